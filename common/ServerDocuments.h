@@ -1,0 +1,25 @@
+#pragma once
+// What the client learns from the server before it offers its parameter
+// editor: the parameter document (kept as "server.dat"), the version, and
+// whether the error-text program answers.
+#include <QString>
+
+namespace tavrel {
+
+inline const QString kServerDataFileName = QStringLiteral("server.dat");
+
+// Fetches get_params.pl and replaces "server.dat" in ProgramFolder with it:
+// a double quote, the document as received, a double quote, CR LF.
+bool modGlobal_GetServerParameters(const QString& serverUrl);
+
+// Checks that client.pl hands out task ids, then reads ServerVersion.
+bool modGlobal_GetServerVersion(const QString& serverUrl);
+
+bool modGlobal_ProbeGetErrorScript(const QString& serverUrl);
+
+// a is at least b, comparing the first three dotted fields by their leading
+// numbers, field by field. An empty version or one whose first number is 0 is
+// never at least anything, and nothing is at least it.
+bool modGlobal_IsVersionAtLeast(const QString& a, const QString& b);
+
+}  // namespace tavrel
