@@ -17,6 +17,11 @@
 
 namespace platform {
 
+// The largest reply body read (256 MiB, far above the largest result page):
+// a server that sends more gets the read stopped with an error, rather than
+// the program's memory filled.
+inline constexpr qint64 kMaxReplyBytes = qint64(256) * 1024 * 1024;
+
 struct InetHandle;  // session, connection or request; opaque
 
 // Owning handle; closing (or destroying) it is InternetCloseHandle. A child
@@ -98,6 +103,9 @@ HInternet InternetOpen(const QString& agent, quint32 accessType, const QString& 
 // Accepts "http" and "https" URLs; components beyond their 255 / 1024
 // character buffers fail with 122.
 bool InternetCrackUrl(const QString& url, quint32 flags, URL_COMPONENTS& parts);
+// A text with the password of every URL in it ("scheme://user:password@host")
+// written "***", the user information split as InternetCrackUrl splits it.
+QString maskUrlPasswords(const QString& text);
 HInternet InternetConnect(const HInternet& session, const QString& host, quint16 port, const QString& user,
                           const QString& password, quint32 service, quint32 flags, quint64 context);
 HInternet HttpOpenRequest(const HInternet& connection, const QString& verb, const QString& object,
