@@ -3,6 +3,7 @@
 #include "platform/testsupport/TestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace tavrelsvc;
@@ -20,7 +21,7 @@ TEST(EventLogFile, AppendsCrLfLinesAndFallsBackWhenClosed) {
     const QList<QByteArray> lines = bytes.split('\n');
     ASSERT_EQ(lines.size(), 3);
     EXPECT_TRUE(lines[0].startsWith("Event,"));
-    EXPECT_TRUE(lines[0].endsWith(",4,lab\xe9l, ,one\r"));  // written in the 8-bit code page
+    EXPECT_TRUE(lines[0].endsWith(",4,lab\xc3\xa9l, ,one\r"));  // UTF-8
     EXPECT_TRUE(lines[1].endsWith(", , , ,two\r"));
     EXPECT_TRUE(lines[2].isEmpty());
 }
@@ -37,4 +38,47 @@ TEST(EventLogFile, PasswordsAreMaskedByTheWriter) {
     const QByteArray bytes = testsupport::readFile(path);
     EXPECT_FALSE(bytes.contains("Secret")) << bytes.constData();
     EXPECT_TRUE(bytes.contains("http://web:***@host:80/cgi/"));
+}
+
+// A file name in any script comes back from the file as it went in, through
+// the reader the client's event list uses.
+TEST(EventLogFile, AFileNameInAnyScriptSurvivesTheRoundTrip) {
+    testsupport::TempHome home;
+    const QString path = home.file(kEventLogFileName);
+    const QString name = QStringLiteral("/data/\u00c5ngstr\u00f6m \u0394\u03b9\u03ac\u03b8\u03b5\u03c3\u03b7 "
+                                        "\u8840\u6e05 \U0001F9EA.raw");
+    ASSERT_TRUE(EventLogStream::open(path));
+    modGlobal_WriteEventLog(EventInfo, 7, "Leber", name, "Search submitted");
+    EventLogStream::close();
+    QByteArray line = testsupport::readFile(path);
+    ASSERT_TRUE(line.endsWith("\r\n"));
+    line.chop(2);
+    const QStringList fields = splitEventLine(common::decodeEventLine(line));
+    ASSERT_EQ(fields.size(), 7);
+    EXPECT_EQ(fields[5], name);
+    EXPECT_EQ(fields[6], "Search submitted");
+    // A line an older service wrote in the 8-bit code page still reads.
+    EXPECT_EQ(common::decodeEventLine("Event,x,y, , ,\xe9t\xe9,z"), QStringLiteral("Event,x,y, , ,\u00e9t\u00e9,z"));
+}
+
+// A rotation moves the file away: the next line opens a new file of the same
+// name, and nothing written before the move lands in it. A file cut back in
+// place is written on at its new end.
+TEST(EventLogFile, FollowsARotatedFile) {
+    testsupport::TempHome home;
+    const QString path = home.file(kEventLogFileName);
+    ASSERT_TRUE(EventLogStream::open(path));
+    modGlobal_WriteEventLog(EventInfo, 0, " ", " ", "before");
+    ASSERT_TRUE(QFile::rename(path, path + ".1"));
+    modGlobal_WriteEventLog(EventInfo, 0, " ", " ", "after the move");
+    ASSERT_TRUE(QFile::remove(path));
+    modGlobal_WriteEventLog(EventInfo, 0, " ", " ", "after the removal");
+    ASSERT_TRUE(QFile::resize(path, 0));
+    modGlobal_WriteEventLog(EventInfo, 0, " ", " ", "after the cut");
+    EventLogStream::close();
+    EXPECT_TRUE(testsupport::readFile(path + ".1").endsWith(",before\r\n"));
+    const QByteArray now = testsupport::readFile(path);
+    EXPECT_TRUE(now.startsWith("Event,")) << now.constData();
+    EXPECT_TRUE(now.endsWith(",after the cut\r\n")) << now.constData();
+    EXPECT_EQ(now.count('\n'), 1);
 }

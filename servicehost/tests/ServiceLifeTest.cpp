@@ -1,0 +1,197 @@
+// The real program as an administrator meets it: switches, a second instance,
+// a folder it cannot write, stops while a server hangs, a hung request that
+// never keeps it from answering, and the modes of the files it makes.
+#include "ServiceProgram.h"
+
+#include "servicehost/ServiceSwitches.h"
+
+#include <QElapsedTimer>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using hosttest::runSwitch;
+using hosttest::ServiceProgram;
+
+namespace {
+
+// Generous against a loaded machine; the program's own bound is two seconds.
+constexpr int kStopBoundMs = 2000;
+constexpr int kStopSlackMs = 3000;
+
+TEST(ServiceSwitchesRun, HelpVersionAndUnknownSwitches) {
+    if (!QFileInfo::exists(testsupport::binPath("TavrelService"))) GTEST_SKIP() << "TavrelService is not built";
+    testsupport::TempHome home;
+    QString err, out;
+    EXPECT_EQ(runSwitch({"--help"}, &err, &out), 0);
+    EXPECT_EQ(out, tavrelsvc::serviceUsage());
+    EXPECT_EQ(runSwitch({"--VERSION"}, &err, &out), 0);
+    EXPECT_EQ(out, tavrelsvc::serviceVersionText() + "\n");
+    EXPECT_EQ(runSwitch({"-debug", "-instal"}, &err, &out), 2);
+    EXPECT_TRUE(err.startsWith("TavrelService: unknown switch \"-instal\"\n")) << qPrintable(err);
+    EXPECT_TRUE(err.contains("Usage: TavrelService"));
+    EXPECT_TRUE(out.isEmpty());
+    // Nothing started: no event log, no registration.
+    EXPECT_FALSE(QFileInfo::exists(home.file(tavrelsvc::kEventLogFileName)));
+    EXPECT_FALSE(QFileInfo::exists(home.file("registry.hive")));
+}
+
+class ServiceLife : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QString skip = env.prepare();
+        if (!skip.isEmpty()) GTEST_SKIP() << qPrintable(skip);
+        ASSERT_EQ(runSwitch({"-install", "-silent"}), 0);
+        QDir().mkpath(env.home.file("inbox"));
+    }
+    void addWatchingTask(int uid) { env.rows->addTask(uid, {{"monitor_directory", env.home.file("inbox")}}); }
+    int requestsFor(const QString& program) const {
+        int n = 0;
+        for (const QString& t : env.sim.targets()) n += t.contains(program) ? 1 : 0;
+        return n;
+    }
+    QStringList log() const { return hosttest::eventLog(env.home.path()); }
+
+    hosttest::ServiceHome env{testsupport::DbEngine::Sqlite};
+};
+
+TEST_F(ServiceLife, ASecondInstanceNamesTheFirstAndEnds) {
+    ServiceProgram first(env.home.path(), "LABPC");
+    ASSERT_TRUE(first.start());
+    QString err;
+    EXPECT_EQ(runSwitch({"-debug"}, &err), 1);
+    EXPECT_TRUE(err.contains(QStringLiteral("Sorvex Tavrel Service is already running on the program folder %1 (process %2)")
+                                 .arg(env.home.path())
+                                 .arg(first.pid())))
+        << qPrintable(err);
+}
+
+// As root every folder is writable: the program is run as "nobody" then.
+TEST_F(ServiceLife, AFolderItCannotWriteIsNamedWithTheReason) {
+    testsupport::TempHome readOnly;
+    QStringList wrapper;
+    if (::getuid() == 0) {
+        const QString setpriv = QStandardPaths::findExecutable("setpriv");
+        if (setpriv.isEmpty()) GTEST_SKIP() << "setpriv is needed to run the program as another user";
+        ::chmod(QFile::encodeName(readOnly.path()).constData(), 0755);
+        wrapper = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
+    } else {
+        ::chmod(QFile::encodeName(readOnly.path()).constData(), 0555);
+    }
+    QString err;
+    EXPECT_EQ(runSwitch({"-debug"}, &err, nullptr, wrapper), 1);
+    EXPECT_TRUE(err.contains("Sorvex Tavrel Service cannot start: the program folder " + readOnly.path() +
+                             " cannot be written: Permission denied"))
+        << qPrintable(err);
+    ::chmod(QFile::encodeName(readOnly.path()).constData(), 0700);
+}
+
+// The start-up's server test hangs: SIGTERM or SIGINT (Ctrl-C) still ends the
+// program at once, through its shut-down.
+TEST_F(ServiceLife, AStopSignalEndsAHungStartUpWithinTwoSeconds) {
+    ASSERT_TRUE(env.sim.reload(R"({"faults": [{"match": "client.pl?version", "delayMs": 60000}]})"));
+    for (const int number : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(number == SIGTERM ? "SIGTERM" : "SIGINT");
+        const int asked = requestsFor("client.pl?version");
+        ServiceProgram service(env.home.path(), "LABPC");
+        ASSERT_TRUE(service.launch({"-debug"}));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return requestsFor("client.pl?version") > asked; }, 15000));
+        QElapsedTimer clock;
+        clock.start();
+        service.signal(number);
+        ASSERT_TRUE(service.waitForExit(kStopBoundMs + kStopSlackMs));
+        EXPECT_LT(clock.elapsed(), kStopBoundMs + kStopSlackMs);
+        EXPECT_EQ(service.exitCode(), 0);  // a stop asked for is no failure
+        const QStringList lines = log();
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_TRUE(lines.last().contains(" Sorvex Tavrel Service Shut Down ")) << qPrintable(lines.join('\n'));
+        EXPECT_FALSE(service.standardError().contains("did not finish its shut-down"));
+    }
+}
+
+// Task 1's login hangs. Meanwhile the service answers a Run of task 2 at
+// once, holds task 1's pause until its request has returned, and lets no
+// other job tick inside that wait.
+TEST_F(ServiceLife, AHungRequestNeverKeepsTheServiceFromAnswering) {
+    constexpr int kHangMs = 6000;
+    ASSERT_TRUE(env.sim.reload(QStringLiteral(R"({"faults": [{"match": "login.pl", "times": 1, "delayMs": %1}]})")
+                                   .arg(kHangMs)
+                                   .toUtf8()));
+    ASSERT_TRUE(common::modGlobal_SaveSetting(hosttest::kApp, common::PreferencesSection, "TimerTick", "1"));
+    ServiceProgram service(env.home.path(), "LABPC");
+    ASSERT_TRUE(service.start());
+    addWatchingTask(1);
+    env.ask(1, "Run");
+    ASSERT_EQ(env.rows->response(1), "OK");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return requestsFor("login.pl") == 1; }, 10000));
+    QElapsedTimer hung;
+    hung.start();
+    const int requestsBefore = env.sim.targets().size();
+
+    addWatchingTask(2);
+    env.ask(2, "Run");
+    EXPECT_EQ(env.rows->response(2), "OK");
+    env.ask(1, "Pause");
+    EXPECT_EQ(env.rows->requestWord(1).toString(), "Pause");  // held while the login waits
+    EXPECT_TRUE(env.rows->column(1, "action_response").isNull());
+    QThread::msleep(2500);  // two ticks of task 2's job, were it let to tick
+    if (hung.elapsed() < kHangMs - 500) {
+        EXPECT_EQ(env.sim.targets().size(), requestsBefore) << qPrintable(env.sim.targets().join('\n'));
+    }
+
+    // Once the login is back, the pause takes effect and task 2 goes on.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return env.rows->response(1) == "OK"; }, kHangMs + 10000));
+    EXPECT_EQ(env.rows->status(1), "paused");
+    EXPECT_TRUE(testsupport::waitUntil([&] { return requestsFor("login.pl") >= 2; }, 10000));
+    EXPECT_EQ(hosttest::countContaining(log(), "(TVS10"), 0) << qPrintable(log().join('\n'));
+}
+
+// A stop while a job's request hangs: the program ends at once, and the
+// task stays "running" for the next start to take up (a request the stop
+// cut short pauses nothing).
+TEST_F(ServiceLife, SigtermDuringAJobsHungRequestLeavesTheTaskRunning) {
+    ASSERT_TRUE(env.sim.reload(R"({"faults": [{"match": "login.pl", "delayMs": 60000}]})"));
+    ASSERT_TRUE(common::modGlobal_SaveSetting(hosttest::kApp, common::PreferencesSection, "TimerTick", "1"));
+    ServiceProgram service(env.home.path(), "LABPC");
+    ASSERT_TRUE(service.start());
+    addWatchingTask(1);
+    env.ask(1, "Run");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return requestsFor("login.pl") == 1; }, 10000));
+    QElapsedTimer clock;
+    clock.start();
+    service.signal(SIGTERM);
+    ASSERT_TRUE(service.waitForExit(kStopBoundMs + kStopSlackMs));
+    EXPECT_LT(clock.elapsed(), kStopBoundMs + kStopSlackMs);
+    EXPECT_EQ(service.exitCode(), 0);
+    EXPECT_EQ(env.rows->status(1), "running");
+    const QStringList lines = log();
+    EXPECT_TRUE(lines.last().contains(" Sorvex Tavrel Service Shut Down ")) << qPrintable(lines.join('\n'));
+    EXPECT_EQ(hosttest::countContaining(lines, "Task paused"), 0);
+}
+
+// What the service makes, the program folder's group may read and write,
+// nobody else: its event log, the task's cache folder, its runtime folder
+// and the socket in it; the hive and a new database are made so too.
+TEST_F(ServiceLife, FilesItMakesAreTheGroupsAndNobodyElses) {
+    ServiceProgram service(env.home.path(), "LABPC");
+    ASSERT_TRUE(service.start());
+    addWatchingTask(1);
+    env.ask(1, "Run");
+    ASSERT_EQ(env.rows->response(1), "OK");
+    const auto mode = [](const QString& path) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    EXPECT_EQ(mode(env.home.file(tavrelsvc::kEventLogFileName)), 0660);
+    EXPECT_EQ(mode(env.home.file("qpl/1 Task 1")), 0770);
+    EXPECT_EQ(mode(env.home.file("run")) & 0777, 0770);
+    const QString socket = platform::serviceChannelName(tavrelsvc::ServiceName, env.home.path());
+    EXPECT_TRUE(socket.startsWith(env.home.file("run") + "/")) << qPrintable(socket);
+    EXPECT_EQ(mode(socket) & 0007, 0);
+    EXPECT_EQ(mode(env.home.file("registry.hive")), 0660);
+    EXPECT_EQ(mode(env.db.file()), 0660);
+}
+
+}  // namespace
