@@ -1,28 +1,30 @@
-// The service with 1,000 running "monitor" tasks, each watching an empty
-// folder of its own, on the product's default tick and delays: how long a
-// Run request takes from the client's wake-up to its "OK" while the jobs are
-// at rest and while they tick, and how much CPU the service spends once it
-// has nothing left to do but wait (three rounds of one MonitorActionDelay).
+// The service with many running "monitor" tasks, each watching an empty folder
+// of its own, on the product's default tick and delays, and with many "now"
+// tasks searched on sorvex-sim:
+//   service_poll [TASKS [SEARCHES]] [--baseline BIN] [--without-indexes]
+// TASKS monitor tasks (default 1,000), SEARCHES "now" tasks (default 3,000);
+// BIN is the bin folder of another build (the code before a change), whose
+// service is measured on the same searches in the same run, on a task
+// database without the indexes beyond the primary keys, as that code made
+// it. --without-indexes makes every database so (a run of the bench from
+// the other build's tree measures that code throughout). Prints, on SQLite
+// and (when TAVREL_TEST_PG is set) on PostgreSQL: the start-up with recovery
+// of TASKS running tasks to the first Run answered after it, and its ratio
+// to the start-up with fewer tasks (1,000, or a tenth of TASKS at 1,000 and
+// below); a Run request from the client's wake-up to its "OK" while the jobs
+// are at rest (and its ratio to the same at fewer tasks), while they tick
+// and with 100,000 tasks in the table; the CPU of the idle service; and the
+// searches finished per minute with the CPU of the service and of the server
+// per search, with and without 100,000 older file and result rows. The
+// searches a minute are held against the baseline's in the same run, or
+// without --baseline against the figure the code before the change measured
+// (1,219 a minute at 3,000 tasks on the same kind of machine).
+// BENCH_SKIP_MONITOR or BENCH_SKIP_SEARCH set leaves out the monitor tasks'
+// or the searches' figures; BENCH_KEEP keeps the bench's program folder.
 // Run from the build tree (needs bin/TavrelService and bin/sorvex-sim).
-#include "BenchReport.h"
-
-#include "common/Preferences.h"
-#include "common/ServiceWakeUp.h"
-#include "common/Settings.h"
-#include "common/TaskDbConnection.h"
-#include "common/TaskDbSchema.h"
-#include "platform/AdoConnection.h"
-#include "platform/LocalChannel.h"
-#include "platform/ServiceControl.h"
+#include "ServiceBench.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -32,189 +34,291 @@
 
 namespace {
 
-constexpr int kRunningJobs = 1000;
+constexpr int kDefaultTasks = 1000;
+constexpr int kDefaultSearches = 3000;
 constexpr int kRestRequests = 20;
-constexpr int kTimerTickSeconds = 10;     // the product's defaults
-constexpr int kMonitorDelaySeconds = 60;
+constexpr int kStartRounds = bench::kMinRounds;
 constexpr double kAnswerGoalMs = 100;
-constexpr double kIdleGoalPercent = 1.0;
+constexpr double kRecoveryGoalMs = 5000;
+constexpr double kRecoveryRatioGoal = 12;  // for ten times the tasks: linear, with room
+constexpr double kRunRatioGoal = 2;        // ten times the tasks: flat
+constexpr int kTableTasks = 100000;        // the long history a Run is timed on
+constexpr double kIdleGoalPercent = 0.5;
+constexpr double kSettledPercent = 5;  // of one core: the service has done what it had to
+constexpr int kHistoryTasks = 10000;       // each with ten files and ten results
+constexpr int kHistoryRowsPerTask = 10;
+constexpr double kHistoryCostGoal = 1.5;
+constexpr double kSearchGainGoal = 2;
+constexpr double kSimCostGoal = 1.1;       // the server's cost per search may not grow
+// The searching tasks tick every second, so that they always have more to
+// do than the service gets through: the figure is what the service can do.
+constexpr int kSearchTickSeconds = 1;
+// The first ticks of all the tasks may come before any search ends.
+constexpr int kStalledMs = 300000;
+// What the code before this bench's goals measured on its first machine at
+// 3,000 searches (searches a minute; CPU milliseconds of the server per
+// search), for a run without --baseline.
+constexpr double kRecordedSearchesPerMinute = 1219;
+constexpr double kRecordedSimMsPerSearch = 3.0;
 
-struct Bench {
-    QTemporaryDir home;
-    platform::AdoConnection db;
-    QString parameterFile;
-    int nextUid = 1;
+using bench::ServiceBench;
 
-    // A monitor task on an empty folder of its own, so a tick finds nothing
-    // to record or search and what it costs is the watch alone.
-    int insertTask(const QString& status) {
-        const int uid = nextUid++;
-        const QString folder = home.filePath(QStringLiteral("watch/%1").arg(uid));
-        QDir().mkpath(folder);
-        db.execute(QStringLiteral("INSERT INTO Sorvex_Tavrel_Tasks (task_UID, task_label, parameter_set, import_filter, "
-                                  "schedule_type, start_time, task_status, computer_name, monitor_directory, "
-                                  "monitor_filename) VALUES (?, ?, ?, '--- None ---', 'monitor', ?, ?, 'BENCHPC', ?, "
-                                  "'*.raw')"),
-                   {uid, QStringLiteral("Task %1").arg(uid), parameterFile, db.toDatabase(QDateTime::currentDateTime()),
-                    status, folder});
-        return uid;
-    }
+std::vector<double> answered(const std::vector<double>& ms) {
+    std::vector<double> out;
+    std::copy_if(ms.begin(), ms.end(), std::back_inserter(out), [](double v) { return v >= 0; });
+    return out;
+}
 
-    // Milliseconds from the Run request to its "OK"; -1 when none came.
-    double runRequest() {
-        const int uid = insertTask(QStringLiteral("new"));
-        QElapsedTimer clock;
-        clock.start();
-        db.execute(QStringLiteral("UPDATE Sorvex_Tavrel_Tasks SET action_request = 'Run' WHERE task_UID = ?"), {uid});
-        tavrel::modGlobal_NotifyService(true);
-        while (clock.elapsed() < 60000) {
-            QSqlQuery q = db.query(QStringLiteral("SELECT action_response FROM Sorvex_Tavrel_Tasks WHERE task_UID = ?"), {uid});
-            if (q.next() && q.value(0).toString() == QLatin1String("OK")) return double(clock.nsecsElapsed()) / 1e6;
-            q.finish();
-            QThread::msleep(2);
-        }
-        return -1;
-    }
-};
+QString lost(const std::vector<double>& ms, const QString& what) {
+    return std::any_of(ms.begin(), ms.end(), [](double v) { return v < 0; }) ? what : QString();
+}
 
 // The goal is on the slowest request: every one must meet it.
 void answerFigure(const QString& what, const std::vector<double>& ms) {
-    const bool allAnswered = std::none_of(ms.begin(), ms.end(), [](double v) { return v < 0; });
-    std::vector<double> answered;
-    std::copy_if(ms.begin(), ms.end(), std::back_inserter(answered), [](double v) { return v >= 0; });
-    bench::figure(what, answered, bench::fixed(1, QStringLiteral(" ms")), QStringLiteral("max < %1 ms").arg(kAnswerGoalMs),
+    bench::figure(what, answered(ms), bench::fixed(1, QStringLiteral(" ms")), QStringLiteral("max < %1 ms").arg(kAnswerGoalMs),
                   bench::everyRound(bench::below(kAnswerGoalMs)), QStringLiteral("each request a round"),
-                  allAnswered ? QString() : QStringLiteral("a request got no \"OK\" in 60 s"));
+                  lost(ms, QStringLiteral("a request got no \"OK\" in 60 s")));
+}
+
+void ratioFigure(const QString& what, double ratio, double goal, const QString& detail) {
+    bench::figure(what, {ratio, ratio, ratio}, bench::fixed(2), QStringLiteral("< %1").arg(goal), bench::below(goal),
+                  detail);
+}
+
+std::vector<double> runRequests(ServiceBench& b, int count) {
+    std::vector<double> ms;
+    for (int i = 0; i < count; ++i) {
+        ms.push_back(b.runRequest());
+        QThread::msleep(50);
+    }
+    return ms;
+}
+
+// Idle: once a whole tick costs about what the one before it cost, and
+// little (the first ticks and the started tasks' work are over), over one
+// MonitorActionDelay each round, so the slow rescans are in it too.
+void idleFigure(const QString& engine, ServiceBench& b) {
+    const qint64 pid = b.servicePid();
+    double previous = -1;
+    bool settled = false;
+    QElapsedTimer settleClock;
+    settleClock.start();
+    while (!settled && settleClock.elapsed() < 600000) {
+        const double before = bench::cpuSecondsOf(pid);
+        QThread::msleep(bench::kTimerTickSeconds * 1000);
+        const double spent = bench::cpuSecondsOf(pid) - before;
+        settled = previous >= 0 && std::abs(spent - previous) <= std::max(0.25 * previous, 0.02) &&
+                  spent * 100 < kSettledPercent * bench::kTimerTickSeconds;
+        previous = spent;
+    }
+    std::vector<double> idle;
+    for (int round = 0; round < bench::kMinRounds; ++round) {
+        const double before = bench::cpuSecondsOf(pid);
+        QThread::sleep(bench::kMonitorDelaySeconds);
+        idle.push_back((bench::cpuSecondsOf(pid) - before) * 100.0 / bench::kMonitorDelaySeconds);
+    }
+    bench::figure(QStringLiteral("%1 idle service, %2 monitor jobs").arg(engine).arg(b.tasks()), idle,
+                  bench::fixed(2, QStringLiteral("% of one core")), QStringLiteral("< %1% of one core").arg(kIdleGoalPercent),
+                  bench::below(kIdleGoalPercent), QStringLiteral("rounds of %1 s").arg(bench::kMonitorDelaySeconds),
+                  settled ? QString() : QStringLiteral("never settled"));
+}
+
+// The smaller table the costs at `tasks` are held against: the default
+// count, or a tenth of it for a run at the default itself or below.
+int fewerTasks(int tasks) { return tasks > kDefaultTasks ? kDefaultTasks : std::max(1, tasks / 10); }
+
+// Start-up, requests and the idle service over `tasks` running monitor tasks.
+bool monitorTasks(testsupport::DbEngine engine, const QString& bin, int tasks, bool indexes) {
+    const QString name = QString::fromStdString(testsupport::engineName(engine));
+    ServiceBench b(engine, bin, bin, indexes);
+    if (!b.ready()) {
+        std::fprintf(stderr, "%s: the bench could not be set up\n", qPrintable(name));
+        return false;
+    }
+    // Recovery and a Run at fewer tasks and at all of them: linear means
+    // ten times the tasks take ten times as long, flat that a Run costs
+    // what it cost.
+    const int few = fewerTasks(tasks);
+    b.addMonitorTasks(few, QStringLiteral("running"));
+    std::vector<double> small, large;
+    for (int round = 0; round < kStartRounds; ++round) small.push_back(b.startService());
+    QThread::msleep(2000);
+    const std::vector<double> fewRest = runRequests(b, kRestRequests);
+    b.addMonitorTasks(tasks - few, QStringLiteral("running"));
+    for (int round = 0; round < kStartRounds; ++round) large.push_back(b.startService());
+    const int recovered = b.tasks();
+    bench::figure(QStringLiteral("%1 start-up with recovery of %2 tasks -> first Run \"OK\"").arg(name).arg(recovered),
+                  answered(large), bench::fixed(0, QStringLiteral(" ms")), QStringLiteral("< %1 ms").arg(kRecoveryGoalMs),
+                  bench::below(kRecoveryGoalMs), QStringLiteral("each start a round"),
+                  lost(large, QStringLiteral("a start answered no Run")));
+    const double linearGoal = kRecoveryRatioGoal * tasks / (10.0 * few);
+    ratioFigure(QStringLiteral("%1 start-up, %2 tasks / %3 tasks").arg(name).arg(tasks).arg(few),
+                bench::median(answered(large)) / std::max(1.0, bench::median(answered(small))), linearGoal,
+                QStringLiteral("%1 ms at %2 tasks; linear, with a fifth of room").arg(bench::median(answered(small)), 0, 'f', 0).arg(few));
+    if (b.servicePid() == 0) return false;
+    bench::note(QStringLiteral("%1: %2 running monitor tasks, each on an empty folder; tick %3 s, MonitorActionDelay %4 s")
+                    .arg(name)
+                    .arg(recovered)
+                    .arg(bench::kTimerTickSeconds)
+                    .arg(bench::kMonitorDelaySeconds));
+    QElapsedTimer upClock;
+    upClock.start();
+
+    // At rest: the recovered jobs take their first tick one TimerTick after
+    // they were made; these requests come well before it.
+    QThread::msleep(2000);
+    const std::vector<double> rest = runRequests(b, kRestRequests);
+    answerFigure(QStringLiteral("%1 Run + wake-up -> \"OK\", %2 jobs at rest").arg(name).arg(recovered), rest);
+    ratioFigure(QStringLiteral("%1 Run, %2 running tasks / %3").arg(name).arg(tasks).arg(few),
+                bench::median(answered(rest)) / std::max(0.001, bench::median(answered(fewRest))), kRunRatioGoal,
+                QStringLiteral("medians; %1 ms at %2 tasks").arg(bench::median(answered(fewRest)), 0, 'f', 1).arg(few));
+
+    // While the jobs tick: requests one after another through three ticks,
+    // so some of them meet every tick the jobs take at once, wherever it falls.
+    const qint64 tickMs = bench::kTimerTickSeconds * 1000;
+    const int jobsTicking = b.tasks();
+    std::vector<double> ticking;
+    while (upClock.elapsed() < tickMs - 2000) QThread::msleep(10);
+    while (upClock.elapsed() < 3 * tickMs + 3000) {
+        ticking.push_back(b.runRequest());
+        if (ticking.back() < 0) break;
+        QThread::msleep(200);
+    }
+    answerFigure(QStringLiteral("%1 Run + wake-up -> \"OK\", while %2 jobs tick").arg(name).arg(jobsTicking), ticking);
+
+    idleFigure(name, b);
+
+    // A long history in the table, the other tasks long done: a Run still
+    // answers within its goal. The service starts again, so that its jobs are at
+    // rest again as they were for the first requests.
+    b.addHistory(std::max(0, kTableTasks - b.tasks()), 0, 0);
+    if (b.startService() < 0) return false;
+    QThread::msleep(2000);
+    const std::vector<double> grown = runRequests(b, kRestRequests);
+    answerFigure(QStringLiteral("%1 Run + wake-up -> \"OK\", %2 tasks in the table").arg(name).arg(b.tasks()), grown);
+    return true;
+}
+
+struct Searching {
+    std::vector<double> perMinute, serviceMs, simMs;
+    QString failure;
+};
+
+// `searches` "now" tasks left running by an earlier run, one peak list each,
+// over `historyTasks` older tasks with their rows, on a tick of a second.
+// The rounds are the stretches in which the second, third and fourth tenth
+// ... of the searches finish (from the tenth to the ninth tenth in three
+// rounds), so that neither the first ticks nor the last searches are in them.
+Searching searchRun(testsupport::DbEngine engine, const QString& bin, const QString& simBin, int searches,
+                    int historyTasks, bool indexes) {
+    Searching s;
+    ServiceBench b(engine, bin, simBin, indexes, kSearchTickSeconds);
+    if (!b.ready()) {
+        s.failure = QStringLiteral("the bench could not be set up");
+        return s;
+    }
+    b.addHistory(historyTasks, kHistoryRowsPerTask, kHistoryRowsPerTask);
+    const int first = b.firstNewResult();
+    b.addRunningSearches(searches);
+    if (b.startService() < 0) {
+        s.failure = QStringLiteral("the service did not start");
+        return s;
+    }
+    struct Mark {
+        qint64 done;
+        double at, service, sim;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<Mark> marks;
+    for (int k = 0; k <= bench::kMinRounds; ++k) {
+        const qint64 target = searches / 10 + qint64(searches) * 8 * k / (10 * bench::kMinRounds);
+        QElapsedTimer stalled;
+        stalled.start();
+        qint64 done = b.resultsSince(first);
+        for (qint64 last = done; done < target && stalled.elapsed() < kStalledMs; done = b.resultsSince(first)) {
+            if (done > last) stalled.restart();
+            last = done;
+            QThread::msleep(20);
+        }
+        if (done < target) {
+            s.failure = QStringLiteral("%1 of %2 searches finished, then none for %3 s").arg(done).arg(searches).arg(kStalledMs / 1000);
+            return s;
+        }
+        marks.push_back({done, double(clock.nsecsElapsed()) / 1e9, bench::cpuSecondsOf(b.servicePid()),
+                         bench::cpuSecondsOf(b.simPid())});
+    }
+    for (size_t k = 1; k < marks.size(); ++k) {
+        const double done = double(marks[k].done - marks[k - 1].done);
+        s.perMinute.push_back(done * 60 / (marks[k].at - marks[k - 1].at));
+        s.serviceMs.push_back((marks[k].service - marks[k - 1].service) * 1000 / done);
+        s.simMs.push_back((marks[k].sim - marks[k - 1].sim) * 1000 / done);
+    }
+    return s;
+}
+
+void searchFigures(testsupport::DbEngine engine, const QString& bin, const QString& baselineBin, int searches,
+                   bool indexes) {
+    const QString name = QString::fromStdString(testsupport::engineName(engine));
+    const Searching now = searchRun(engine, bin, bin, searches, 0, indexes);
+    const Searching old = searchRun(engine, bin, bin, searches, kHistoryTasks, indexes);
+    Searching before;
+    if (!baselineBin.isEmpty()) before = searchRun(engine, baselineBin, bin, searches, 0, false);
+    const double reference = baselineBin.isEmpty() ? kRecordedSearchesPerMinute : bench::median(before.perMinute);
+    const double simReference = baselineBin.isEmpty() ? kRecordedSimMsPerSearch : bench::median(before.simMs);
+    const QString against = baselineBin.isEmpty() ? QStringLiteral("measured before the change, 3,000 tasks, unindexed table")
+                                                  : QStringLiteral("the baseline's in this run");
+    if (!baselineBin.isEmpty())
+        bench::note(QStringLiteral("%1 baseline %2: %3 searches a minute, %4 ms service and %5 ms server CPU a search%6")
+                        .arg(name, baselineBin)
+                        .arg(bench::median(before.perMinute), 0, 'f', 0)
+                        .arg(bench::median(before.serviceMs), 0, 'f', 2)
+                        .arg(bench::median(before.simMs), 0, 'f', 2)
+                        .arg(before.failure.isEmpty() ? QString() : QStringLiteral("; ") + before.failure));
+    bench::figure(QStringLiteral("%1 searches finished a minute, %2 \"now\" tasks").arg(name).arg(searches), now.perMinute,
+                  bench::fixed(0), QStringLiteral(">= %1 x %2 (%3)").arg(kSearchGainGoal).arg(reference, 0, 'f', 0).arg(against),
+                  bench::atLeast(kSearchGainGoal * reference), QStringLiteral("a round: the next 8/30 of them"),
+                  now.failure);
+    bench::figure(QStringLiteral("%1 sorvex-sim CPU per search").arg(name), now.simMs, bench::fixed(2, QStringLiteral(" ms")),
+                  QStringLiteral("<= %1 x %2 ms (%3)").arg(kSimCostGoal).arg(simReference, 0, 'f', 2).arg(against),
+                  bench::atMost(kSimCostGoal * simReference), QString(), now.failure);
+    const double empty = bench::median(now.serviceMs);
+    bench::figure(QStringLiteral("%1 service CPU per search, %2 older file and result rows").arg(name).arg(kHistoryTasks * kHistoryRowsPerTask),
+                  old.serviceMs, bench::fixed(2, QStringLiteral(" ms")),
+                  QStringLiteral("<= %1 x %2 ms (no history)").arg(kHistoryCostGoal).arg(empty, 0, 'f', 2),
+                  bench::atMost(kHistoryCostGoal * empty), QString(), now.failure.isEmpty() ? old.failure : now.failure);
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const QString bin = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/");
-    Bench b;
-    qputenv("TAVREL_HOME", b.home.path().toLocal8Bit());
-    qputenv("COMPUTERNAME", "BENCHPC");
-
-    QProcess sim;
-    sim.start(bin + QStringLiteral("sorvex-sim"), {QStringLiteral("--port"), QStringLiteral("0")});
-    if (!sim.waitForReadyRead(10000)) {
-        std::fprintf(stderr, "sorvex-sim did not start\n");
-        return 1;
+    QStringList numbers;
+    QString baselineBin;
+    bool indexes = true;
+    const QStringList args = app.arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--baseline") && i + 1 < args.size()) baselineBin = QDir(args[++i]).absolutePath() + '/';
+        else if (args[i] == QLatin1String("--without-indexes")) indexes = false;
+        else numbers << args[i];
     }
-    const int port = sim.readLine().trimmed().toInt();
-
-    const QString connection =
-        common::defaultConnectionString(b.home.path());
-    b.parameterFile = b.home.filePath(QStringLiteral("bench.par"));
-    QFile(b.parameterFile).open(QIODevice::WriteOnly);
-    platform::AdoConnection::createDatabase(connection);
-    b.db.open(connection);
-    if (!tavrel::modGlobal_CreateTaskDatabase(b.db)) return 1;
-    b.db.beginTrans();
-    for (int i = 0; i < kRunningJobs; ++i) b.insertTask(QStringLiteral("running"));
-    b.db.commitTrans();
-    QDir().mkpath(b.home.filePath(QStringLiteral("qpl")));
-
-    const auto save = [](const char* name, const QString& value) {
-        common::modGlobal_SaveSetting(QStringLiteral("Sorvex Tavrel"), common::PreferencesSection, QString::fromLatin1(name), value);
-    };
-    save("BaseUrl", QStringLiteral("http://127.0.0.1:%1/sorvex/cgi/").arg(port));
-    save("AccessType", QStringLiteral("1"));
-    save("ADOConnect", connection);
-    save("PeakListRoot", b.home.filePath(QStringLiteral("qpl")));
-    save("TimerTick", QString::number(kTimerTickSeconds));
-    save("MonitorActionDelay", QString::number(kMonitorDelaySeconds));
-    {
-        platform::ScHandle manager, service;
-        platform::OpenSCManager(platform::SC_MANAGER_ALL_ACCESS, manager.out());
-        platform::CreateService(manager.get(), tavrel::ServiceName, QStringLiteral("Sorvex Tavrel Service"),
-                                platform::SERVICE_ALL_ACCESS, platform::SERVICE_DEMAND_START,
-                                bin + QStringLiteral("TavrelService -service"), service.out());
+    bool okTasks = true, okSearches = true;
+    const int tasks = numbers.isEmpty() ? kDefaultTasks : numbers.value(0).toInt(&okTasks);
+    const int searches = numbers.size() < 2 ? kDefaultSearches : numbers.value(1).toInt(&okSearches);
+    if (!okTasks || !okSearches || tasks < 1 || searches < 1 || numbers.size() > 2) {
+        std::fprintf(stderr, "usage: service_poll [TASKS [SEARCHES]] [--baseline BIN] [--without-indexes]\n");
+        return 2;
     }
-
-    QProcess service;
-    service.setStandardErrorFile(QProcess::nullDevice());
-    QElapsedTimer startClock;
-    startClock.start();
-    service.start(bin + QStringLiteral("TavrelService"), {QStringLiteral("-debug")});
-    // The control socket is served once start-up, recovery included, is through.
-    const auto answers = [&] {
-        QByteArray answer;
-        return platform::localChannelRequest(platform::serviceChannelName(tavrel::ServiceName, b.home.path()), "query",
-                                             120000, &answer) == platform::ChannelResult::Answered;
-    };
-    bool up = service.waitForStarted(5000);
-    while (up && !answers()) {
-        up = service.state() == QProcess::Running && startClock.elapsed() < 120000;
-        QThread::msleep(5);
+    bool ok = true;
+    for (const auto engine : {testsupport::DbEngine::Sqlite, testsupport::DbEngine::Postgres}) {
+        if (engine == testsupport::DbEngine::Postgres && qEnvironmentVariableIsEmpty("TAVREL_TEST_PG")) {
+            bench::note(QStringLiteral("Postgres: skipped (TAVREL_TEST_PG is not set)"));
+            continue;
+        }
+        if (!qEnvironmentVariableIsSet("BENCH_SKIP_MONITOR")) ok = monitorTasks(engine, bin, tasks, indexes) && ok;
+        if (!qEnvironmentVariableIsSet("BENCH_SKIP_SEARCH")) searchFigures(engine, bin, baselineBin, searches, indexes);
     }
-    if (!up) {
-        std::fprintf(stderr, "TavrelService did not start\n");
-        return 1;
-    }
-    const qint64 upAt = startClock.elapsed();
-    bench::note(QStringLiteral("%1 running monitor tasks, each on an empty folder; tick %2 s, MonitorActionDelay %3 s; "
-                               "start-up with recovery %4 ms")
-                    .arg(kRunningJobs)
-                    .arg(kTimerTickSeconds)
-                    .arg(kMonitorDelaySeconds)
-                    .arg(upAt));
-    const qint64 pid = service.processId();
-
-    // At rest: the recovered jobs take their first tick one TimerTick after
-    // they were made; these requests come well before it.
-    QThread::msleep(2000);
-    std::vector<double> rest;
-    for (int i = 0; i < kRestRequests; ++i) {
-        rest.push_back(b.runRequest());
-        QThread::msleep(50);
-    }
-    answerFigure(QStringLiteral("Run + wake-up -> \"OK\", jobs at rest"), rest);
-
-    // While the jobs tick: requests one after another through three ticks,
-    // so some of them meet every tick the jobs take at once, wherever it falls.
-    std::vector<double> ticking;
-    const int jobsTicking = b.nextUid - 1;
-    while (startClock.elapsed() < upAt + kTimerTickSeconds * 1000 - 2000) QThread::msleep(10);
-    while (startClock.elapsed() < upAt + 3 * kTimerTickSeconds * 1000 + 3000) {
-        ticking.push_back(b.runRequest());
-        if (ticking.back() < 0) break;
-        QThread::msleep(200);
-    }
-    answerFigure(QStringLiteral("Run + wake-up -> \"OK\", while %1 jobs tick").arg(jobsTicking),
-                 ticking);
-
-    // Idle: once a whole tick costs about what the one before it cost (the
-    // first ticks and the started tasks' work are over), over one
-    // MonitorActionDelay, so the slow rescans are in it too.
-    const int windowMs = kTimerTickSeconds * 1000;
-    double previous = -1;
-    bool settled = false;
-    QElapsedTimer settleClock;
-    settleClock.start();
-    while (!settled && settleClock.elapsed() < 300000) {
-        const double before = bench::cpuSecondsOf(pid);
-        QThread::msleep(windowMs);
-        const double spent = bench::cpuSecondsOf(pid) - before;
-        settled = previous >= 0 && std::abs(spent - previous) <= std::max(0.25 * previous, 0.02);
-        previous = spent;
-    }
-    std::vector<double> idle;
-    for (int round = 0; round < bench::kMinRounds; ++round) {
-        const double before = bench::cpuSecondsOf(pid);
-        QThread::sleep(kMonitorDelaySeconds);
-        idle.push_back((bench::cpuSecondsOf(pid) - before) * 100.0 / kMonitorDelaySeconds);
-    }
-    bench::figure(QStringLiteral("idle service, %1 monitor jobs").arg(b.nextUid - 1), idle,
-                  bench::fixed(2, QStringLiteral("% of one core")), QStringLiteral("< %1% of one core").arg(kIdleGoalPercent),
-                  bench::below(kIdleGoalPercent), QStringLiteral("rounds of %1 s").arg(kMonitorDelaySeconds),
-                  settled ? QString() : QStringLiteral("never settled"));
-
-    service.terminate();
-    if (!service.waitForFinished(30000)) service.kill();
-    service.waitForFinished(5000);
-    sim.terminate();
-    sim.waitForFinished(5000);
-    return 0;
+    return ok ? 0 : 1;
 }
