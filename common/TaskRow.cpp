@@ -29,11 +29,128 @@ Int fitted(qint64 n) {
     return static_cast<Int>(n);
 }
 
-// Reads the columns of one row by name.
-class Columns {
-public:
-    explicit Columns(const platform::AdoRecordset& rs) : rs_(rs) {}
+// What a column is to the writers: a column they set, the row's key (the
+// new-key routine assigns it as it stores the row), or one of the request
+// pair (only the request itself writes it).
+enum class Part { stored, key, request };
 
+// The columns of each row, one line a column, in the order of the table's
+// definition: the reader and the writers below both walk these lists, so a
+// new column is one line here. Row is the row type, const for the writers.
+template <class Row, class Visit>
+void taskColumns(Row& r, Visit&& v) {
+    v("task_UID", r.task_UID, Part::key);
+    v("task_label", r.task_label);
+    v("parameter_set", r.parameter_set);
+    v("import_filter", r.import_filter);
+    v("filter_options", r.filter_options);
+    v("schedule_type", r.schedule_type);
+    v("new_files_only", r.new_files_only);
+    v("start_time", r.start_time);
+    v("monitor_directory", r.monitor_directory);
+    v("monitor_filename", r.monitor_filename);
+    v("follow_up", r.follow_up);
+    v("fu_score", r.fu_score);
+    v("fu_repeat", r.fu_repeat);
+    v("fu_number", r.fu_number);
+    v("fu_interval", r.fu_interval);
+    v("fu_move", r.fu_move);
+    v("fu_discard", r.fu_discard);
+    v("fu_task", r.fu_task);
+    v("task_status", r.task_status);
+    v("sub_directories", r.sub_directories);
+    v("user_name", r.user_name);
+    v("computer_name", r.computer_name);
+    v("auto_print", r.auto_print);
+    v("pre_task_command", r.pre_task_command);
+    v("pre_task_wait", r.pre_task_wait);
+    v("pre_task_halt", r.pre_task_halt);
+    v("pre_search_command", r.pre_search_command);
+    v("pre_search_wait", r.pre_search_wait);
+    v("pre_search_halt", r.pre_search_halt);
+    v("post_search_command", r.post_search_command);
+    v("post_search_wait", r.post_search_wait);
+    v("post_search_halt", r.post_search_halt);
+    v("post_task_command", r.post_task_command);
+    v("post_task_wait", r.post_task_wait);
+    v("post_task_halt", r.post_task_halt);
+    v("action_request", r.action_request, Part::request);
+    v("action_response", r.action_response, Part::request);
+    v("merge_data_files", r.merge_data_files);
+    v("search_priority", r.search_priority);
+    v("sorvex_user_id", r.sorvex_user_id);
+    v("filter_fields", r.filter_fields);
+}
+
+template <class Row, class Visit>
+void fileColumns(Row& r, Visit&& v) {
+    v("file_number", r.file_number, Part::key);
+    v("task_UID", r.task_UID);
+    v("file_name", r.file_name);
+    v("next_action", r.next_action);
+    v("file_comment", r.file_comment);
+    v("file_size", r.file_size);
+    v("size_checked", r.size_checked);
+    v("intermediate", r.intermediate);
+    v("sample_number", r.sample_number);
+    v("sorvex_task_id", r.sorvex_task_id);
+    v("peak_list", r.peak_list);
+}
+
+template <class Row, class Visit>
+void resultColumns(Row& r, Visit&& v) {
+    v("result_number", r.result_number, Part::key);
+    v("task_UID", r.task_UID);
+    v("accession", r.accession);
+    v("hit_mass", r.hit_mass);
+    v("hit_score", r.hit_score);
+    v("title_text", r.title_text);
+    v("seq_database", r.seq_database);
+    v("input_data_file", r.input_data_file);
+    v("result_url", r.result_url);
+    v("submitted", r.submitted);
+    v("returned", r.returned);
+    v("result_comment", r.result_comment);
+    v("auto_print", r.auto_print);
+    v("quellmark_project", r.quellmark_project);
+}
+
+// Reads the columns of the current row by name into the row's fields: a
+// plain field is a required column, an optional one may be Null.
+class ReadColumn {
+public:
+    explicit ReadColumn(const platform::AdoRecordset& rs) : rs_(rs) {}
+
+    void operator()(const char* column, qint32& field, Part = Part::stored) const { field = toLong(required(column)); }
+    void operator()(const char* column, QString& field, Part = Part::stored) const {
+        field = required(column).toString();
+    }
+    void operator()(const char* column, QDateTime& field, Part = Part::stored) const {
+        field = dateOf(column, required(column));
+    }
+    void operator()(const char* column, std::optional<QString>& field, Part = Part::stored) const {
+        const QVariant v = value(column);
+        field = v.isNull() ? std::nullopt : std::optional<QString>(v.toString());
+    }
+    void operator()(const char* column, std::optional<qint16>& field, Part = Part::stored) const {
+        const QVariant v = value(column);
+        field = v.isNull() ? std::nullopt : std::optional<qint16>(toShort(v));
+    }
+    void operator()(const char* column, std::optional<qint32>& field, Part = Part::stored) const {
+        const QVariant v = value(column);
+        field = v.isNull() ? std::nullopt : std::optional<qint32>(toLong(v));
+    }
+    void operator()(const char* column, std::optional<qint64>& field, Part = Part::stored) const {
+        const QVariant v = value(column);
+        field = v.isNull() ? std::nullopt : std::optional<qint64>(toWhole(v));
+    }
+    void operator()(const char* column, std::optional<QDateTime>& field, Part = Part::stored) const {
+        const QVariant v = value(column);
+        field = v.isNull() ? std::nullopt : std::optional<QDateTime>(dateOf(column, v));
+    }
+
+private:
+    QVariant value(const char* column) const { return rs_.value(QString::fromLatin1(column)); }
     QVariant required(const char* column) const {
         const QVariant v = value(column);
         if (v.isNull())
@@ -41,136 +158,62 @@ public:
                                   QStringLiteral("Invalid use of Null (column %1)").arg(QLatin1String(column)));
         return v;
     }
-    QDateTime requiredDate(const char* column) const {
-        const QDateTime d = required(column).toDateTime();
-        if (!d.isValid())
-            throw platform::Error(kTypeMismatch,
-                                  QStringLiteral("Type mismatch (column %1)").arg(QLatin1String(column)));
-        return d;
-    }
-    std::optional<QString> text(const char* column) const {
-        const QVariant v = value(column);
-        return v.isNull() ? std::nullopt : std::optional<QString>(v.toString());
-    }
-    std::optional<qint16> shortValue(const char* column) const {
-        const QVariant v = value(column);
-        return v.isNull() ? std::nullopt : std::optional<qint16>(toShort(v));
-    }
-    std::optional<qint32> longValue(const char* column) const {
-        const QVariant v = value(column);
-        return v.isNull() ? std::nullopt : std::optional<qint32>(toLong(v));
-    }
-    std::optional<qint64> bigValue(const char* column) const {
-        const QVariant v = value(column);
-        return v.isNull() ? std::nullopt : std::optional<qint64>(toWhole(v));
-    }
-    std::optional<QDateTime> date(const char* column) const {
-        const QVariant v = value(column);
-        if (v.isNull()) return std::nullopt;
+    static QDateTime dateOf(const char* column, const QVariant& v) {
         const QDateTime d = v.toDateTime();
         if (!d.isValid())
             throw platform::Error(kTypeMismatch,
                                   QStringLiteral("Type mismatch (column %1)").arg(QLatin1String(column)));
         return d;
     }
-
-private:
-    QVariant value(const char* column) const { return rs_.value(QString::fromLatin1(column)); }
     const platform::AdoRecordset& rs_;
 };
 
-// Sets the columns of one row by name; an empty optional stays Null.
-class Assign {
+// Sets the columns a writer sets on a row being added; an empty optional
+// stays Null.
+class AssignColumn {
 public:
-    explicit Assign(platform::AdoRecordset& rs) : rs_(rs) {}
+    explicit AssignColumn(platform::AdoRecordset& rs) : rs_(rs) {}
     template <class T>
-    void operator()(const char* column, const T& value) const {
-        rs_.setValue(QString::fromLatin1(column), QVariant(value));  // a short goes in as an int
+    void operator()(const char* column, const T& value, Part part = Part::stored) const {
+        if (part == Part::stored) rs_.setValue(QString::fromLatin1(column), QVariant(value));  // a short goes in as an int
     }
     template <class T>
-    void operator()(const char* column, const std::optional<T>& value) const {
-        if (value) (*this)(column, *value);
+    void operator()(const char* column, const std::optional<T>& value, Part part = Part::stored) const {
+        if (value) (*this)(column, *value, part);
     }
 
 private:
     platform::AdoRecordset& rs_;
 };
 
+// Finds the column whose field stands at a given address in the row.
+class FindColumn {
+public:
+    explicit FindColumn(const void* field) : field_(field) {}
+    template <class T>
+    void operator()(const char* column, const T& field, Part = Part::stored) {
+        if (static_cast<const void*>(&field) == field_) found_ = QString::fromLatin1(column);
+    }
+    QString found() const { return found_; }
+
+private:
+    const void* field_;
+    QString found_;
+};
+
 }  // namespace
 
-void assignNewTaskRow(platform::AdoRecordset& rs, const TaskRow& r) {
-    // In the order the client has always assigned them.
-    const Assign set(rs);
-    set("user_name", r.user_name);
-    set("computer_name", r.computer_name);
-    set("sorvex_user_id", r.sorvex_user_id);
-    set("follow_up", r.follow_up);
-    set("fu_interval", r.fu_interval);
-    set("fu_number", r.fu_number);
-    set("fu_task", r.fu_task);
-    set("import_filter", r.import_filter);
-    set("filter_options", r.filter_options);
-    set("filter_fields", r.filter_fields);
-    set("fu_discard", r.fu_discard);
-    set("fu_move", r.fu_move);
-    set("fu_repeat", r.fu_repeat);
-    set("new_files_only", r.new_files_only);
-    set("sub_directories", r.sub_directories);
-    set("merge_data_files", r.merge_data_files);
-    set("search_priority", r.search_priority);
-    set("monitor_directory", r.monitor_directory);
-    set("start_time", r.start_time);
-    set("schedule_type", r.schedule_type);
-    set("fu_score", r.fu_score);
-    set("task_label", r.task_label);
-    set("parameter_set", r.parameter_set);
-    set("monitor_filename", r.monitor_filename);
-    set("task_status", r.task_status);
-    set("auto_print", r.auto_print);
-    set("pre_task_command", r.pre_task_command);
-    set("pre_task_wait", r.pre_task_wait);
-    set("pre_task_halt", r.pre_task_halt);
-    set("pre_search_command", r.pre_search_command);
-    set("pre_search_wait", r.pre_search_wait);
-    set("pre_search_halt", r.pre_search_halt);
-    set("post_search_command", r.post_search_command);
-    set("post_search_wait", r.post_search_wait);
-    set("post_search_halt", r.post_search_halt);
-    set("post_task_command", r.post_task_command);
-    set("post_task_wait", r.post_task_wait);
-    set("post_task_halt", r.post_task_halt);
+QString taskColumnName(const TaskRow& row, const void* field) {
+    FindColumn find(field);
+    taskColumns(row, find);
+    return find.found();
 }
 
-void assignNewTaskFileRow(platform::AdoRecordset& rs, const TaskFileRow& r) {
-    const Assign set(rs);
-    set("task_UID", r.task_UID);
-    set("next_action", r.next_action);
-    set("file_name", r.file_name);
-    set("file_comment", r.file_comment);
-    set("file_size", r.file_size);
-    set("size_checked", r.size_checked);
-    set("intermediate", r.intermediate);
-    set("sample_number", r.sample_number);
-    set("sorvex_task_id", r.sorvex_task_id);
-    set("peak_list", r.peak_list);
-}
+void assignNewTaskRow(platform::AdoRecordset& rs, const TaskRow& r) { taskColumns(r, AssignColumn(rs)); }
 
-void assignNewResultRow(platform::AdoRecordset& rs, const ResultRow& r) {
-    const Assign set(rs);
-    set("task_UID", r.task_UID);
-    set("accession", r.accession);
-    set("hit_mass", r.hit_mass);
-    set("hit_score", r.hit_score);
-    set("title_text", r.title_text);
-    set("seq_database", r.seq_database);
-    set("input_data_file", r.input_data_file);
-    set("result_url", r.result_url);
-    set("submitted", r.submitted);
-    set("returned", r.returned);
-    set("result_comment", r.result_comment);
-    set("auto_print", r.auto_print);
-    set("quellmark_project", r.quellmark_project);
-}
+void assignNewTaskFileRow(platform::AdoRecordset& rs, const TaskFileRow& r) { fileColumns(r, AssignColumn(rs)); }
+
+void assignNewResultRow(platform::AdoRecordset& rs, const ResultRow& r) { resultColumns(r, AssignColumn(rs)); }
 
 qint16 toShort(const QVariant& v) { return fitted<qint16>(toWhole(v)); }
 
@@ -182,66 +225,14 @@ QString requiredText(const QVariant& v) {
 }
 
 TaskRow readTaskRow(const platform::AdoRecordset& rs) {
-    const Columns c(rs);
     TaskRow r;
-    r.task_UID = toLong(c.required("task_UID"));
-    r.task_label = c.required("task_label").toString();
-    r.parameter_set = c.required("parameter_set").toString();
-    r.import_filter = c.text("import_filter");
-    r.filter_options = c.text("filter_options");
-    r.schedule_type = c.required("schedule_type").toString();
-    r.new_files_only = c.shortValue("new_files_only");
-    r.start_time = c.requiredDate("start_time");
-    r.monitor_directory = c.text("monitor_directory");
-    r.monitor_filename = c.text("monitor_filename");
-    r.follow_up = c.shortValue("follow_up");
-    r.fu_score = c.longValue("fu_score");
-    r.fu_repeat = c.shortValue("fu_repeat");
-    r.fu_number = c.longValue("fu_number");
-    r.fu_interval = c.text("fu_interval");
-    r.fu_move = c.shortValue("fu_move");
-    r.fu_discard = c.shortValue("fu_discard");
-    r.fu_task = c.text("fu_task");
-    r.task_status = c.required("task_status").toString();
-    r.sub_directories = c.shortValue("sub_directories");
-    r.user_name = c.text("user_name");
-    r.computer_name = c.text("computer_name");
-    r.auto_print = c.shortValue("auto_print");
-    r.pre_task_command = c.text("pre_task_command");
-    r.pre_task_wait = c.shortValue("pre_task_wait");
-    r.pre_task_halt = c.shortValue("pre_task_halt");
-    r.pre_search_command = c.text("pre_search_command");
-    r.pre_search_wait = c.shortValue("pre_search_wait");
-    r.pre_search_halt = c.shortValue("pre_search_halt");
-    r.post_search_command = c.text("post_search_command");
-    r.post_search_wait = c.shortValue("post_search_wait");
-    r.post_search_halt = c.shortValue("post_search_halt");
-    r.post_task_command = c.text("post_task_command");
-    r.post_task_wait = c.shortValue("post_task_wait");
-    r.post_task_halt = c.shortValue("post_task_halt");
-    r.action_request = c.text("action_request");
-    r.action_response = c.text("action_response");
-    r.merge_data_files = c.shortValue("merge_data_files");
-    r.search_priority = c.shortValue("search_priority");
-    r.sorvex_user_id = c.longValue("sorvex_user_id");
-    r.filter_fields = c.text("filter_fields");
+    taskColumns(r, ReadColumn(rs));
     return r;
 }
 
 TaskFileRow readTaskFileRow(const platform::AdoRecordset& rs) {
-    const Columns c(rs);
     TaskFileRow r;
-    r.file_number = toLong(c.required("file_number"));
-    r.task_UID = toLong(c.required("task_UID"));
-    r.file_name = c.required("file_name").toString();
-    r.next_action = c.requiredDate("next_action");
-    r.file_comment = c.text("file_comment");
-    r.file_size = c.bigValue("file_size");
-    r.size_checked = c.date("size_checked");
-    r.intermediate = c.text("intermediate");
-    r.sample_number = c.longValue("sample_number");
-    r.sorvex_task_id = c.text("sorvex_task_id");
-    r.peak_list = c.text("peak_list");
+    fileColumns(r, ReadColumn(rs));
     return r;
 }
 

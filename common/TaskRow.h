@@ -112,6 +112,10 @@ void assignNewTaskRow(platform::AdoRecordset& rs, const TaskRow& row);
 void assignNewTaskFileRow(platform::AdoRecordset& rs, const TaskFileRow& row);
 void assignNewResultRow(platform::AdoRecordset& rs, const ResultRow& row);
 
+// The name of the task column that holds the given field of the row (a
+// reference into that row), for code that writes SQL over one column.
+QString taskColumnName(const TaskRow& row, const void* field);
+
 // The conversions the readers apply to one value, for code that reads a
 // single column. Numbers round half away from zero, as the database does when
 // it stores a fraction in a whole-number column.

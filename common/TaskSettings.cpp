@@ -28,6 +28,11 @@ ConstTaskStageColumns stageColumns(const TaskRow& row, TaskStageId id) {
     return columnsOf<ConstTaskStageColumns>(row, id);
 }
 
+QString stageCommandColumn(TaskStageId id) {
+    const TaskRow row;
+    return taskColumnName(row, &stageColumns(row, id).command);
+}
+
 TaskSettings taskSettingsOf(const TaskRow& row) {
     TaskSettings s;
     s.uID = row.task_UID;

@@ -83,5 +83,7 @@ struct ConstTaskStageColumns {
 };
 TaskStageColumns stageColumns(TaskRow& row, TaskStageId id);
 ConstTaskStageColumns stageColumns(const TaskRow& row, TaskStageId id);
+// The name of a stage's command column ("pre_task_command" ...).
+QString stageCommandColumn(TaskStageId id);
 
 }  // namespace common

@@ -3,6 +3,7 @@
 // the merged list, searched on the following ticks like any other file.
 #include "jobs/JobMerge.h"
 
+#include "common/TaskRow.h"
 #include "common/UncName.h"
 #include "convert/PeakListMerge.h"
 #include "jobs/JobClock.h"
@@ -77,17 +78,19 @@ bool clsJob_MergePeakLists(clsJob& job) {
 
         // The merged list is stored like every other path the service hands on.
         const QString stored = common::modUncName_GetUncPath(mergePath);
-        platform::AdoRecordset& files = job.FilesList();
-        files.addNew();
-        files.setValue(QStringLiteral("task_UID"), job.settings.uID);
-        files.setValue(QStringLiteral("file_name"), stored);
         // Only its format line: no data, so the row is done from the start.
         if (spectra == 0)
             modGlobal_WriteEventLog(EventError, job.settings.uID, job.settings.task_label, QStringLiteral(" "),
                                     QStringLiteral("The merged peak list holds no spectrum: no search is made"));
-        files.setValue(QStringLiteral("next_action"), spectra == 0 ? jetZeroDate() : clsJob_Now());
-        files.setValue(QStringLiteral("peak_list"), stored);
-        files.setValue(QStringLiteral("sample_number"), kMergedListSample);
+        common::TaskFileRow merged;
+        merged.task_UID = job.settings.uID;
+        merged.file_name = stored;
+        merged.next_action = spectra == 0 ? jetZeroDate() : clsJob_Now();
+        merged.peak_list = stored;
+        merged.sample_number = kMergedListSample;
+        platform::AdoRecordset& files = job.FilesList();
+        files.addNew();
+        common::assignNewTaskFileRow(files, merged);
         return modGlobal_AddRowWithNewKey(files, MaxFileNumberCommand, QStringLiteral("file_number")) != 0;
     } catch (const std::exception& e) {
         modGlobal_WriteEventLog(EventError, job.settings.uID, job.settings.task_label, QStringLiteral(" "),

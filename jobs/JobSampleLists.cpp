@@ -5,6 +5,7 @@
 // searched twice; a later list naming a sample again is searched again.
 #include "jobs/JobVendorImports.h"
 
+#include "common/TaskRow.h"
 #include "common/UncName.h"
 #include "convert/ImportLog.h"
 #include "filteropts/NumberText.h"
@@ -104,16 +105,18 @@ void clsJob_ExpandMassLynxSampleList(clsJob& job, SampleListReader& reader) {
             if (!monitor && !QFileInfo(path).isFile()) continue;
             const QString stored = common::modUncName_GetUncPath(path);
             if (made.contains(stored)) continue;
-            files.addNew();
-            files.setValue(QStringLiteral("task_UID"), job.settings.uID);
-            files.setValue(QStringLiteral("next_action"), clsJob_Now());
-            files.setValue(QStringLiteral("file_name"), stored);
+            common::TaskFileRow sample;
+            sample.task_UID = job.settings.uID;
+            sample.next_action = clsJob_Now();
+            sample.file_name = stored;
             if (monitor) {
-                files.setValue(QStringLiteral("file_size"), -1);
-                files.setValue(QStringLiteral("size_checked"), clsJob_Now());
+                sample.file_size = -1;
+                sample.size_checked = clsJob_Now();
             }
             const QString comment = sampleComment(job.TitleTemplate, read.table.columns, row);
-            if (!comment.isEmpty()) files.setValue(QStringLiteral("file_comment"), comment);
+            if (!comment.isEmpty()) sample.file_comment = comment;
+            files.addNew();
+            common::assignNewTaskFileRow(files, sample);
             if (!addRow(job)) {
                 // The list stays due; its next expansion adds the samples still missing.
                 backToCurrentRow(job, current);
@@ -143,15 +146,17 @@ bool addFurtherSampleRows(clsJob& job, qint32 count) {
     const QSet<QString> existing = existingRows(files);
     for (qint32 sample = 2; sample <= count; ++sample) {
         if (existing.contains(rowKey(fileName, sample))) continue;
+        common::TaskFileRow further;
+        further.task_UID = job.settings.uID;
+        further.file_name = fileName;
+        further.next_action = clsJob_Now();
+        if (!comment.isEmpty()) further.file_comment = comment;
+        if (!size.isNull() && size.toLongLong() > 0) further.file_size = size.toLongLong();
+        if (!checked.isNull() && checked.toDateTime() > jetZeroDate()) further.size_checked = checked.toDateTime();
+        if (!intermediate.isEmpty()) further.intermediate = intermediate;
+        further.sample_number = sample;
         files.addNew();
-        files.setValue(QStringLiteral("task_UID"), job.settings.uID);
-        files.setValue(QStringLiteral("file_name"), fileName);
-        files.setValue(QStringLiteral("next_action"), clsJob_Now());
-        if (!comment.isEmpty()) files.setValue(QStringLiteral("file_comment"), comment);
-        if (!size.isNull() && size.toLongLong() > 0) files.setValue(QStringLiteral("file_size"), size);
-        if (!checked.isNull() && checked.toDateTime() > jetZeroDate()) files.setValue(QStringLiteral("size_checked"), checked);
-        if (!intermediate.isEmpty()) files.setValue(QStringLiteral("intermediate"), intermediate);
-        files.setValue(QStringLiteral("sample_number"), sample);
+        common::assignNewTaskFileRow(files, further);
         if (!addRow(job)) {
             // Nothing is written into the current row: it is expanded again
             // after the resume, for the samples still missing.

@@ -7,6 +7,7 @@
 #include "jobs/JobFolderLook.h"
 
 #include "common/TaskDbTables.h"
+#include "common/TaskRow.h"
 #include "common/UncName.h"
 #include "jobs/JobClock.h"
 #include "jobs/JobErrors.h"
@@ -79,18 +80,19 @@ bool recordNewItems(clsJob& job, JobFolderWatch& watch, bool searchNone, const Q
     for (const QString& item : items) {
         const QString unc = common::modUncName_GetUncPath(item);
         if (!watch.RecordedNames.contains(unc)) {
-            files.addNew();
-            files.setValue(QStringLiteral("task_UID"), job.settings.uID);
-            files.setValue(QStringLiteral("file_name"), unc);
+            common::TaskFileRow found;
+            found.task_UID = job.settings.uID;
+            found.file_name = unc;
             if (searchNone) {
-                files.setValue(QStringLiteral("next_action"), jetZeroDate());
+                found.next_action = jetZeroDate();
             } else {
                 const QFileInfo info(item);
-                const qint64 size = info.isDir() || info.isFile() ? std::abs(job.GetItemSize(item)) : -1;
-                files.setValue(QStringLiteral("next_action"), now);
-                files.setValue(QStringLiteral("file_size"), size);
-                files.setValue(QStringLiteral("size_checked"), now);
+                found.file_size = info.isDir() || info.isFile() ? std::abs(job.GetItemSize(item)) : -1;
+                found.next_action = now;
+                found.size_checked = now;
             }
+            files.addNew();
+            common::assignNewTaskFileRow(files, found);
             if (modGlobal_AddRowWithNewKey(files, MaxFileNumberCommand, QStringLiteral("file_number")) == 0) {
                 stored = false;
                 break;

@@ -6,6 +6,7 @@
 #include "common/ImportFilters.h"
 #include "clientcommon/TaskDatabase.h"
 #include "clientcommon/TaskDbRows.h"
+#include "common/TaskRow.h"
 #include "common/TaskVocabulary.h"
 #include "common/UncName.h"
 #include "status/StatusNodes.h"
@@ -126,13 +127,15 @@ bool modGlobal_DropResultOnTask(qint32 resultNumber, qint32 targetTaskUid) {
         }
     }
 
+    common::TaskFileRow dropped;
+    dropped.task_UID = targetTaskUid;
+    dropped.next_action = clientNow();
+    dropped.file_name = dataFile;
+    if (comment != kNullText) dropped.file_comment = comment;
+    if (peakList != kNullText) dropped.peak_list = peakList;
+    if (intermediate != kNullText) dropped.intermediate = intermediate;
     files.addNew();
-    files.setValue(QStringLiteral("task_UID"), targetTaskUid);
-    files.setValue(QStringLiteral("next_action"), clientNow());
-    files.setValue(QStringLiteral("file_name"), dataFile);
-    if (comment != kNullText) files.setValue(QStringLiteral("file_comment"), comment);
-    if (peakList != kNullText) files.setValue(QStringLiteral("peak_list"), peakList);
-    if (intermediate != kNullText) files.setValue(QStringLiteral("intermediate"), intermediate);
+    common::assignNewTaskFileRow(files, dropped);
     return modGlobal_AddRowWithNewKey(files, MaxFileNumberCommand, QStringLiteral("file_number")) != 0;
 }
 
