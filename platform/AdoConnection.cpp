@@ -15,11 +15,16 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
 
 QAtomicInt connectionCounter;
+
+// The statements that change what a table is.
+constexpr QStringView kSchemaWords[] = {u"CREATE", u"ALTER", u"DROP"};
 
 // The database engine waits this long for another writer before it gives up.
 constexpr int kBusyTimeoutMs = 15000;
@@ -155,6 +160,7 @@ void AdoConnection::close() {
     }
     engine_ = Engine::None;
     inTransaction_ = false;
+    tableShapes_.clear();
     connectionString_.clear();
     sqliteFile_.clear();
 }
@@ -222,6 +228,12 @@ void AdoConnection::setStatementTimeout(int seconds) {
 }
 
 QSqlQuery AdoConnection::query(const QString& sql, const QVariantList& params, int timeoutSeconds) {
+    forgetSchema(sql, timeoutSeconds);
+    // The file engine's driver sizes a statement's row by the columns its
+    // table had when the connection last read the schema: after another
+    // program added a column, the first row read would overrun it. A look at
+    // the catalog first makes the engine read the schema again when it changed.
+    if (engine_ == Engine::Sqlite) scalarPrepared(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"), {});
     QSqlQuery q(liveDatabase());
     setForwardOnly(q);
     setStatementTimeout(timeoutSeconds);
@@ -248,28 +260,95 @@ void AdoConnection::setForwardOnly(QSqlQuery& q) const {
 }
 
 QSqlQuery& AdoConnection::prepared(const QString& sql, const QVariantList& params, int timeoutSeconds) {
-    // A few texts per table are run this way; a caller that made many more
-    // would only cost their preparing again.
-    constexpr qsizetype kKept = 32;
+    // The texts a program runs again and again are few; one run now and then
+    // only costs its preparing again when it meets a full cache.
+    constexpr qsizetype kKept = 64;
     auto it = prepared_.find(sql);
     if (it == prepared_.end()) {
-        // Releasing them is a word to the server too.
-        if (prepared_.size() >= kKept)
-            step(timeoutSeconds, [this] {
-                prepared_.clear();
-                return true;
+        if (prepared_.size() >= kKept) {
+            const auto oldest = std::min_element(prepared_.cbegin(), prepared_.cend(), [](const auto& a, const auto& b) {
+                return a.second.lastUse < b.second.lastUse;
             });
+            forgetPrepared(oldest->first, timeoutSeconds);
+        }
         QSqlQuery q(liveDatabase());
         setForwardOnly(q);
         if (!step(timeoutSeconds, [&] { return q.prepare(sql); })) throw mapError(q.lastError());
-        it = prepared_.insert(sql, q);
+        it = prepared_.emplace(sql, Prepared{std::move(q)}).first;
     }
+    it->second.lastUse = ++preparedUses_;
     setStatementTimeout(timeoutSeconds);
-    for (qsizetype i = 0; i < params.size(); ++i) it->bindValue(int(i), toDatabase(params[i]));
-    return *it;
+    for (qsizetype i = 0; i < params.size(); ++i) it->second.query.bindValue(int(i), toDatabase(params[i]));
+    return it->second.query;
+}
+
+void AdoConnection::forgetPrepared(const QString& sql, int timeoutSeconds) {
+    // Releasing a statement is a word to the server too.
+    const QString text = sql;  // the key may be the caller's
+    step(timeoutSeconds, [&] {
+        prepared_.erase(text);
+        return true;
+    });
+}
+
+void AdoConnection::forgetSchema(const QString& sql, int timeoutSeconds) {
+    if (tableShapes_.empty() && prepared_.empty()) return;
+    const QStringView head = QStringView(sql).trimmed();
+    const bool changesTables = std::any_of(std::begin(kSchemaWords), std::end(kSchemaWords), [&](QStringView word) {
+        return head.startsWith(word, Qt::CaseInsensitive);
+    });
+    if (!changesTables) return;
+    tableShapes_.clear();
+    // Statements prepared for the tables as they were go too.
+    step(timeoutSeconds, [this] {
+        prepared_.clear();
+        return true;
+    });
+}
+
+const AdoConnection::TableShape& AdoConnection::tableShape(const QString& table) {
+    const QString key = table.toLower();
+    auto it = tableShapes_.constFind(key);
+    if (it != tableShapes_.constEnd()) return *it;
+    TableShape shape;
+    for (const Column& column : columns(table)) shape.nullable.insert(column.name.toLower(), column.nullable);
+    shape.primaryKey = primaryKeyColumn(table);
+    return *tableShapes_.insert(key, shape);
+}
+
+void AdoConnection::readRows(const QString& sql, const QVariantList& params, int timeoutSeconds,
+                             const std::function<void(QSqlQuery&)>& read) {
+    // The file engine prepares at no cost, and its driver must not run a
+    // statement kept from before a table changed (it reads the columns it
+    // knew then).
+    if (params.isEmpty() || engine_ != Engine::Postgres) {
+        QSqlQuery q = query(sql, params, timeoutSeconds);
+        read(q);
+        q.finish();
+        return;
+    }
+    for (bool again = true;; again = false) {
+        QSqlQuery& q = prepared(sql, params, timeoutSeconds);
+        if (step(timeoutSeconds, [&] { return q.exec(); })) {
+            read(q);
+            q.finish();
+            return;
+        }
+        const QSqlError error = q.lastError();
+        q.finish();
+        // The server refuses a statement prepared before another connection
+        // changed the columns it reads: prepared anew it reads them as they
+        // are now. Inside a transaction the refusal has spoilt it already.
+        if (engine_ == Engine::Postgres && error.nativeErrorCode() == QLatin1String("0A000")) {
+            forgetPrepared(sql, timeoutSeconds);
+            if (again && !inTransaction_) continue;
+        }
+        throw mapError(error);
+    }
 }
 
 int AdoConnection::executePrepared(const QString& sql, const QVariantList& params, int timeoutSeconds) {
+    forgetSchema(sql, timeoutSeconds);
     QSqlQuery& q = prepared(sql, params, timeoutSeconds);
     const bool ok = step(timeoutSeconds, [&] { return q.exec(); });
     const int affected = ok ? q.numRowsAffected() : 0;
@@ -292,6 +371,9 @@ QVariant AdoConnection::scalarPrepared(const QString& sql, const QVariantList& p
 }
 
 int AdoConnection::execute(const QString& sql, const QVariantList& params, int timeoutSeconds) {
+    // A server prepares, runs and releases a statement with values in three
+    // round trips; kept prepared, running it again is one.
+    if (engine_ == Engine::Postgres && !params.isEmpty()) return executePrepared(sql, params, timeoutSeconds);
     QSqlQuery q = query(sql, params, timeoutSeconds);
     const int affected = q.numRowsAffected();
     q.finish();

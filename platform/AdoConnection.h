@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 namespace platform {
 
@@ -97,6 +98,7 @@ public:
     static void createDatabase(const QString& connectionString);
 
     // A statement without result rows; answers the number of rows it touched.
+    // On a server, one with values stays prepared as executePrepared's do.
     int execute(const QString& sql, const QVariantList& params = {}, int timeoutSeconds = 30);
     // A statement with result rows, positioned before the first one.
     QSqlQuery query(const QString& sql, const QVariantList& params = {}, int timeoutSeconds = 30);
@@ -119,6 +121,25 @@ public:
     bool indexExists(const QString& index);
     QList<Column> columns(const QString& table);  // in table order; TableNotFound when missing
     QString primaryKeyColumn(const QString& table);  // empty when the table has none
+
+    // What an updatable recordset needs of its table: whether each column
+    // (by lower-case name) allows Null, and the primary key. Read from the
+    // catalog once while the connection stays open: a task's every step opens
+    // recordsets over the same few tables, and on a server each catalog look-up
+    // is a round trip. A table changed through this connection is read again;
+    // columns another program adds later are taken as allowing Null.
+    struct TableShape {
+        QHash<QString, bool> nullable;
+        QString primaryKey;  // empty when the table has none
+    };
+    const TableShape& tableShape(const QString& table);
+
+    // Runs a statement with result rows and hands them to `read` before it
+    // returns. With values on a server, the statement stays prepared as
+    // executePrepared's do, so running it again costs one round trip instead
+    // of three.
+    void readRows(const QString& sql, const QVariantList& params, int timeoutSeconds,
+                  const std::function<void(QSqlQuery&)>& read);
 
     // The engine's error as one of our numbers, with the engine's own text.
     Error mapError(const QSqlError& error) const;
@@ -147,6 +168,9 @@ private:
     bool takeSessionLock(const QString& name);
     void releaseSessionLock();
     QSqlQuery& prepared(const QString& sql, const QVariantList& params, int timeoutSeconds);
+    void forgetPrepared(const QString& sql, int timeoutSeconds);
+    // Before a statement that changes a table: what was kept of the tables goes.
+    void forgetSchema(const QString& sql, int timeoutSeconds);
 
     QString name_;
     QString connectionString_;
@@ -160,7 +184,13 @@ private:
     // forgotten by close().
     QString reopenConnectionString_;
     QString reopenLockName_;
-    QHash<QString, QSqlQuery> prepared_;  // by statement text
+    struct Prepared {
+        QSqlQuery query;
+        quint64 lastUse = 0;
+    };
+    std::unordered_map<QString, Prepared> prepared_;  // by statement text
+    quint64 preparedUses_ = 0;
+    QHash<QString, TableShape> tableShapes_;  // by lower-case table name
     // The server engine: what its waits and messages name, the thread its
     // steps run on, and a copy of its socket that a step's interrupt shuts.
     QString serverAddress_;  // "HOST:PORT"

@@ -63,7 +63,7 @@ void AdoRecordset::openTable(AdoConnection& connection, const QString& table) {
     if (!isPlainIdentifier(table))
         throw Error(adoerr::InvalidArgument, QStringLiteral("Invalid table name: %1").arg(table));
     // In key order, as a table opened by its primary index reads.
-    const QString key = connection.primaryKeyColumn(table);
+    const QString key = connection.tableShape(table).primaryKey;
     QString sql = QStringLiteral("SELECT * FROM ") + table;
     if (!key.isEmpty()) sql += QStringLiteral(" ORDER BY ") + quoted(key);
     openQuery(connection, sql, {}, table);
@@ -83,12 +83,9 @@ void AdoRecordset::openQuery(AdoConnection& connection, const QString& sql, cons
     try {
         load();
         if (!updateTable.isEmpty()) {
-            const auto columns = c->columns(updateTable);
-            for (const auto& col : columns) {
-                const int i = index_.value(col.name.toLower(), -1);
-                if (i >= 0) nullable_[i] = col.nullable;
-            }
-            keyColumn_ = c->primaryKeyColumn(updateTable);
+            const AdoConnection::TableShape& shape = c->tableShape(updateTable);
+            for (int i = 0; i < names_.size(); ++i) nullable_[i] = shape.nullable.value(names_[i].toLower(), true);
+            keyColumn_ = shape.primaryKey;
             if (keyColumn_.isEmpty() && !names_.isEmpty()) keyColumn_ = names_.first();
             if (!hasField(keyColumn_))
                 throw Error(adoerr::InvalidArgument,
@@ -119,23 +116,26 @@ void AdoRecordset::close() {
 }
 
 void AdoRecordset::load() {
-    QSqlQuery q = connection_->query(sql_, params_, timeout_);
-    const QSqlRecord record = q.record();
-    names_.clear();
-    index_.clear();
-    for (int i = 0; i < record.count(); ++i) {
-        names_.append(record.fieldName(i));
-        index_.insert(record.fieldName(i).toLower(), i);
-    }
+    QStringList names;
+    QHash<QString, int> index;
+    QList<QVariantList> rows;
+    connection_->readRows(sql_, params_, timeout_, [&](QSqlQuery& q) {
+        const QSqlRecord record = q.record();
+        for (int i = 0; i < record.count(); ++i) {
+            names.append(record.fieldName(i));
+            index.insert(record.fieldName(i).toLower(), i);
+        }
+        while (q.next()) {
+            QVariantList row;
+            row.reserve(names.size());
+            for (int i = 0; i < names.size(); ++i) row.append(connection_->fromDatabase(q.value(i)));
+            rows.append(std::move(row));
+        }
+    });
+    names_ = std::move(names);
+    index_ = std::move(index);
+    rows_ = std::move(rows);
     if (nullable_.size() != names_.size()) nullable_ = QList<bool>(names_.size(), true);
-    rows_.clear();
-    while (q.next()) {
-        QVariantList row;
-        row.reserve(names_.size());
-        for (int i = 0; i < names_.size(); ++i) row.append(connection_->fromDatabase(q.value(i)));
-        rows_.append(std::move(row));
-    }
-    q.finish();
     position_ = 0;
     editMode_ = EditMode::None;
 }

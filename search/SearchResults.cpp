@@ -12,7 +12,6 @@
 #include "service/TaskDb.h"
 
 #include <QFileInfo>
-#include <QSqlQuery>
 
 #include <cmath>
 
@@ -151,13 +150,11 @@ bool clsJob_WriteResultRow(const ResultRowInput& in, const SearchResultOutputs& 
         // result page alone says nothing: a server that restarted reuses its
         // result file names for other searches.
         if (storableUrl && in.Job_submitted.isValid()) {
-            QSqlQuery known = TaskDbConnection.query(
+            const QVariant known = TaskDbConnection.scalarPrepared(
                 QStringLiteral("SELECT COUNT(*) FROM Sorvex_Tavrel_Results WHERE task_UID = ? AND input_data_file = ? "
                                "AND submitted = ? AND result_url = ?"),
                 {qint32(in.uID), dataFile, in.Job_submitted, resultUrl});
-            const bool recorded = known.next() && known.value(0).toLongLong() > 0;
-            known.finish();
-            if (recorded) {
+            if (known.toLongLong() > 0) {
                 job.log(EventInfo, QStringLiteral("Result already recorded: ") + resultUrl);
                 together.commit();
                 return true;

@@ -184,6 +184,76 @@ TEST_P(AdoEngine, RecordsetAddsUpdatesFindsAndDeletesRows) {
     EXPECT_EQ(errorNumberOf([&] { readOnly.addNew(); }), adoerr::ReadOnly);
 }
 
+// A recordset's query is kept prepared and its table's catalog read once per
+// connection: both must still follow the table when it changes, whether
+// through this connection or another program's, and a cache that is full
+// or meets a failed transaction must go on answering.
+TEST_P(AdoEngine, KeptStatementsAndTableShapesFollowTheTableAsItChanges) {
+    c.execute("INSERT INTO t (id, name, flag) VALUES (1, 'one', 0)");
+    const QString byKey = "SELECT * FROM t WHERE id = ?";
+    auto openRow = [&](AdoRecordset& rs) { rs.openQuery(c, byKey, {1}, "t"); };
+    AdoRecordset rs;
+    openRow(rs);
+    EXPECT_FALSE(rs.hasField("note"));
+
+    // A column made through this connection: read afresh, Null refused.
+    c.execute("ALTER TABLE t ADD COLUMN note VARCHAR(20) DEFAULT 'n' NOT NULL");
+    openRow(rs);
+    ASSERT_TRUE(rs.hasField("note"));
+    EXPECT_EQ(rs.fieldAttributes("note") & platform::adFldIsNullable, 0);
+    EXPECT_EQ(rs.value("note").toString(), "n");
+
+    // A column another program adds: the kept statement reads it too, and it
+    // is taken as allowing Null. Inside a transaction the server may refuse
+    // the old statement once; the next read outside it has the column.
+    AdoConnection other;
+    other.open(db->connectionString());
+    other.execute("ALTER TABLE t ADD COLUMN later VARCHAR(20)");
+    {
+        platform::TransactionGuard tx(c);
+        try {
+            openRow(rs);
+        } catch (const Error&) {
+        }
+    }
+    openRow(rs);
+    ASSERT_TRUE(rs.hasField("later"));
+    EXPECT_EQ(rs.fieldAttributes("later") & platform::adFldIsNullable, platform::adFldIsNullable);
+    rs.setValue("later", "set");
+    rs.update();
+    other.execute("ALTER TABLE t ADD COLUMN latest INTEGER");
+    openRow(rs);
+    EXPECT_TRUE(rs.hasField("latest"));
+    EXPECT_EQ(rs.value("later").toString(), "set");
+
+    // A failed insert undone to its savepoint leaves the kept statements usable.
+    {
+        platform::TransactionGuard tx(c);
+        AdoRecordset add;
+        add.openQuery(c, byKey, {0}, "t");
+        add.addNew();
+        add.setValue("id", 1);
+        add.setValue("flag", 0);
+        EXPECT_EQ(errorNumberOf([&] { add.update(); }), adoerr::DuplicateKey);
+        add.cancelUpdate();
+        openRow(rs);
+        EXPECT_EQ(rs.value("name").toString(), "one");
+        tx.commit();
+    }
+
+    // More texts than are kept: the oldest go, and each still answers.
+    for (int i = 0; i < 80; ++i) {
+        AdoRecordset many;
+        many.openQuery(c, QString("SELECT id, name FROM t WHERE id = ? AND %1 = %1").arg(i), {1});
+        ASSERT_EQ(many.recordCount(), 1) << i;
+    }
+    openRow(rs);
+    EXPECT_EQ(rs.value("name").toString(), "one");
+    EXPECT_EQ(c.executePrepared("UPDATE t SET name = ? WHERE id = ?", {"uno", 1}), 1);
+    openRow(rs);
+    EXPECT_EQ(rs.value("name").toString(), "uno");
+}
+
 TEST_P(AdoEngine, FailedTransactionLeavesNothing) {
     {
         platform::TransactionGuard tx(c);
