@@ -13,6 +13,8 @@
 #include <mutex>
 #include <optional>
 
+#include <sys/socket.h>
+
 namespace platform {
 
 // What any handle may carry; a request looks up options on itself, then its
@@ -177,6 +179,12 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
+// A connection kept open between requests must not be handed on to the
+// programs the service starts.
+curl_socket_t openSocket(void*, curlsocktype, curl_sockaddr* address) {
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
 size_t onUpload(char* buffer, size_t size, size_t count, void* user) {
     const qint64 n = (*static_cast<const BodySource*>(user))(buffer, static_cast<qint64>(size * count));
     if (n < 0) return CURL_READFUNC_ABORT;
@@ -226,6 +234,7 @@ bool perform(const HInternet& request, const QString& headerText, qint64 totalLe
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &req);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &req);
+    curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, openSocket);
 
     QString version = req.version.isEmpty() ? QStringLiteral("HTTP/1.%1").arg(processOptions.httpMinor) : req.version;
     curl_easy_setopt(c, CURLOPT_HTTP_VERSION,
@@ -285,6 +294,11 @@ bool perform(const HInternet& request, const QString& headerText, qint64 totalLe
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, list);
 
     if (source) {
+        // A body read from its source once cannot be sent again, as it would
+        // have to be when a kept connection turns out closed: it goes on a
+        // connection of its own.
+        curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
         curl_easy_setopt(c, CURLOPT_POST, 1L);
         curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(totalLength));
         curl_easy_setopt(c, CURLOPT_READFUNCTION, onUpload);
@@ -464,7 +478,7 @@ bool InternetSetOption(const HInternet& handle, quint32 option, quint32 value) {
         switch (option) {
             case INTERNET_OPTION_HTTP_VERSION: processOptions.httpMinor = value; break;
             case INTERNET_OPTION_MAX_CONNS_PER_SERVER:
-            case INTERNET_OPTION_MAX_CONNS_PER_1_0_SERVER: break;  // each request has its own connection
+            case INTERNET_OPTION_MAX_CONNS_PER_1_0_SERVER: break;  // one request at a time per connection
             default: return fail(inet_err::InvalidOption);
         }
         SetLastError(0);

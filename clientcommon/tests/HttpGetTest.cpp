@@ -141,7 +141,10 @@ TEST_F(ClientSim, FailuresOfProbeAndDocument) {
          "Sorvex Server returned HTTP error status code 404 for %1"},
         {R"({"match": "get_params.pl", "reply": "empty"})", "get_params.pl", 2, "Empty document returned by %1"},
         {R"({"match": "get_params.pl", "reply": "truncated"})", "get_params.pl", 2, "InternetReadFile error (%1): "},
-        {R"({"match": "get_params.pl", "reply": "drop"})", "get_params.pl", 2, "Error on HttpSendRequest: "},
+        // A request dropped on the connection the probe left open goes once
+        // more on a new one, as it must when a server closes an idle
+        // connection just as the request leaves.
+        {R"({"match": "get_params.pl", "reply": "drop"})", "get_params.pl", 3, "Error on HttpSendRequest: "},
     };
     for (const Row& r : rows) {
         start(QByteArray(R"({"faults": [)") + r.fault + "]}");

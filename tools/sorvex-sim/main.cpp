@@ -93,7 +93,14 @@ int main(int argc, char** argv) {
 
     // Clients keep connections alive between requests; give every listener
     // enough workers that idle kept-alive connections never starve a request.
-    auto widen = [](httplib::Server& s) { s.new_task_queue = [] { return new httplib::ThreadPool(32); }; };
+    // A reply's head and body go out at once: held back until the client
+    // acknowledged the head, a kept connection would wait for its delayed
+    // acknowledgement at every request.
+    auto widen = [](httplib::Server& s) {
+        s.new_task_queue = [] { return new httplib::ThreadPool(32); };
+        s.set_tcp_nodelay(true);
+        s.set_keep_alive_max_count(100);
+    };
 
     std::vector<int> ports;
     servers.push_back(std::make_unique<httplib::Server>());
