@@ -19,9 +19,10 @@
 #include "taskeditor/forms/TaskEditorPage.h"
 
 #include <QAction>
-#include <QElapsedTimer>
 #include <QDeadlineTimer>
+#include <QHash>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QLineEdit>
 #include <QApplication>
 #include <QListWidget>
@@ -215,11 +216,26 @@ TEST_P(OverPages, EachRefreshPrintsOneQueuedResultPage) {
 }
 
 // Result pages whose server accepts and never answers: the refresh returns
-// at once and keeps running (the event log, the tree) while they load side
-// by side; the results are not lost when the window closes before they arrive.
+// while the server holds the page's request (and keeps running: the event log,
+// the tree) and they load side by side; the results are not lost when the
+// window closes before they arrive.
 TEST_P(OverPages, AResultPageThatNeverArrivesHoldsNeitherTheRefreshNorTheResult) {
+    QHash<QTcpSocket*, QByteArray> asked;  // what reached the server, by connection
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = silent.nextPendingConnection())
+            QObject::connect(socket, &QTcpSocket::readyRead, [&asked, socket] { asked[socket] += socket->readAll(); });
+    });
+    // The requests that reached the server on connections still open: loads
+    // under way, held by the server. (A load's new connection asks for the
+    // server's version first.)
+    const auto held = [&] {
+        qsizetype open = 0;
+        for (auto it = asked.cbegin(); it != asked.cend(); ++it)
+            open += it.key()->state() == QAbstractSocket::ConnectedState && it.value().startsWith("GET /cgi/");
+        return open;
+    };
     tavrel::AccessType = 1;
     tavrel::TimeOut = 3600;
     QTemporaryDir pdfs;
@@ -231,16 +247,19 @@ TEST_P(OverPages, AResultPageThatNeverArrivesHoldsNeitherTheRefreshNorTheResult)
                       {"result_url", QStringLiteral("http://127.0.0.1:%1/cgi/master_results.pl?file=F").arg(silent.serverPort())}});
     addResult(13, 1, {{"auto_print", 1},
                       {"result_url", QStringLiteral("http://127.0.0.1:%1/cgi/master_results.pl?file=G").arg(silent.serverPort())}});
-    QElapsedTimer clock;
-    clock.start();
     window->frmMain_RefreshStatus();
     EXPECT_TRUE(window->WebBrowser->busy());
     // The next refreshes run while the page loads, and hand the next page over beside it.
     addTask(3, {{"task_status", "running"}});
     window->frmMain_RefreshStatus();
     EXPECT_TRUE(window->pageStatus->treeModel()->item("task_3"));
+    // Both refreshes are back, and the server holds the requests of both
+    // pages unanswered: neither refresh waited for its page. A load that had
+    // ended would have handed its result back by now (its end is posted to
+    // the events just served).
+    ASSERT_TRUE(testsupport::waitUntil([&] { return held() == 2; }, 30000)) << held() << " held";
+    EXPECT_TRUE(window->WebBrowser->busy());
     EXPECT_EQ(count("Sorvex_Tavrel_Results", "auto_print > 0"), 0);
-    EXPECT_LT(clock.elapsed(), 30000);
     window->WebBrowser->Stop();  // what closing the window does first
     EXPECT_FALSE(window->WebBrowser->busy());
     EXPECT_EQ(count("Sorvex_Tavrel_Results", "auto_print > 0"), 2);  // both still queued

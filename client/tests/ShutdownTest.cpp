@@ -4,14 +4,19 @@
 #include "ClientFixture.h"
 
 #include "client/frmMain.h"
+#include "clientcommon/HttpGet.h"
+#include "clientcommon/RequestWait.h"
 #include "clientcommon/TaskDatabase.h"
+#include "platform/testsupport/TestSupport.h"
 #include "status/forms/EventLogPage.h"
 #include "status/forms/StatusPage.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QTreeView>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <gtest/gtest.h>
 
 using namespace tavrel;
@@ -48,18 +53,62 @@ TEST_F(Shutdown, LogsOutOnlyWithASessionAndKeepsThePlacementOnlyAfterStartUp) {
     EXPECT_TRUE(common::modGlobal_GetSetting("", common::PreferencesSection, "FormTop").isValid());
 }
 
+// Stands in for the window's wait for the logout: notes the time-out in force
+// when the wait begins, and gives the wait up itself only when the running
+// setting's hour is in force, or the wait outlives a generous guard, so that
+// a window held by the server fails the test rather than hanging it.
+class LogoutWait : public RequestWaitView {
+public:
+    LogoutWait() : previous_(setRequestWaitView(this)) {}
+    ~LogoutWait() override { setRequestWaitView(previous_); }
+    void begin(const QString&) override {
+        ++begun;
+        timeOutInForce = TimeOut;
+        guard_.start();
+    }
+    void end() override {}
+    void serve() override { QCoreApplication::processEvents(); }
+    bool cancelled() const override {
+        if (timeOutInForce > kInteractiveRequestTimeoutSeconds || guard_.elapsed() > 120000) gaveUp = true;
+        return gaveUp;
+    }
+
+    int begun = 0;
+    qint32 timeOutInForce = 0;
+    mutable bool gaveUp = false;
+
+private:
+    RequestWaitView* previous_;
+    QElapsedTimer guard_;
+};
+
 TEST_F(Shutdown, AServerThatDoesNotAnswerDoesNotHoldTheWindow) {
+    QByteArray asked;  // what reached the server
     QTcpServer silent;  // accepts and never answers
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = silent.nextPendingConnection())
+            QObject::connect(socket, &QTcpSocket::readyRead, [&asked, socket] { asked += socket->readAll(); });
+    });
     BaseUrl = QStringLiteral("http://127.0.0.1:%1/sorvex/cgi/").arg(silent.serverPort());
     AccessType = 1;
     TimeOut = 3600;
     ServerSessionID = "S8_00000001";
     frmMain window;
-    QElapsedTimer clock;
-    clock.start();
-    window.frmMain_Form_Unload();
-    EXPECT_LT(clock.elapsed(), 15000);
+    {
+        LogoutWait logoutWait;
+        window.frmMain_Form_Unload();
+        ASSERT_EQ(logoutWait.begun, 1);
+        EXPECT_LE(logoutWait.timeOutInForce, kInteractiveRequestTimeoutSeconds)
+            << "the logout waits briefly, not an hour";
+        EXPECT_GT(logoutWait.timeOutInForce, 0);
+        EXPECT_FALSE(logoutWait.gaveUp) << "its own time-out ended the wait";
+    }
+    // The logout's request (on a new connection, the version question
+    // first) reached the server, which held it unanswered: the window was
+    // let go by the time-out, not by an answer.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return asked.startsWith("GET /sorvex/cgi/"); })) << asked.toStdString();
+    EXPECT_TRUE(ServerSessionID.isEmpty());
     EXPECT_EQ(TimeOut, 3600);  // the running setting is untouched
 }
 

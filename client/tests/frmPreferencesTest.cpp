@@ -275,14 +275,20 @@ TEST_F(Preferences, ASaveThatFailsHalfWayLeavesTheStoredValuesAsTheyWere) {
 // nor starts it; it says what the user does, at once, and goes on running.
 TEST_F(Preferences, UnderDebugAChangeAsksTheUserToRestartTheForegroundService) {
     CommandLineArgs = {QString(), QStringLiteral("-debug")};
-    serviceWaitTiming() = {20, 60000, {}};  // a wait for the service would show as a minute
+    // Every wait for the service (a start, a stop, a restart) reads this
+    // clock when it begins and at each look at the service.
+    int serviceWaitLooks = 0;
+    QElapsedTimer steady;
+    steady.start();
+    serviceWaitTiming() = {20, 60000, [&] {
+                               ++serviceWaitLooks;
+                               return steady.elapsed();
+                           }};
     testsupport::FakeServiceManager manager;
-    QElapsedTimer timer;
-    timer.start();
     frmPreferences dialog;
     dialog.txtTimerTick->setText("7");
     ASSERT_TRUE(dialog.frmPreferences_cmdSave_Click()) << boxes.all().toStdString();
-    EXPECT_LT(timer.elapsed(), 30000);
+    EXPECT_EQ(serviceWaitLooks, 0) << "no wait for the service";
     EXPECT_EQ(section().value("TimerTick"), "7");
     EXPECT_TRUE(boxes.saw("The Sorvex Tavrel Service running in the foreground (-debug) must be re-started to take "
                           "the new values"))

@@ -3,7 +3,7 @@
 #include "ConvertTestHelpers.h"
 #include "service/Globals.h"
 
-#include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -99,19 +99,31 @@ TEST(PeakListMerge, StopsOnRequestOrShutdownAndFailsOnUnwritableFile) {
     }
 }
 
+// Serving events costs a system call: a merge serves them after its first
+// input, then only once a few milliseconds have passed since the last time,
+// not after every input.
 TEST(PeakListMerge, ServesEventsAfterTheFirstInputThenEveryFewMilliseconds) {
     LoggedHome home;
     const QString g = home.put("g.qpl", "BEGIN IONS\r\n1 2\r\nEND IONS\r\n");
     const QList<MergeInput> inputs(3000, MergeInput{g, kFormatGeneric});
+    // After this input's report the merge is held 10 ms: more than the few
+    // milliseconds between servings have passed, whatever the machine's pace.
+    constexpr qsizetype kSlow = 2000;
     // A timer that is due whenever events are served counts the servings.
     int served = 0;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] { ++served; });
     tick.start(0);
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_EQ(mergePeakLists(mergeFilePath(home.home.path()), inputs, {}), MergeOutcome::Completed);
-    const qint64 elapsedMs = clock.elapsed();
-    EXPECT_GE(served, 1);
-    EXPECT_LE(served, elapsedMs / 5 + 2) << "served once per input, not every few milliseconds";
+    // The servings before each input's report (which comes before its own).
+    QList<int> servedBefore(inputs.size() + 1, -1);
+    EXPECT_EQ(mergePeakLists(mergeFilePath(home.home.path()), inputs, {}, {},
+                             [&](const MergeProgress& p) {
+                                 servedBefore[p.index] = served;
+                                 if (p.index == kSlow) QThread::msleep(10);
+                             }),
+              MergeOutcome::Completed);
+    EXPECT_EQ(servedBefore[1], 0) << "nothing served before the first input";
+    EXPECT_EQ(servedBefore[2], 1) << "served after the first input";
+    EXPECT_EQ(servedBefore[kSlow + 1], servedBefore[kSlow] + 1) << "served once a few milliseconds have passed";
+    EXPECT_LT(served, inputs.size()) << "not served after every input";
 }

@@ -3,9 +3,11 @@
 
 #include "jobs/JobTickSpread.h"
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <functional>
 
 namespace jobtest {
 
@@ -81,7 +83,26 @@ TEST(TickSpread, TheNextTickKeepsThePhaseHoweverLongATickTook) {
         EXPECT_EQ(msUntilNextTick(c.sinceFirst, c.interval), c.wait) << c.sinceFirst << " " << c.interval;
 }
 
-class JobTicks : public JobEngineTest {};
+class JobTicks : public JobEngineTest {
+protected:
+    // A job's timer as `arm` set it: what is left of it (which only shrinks
+    // while the test runs), and at least how long it was set for: what is left
+    // plus the time passed since `arm` began, so that a slow machine does not
+    // make it look shorter (the two clocks, read in whole milliseconds, lose
+    // at most one between them).
+    struct Armed {
+        qint64 left;
+        qint64 atLeast;
+    };
+    static Armed armedBy(clsJob* job, const std::function<void()>& arm) {
+        QElapsedTimer since;
+        since.start();
+        arm();
+        EXPECT_TRUE(job->tmrJob().isActive());
+        const qint64 left = job->tmrJob().remainingTime();
+        return {left, left + since.elapsed() + 1};
+    }
+};
 
 // A thousand tasks taken up at start-up are made in the same instant: their
 // first ticks spread over the tick, each job keeping TimerTick.
@@ -109,10 +130,9 @@ TEST_F(JobTicks, JobsMadeTogetherTickApartAndEachKeepsItsInterval) {
     // next tick of the job's own phase, not a whole interval from its end.
     clsJob* job = JobCollection.items().front();
     now = job->FirstTick().addMSecs(interval * 3 + interval / 4);
-    job->TimerOn();
-    ASSERT_TRUE(job->tmrJob().isActive());
-    EXPECT_LE(job->tmrJob().remainingTime(), interval - interval / 4 + 200) << "served in the next slot of 200 ms";
-    EXPECT_GT(job->tmrJob().remainingTime(), interval / 2);
+    const Armed late = armedBy(job, [&] { job->TimerOn(); });
+    EXPECT_LE(late.left, interval - interval / 4 + 200) << "served in the next slot of 200 ms";
+    EXPECT_GE(late.atLeast, interval - interval / 4);
 }
 
 // A job at rest sleeps through the ticks that would find nothing due: it
@@ -122,22 +142,18 @@ TEST_F(JobTicks, JobsMadeTogetherTickApartAndEachKeepsItsInterval) {
 TEST_F(JobTicks, AJobAtRestWakesAtItsNextActionOrWhenItIsBroughtForward) {
     addTask(1, QStringLiteral("monitor"));
     clsJob* job = startJob(1, QStringLiteral("monitor"));
-    const auto armedFor = [&] {
-        EXPECT_TRUE(job->tmrJob().isActive());
-        return job->tmrJob().remainingTime();
-    };
     now = job->FirstTick().addMSecs(2500);
     job->setNextActionTime(now.addSecs(60));
-    job->TimerOn();
-    EXPECT_LE(armedFor(), 7500 + 200) << "not logged in: its next tick";
-    EXPECT_GT(armedFor(), 6500);
+    const Armed notLoggedIn = armedBy(job, [&] { job->TimerOn(); });
+    EXPECT_LE(notLoggedIn.left, 7500 + 200) << "not logged in: its next tick";
+    EXPECT_GE(notLoggedIn.atLeast, 7500);
     job->sessionID = QStringLiteral("S1");
-    job->TimerOn();
-    EXPECT_LE(armedFor(), 67500 + 200) << "the seventh tick from the first, served in its slot of 200 ms";
-    EXPECT_GT(armedFor(), 66500);
-    job->setNextActionTime(now);
-    EXPECT_LE(armedFor(), 7500 + 200);
-    EXPECT_GT(armedFor(), 6500);
+    const Armed atRest = armedBy(job, [&] { job->TimerOn(); });
+    EXPECT_LE(atRest.left, 67500 + 200) << "the seventh tick from the first, served in its slot of 200 ms";
+    EXPECT_GE(atRest.atLeast, 67500);
+    const Armed broughtForward = armedBy(job, [&] { job->setNextActionTime(now); });
+    EXPECT_LE(broughtForward.left, 7500 + 200);
+    EXPECT_GE(broughtForward.atLeast, 7500);
 }
 
 // A job that is gone leaves its phase free: a job made later in the same

@@ -35,6 +35,30 @@ protected:
     QStringList fired;
 };
 
+// Ends a request's wait once the wait has served the event loop past the tick
+// due 20 ms after its start: a timer started after that tick, on the same
+// clock and due later, has fired there three times. Qt fires due timers in
+// the order they are due, so the queue's own timer has fired inside the wait
+// before the first of them, and had the wait's slices after it to look again.
+class HeldPasses {
+public:
+    HeldPasses() {
+        probe_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&probe_, &QTimer::timeout, [this] { ++passes_; });
+    }
+    // Right after the tick is started for 20 ms.
+    void start() {
+        passes_ = 0;
+        probe_.start(30);
+    }
+    void stop() { probe_.stop(); }
+    bool enough() const { return passes_ >= 3; }
+
+private:
+    QTimer probe_;
+    int passes_ = 0;
+};
+
 TEST_F(JobTimers, TicksComeInTheOrderTheyAreDueAndStoppedOnesNever) {
     auto c = timer(QStringLiteral("c")), a = timer(QStringLiteral("a")), b = timer(QStringLiteral("b"));
     auto stopped = timer(QStringLiteral("stopped")), moved = timer(QStringLiteral("moved"));
@@ -43,13 +67,19 @@ TEST_F(JobTimers, TicksComeInTheOrderTheyAreDueAndStoppedOnesNever) {
     a->start(20);
     stopped->start(30);
     b->start(40);
+    QElapsedTimer sinceMoved;  // the time the test itself took after the second start
+    sinceMoved.start();
     moved->start(80);  // started again: only the later tick counts
     stopped->stop();
     EXPECT_TRUE(a->isActive());
     EXPECT_FALSE(stopped->isActive());
     EXPECT_EQ(stopped->remainingTime(), -1);
-    EXPECT_GT(moved->remainingTime(), 40);
-    EXPECT_LE(moved->remainingTime(), 80);
+    // What is left plus what has passed is what it was started for, however
+    // slowly the machine went meanwhile (a millisecond lost to rounding).
+    const int movedLeft = moved->remainingTime();
+    const qint64 movedPassed = sinceMoved.elapsed();
+    EXPECT_GE(movedLeft + movedPassed, 79) << "due 80 ms after its second start, not 1 ms after its first";
+    EXPECT_LE(movedLeft, 80);
     EXPECT_EQ(queue.pending(), 4);
 
     ASSERT_TRUE(firedAll(4));
@@ -87,27 +117,37 @@ TEST_F(JobTimers, WhatWaitsIsServedBetweenTwoDueTicks) {
 }
 
 // A tick never runs inside a job's wait for the server (the wait could not
-// end before the tick's own requests): a tick due meanwhile comes as soon as
-// the wait is over, not a whole interval later.
+// end before the tick's own requests): a tick due meanwhile is held while the
+// wait serves the event loop, and comes as soon as the wait is over, before a
+// timer due after that moment, not a whole interval later.
 TEST_F(JobTimers, ATickDueDuringARequestWaitComesWhenTheWaitEnds) {
     QTcpServer silent;  // takes the connection and never answers
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
-    QElapsedTimer clock;
-    clock.start();
-    const platform::RequestWaitPolicy previous =
-        platform::setRequestWaitPolicy({true, [&] { return clock.elapsed() > 300; }});
     bool insideWait = false;
     auto due = timer(QStringLiteral("due"), [&] { insideWait = platform::requestWaiting(); });
     due->start(20);
+    HeldPasses held;
+    held.start();
+    const platform::RequestWaitPolicy previous = platform::setRequestWaitPolicy({true, [&] { return held.enough(); }});
     QByteArray document;
     tavrelsvc::modGlobal_HttpGet(QStringLiteral("http://127.0.0.1:%1/hang").arg(silent.serverPort()), true, document);
     platform::setRequestWaitPolicy(previous);
-    const qint64 waitEnded = clock.elapsed();
+    held.stop();
 
+    ASSERT_TRUE(held.enough()) << "the wait ended before the tick was due";
     EXPECT_TRUE(fired.isEmpty()) << "not inside the wait";
-    ASSERT_TRUE(firedAll(1));
+    EXPECT_EQ(due->remainingTime(), 0) << "still due, at its own time";
+    // Qt fires due timers in the order they are due: the held tick comes
+    // before a timer due 100 ms after the wait however late the loop runs,
+    // unless the queue put off its look for the end of the wait.
+    QTimer afterTheWait;
+    afterTheWait.setSingleShot(true);
+    afterTheWait.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&afterTheWait, &QTimer::timeout, [&] { fired << QStringLiteral("100 ms after the wait"); });
+    afterTheWait.start(100);
+    ASSERT_TRUE(firedAll(2));
+    EXPECT_EQ(fired, (QStringList{QStringLiteral("due"), QStringLiteral("100 ms after the wait")}));
     EXPECT_FALSE(insideWait);
-    EXPECT_LT(clock.elapsed() - waitEnded, 1000);
 }
 
 // The ticks that came due while a tick waited for the server come on the
@@ -116,17 +156,17 @@ TEST_F(JobTimers, ATickDueDuringARequestWaitComesWhenTheWaitEnds) {
 TEST_F(JobTimers, TicksHeldBackByAWaitingTickComeOnTheNextPass) {
     QTcpServer silent;  // takes the connection and never answers
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
-    QElapsedTimer clock;
-    const platform::RequestWaitPolicy previous =
-        platform::setRequestWaitPolicy({true, [&] { return clock.elapsed() > 200; }});
+    HeldPasses held;
+    const platform::RequestWaitPolicy previous = platform::setRequestWaitPolicy({true, [&] { return held.enough(); }});
     bool waited = false;
     auto due = timer(QStringLiteral("due"));
     auto waiting = timer(QStringLiteral("waiting"), [&] {
-        clock.start();
         due->start(20);
+        held.start();
         QByteArray document;
         tavrelsvc::modGlobal_HttpGet(QStringLiteral("http://127.0.0.1:%1/hang").arg(silent.serverPort()), true,
                                      document);
+        held.stop();
         waited = true;
     });
     waiting->start(0);
@@ -136,6 +176,7 @@ TEST_F(JobTimers, TicksHeldBackByAWaitingTickComeOnTheNextPass) {
     while (!waited && guard.elapsed() < 10000) QCoreApplication::processEvents();
     platform::setRequestWaitPolicy(previous);
     ASSERT_TRUE(waited);
+    ASSERT_TRUE(held.enough()) << "the wait ended before the tick was due";
     EXPECT_EQ(fired, QStringList{QStringLiteral("waiting")});
     QCoreApplication::processEvents();
     EXPECT_EQ(fired, (QStringList{QStringLiteral("waiting"), QStringLiteral("due")}));

@@ -3,7 +3,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -12,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -337,8 +337,12 @@ class HangingServer {
 public:
     HangingServer() {
         srv.server.Get("/hang", [this](const httplib::Request&, httplib::Response& res) {
-            std::unique_lock lock(m);
-            cv.wait_for(lock, std::chrono::seconds(30), [this] { return released; });
+            ++holding_;
+            {
+                std::unique_lock lock(m);
+                cv.wait_for(lock, std::chrono::seconds(30), [this] { return released; });
+            }
+            --holding_;
             res.set_content("late", "text/plain");
         });
         srv.start();
@@ -351,8 +355,11 @@ public:
         cv.notify_all();
     }
     QString url() const { return QStringLiteral("http://127.0.0.1:%1/hang").arg(srv.port); }
+    // Requests it has and has not answered yet.
+    int holding() const { return holding_; }
 
 private:
+    std::atomic<int> holding_{0};
     std::mutex m;
     std::condition_variable cv;
     bool released = false;
@@ -369,28 +376,34 @@ private:
 };
 
 // The service's wait: its timers run while the server says nothing, they can
-// tell that they run inside the wait, and a stop cuts the request short.
+// tell that they run inside the wait, and a stop cuts the request short: at
+// the first look after it, while the server still holds the request (neither
+// its answer nor the time-out ended the wait).
 TEST(InetWait, AHungRequestServesEventsAndIsCutShortOnRequest) {
     HangingServer server;
     bool stop = false;
     RestoredPolicy policy({true, [&] { return stop; }});
     int ticks = 0;
+    int ticksAtStop = 0;
     bool insideWait = false;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
         insideWait = requestWaiting();
-        if (++ticks == 3) stop = true;
+        ++ticks;
+        if (!stop && ticks >= 3 && server.holding() == 1) {
+            stop = true;
+            ticksAtStop = ticks;
+        }
     });
     timer.start(50);
-    QElapsedTimer clock;
-    clock.start();
     const Exchange ex = get(server.url(), "HTTP/1.1", 30000);
     EXPECT_FALSE(ex.sent);
     EXPECT_EQ(ex.sendError, inet_err::OperationCancelled);
-    EXPECT_EQ(ticks, 3);
+    EXPECT_GE(ticksAtStop, 3);
+    EXPECT_EQ(ticks, ticksAtStop) << "no event served after the stop";
     EXPECT_TRUE(insideWait);
     EXPECT_FALSE(requestWaiting());
-    EXPECT_LT(clock.elapsed(), 10000);  // not the server's 30 s, nor the time-out
+    EXPECT_EQ(server.holding(), 1) << "the server still holds the request";
 }
 
 // The client keeps its plain wait: nothing of its own runs inside a request.

@@ -160,24 +160,37 @@ TEST(Process, WaitTimesOutOnAMonotonicClock) {
 }
 
 TEST(Process, WaitServingEventsKeepsTimersRunningAndObeysStop) {
+    // The child ends once the timer has ticked five times inside the wait.
+    testsupport::TempHome home;
+    const QString gate = home.file(QStringLiteral("gate"));
     Process p;
-    p.start(child(), {"sleep", "400", "exit", "3"});
+    p.start(child(), {"wait-for", gate, "exit", "3"});
     int ticks = 0;
     QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (++ticks == 5) testsupport::writeFile(gate, "open");
+    });
     timer.start(20);
     EXPECT_TRUE(p.waitForFinishedServingEvents(10000));
     EXPECT_EQ(p.exitCode(), 3);
     EXPECT_GE(ticks, 5);
 
+    // A stop raised by a timer inside the wait ends it at the first look
+    // after it, while the child still runs: the wait did not wait it out.
     bool stopNow = false;
-    QTimer::singleShot(100, [&] { stopNow = true; });
+    int ticksAtStop = 0;
+    ticks = 0;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (!stopNow && ticks >= 3) {
+            stopNow = true;
+            ticksAtStop = ticks;
+        }
+    });
     Process q;
     q.start(child(), {"sleep", "10000"});
-    QElapsedTimer t;
-    t.start();
     EXPECT_FALSE(q.waitForFinishedServingEvents(-1, [&] { return stopNow; }));
-    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_TRUE(stopNow);
+    EXPECT_EQ(ticks, ticksAtStop) << "no event served after the stop";
     EXPECT_TRUE(q.isRunning());
 
     EXPECT_FALSE(q.waitForFinishedServingEvents(120));

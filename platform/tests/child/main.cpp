@@ -7,12 +7,14 @@
 //   echo-args    write every later argument to standard output, each followed
 //                by a NUL byte, and stop
 //   sleep MS     sleep MS milliseconds
+//   wait-for PATH  wait until a file PATH exists (a gate the test opens)
 //   exit N       exit with code N
 //   abort        end by a signal
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -45,6 +47,9 @@ int main(int argc, char** argv) {
             return 0;
         } else if (step == "sleep") {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::strtol(value, nullptr, 10)));
+            ++i;
+        } else if (step == "wait-for") {
+            while (!std::filesystem::exists(value)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
             ++i;
         } else if (step == "exit") {
             return static_cast<int>(std::strtol(value, nullptr, 10));
