@@ -131,7 +131,7 @@ TEST_F(JobTicks, AJobAtRestWakesAtItsNextActionOrWhenItIsBroughtForward) {
     job->TimerOn();
     EXPECT_LE(armedFor(), 7500 + 200) << "not logged in: its next tick";
     EXPECT_GT(armedFor(), 6500);
-    job->sessionID = QStringLiteral("S1");
+    job->sessionState().id = QStringLiteral("S1");
     job->TimerOn();
     EXPECT_LE(armedFor(), 67500 + 200) << "the seventh tick from the first, served in its slot of 200 ms";
     EXPECT_GT(armedFor(), 66500);

@@ -27,14 +27,11 @@ protected:
             "INSERT INTO Sorvex_Tavrel_Files (file_number, task_UID, file_name, next_action) VALUES (1, 1, ?, ?)",
             {peakList, rows->connection().toDatabase(QDateTime::currentDateTime().addSecs(-60))});
         load();
-        // Start-up installs the real steps; these tests put stand-ins over them.
-        installJobSearchSteps(search);
-        installJobImportSteps(std::make_shared<jobtest::FakeImport>());
-    }
-    void TearDown() override {
-        Host::TearDown();
-        installJobSearchSteps(nullptr);
-        installJobImportSteps(nullptr);
+        // Start-up gives jobs the real steps; these tests give them stand-ins.
+        window->setJobParts([search = search] {
+            return JobParts{std::make_unique<jobtest::FakeSearch>(search),
+                            std::make_unique<jobtest::FakeImport>(std::make_shared<jobtest::ImportScript>())};
+        });
     }
     // The request as the poll finds it.
     void ask(const QString& word) {
@@ -44,7 +41,7 @@ protected:
     // A job's tick as its own timer gives it.
     void tick(clsJob* job) { frmMain_tmrJob_Timer(job->Control_index()); }
 
-    std::shared_ptr<jobtest::FakeSearch> search = std::make_shared<jobtest::FakeSearch>();
+    std::shared_ptr<jobtest::SearchScript> search = std::make_shared<jobtest::SearchScript>();
 };
 
 TEST_F(HostJobs, PauseResumeAndCancelGoThroughTheJob) {
