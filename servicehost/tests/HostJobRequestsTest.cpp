@@ -107,4 +107,26 @@ TEST_F(HostJobs, CancelDuringTheJobsOwnWaitFreesItAfterTheTick) {
     EXPECT_TRUE(job.isNull());
 }
 
+// The shut-down ends the server session of every job that holds one; a job
+// that never logged in, or logged in to a server without sessions, has none.
+TEST_F(HostJobs, ShutDownLogsOutEveryJobTheServerHoldsASessionFor) {
+    rows->addTask(2);
+    rows->addTask(3);
+    for (int uid = 1; uid <= 3; ++uid) rows->request(uid, "Run");
+    window->tmrRefresh_Timer();
+    clsJob* withSession = JobCollection.Item("T1");
+    clsJob* neverLoggedIn = JobCollection.Item("T2");
+    clsJob* withoutSession = JobCollection.Item("T3");
+    ASSERT_TRUE(withSession && neverLoggedIn && withoutSession);
+    tick(withSession);
+    ASSERT_EQ(withSession->sessionState().id, QStringLiteral("S1"));
+    withoutSession->sessionState().id = QString();
+    ASSERT_FALSE(neverLoggedIn->sessionState().id.has_value());
+
+    sim.clearLog();
+    window->Form_Unload();
+    EXPECT_EQ(sim.targets().filter("action=logout").size(), 1) << qPrintable(sim.targets().join('\n'));
+    EXPECT_EQ(sim.targets().filter("action=logout&sessionID=S1").size(), 1);
+}
+
 }  // namespace
