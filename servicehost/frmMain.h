@@ -1,9 +1,9 @@
 #pragma once
 // The service program's hidden main window: its load event is the whole
 // start-up, its unload event the shut-down. It owns the polling timer, the
-// service control listener, the tray window and icon and the one folder
-// watcher of the monitor tasks; the jobs live in JobCollection, each on its
-// own timer.
+// service control listener, the tray window and icon, the one folder watcher
+// of the monitor tasks and the maker of the steps each new job is given; the
+// jobs live in JobCollection, each on its own timer.
 #include "jobs/JobSteps.h"
 #include "platform/KernelLockFile.h"
 
