@@ -48,7 +48,7 @@ class NoServer : public JobSearchSteps {
 public:
     bool ServerReachable(clsJob&) override { return true; }
     bool SorvexLogin(clsJob& job) override {
-        job.sessionID = QStringLiteral("bench");
+        job.sessionState().id = QStringLiteral("bench");
         return true;
     }
     bool CheckSessionPermitted(clsJob&) override { return true; }
@@ -141,14 +141,14 @@ int main(int argc, char** argv) {
                     .arg(TimerTick)
                     .arg(notify ? "on" : "off"));
 
-    installJobSearchSteps(std::make_shared<NoServer>());
-    installJobImportSteps(std::make_shared<JobImportStepsImpl>(notify ? WatchOptions{} : WatchOptions::withoutNotifications()));
+    const auto importSteps =
+        std::make_shared<JobImportStepsImpl>(notify ? WatchOptions{} : WatchOptions::withoutNotifications());
     NextJobIndex = 1;
     long rows = files;
     for (int run = 0; run < delays.size(); ++run) {
         MonitorActionDelay = static_cast<qint16>(delays[run]);
         const int idleSeconds = idleOption > 0 ? idleOption : std::max(20, int(delays[run]));
-        auto* job = new clsJob;
+        auto* job = new clsJob(JobParts{std::make_unique<NoServer>(), importSteps->forAnotherJob()});
         const QString key = job->JobKey();
         JobCollection.Add(job, key);
         ++NextJobIndex;

@@ -10,13 +10,20 @@
 namespace tavrelsvc {
 
 JobImportStepsImpl::JobImportStepsImpl(WatchOptions options)
-    : options_(std::move(options)),
-      pondrelProgram_(QCoreApplication::applicationDirPath() + QStringLiteral("/Pondrel")),
-      sampleLists_(std::make_shared<MdbSampleListReader>()) {
-    if (options_.changeNotifications && !options_.hub) options_.hub = std::make_shared<FolderWatchHub>();
+    : setup_(std::make_shared<Setup>(Setup{std::move(options),
+                                           QCoreApplication::applicationDirPath() + QStringLiteral("/Pondrel"),
+                                           std::make_shared<MdbSampleListReader>()})) {
+    if (setup_->options.changeNotifications && !setup_->options.hub)
+        setup_->options.hub = std::make_shared<FolderWatchHub>();
 }
 
-bool JobImportStepsImpl::NextMonitoredFile(clsJob& job) { return clsJob_NextMonitoredFile(job, options_); }
+JobImportStepsImpl::JobImportStepsImpl(std::shared_ptr<Setup> setup) : setup_(std::move(setup)) {}
+
+std::unique_ptr<JobImportStepsImpl> JobImportStepsImpl::forAnotherJob() const {
+    return std::unique_ptr<JobImportStepsImpl>(new JobImportStepsImpl(setup_));
+}
+
+bool JobImportStepsImpl::NextMonitoredFile(clsJob& job) { return clsJob_NextMonitoredFile(job, setup_->options); }
 
 void JobImportStepsImpl::CloseWatch(clsJob& job) { clsJob_CloseWatch(job); }
 
@@ -28,11 +35,11 @@ QString JobImportStepsImpl::ImportVoyager(clsJob& job) { return clsJob_ImportVoy
 
 QString JobImportStepsImpl::ImportTS2Sorvex(clsJob& job) { return clsJob_ImportTS2Sorvex(job); }
 
-void JobImportStepsImpl::ExpandMassLynxSampleList(clsJob& job) { clsJob_ExpandMassLynxSampleList(job, *sampleLists_); }
+void JobImportStepsImpl::ExpandMassLynxSampleList(clsJob& job) { clsJob_ExpandMassLynxSampleList(job, *setup_->sampleLists); }
 
 qint32 JobImportStepsImpl::ExpandWiffSamples(clsJob& job) { return clsJob_ExpandWiffSamples(job); }
 
-bool JobImportStepsImpl::Pondrel(clsJob& job, qint32 sample) { return clsJob_Pondrel(job, sample, pondrelProgram_); }
+bool JobImportStepsImpl::Pondrel(clsJob& job, qint32 sample) { return clsJob_Pondrel(job, sample, setup_->pondrelProgram); }
 
 void JobImportStepsImpl::SciexWiffService(clsJob& job) { clsJob_SciexWiffService(job); }
 

@@ -1,7 +1,9 @@
 #pragma once
-// The conversion steps the service installs at start-up: watched folders, the
+// The conversion steps the service gives its jobs: watched folders, the
 // merging of peak lists, the vendor import filters (Quellmark among them) and
-// sample lists.
+// sample lists. Each job has steps of its own (forAnotherJob); the watch
+// options, the WIFF helper program and the sample-list reader are shared by
+// all the steps made from the first, and a change to them reaches them all.
 #include "convert/SampleList.h"
 #include "jobs/JobSteps.h"
 #include "jobs/JobWatchedFolders.h"
@@ -13,6 +15,9 @@ namespace tavrelsvc {
 class JobImportStepsImpl : public JobImportSteps {
 public:
     explicit JobImportStepsImpl(WatchOptions options = {});
+
+    // Steps of another job, sharing these steps' options, program and reader.
+    std::unique_ptr<JobImportStepsImpl> forAnotherJob() const;
 
     bool NextMonitoredFile(clsJob& job) override;
     void CloseWatch(clsJob& job) override;
@@ -32,14 +37,19 @@ public:
     void SciexWiffService(clsJob& job) override;
 
     // The WIFF helper program; by default "Pondrel" beside the running program.
-    void setPondrelProgram(const QString& path) { pondrelProgram_ = path; }
+    void setPondrelProgram(const QString& path) { setup_->pondrelProgram = path; }
     // The reader of MassLynx sample lists; by default mdbtools'.
-    void setSampleListReader(std::shared_ptr<SampleListReader> reader) { sampleLists_ = std::move(reader); }
+    void setSampleListReader(std::shared_ptr<SampleListReader> reader) { setup_->sampleLists = std::move(reader); }
 
 private:
-    WatchOptions options_;
-    QString pondrelProgram_;
-    std::shared_ptr<SampleListReader> sampleLists_;
+    struct Setup {
+        WatchOptions options;
+        QString pondrelProgram;
+        std::shared_ptr<SampleListReader> sampleLists;
+    };
+    explicit JobImportStepsImpl(std::shared_ptr<Setup> setup);
+
+    std::shared_ptr<Setup> setup_;
 };
 
 }  // namespace tavrelsvc

@@ -19,7 +19,7 @@ PeakListJobContext jobImportContext(clsJob& job) {
     context.task_label = job.settings.task_label;
     context.Data_file = job.Data_file().isEmpty() ? QStringLiteral(" ") : job.Data_file();
     context.GetFormValue = [&job](const QString& name, const QString& defaultValue) {
-        return jobSearchSteps().GetFormValue(job, name, defaultValue);
+        return job.searchSteps().GetFormValue(job, name, defaultValue);
     };
     context.CannotWritePeakList = [&job](const QString& reason) { pauseForUnwritablePeakList(job, reason); };
     return context;
@@ -31,7 +31,9 @@ void pauseForUnwritablePeakList(clsJob& job, const QString& reason) {
     if (job.mayGoOn()) job.PauseTask();
 }
 
-QString jobSearchType(clsJob& job) { return jobSearchSteps().GetFormValue(job, QStringLiteral("SEARCH"), QString()).toUpper(); }
+QString jobSearchType(clsJob& job) {
+    return job.searchSteps().GetFormValue(job, QStringLiteral("SEARCH"), QString()).toUpper();
+}
 
 QString jobPeakListCacheFile(clsJob& job, const QString& extension) {
     const QVariant sample = job.FilesList().value(QStringLiteral("sample_number"));

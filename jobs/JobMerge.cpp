@@ -29,7 +29,7 @@ QString localPath(const QVariant& stored) { return common::modUncName_GetLocalPa
 
 QList<MergeInput> mergeInputs(clsJob& job) {
     platform::AdoRecordset& files = job.FilesList();
-    const QString formFormat = jobSearchSteps().GetFormValue(job, QStringLiteral("FORMAT"), QString());
+    const QString formFormat = job.searchSteps().GetFormValue(job, QStringLiteral("FORMAT"), QString());
     QList<MergeInput> inputs;
     try {
         files.moveFirst();

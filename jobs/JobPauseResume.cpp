@@ -38,8 +38,8 @@ void clsJob::PauseTask() {
         status_ = common::TaskStatus::Paused;
         // A paused task holds no Quellmark objects: the file is processed
         // anew from its first sample after the resume.
-        if (jobProcessing_ || Quellmark) {
-            jobImportSteps().ReleaseQuellmarkObjects(*this);
+        if (jobProcessing_ || vendorImports().Quellmark) {
+            import_->ReleaseQuellmarkObjects(*this);
             jobProcessing_ = False;
         }
         if (!findTaskRow()) {
@@ -82,9 +82,9 @@ void clsJob::CancelTask() {
         }
         if (!writeTaskAnswer(taskRow_, *status_)) return;
         log(EventInfo, QStringLiteral("Task cancelled by user"), false);
-        if (!sessionID.isEmpty() && sessionID != u"X X X") jobSearchSteps().Logout(*this);
+        if (sessionState().holdsServerSession()) search_->Logout(*this);
         removeFromCollection();
-        jobImportSteps().CloseWatch(*this);
+        import_->CloseWatch(*this);
     } catch (const std::exception& e) {
         log(EventError, jobErrorText(QStringLiteral("(TVS1024) "), e), false);
     }

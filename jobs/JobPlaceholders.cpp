@@ -57,11 +57,12 @@ void clsJob::BuildPlaceholders() {
                             << joinPlaceholderEntry(QStringLiteral("<localhost>"), LocalComputerName)
                             << joinPlaceholderEntry(QStringLiteral("<localuser>"), LocalUserName)
                             << joinPlaceholderEntry(QStringLiteral("<gkr_user_name>"), gkr_user_name);
-        if (!ServerUser) throw platform::Error(9, QStringLiteral("Subscript out of range"));
-        actionPlaceholders_ << joinPlaceholderEntry(QStringLiteral("<sorvex_user_id>"), QString::number(ServerUser->user_id))
-                            << joinPlaceholderEntry(QStringLiteral("<sorvex_user_name>"), ServerUser->user_name)
-                            << joinPlaceholderEntry(QStringLiteral("<sorvex_user_full_name>"), ServerUser->full_name)
-                            << joinPlaceholderEntry(QStringLiteral("<sorvex_user_email>"), ServerUser->email);
+        const std::optional<common::ServerUser>& user = sessionState().ServerUser;
+        if (!user) throw platform::Error(9, QStringLiteral("Subscript out of range"));
+        actionPlaceholders_ << joinPlaceholderEntry(QStringLiteral("<sorvex_user_id>"), QString::number(user->user_id))
+                            << joinPlaceholderEntry(QStringLiteral("<sorvex_user_name>"), user->user_name)
+                            << joinPlaceholderEntry(QStringLiteral("<sorvex_user_full_name>"), user->full_name)
+                            << joinPlaceholderEntry(QStringLiteral("<sorvex_user_email>"), user->email);
     } catch (const std::exception& e) {
         log(EventError, jobErrorText(QStringLiteral("(TVS1028) "), e), false);
     }

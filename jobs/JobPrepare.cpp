@@ -47,7 +47,7 @@ std::optional<bool> clsJob::PrepareTask() {
             PauseTask();
             return false;
         }
-        if (!jobSearchSteps().BuildSearchForm(*this)) {
+        if (!search_->BuildSearchForm(*this)) {
             PauseTask();
             return false;
         }
@@ -57,7 +57,7 @@ std::optional<bool> clsJob::PrepareTask() {
             SetTimerInterval(tickMilliseconds());
         }
         if (settings.merge_data_files &&
-            jobSearchSteps().GetFormValue(*this, QStringLiteral("SEARCH"), QString()).toUpper() != u"MIS") {
+            search_->GetFormValue(*this, QStringLiteral("SEARCH"), QString()).toUpper() != u"MIS") {
             log(EventError, QStringLiteral("Data files can only be merged for MS/MS search"), false);
             PauseTask();
             return false;
@@ -148,7 +148,7 @@ void clsJob::CompleteTask() {
         const std::optional<bool> goOn = RunExternalAction(QStringLiteral("PostTask"));
         if (goOn && !*goOn) return;  // its halt flag cancelled the task
         log(EventInfo, QStringLiteral("Task completed"), false);
-        if (!sessionID.isEmpty() && sessionID != u"X X X") jobSearchSteps().Logout(*this);
+        if (sessionState().holdsServerSession()) search_->Logout(*this);
         removeFromCollection();
     } catch (const std::exception& e) {
         log(EventError, jobErrorText(QStringLiteral("(TVS1020) "), e), false);

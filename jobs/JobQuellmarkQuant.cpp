@@ -19,8 +19,8 @@
 namespace tavrelsvc {
 
 bool clsJob_UpdateQuellmarkProjectStatus(clsJob& job) {
-    return updateQuellmarkProjectStatus(job.QuellmarkProjectPath, job.SearchStatusRecord, QuellmarkSession,
-                                        jobImportContext(job));
+    return updateQuellmarkProjectStatus(job.QuellmarkProjectPath, job.searchProgress().SearchStatusRecord,
+                                        QuellmarkSession, jobImportContext(job));
 }
 
 bool clsJob_QuellmarkQuantitateInit(clsJob& job) {
@@ -36,13 +36,13 @@ bool clsJob_QuellmarkQuantitateInit(clsJob& job) {
         request.projectPath = project;
         request.taskId = job.sorvex_task_id;
         request.quantitation = readQuellmarkOptions(job.settings.filter_options).quantitation();
-        request.quantitationMethod = job.QuantitationMethod;
+        request.quantitationMethod = job.searchForm().QuantitationMethod;
         request.canQuantitate = QuellmarkCanQuantitate;
         request.acceptsLogin = QuellmarkAcceptsLogin;
         request.userName = SorvexUserName;
         request.password = SorvexPassword;
         const QuellmarkQuantCommand command = quellmarkQuantCommand(request);
-        job.QuantImportOnly = command.importOnly;
+        job.vendorImports().QuantImportOnly = command.importOnly;
         if (!command.importOnly) importLog(context, EventInfo, QStringLiteral("Begin Sorvex Quellmark quantitation"));
 
         // An error file of an earlier run must not speak for this one.
@@ -58,7 +58,7 @@ bool clsJob_QuellmarkQuantitateInit(clsJob& job) {
             return false;
         }
         clsJob_CloseQuantProcessHandles(job);
-        job.QuantProcess = std::move(process);
+        job.vendorImports().QuantProcess = std::move(process);
         job.setJob_quanting(true);
         return true;
     } catch (const std::exception& e) {
@@ -74,25 +74,27 @@ void clsJob_QuellmarkQuantitateService(clsJob& job) {
             // The program finishes its work on its own.
             job.setJob_quanting(false);
             clsJob_CloseQuantProcessHandles(job);
-            if (!job.QuantImportOnly)
+            if (!job.vendorImports().QuantImportOnly)
                 importLog(context, EventWarning, QStringLiteral("Sorvex Quellmark quantitation still in progress"));
             job.PleasePause = clsJob::False;
             job.PauseTask();
             return;
         }
         int exitCode = -1;
-        if (job.QuantProcess) {
-            job.QuantProcess->waitForFinished(0);  // takes notice of an end the event loop has not seen yet
-            exitCode = job.QuantProcess->exitCode();
+        if (platform::Process* process = job.vendorImports().QuantProcess.get()) {
+            process->waitForFinished(0);  // takes notice of an end the event loop has not seen yet
+            exitCode = process->exitCode();
         }
         if (exitCode == platform::exitcodes::StillActive) return job.TimerOn();
         if (exitCode == 0) {
-            if (!job.QuantImportOnly) importLog(context, EventInfo, QStringLiteral("End Sorvex Quellmark quantitation"));
+            if (!job.vendorImports().QuantImportOnly)
+                importLog(context, EventInfo, QStringLiteral("End Sorvex Quellmark quantitation"));
         } else {
             const QString errorFile = quellmarkErrorFile(job.QuellmarkProjectPath);
             if (QFileInfo::exists(errorFile)) {
-                const QString prefix = job.QuantImportOnly ? QStringLiteral("Sorvex Quellmark search import error: ")
-                                                           : QStringLiteral("Sorvex Quellmark quantitation error: ");
+                const QString prefix = job.vendorImports().QuantImportOnly
+                                           ? QStringLiteral("Sorvex Quellmark search import error: ")
+                                           : QStringLiteral("Sorvex Quellmark quantitation error: ");
                 importLog(context, EventError, prefix + firstUtf16Line(errorFile));
             } else {
                 importLog(context, EventError, QStringLiteral("Sorvex Quellmark exit without error message, presume crashed"));
@@ -107,9 +109,10 @@ void clsJob_QuellmarkQuantitateService(clsJob& job) {
 }
 
 void clsJob_CloseQuantProcessHandles(clsJob& job) {
-    if (!job.QuantProcess) return;
-    job.QuantProcess->release();
-    job.QuantProcess.reset();
+    std::unique_ptr<platform::Process>& process = job.vendorImports().QuantProcess;
+    if (!process) return;
+    process->release();
+    process.reset();
 }
 
 }  // namespace tavrelsvc

@@ -130,7 +130,7 @@ void finishFile(clsJob& job, const QString& cacheFile, const QString& extension,
 
 void clsJob_ServiceQuellmark(clsJob& job) {
     const PeakListJobContext context = jobImportContext(job);
-    const std::shared_ptr<QuellmarkRun> run = job.Quellmark;
+    const std::shared_ptr<QuellmarkRun> run = job.vendorImports().Quellmark;
     try {
         if (job.PleasePause) {
             clsJob_ReleaseQuellmarkObjects(job);  // cancels the processing

@@ -52,7 +52,7 @@ bool clsJob_ImportQuellmark(clsJob& job, qint32 sample) {
     const PeakListJobContext context = jobImportContext(job);
     // The objects are the job's from here on: the caller releases them when this fails.
     auto run = std::make_shared<QuellmarkRun>();
-    job.Quellmark = run;
+    job.vendorImports().Quellmark = run;
     const QuellmarkOptions options = readQuellmarkOptions(job.settings.filter_options);
     if (const auto failed = platform::tryAutomation([&] {
             run->QuellmarkSources = create<QuellmarkDataSourceCollection>();
@@ -124,7 +124,7 @@ bool clsJob_ImportQuellmark(clsJob& job, qint32 sample) {
 }
 
 void clsJob_ReleaseQuellmarkObjects(clsJob& job) {
-    const std::shared_ptr<QuellmarkRun> run = std::exchange(job.Quellmark, nullptr);
+    const std::shared_ptr<QuellmarkRun> run = std::exchange(job.vendorImports().Quellmark, nullptr);
     if (!run) return;
     // A processing the job no longer polls is not left working for nobody.
     if (job.Job_processing() && run->QuellmarkProcessing)

@@ -64,13 +64,13 @@ void clsJob_ExpandMassLynxSampleList(clsJob& job, SampleListReader& reader) {
         const SampleListReader::Result read = reader.readAnalysis(job.Data_path());
         if (read.status == SampleListReader::Status::ReaderMissing) {
             // Installing the reader brings the list back: it stays due.
-            if (!job.SampleListReaderMissingReported)
+            if (!job.vendorImports().SampleListReaderMissingReported)
                 log(job, EventError, QStringLiteral("Cannot read MassLynx sample list: ") + read.error);
-            job.SampleListReaderMissingReported = true;
+            job.vendorImports().SampleListReaderMissingReported = true;
             job.setNextActionTime(clsJob_Now().addSecs(LockedOutDelay));
             return;
         }
-        job.SampleListReaderMissingReported = false;
+        job.vendorImports().SampleListReaderMissingReported = false;
         const int nameColumn =
             read.status == SampleListReader::Status::Read ? sampleNameColumn(read.table.columns) : -1;
         if (read.status == SampleListReader::Status::NotADatabase ||
@@ -94,7 +94,7 @@ void clsJob_ExpandMassLynxSampleList(clsJob& job, SampleListReader& reader) {
         const bool monitor = job.scheduleType() == common::ScheduleType::Monitor;
         // Only this list's own rows count as expanded: a later list that
         // names a sample again is another batch, searched again.
-        QSet<QString>& made = job.SampleListRowsMade[current];
+        QSet<QString>& made = job.vendorImports().SampleListRowsMade[current];
         for (const QStringList& row : read.table.rows) {
             const QString name = row.value(nameColumn);
             const QString path = findSamplePeakList(folder, name);
@@ -113,7 +113,7 @@ void clsJob_ExpandMassLynxSampleList(clsJob& job, SampleListReader& reader) {
                 sample.file_size = -1;
                 sample.size_checked = clsJob_Now();
             }
-            const QString comment = sampleComment(job.TitleTemplate, read.table.columns, row);
+            const QString comment = sampleComment(job.searchForm().TitleTemplate, read.table.columns, row);
             if (!comment.isEmpty()) sample.file_comment = comment;
             files.addNew();
             common::assignNewTaskFileRow(files, sample);
@@ -125,7 +125,7 @@ void clsJob_ExpandMassLynxSampleList(clsJob& job, SampleListReader& reader) {
             made.insert(stored);
         }
         // Later titles come from each sample's own comment.
-        job.TitleTemplate.clear();
+        job.searchForm().TitleTemplate.clear();
         backToCurrentRow(job, current);
         files.setValue(QStringLiteral("next_action"), jetZeroDate());
         if (modGlobal_UpdateRecord(files)) job.setNextActionTime(clsJob_Now());

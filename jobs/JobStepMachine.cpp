@@ -136,7 +136,7 @@ bool clsJob::storeCurrentRow() {
 }
 
 bool clsJob::loginSteps() {
-    JobSearchSteps& search = jobSearchSteps();
+    JobSearchSteps& search = *search_;
     if (!search.ServerReachable(*this)) {
         log(EventError, QStringLiteral("Cannot connect to Sorvex server at ") + task_sorvex_url, false);
         PauseTask();
@@ -152,12 +152,12 @@ bool clsJob::loginSteps() {
 }
 
 void clsJob::takeActionSteps() {
-    if (sessionID == u"X X X" && !loginSteps()) return;
+    if (!sessionState().loggedIn() && !loginSteps()) return;
 
-    if (jobSearching_) return jobSearchSteps().SearchRunning(*this);
-    if (jobProcessing_) return jobImportSteps().ServiceQuellmark(*this);
-    if (jobQuanting_) return jobImportSteps().QuellmarkQuantitateService(*this);
-    if (jobImportWiff_) return jobImportSteps().SciexWiffService(*this);
+    if (jobSearching_) return search_->SearchRunning(*this);
+    if (jobProcessing_) return import_->ServiceQuellmark(*this);
+    if (jobQuanting_) return import_->QuellmarkQuantitateService(*this);
+    if (jobImportWiff_) return import_->SciexWiffService(*this);
 
     if (NextActionTime.isAfter(clsJob_NowMs())) return TimerOn();
 
@@ -173,7 +173,7 @@ void clsJob::takeActionSteps() {
     }
 
     if (scheduleType_ == common::ScheduleType::Monitor) {
-        const bool chosen = jobImportSteps().NextMonitoredFile(*this);
+        const bool chosen = import_->NextMonitoredFile(*this);
         if (!mayGoOn()) return;
         if (!chosen) return stopWithError(QStringLiteral("The next file of the watched folder could not be chosen"));
     } else if (scheduleType_ == common::ScheduleType::Follower) {
@@ -186,7 +186,7 @@ void clsJob::takeActionSteps() {
             return stopWithError(QStringLiteral("The next data file of the task could not be chosen"));
         case FileChoice::Exhausted:
             if (!settings.merge_data_files) return CompleteTask();
-            if (jobImportSteps().MergePeakLists(*this)) {
+            if (import_->MergePeakLists(*this)) {
                 settings.merge_data_files = False;
                 SetTimerInterval((TimerTick > 0 ? TimerTick : 10) * 1000);
                 FirstRun = False;
@@ -213,8 +213,9 @@ void clsJob::takeActionSteps() {
         searchTitle_ = filesList_.value(QStringLiteral("file_comment")).toString();
         if (!QuellmarkProjectPath.isEmpty() && QFileInfo(QuellmarkProjectPath).isFile()) {
             // Nothing of the previous file's search may reach this one's entry.
-            SearchStatusRecord = {};
-            SearchStatusRecord.taskId = sorvex_task_id;
+            SearchStatusValues& status = searchProgress().SearchStatusRecord;
+            status = {};
+            status.taskId = sorvex_task_id;
         }
         log(EventInfo, QStringLiteral("Search has already been submitted"));
         return TimerOn();
@@ -233,7 +234,7 @@ void clsJob::takeActionSteps() {
 }
 
 bool clsJob::convertCurrentFile(QString& header) {
-    JobImportSteps& import = jobImportSteps();
+    JobImportSteps& import = *import_;
     if (CurrentMethod == FollowUpMethod) {
         const QString intermediate = filesList_.value(QStringLiteral("intermediate")).toString();
         if (intermediate.startsWith(QStringLiteral("--"))) {
@@ -315,13 +316,13 @@ void clsJob::searchOrRetireCurrentFile(const QString& searchHeader, bool stopMas
                 PeakListText = readWholeFile(PeakListFile);
                 PeakListFile.clear();
             }
-            if (!PeakListText.isEmpty()) jobSearchSteps().FilterStopMasses(*this);
+            if (!PeakListText.isEmpty()) search_->FilterStopMasses(*this);
         }
-        jobSearchSteps().BuildSearchTitle(*this, header);
+        search_->BuildSearchTitle(*this, header);
         const std::optional<bool> preSearch = RunExternalAction(QStringLiteral("PreSearch"));
         if (!preSearch) return PauseTask();
         if (!*preSearch || !mayGoOn()) return;
-        jobSearchSteps().SubmitSearch(*this);
+        search_->SubmitSearch(*this);
         return;
     }
     const QString message = noDataMessage(*this);

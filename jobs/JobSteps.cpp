@@ -1,8 +1,7 @@
-// The steps a job uses until the service host installs the real ones. The
-// server session goes through the job's JobSession and the search form's
-// values come from the parameter file; every other step logs that it is not
-// available here and pauses the task, so the task waits, whole, for a service
-// that has the step.
+// The steps of a job made without steps of its own. The server session goes
+// through the job's JobSession and the search form's values come from the
+// parameter file; every other step logs that it is not available here and
+// pauses the task, so the task waits, whole, for a service that has the step.
 #include "jobs/JobSteps.h"
 
 #include "common/UncName.h"
@@ -32,7 +31,7 @@ public:
         session.task_sorvex_url = job.task_sorvex_url;
         const bool ok =
             session.SorvexLogin(job.task_sorvex_url, SorvexUserName, SorvexPassword, session.ServerSecurityEnabled);
-        job.sessionID = session.sessionID;
+        job.sessionState().id = session.sessionID;
         return ok;
     }
 
@@ -45,12 +44,12 @@ public:
     void FindTaskUser(clsJob& job) override {
         JobSession& session = job.Session();
         session.clsJob_FindTaskUser(job.task_sorvex_url);
-        if (!session.ServerUserList.isEmpty()) job.ServerUser = session.ServerUserList.first();
+        if (!session.ServerUserList.isEmpty()) job.sessionState().ServerUser = session.ServerUserList.first();
     }
 
     void Logout(clsJob& job) override {
         JobSession& session = job.Session();
-        session.sessionID = job.sessionID;
+        session.sessionID = job.sessionState().id;
         session.Logout();
     }
 
@@ -117,29 +116,9 @@ private:
     }
 };
 
-std::shared_ptr<JobSearchSteps>& searchSlot() {
-    static std::shared_ptr<JobSearchSteps> steps = std::make_shared<DefaultSearchSteps>();
-    return steps;
-}
-
-std::shared_ptr<JobImportSteps>& importSlot() {
-    static std::shared_ptr<JobImportSteps> steps = std::make_shared<DefaultImportSteps>();
-    return steps;
-}
-
 }  // namespace
 
-JobSearchSteps& jobSearchSteps() { return *searchSlot(); }
-JobImportSteps& jobImportSteps() { return *importSlot(); }
-
-std::shared_ptr<JobSearchSteps> installJobSearchSteps(std::shared_ptr<JobSearchSteps> steps) {
-    if (!steps) steps = std::make_shared<DefaultSearchSteps>();
-    return std::exchange(searchSlot(), std::move(steps));
-}
-
-std::shared_ptr<JobImportSteps> installJobImportSteps(std::shared_ptr<JobImportSteps> steps) {
-    if (!steps) steps = std::make_shared<DefaultImportSteps>();
-    return std::exchange(importSlot(), std::move(steps));
-}
+std::unique_ptr<JobSearchSteps> makeBuiltInSearchSteps() { return std::make_unique<DefaultSearchSteps>(); }
+std::unique_ptr<JobImportSteps> makeBuiltInImportSteps() { return std::make_unique<DefaultImportSteps>(); }
 
 }  // namespace tavrelsvc

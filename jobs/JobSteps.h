@@ -2,16 +2,23 @@
 // The steps a job's tick hands to the search (server session, search form,
 // submission, polling) and to the conversion of data files (import filters,
 // merging, watched folders, sample lists). The step machine calls them
-// through these two interfaces; the service host installs the real ones at
-// start-up. Until it does, every step that is not built logs that it is not
-// available and pauses the task, so no task is lost or marked done by a
-// missing component.
+// through these two interfaces. Each job is given steps of its own when it is
+// made (the service host decides which); they keep the job's state of their
+// part from tick to tick. A job made without them gets the built-in steps, of
+// which every step that is not built logs that it is not available and pauses
+// the task, so no task is lost or marked done by a missing component.
 //
 // Each call gets the job. A step that ends a busy state or decides about the
 // timer uses the job's public step controls (clsJob::TimerOn, EndFileSearch,
-// AbandonSearch, PauseTask, RunExternalAction ...).
+// AbandonSearch, PauseTask, RunExternalAction ...). A step reaches the state
+// its part keeps through the job (clsJob::sessionState, vendorImports ...).
+#include "jobs/JobImportState.h"
+#include "jobs/JobSearchState.h"
+#include "jobs/JobSessionState.h"
+
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace tavrelsvc {
@@ -20,13 +27,22 @@ class clsJob;
 
 class JobSearchSteps {
 public:
+    JobSearchSteps() = default;
     virtual ~JobSearchSteps() = default;
+    JobSearchSteps(const JobSearchSteps&) = delete;
+    JobSearchSteps& operator=(const JobSearchSteps&) = delete;
 
-    // Login of a job whose sessionID is still "X X X".
+    // The job's login, search form and current search.
+    JobSessionState& sessionState() { return session_; }
+    const JobSessionState& sessionState() const { return session_; }
+    SearchFormState& searchForm() { return form_; }
+    SearchProgressState& searchProgress() { return progress_; }
+
+    // Login of a job that has not logged in yet.
     virtual bool ServerReachable(clsJob& job) = 0;         // the server test
-    virtual bool SorvexLogin(clsJob& job) = 0;             // may set job.sessionID
+    virtual bool SorvexLogin(clsJob& job) = 0;             // may set the session id
     virtual bool CheckSessionPermitted(clsJob& job) = 0;   // not quiet
-    virtual void FindTaskUser(clsJob& job) = 0;            // fills job.ServerUser
+    virtual void FindTaskUser(clsJob& job) = 0;            // fills the session's ServerUser
     // Completion and cancellation: ends the server session (reply ignored).
     virtual void Logout(clsJob& job) = 0;
 
@@ -45,11 +61,23 @@ public:
     // One poll of the submitted search (Job_searching is set); leaves through
     // TimerOn, PauseTask, AbandonSearch, EndFileSearch or the follow-up.
     virtual void SearchRunning(clsJob& job) = 0;
+
+private:
+    JobSessionState session_;
+    SearchFormState form_;
+    SearchProgressState progress_;
 };
 
 class JobImportSteps {
 public:
+    JobImportSteps() = default;
     virtual ~JobImportSteps() = default;
+    JobImportSteps(const JobImportSteps&) = delete;
+    JobImportSteps& operator=(const JobImportSteps&) = delete;
+
+    // The job's folder watch and its vendor conversions.
+    WatchedFolderState& watchedFolders() { return watch_; }
+    VendorImportState& vendorImports() { return vendor_; }
 
     // Watched folders: chooses the next row (see NextBatchFile for the
     // meaning of the answer); CloseWatch ends the folder's watch on cancel.
@@ -80,13 +108,27 @@ public:
     virtual void ServiceQuellmark(clsJob& job) = 0;
     virtual void QuellmarkQuantitateService(clsJob& job) = 0;
     virtual void SciexWiffService(clsJob& job) = 0;
+
+private:
+    // Declared first: a conversion still running ends before the watch goes.
+    WatchedFolderState watch_;
+    VendorImportState vendor_;
 };
 
-// The installed steps (never null). Installing returns the previous ones;
-// installing nullptr puts back the built-in defaults.
-JobSearchSteps& jobSearchSteps();
-JobImportSteps& jobImportSteps();
-std::shared_ptr<JobSearchSteps> installJobSearchSteps(std::shared_ptr<JobSearchSteps> steps);
-std::shared_ptr<JobImportSteps> installJobImportSteps(std::shared_ptr<JobImportSteps> steps);
+// What a job is given when it is made: its own search and import steps. A
+// part left empty is the built-in one.
+struct JobParts {
+    std::unique_ptr<JobSearchSteps> search;
+    std::unique_ptr<JobImportSteps> import;
+};
+
+// How a host makes the parts of each new job.
+using JobPartsMaker = std::function<JobParts()>;
+
+// The built-in steps: the server session through the job's JobSession and
+// the form's values from the parameter file; every other step is not
+// available.
+std::unique_ptr<JobSearchSteps> makeBuiltInSearchSteps();
+std::unique_ptr<JobImportSteps> makeBuiltInImportSteps();
 
 }  // namespace tavrelsvc

@@ -175,12 +175,12 @@ bool chooseStableRow(clsJob& job, const QDateTime& now) {
 bool clsJob_NextMonitoredFile(clsJob& job, const WatchOptions& options) {
     const QDateTime now = clsJob_Now();
     try {
-        std::shared_ptr<JobFolderWatch> watch = job.FolderWatch;  // kept through the event loop below
+        std::shared_ptr<JobFolderWatch> watch = job.watchedFolders().FolderWatch;  // kept through the event loop below
         bool watchStarts = false;
         if (job.firstRun() || !watch) {
             watchStarts = job.firstRun();
             watch = startWatch(job, options);
-            job.FolderWatch = watch;
+            job.watchedFolders().FolderWatch = watch;
         }
         const bool everything = !watch->hub || watch->lost || !watch->lastFullWalk.isValid() ||
                                 watch->lastFullWalk.secsTo(now) >= options.fullWalkSeconds;
@@ -217,10 +217,11 @@ bool clsJob_NextMonitoredFile(clsJob& job, const WatchOptions& options) {
 }
 
 void clsJob_CloseWatch(clsJob& job) {
-    if (!job.FolderWatch) return;
-    job.FolderWatch->closed = true;
-    if (job.FolderWatch->hub) job.FolderWatch->hub->removeAll(*job.FolderWatch);
-    job.FolderWatch.reset();
+    std::shared_ptr<JobFolderWatch>& watch = job.watchedFolders().FolderWatch;
+    if (!watch) return;
+    watch->closed = true;
+    if (watch->hub) watch->hub->removeAll(*watch);
+    watch.reset();
 }
 
 }  // namespace tavrelsvc

@@ -53,8 +53,9 @@ std::optional<QString> checkedOptions(clsJob& job) {
 // Ends the Pondrel process and lets the job go of it.
 void endPondrel(clsJob& job) {
     job.setJob_import_wiff(false);
-    if (job.WiffProcess) job.WiffProcess->kill();
-    job.WiffProcess.reset();
+    std::unique_ptr<platform::Process>& process = job.vendorImports().WiffProcess;
+    if (process) process->kill();
+    process.reset();
 }
 
 }  // namespace
@@ -100,7 +101,7 @@ bool clsJob_Pondrel(clsJob& job, qint32 sampleNumber, const QString& pondrelProg
         log(job, EventInfo, QStringLiteral("Begin processing with sorvex.dll"));
 
         // Never two writers of one cache file: a Pondrel still held is ended first.
-        if (job.WiffProcess) endPondrel(job);
+        if (job.vendorImports().WiffProcess) endPondrel(job);
         auto process = std::make_unique<platform::Process>();
         platform::ProcessOptions hidden;
         hidden.hidden = true;
@@ -110,7 +111,7 @@ bool clsJob_Pondrel(clsJob& job, qint32 sampleNumber, const QString& pondrelProg
             log(job, EventError, QStringLiteral("Failed to execute Pondrel.exe"));
             return false;
         }
-        job.WiffProcess = std::move(process);
+        job.vendorImports().WiffProcess = std::move(process);
         job.setJob_import_wiff(true);
         job.TimerOn();
         return true;
@@ -132,9 +133,9 @@ void clsJob_SciexWiffService(clsJob& job) {
             return;
         }
         int exitCode = -1;
-        if (job.WiffProcess) {
-            job.WiffProcess->waitForFinished(0);  // takes notice of an end that the event loop has not seen yet
-            exitCode = job.WiffProcess->exitCode();
+        if (platform::Process* process = job.vendorImports().WiffProcess.get()) {
+            process->waitForFinished(0);  // takes notice of an end that the event loop has not seen yet
+            exitCode = process->exitCode();
         }
         if (exitCode == platform::exitcodes::StillActive) return job.TimerOn();
         endPondrel(job);

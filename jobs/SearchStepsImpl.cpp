@@ -31,11 +31,11 @@ SearchJobContext contextOf(const clsJob& job) {
 JobSession& sessionOf(clsJob& job) {
     JobSession& session = job.Session();
     session.task_sorvex_url = job.task_sorvex_url;
-    session.sessionID = job.sessionID;
+    session.sessionID = job.sessionState().id;
     return session;
 }
 
-void keepSessionId(clsJob& job) { job.sessionID = job.Session().sessionID; }
+void keepSessionId(clsJob& job) { job.sessionState().id = job.Session().sessionID; }
 
 bool hasQuellmarkProject(const clsJob& job) {
     return !job.QuellmarkProjectPath.isEmpty() && QFileInfo(job.QuellmarkProjectPath).isFile();
@@ -45,7 +45,7 @@ bool hasQuellmarkProject(const clsJob& job) {
 
 using namespace searchsteps;
 
-std::shared_ptr<JobSearchSteps> makeSearchSteps() { return std::make_shared<SearchStepsImpl>(); }
+std::unique_ptr<JobSearchSteps> makeSearchSteps() { return std::make_unique<SearchStepsImpl>(); }
 
 bool SearchStepsImpl::ServerReachable(clsJob& job) { return modGlobal_ProbeGetErrorScript(job.task_sorvex_url); }
 
@@ -70,7 +70,7 @@ void SearchStepsImpl::FindTaskUser(clsJob& job) {
     JobSession& session = sessionOf(job);
     session.clsJob_FindTaskUser(job.task_sorvex_url);
     keepSessionId(job);
-    if (!session.ServerUserList.isEmpty()) job.ServerUser = session.ServerUserList.first();
+    if (!session.ServerUserList.isEmpty()) job.sessionState().ServerUser = session.ServerUserList.first();
 }
 
 void SearchStepsImpl::Logout(clsJob& job) {
@@ -83,27 +83,30 @@ bool SearchStepsImpl::BuildSearchForm(clsJob& job) {
     in.parameter_set = common::modUncName_GetLocalPathFromUnc(job.settings.parameter_set);
     in.import_filter = job.importFilter();
     in.sorvex_user_id = job.settings.sorvex_user_id;
-    in.taskUserId = job.ServerUser ? job.ServerUser->user_id : job.Session().ServerUserList.value(0).user_id;
+    const std::optional<common::ServerUser>& user = job.sessionState().ServerUser;
+    in.taskUserId = user ? user->user_id : job.Session().ServerUserList.value(0).user_id;
     in.ActionPlaceholders = job.ActionPlaceholders();
     in.multiSiteMods = QuellmarkMultiSiteMods;
     const auto built = clsJob_BuildSearchForm(in, contextOf(job));
     if (!built) return false;  // logged; the preparation pauses the task
-    job.SearchFormHead = built->SearchFormHead;
-    job.TitleTemplate = built->TitleTemplate;
-    job.QuantitationMethod = built->QuantitationMethod;
+    SearchFormState& form = job.searchForm();
+    form.SearchFormHead = built->SearchFormHead;
+    form.TitleTemplate = built->TitleTemplate;
+    form.QuantitationMethod = built->QuantitationMethod;
     return true;
 }
 
 QString SearchStepsImpl::GetFormValue(clsJob& job, const QString& name, const QString& defaultValue) {
-    const QString value = clsJob_GetFormValue(name, platform::toCp1252(job.PeakListText), job.SearchFormHead);
+    const QString value = clsJob_GetFormValue(name, platform::toCp1252(job.PeakListText), job.searchForm().SearchFormHead);
     return value.isEmpty() ? defaultValue : value;
 }
 
 void SearchStepsImpl::BuildSearchTitle(clsJob& job, const QString& searchHeader) {
     platform::AdoRecordset& row = job.FilesList();
+    SearchFormState& form = job.searchForm();
     SearchTitleInput in;
-    in.SearchFormHead = job.SearchFormHead;
-    in.TitleTemplate = job.TitleTemplate;
+    in.SearchFormHead = form.SearchFormHead;
+    in.TitleTemplate = form.TitleTemplate;
     in.ActionPlaceholders = job.ActionPlaceholders();
     in.Data_file = job.Data_file();
     in.Data_path = job.Data_path();
@@ -116,25 +119,25 @@ void SearchStepsImpl::BuildSearchTitle(clsJob& job, const QString& searchHeader)
         // The prefix of the previous file would send this file under that
         // file's name and title: with no prefix the submission refuses
         // ("No data to upload") and the task pauses.
-        job.SearchFormPrefix.clear();
+        form.SearchFormPrefix.clear();
         return;
     }
     job.setSearch_title(built->Search_title);
-    job.FileComment = built->FileComment;
-    job.FileCommentFileNumber = job.CurrentFileNumber;
-    job.SearchFormPrefix = built->SearchFormPrefix;
+    form.FileComment = built->FileComment;
+    form.FileCommentFileNumber = job.CurrentFileNumber;
+    form.SearchFormPrefix = built->SearchFormPrefix;
 }
 
 void SearchStepsImpl::FilterStopMasses(clsJob& job) {
     QByteArray list = platform::toCp1252(job.PeakListText);
-    clsJob_FilterStopMasses(list, job.SearchFormHead, ProgramFolder + QLatin1Char('/') + kStopMassFileName,
-                            contextOf(job));
+    clsJob_FilterStopMasses(list, job.searchForm().SearchFormHead,
+                            ProgramFolder + QLatin1Char('/') + kStopMassFileName, contextOf(job));
     job.PeakListText = platform::fromCp1252(list);
 }
 
 void SearchStepsImpl::SubmitSearch(clsJob& job) {
     SubmissionInput in;
-    in.SearchFormPrefix = job.SearchFormPrefix;
+    in.SearchFormPrefix = job.searchForm().SearchFormPrefix;
     in.PeakListText = platform::toCp1252(job.PeakListText);
     in.PeakListFile = job.PeakListFile;
     in.CurrentMethodCode = job.CurrentMethodCode;
@@ -145,18 +148,19 @@ void SearchStepsImpl::SubmitSearch(clsJob& job) {
     switch (r.outcome) {
     case SubmitOutcome::Submitted: {
         const QDateTime now = clsJob_Now();
-        job.PendingNiceValue = static_cast<qint16>(-job.settings.search_priority);
+        job.searchProgress().PendingNiceValue = static_cast<qint16>(-job.settings.search_priority);
         job.setJob_searching(true);
         job.setJob_submitted(now);
         job.sorvex_task_id = r.sorvex_task_id;
         if (r.rowStored && hasQuellmarkProject(job)) {
             // A new search: nothing of the previous file's search reaches its entry.
-            job.SearchStatusRecord = {};
-            job.SearchStatusRecord.taskId = r.sorvex_task_id;
-            job.SearchStatusRecord.title = in.Search_title;
-            job.SearchStatusRecord.server = job.task_sorvex_url;
-            job.SearchStatusRecord.statusMessage = QStringLiteral("Search submitted");
-            job.SearchStatusRecord.submittedAt = modGlobal_IsoDateTimeNow(now);
+            SearchStatusValues& status = job.searchProgress().SearchStatusRecord;
+            status = {};
+            status.taskId = r.sorvex_task_id;
+            status.title = in.Search_title;
+            status.server = job.task_sorvex_url;
+            status.statusMessage = QStringLiteral("Search submitted");
+            status.submittedAt = modGlobal_IsoDateTimeNow(now);
             clsJob_UpdateQuellmarkProjectStatus(job);
         }
         // Also when the row was not stored: the search runs at the server, so

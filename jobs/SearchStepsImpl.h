@@ -1,8 +1,8 @@
 #pragma once
 // The search steps of the service: each member hands the job's values to the
 // search functions (login, search form, submission, polling, results and
-// follow-up) and carries the outcome out on the job. The host installs them
-// at start-up with installJobSearchSteps(makeSearchSteps()).
+// follow-up) and carries the outcome out on the job. The host gives each of
+// its jobs steps of its own (makeSearchSteps).
 #include "jobs/JobSteps.h"
 
 #include <memory>
@@ -28,6 +28,6 @@ private:
     void FollowUp(clsJob& job, qint16 completionCode);
 };
 
-std::shared_ptr<JobSearchSteps> makeSearchSteps();
+std::unique_ptr<JobSearchSteps> makeSearchSteps();
 
 }  // namespace tavrelsvc

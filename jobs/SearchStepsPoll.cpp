@@ -37,7 +37,8 @@ bool isRunning(const clsJob& job) { return job.taskStatus() == common::TaskStatu
 // The comment of the current row as it was before the submission wrote the
 // title over it; a job restarted since then has only the row's value.
 QString currentFileComment(clsJob& job) {
-    if (job.FileCommentFileNumber == job.CurrentFileNumber) return job.FileComment;
+    const SearchFormState& form = job.searchForm();
+    if (form.FileCommentFileNumber == job.CurrentFileNumber) return form.FileComment;
     toCurrentRow(job);
     return job.FilesList().eof() ? QString() : job.FilesList().value(QStringLiteral("file_comment")).toString();
 }
@@ -49,13 +50,13 @@ void SearchStepsImpl::SearchRunning(clsJob& job) {
     in.task_sorvex_url = job.task_sorvex_url;
     in.sorvex_task_id = job.sorvex_task_id;
     in.Job_submitted = job.Job_submitted();
-    in.PendingNiceValue = job.PendingNiceValue;
+    in.PendingNiceValue = job.searchProgress().PendingNiceValue;
     in.PleasePause = job.PleasePause != clsJob::False;
     const PollResult r = clsJob_SearchRunning(sessionOf(job), in, clsJob_Now(), contextOf(job));
     keepSessionId(job);
-    job.PendingNiceValue = r.PendingNiceValue;
+    job.searchProgress().PendingNiceValue = r.PendingNiceValue;
     if (!r.statusMessage.isEmpty() && hasQuellmarkProject(job)) {
-        job.SearchStatusRecord.statusMessage = r.statusMessage;
+        job.searchProgress().SearchStatusRecord.statusMessage = r.statusMessage;
         clsJob_UpdateQuellmarkProjectStatus(job);
     }
     switch (r.outcome) {
@@ -116,18 +117,19 @@ void SearchStepsImpl::FollowUp(clsJob& job, qint16 completionCode) {
     if (!in.Peak_list_cache.isEmpty()) platform::makeSharedPath(in.Peak_list_cache);
 
     qint16 code = completionCode;
+    SearchStatusValues& status = job.searchProgress().SearchStatusRecord;
     // The project shows the refusal while the service waits to submit again.
     if (code == kTooManySearches && hasQuellmarkProject(job)) {
-        job.SearchStatusRecord.statusMessage = QStringLiteral("Too many searches running");
-        job.SearchStatusRecord.errorCode = code;
+        status.statusMessage = QStringLiteral("Too many searches running");
+        status.errorCode = code;
         clsJob_UpdateQuellmarkProjectStatus(job);
     }
     const FollowUpResult r = clsJob_FollowUp(sessionOf(job), code, in, job.FilesList(), contextOf(job));
     keepSessionId(job);
     if (code != kTooManySearches && !r.quellmarkStatus.isEmpty() && hasQuellmarkProject(job)) {
-        job.SearchStatusRecord.statusMessage = r.quellmarkStatus;
-        job.SearchStatusRecord.errorCode = code;
-        job.SearchStatusRecord.resultsFile = r.result.resultFile;
+        status.statusMessage = r.quellmarkStatus;
+        status.errorCode = code;
+        status.resultsFile = r.result.resultFile;
         // The Quellmark program imports only a search the project knows is complete.
         if (clsJob_UpdateQuellmarkProjectStatus(job) && r.quellmarkStatus == u"Search complete" && QuellmarkResultImport)
             clsJob_QuellmarkQuantitateInit(job);

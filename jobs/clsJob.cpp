@@ -19,7 +19,10 @@
 
 namespace tavrelsvc {
 
-clsJob::clsJob() : timer_(JobCollection.ticks(), [this] { frmMain_tmrJob_Timer(controlIndex_); }) {
+clsJob::clsJob(JobParts parts)
+    : timer_(JobCollection.ticks(), [this] { frmMain_tmrJob_Timer(controlIndex_); }),
+      search_(parts.search ? std::move(parts.search) : makeBuiltInSearchSteps()),
+      import_(parts.import ? std::move(parts.import) : makeBuiltInImportSteps()) {
     try {
         created_ = clsJob_Now();
         NextActionTime = created_;
@@ -84,12 +87,13 @@ void clsJob::set_import_filter(const QString& name) {
 }
 
 JobSession& clsJob::Session() {
-    if (!session_) {
-        session_ = std::make_unique<JobSession>(settings.uID, settings.task_label, task_sorvex_url,
-                                                settings.sorvex_user_id);
-        session_->sessionID = sessionID;
+    JobSessionState& state = sessionState();
+    if (!state.server) {
+        state.server = std::make_unique<JobSession>(settings.uID, settings.task_label, task_sorvex_url,
+                                                    settings.sorvex_user_id);
+        state.server->sessionID = state.id;
     }
-    return *session_;
+    return *state.server;
 }
 
 void clsJob::TimerOn() {
@@ -99,7 +103,8 @@ void clsJob::TimerOn() {
     // wakes at the first of its ticks at or after it: the ticks before would
     // find nothing to do. The ticks keep the job's phase.
     qint64 from = now;
-    if (!isBusy() && sessionID != u"X X X" && NextActionTime.isAfter(now)) from = NextActionTime.msSinceEpoch() - 1;
+    if (!isBusy() && sessionState().loggedIn() && NextActionTime.isAfter(now))
+        from = NextActionTime.msSinceEpoch() - 1;
     const qint64 wait = from - now + msUntilNextTick(from - firstTickMs_, tickIntervalMs_);
     timer_.start(static_cast<int>(std::clamp<qint64>(wait, 1, std::numeric_limits<int>::max())));
 }

@@ -1,23 +1,19 @@
 #pragma once
-// One running task of the service. The host gives it the settings of its
-// task row, files the job in JobCollection under "T" + its
-// Control_index and lets the job's own timer drive it: each tick calls
-// Take_Action, which performs the next step of the task.
+// One running task of the service. The host makes it with the steps it is to
+// use, gives it the settings of its task row, files the job in JobCollection
+// under "T" + its Control_index and lets the job's own timer drive it: each
+// tick calls Take_Action, which performs the next step of the task.
 #include "common/ImportFilters.h"
-#include "common/ServerReplies.h"
 #include "common/TaskSettings.h"
 #include "common/TaskVocabulary.h"
-#include "convert/ImportQuellmarkProject.h"
 #include "jobs/JobClock.h"
 #include "jobs/JobPlaceholders.h"
+#include "jobs/JobSteps.h"
 #include "jobs/JobTimer.h"
 #include "platform/AdoRecordset.h"
 
-#include <QByteArray>
 #include <QDateTime>
-#include <QHash>
 #include <QObject>
-#include <QSet>
 #include <QStringList>
 #include <QString>
 #include <QVariant>
@@ -25,18 +21,9 @@
 #include <memory>
 #include <optional>
 
-namespace platform {
-class Process;
-}
-
 namespace tavrelsvc {
 
 class JobSession;
-struct JobFolderWatch;
-struct QuellmarkRun;
-
-// The current search's status, handed to the Quellmark project status.
-using SearchStatusValues = QuellmarkSearchStatusRecord;
 
 // What a file chooser for a fixed list found.
 enum class FileChoice {
@@ -54,8 +41,9 @@ public:
     static constexpr qint16 False = 0;
 
     // Construction takes the host's current NextJobIndex as Control_index and
-    // arms the job's timer for its first tick TimerTick seconds later.
-    clsJob();
+    // arms the job's timer for its first tick TimerTick seconds later. The
+    // job keeps the steps it is given (the built-in ones for a part left out).
+    explicit clsJob(JobParts parts = {});
     ~clsJob() override;
 
     // --- the task: its settings, and what the host gives it besides -------
@@ -69,7 +57,6 @@ public:
     qint16 PleasePause = 0;
     QString sorvex_task_id;
     QString task_sorvex_url;
-    QString sessionID = QStringLiteral("X X X");
 
     // --- public methods ---------------------------------------------------
     void Take_Action();
@@ -127,16 +114,18 @@ public:
     QString QuellmarkProjectPath;  // the project beside the cached peak list, "" when none
     QString StoredPeakList;        // the current row's peak_list as stored (UNC form)
     qint32 CurrentFileNumber = 0;  // file_number of the current row
-    // Sample lists of this run: the peak lists each list (by its file_number)
-    // has been given rows for, so that a retry of a list adds only what it
-    // still misses; and whether the missing Jet reader has been reported.
-    QHash<qint32, QSet<QString>> SampleListRowsMade;
-    bool SampleListReaderMissingReported = false;
-    SearchStatusValues SearchStatusRecord;
-    std::optional<common::ServerUser> ServerUser;  // the task's user, found at login
-    qint16 PendingNiceValue = -1;
 
     static inline const QString FollowUpMethod = QStringLiteral("Follow-up search of selected queries");
+
+    // --- the steps, and the state each keeps of the job --------------------
+    JobSearchSteps& searchSteps() { return *search_; }
+    JobImportSteps& importSteps() { return *import_; }
+    JobSessionState& sessionState() { return search_->sessionState(); }
+    const JobSessionState& sessionState() const { return search_->sessionState(); }
+    SearchFormState& searchForm() { return search_->searchForm(); }
+    SearchProgressState& searchProgress() { return search_->searchProgress(); }
+    WatchedFolderState& watchedFolders() { return import_->watchedFolders(); }
+    VendorImportState& vendorImports() { return import_->vendorImports(); }
 
     // --- step controls for the search and conversion steps ----------------
     platform::AdoRecordset& FilesList() { return filesList_; }
@@ -152,6 +141,9 @@ public:
     void setData_file(const QString& name) { dataFile_ = name; }
     void setSearch_title(const QVariant& title) { searchTitle_ = title; }
     QDateTime nextActionTime() const { return NextActionTime.dateTime(); }
+    // The watched-folder chooser decides the job's next due time, and a
+    // change in a watched folder brings it forward.
+    void setNextActionTime(const QDateTime& when);
     bool firstRun() const { return FirstRun != False; }
 
     // "PreTask", "PreSearch", "PostSearch" or "PostTask": true to go on, false
@@ -243,39 +235,14 @@ private:
     qint64 phaseInterval_ = 0;  // the interval the job's phase is kept under, 0 when none
     platform::AdoRecordset filesList_;
     QStringList actionPlaceholders_;
-    std::unique_ptr<JobSession> session_;
     int tickDepth_ = 0;          // > 0 while a tick (or a wait in it) runs
     bool deletePending_ = false; // a deleteLater that came during a tick
     bool removed_ = false;       // out of JobCollection: no further step
 
-    // --- watched folders ----------------------------------------------------
-public:
-    // The watched-folder chooser decides the job's next due time, and a
-    // change in a watched folder brings it forward.
-    void setNextActionTime(const QDateTime& when);
-    // Items seen, items not yet recorded and the change watch of a "monitor"
-    // task; made by its first scan, released with the job.
-    std::shared_ptr<JobFolderWatch> FolderWatch;
-
-    // --- the WIFF conversion ---------------------------------------------------
-    // The Pondrel process while Job_import_wiff is set; it ends with the job.
-    std::unique_ptr<platform::Process> WiffProcess;
-
-    // --- the Quellmark conversion and quantitation ---------------------------
-    // The library's objects and the samples of the file being processed; held
-    // while Job_processing is set, released when it ends and on every pause.
-    std::shared_ptr<QuellmarkRun> Quellmark;
-    // The Quellmark program while Job_quanting is set; a pause lets it run on.
-    std::unique_ptr<platform::Process> QuantProcess;
-    bool QuantImportOnly = false;
-
-    // --- the search form, kept by the search steps ------------------------
-    QByteArray SearchFormHead;       // parts from the parameter set, built once per task
-    QString TitleTemplate;           // the parameter set's COM value
-    QString QuantitationMethod;      // the parameter set's QUANTITATION value
-    QByteArray SearchFormPrefix;     // the body up to the peak list, built per file
-    QString FileComment;             // file_comment of the row the prefix was built for ...
-    qint32 FileCommentFileNumber = -1;  // ... and that row's file_number
+    // The job's steps, with what they keep of it. They go first when the job
+    // goes: a conversion it still runs ends, its folder watch closes.
+    std::unique_ptr<JobSearchSteps> search_;
+    std::unique_ptr<JobImportSteps> import_;
 };
 
 // Data items are taken as they lie on disk: a symbolic link is never

@@ -134,7 +134,7 @@ FollowUpResult clsJob_FollowUp(JobSession& session, qint16& code, const FollowUp
                                       QStringLiteral("The server's result file name holds the search form's boundary "
                                                      "text; the follow-up search cannot be sent"));
             QString path = QStringLiteral("client.pl?user_params&task_id=") + in.sorvex_task_id;
-            if (!session.sessionID.isEmpty()) path += QStringLiteral("&sessionID=") + session.sessionID;
+            if (const QString id = session.sessionText(); !id.isEmpty()) path += QStringLiteral("&sessionID=") + id;
             const QByteArray params = session.GetHttpDocWithLogin(in.task_sorvex_url, path);
             if (!params.isEmpty()) content += quePart(QStringLiteral("QUE"), params);
         }

@@ -55,21 +55,21 @@ bool JobSession::clsJob_SorvexLogin(const QString& url, const QString& user, con
                                     bool& securityEnabled) {
     bool result = true;
     try {
-        sessionID.clear();
-        if (Try2GetSessionID(url, {}, {}, QStringLiteral("issecuritydisabled")) && !sessionID.isEmpty()) {
+        sessionID = QString();
+        if (Try2GetSessionID(url, {}, {}, QStringLiteral("issecuritydisabled")) && !sessionText().isEmpty()) {
             securityEnabled = false;
             return true;
         }
         if (!user.isEmpty()) {
             result = Try2GetSessionID(url, user, password, QStringLiteral("login"));
         } else {
-            if (Try2GetSessionID(url, {}, {}, QStringLiteral("webauthentication")) && !sessionID.isEmpty()) {
+            if (Try2GetSessionID(url, {}, {}, QStringLiteral("webauthentication")) && !sessionText().isEmpty()) {
                 securityEnabled = true;
                 return true;
             }
             result = Try2GetSessionID(url, {}, {}, QStringLiteral("guestlogin"));
         }
-        if (result) securityEnabled = !sessionID.isEmpty();
+        if (result) securityEnabled = !sessionText().isEmpty();
     } catch (const platform::Error& e) {
         logError(e.report(QStringLiteral("(TVS1080) ")));
     }
@@ -77,25 +77,26 @@ bool JobSession::clsJob_SorvexLogin(const QString& url, const QString& user, con
 }
 
 void JobSession::clsJob_CheckSessionPermitted(const QString& serverUrl, bool quiet, bool& permitted) {
-    if (sessionID.isEmpty()) {
+    const QString id = sessionText();
+    if (id.isEmpty()) {
         permitted = true;
         return;
     }
     QByteArray document;
-    if (!modGlobal_HttpGet(serverUrl + common::permissionRequest(sessionID, kConnectTask), quiet, document)) {
+    if (!modGlobal_HttpGet(serverUrl + common::permissionRequest(id, kConnectTask), quiet, document)) {
         permitted = false;
         if (!quiet) logError(QStringLiteral("Unable to connect to ") + serverUrl);
         return;
     }
-    permitted = common::permissionGranted(platform::fromCp1252(document), sessionID);
+    permitted = common::permissionGranted(platform::fromCp1252(document), id);
     if (!permitted && !quiet) logError(QStringLiteral("Sorvex Tavrel is not permitted to connect to ") + serverUrl);
 }
 
 bool JobSession::GetSpoofList(const QString& sURL) {
     try {
-        if (sessionID.isEmpty() || !ServerSecurityEnabled) return false;
+        if (sessionText().isEmpty() || !ServerSecurityEnabled) return false;
         const QByteArray list =
-            GetHttpDocWithLogin(sURL, QStringLiteral("get_params.pl?Show=MS_USERS&sessionID=") + sessionID);
+            GetHttpDocWithLogin(sURL, QStringLiteral("get_params.pl?Show=MS_USERS&sessionID=") + sessionText());
         if (list.isEmpty()) return false;
         const QList<common::ServerUser> users = common::parseUserList(platform::fromCp1252(list));
         ServerUserList = users.isEmpty() ? QList<common::ServerUser>{common::ServerUser{}} : users;
@@ -125,13 +126,13 @@ QByteArray JobSession::GetHttpDocWithLogin(const QString& ServerUrl, const QStri
     QString path = DocumentPath;
     bool permitted = false;
     // With the server's security on, holding no session is never "permitted".
-    if (!(ServerSecurityEnabled && sessionID.isEmpty())) clsJob_CheckSessionPermitted(ServerUrl, true, permitted);
+    if (!(ServerSecurityEnabled && sessionText().isEmpty())) clsJob_CheckSessionPermitted(ServerUrl, true, permitted);
     if (!permitted) {
-        const QString previous = sessionID;
+        const QString previous = sessionText();
         if (!clsJob_SorvexLogin(ServerUrl, SorvexUserName, SorvexPassword, ServerSecurityEnabled)) return {};
         // A login that never reached the server is a failed login, not an empty session.
-        if (sessionID.isEmpty() && !loginReached_) return {};
-        path = common::withSessionID(path, previous, sessionID);
+        if (sessionText().isEmpty() && !loginReached_) return {};
+        path = common::withSessionID(path, previous, sessionText());
     }
     QByteArray document;
     if (modGlobal_HttpGet(ServerUrl + path, true, document)) return document;
@@ -141,11 +142,12 @@ QByteArray JobSession::GetHttpDocWithLogin(const QString& ServerUrl, const QStri
 }
 
 void JobSession::Logout() {
-    if (sessionID.isEmpty() || sessionID == NotLoggedIn) return;
+    // Nothing to end before a login, nor after one that gave no session.
+    if (!sessionID || sessionID->isEmpty()) return;
     QByteArray ignored;
     modGlobal_HttpGet(task_sorvex_url +
                           QStringLiteral("login.pl?display=nothing&onerrdisplay=nothing&action=logout&sessionID=") +
-                          sessionID,
+                          *sessionID,
                       true, ignored);
 }
 

@@ -4,7 +4,7 @@
 // that logs in again when the session has lapsed, the logout, and the release
 // of the job's upload handles when the job ends.
 //
-// The job owns one JobSession. Its first step (sessionID still "X X X") calls
+// The job owns one JobSession. Its first step (no session id yet) calls
 // SorvexLogin with the task's server URL and the stored login, then
 // clsJob_CheckSessionPermitted (not quiet) and, when permitted,
 // clsJob_FindTaskUser; a failed login or a refused permission pauses the task.
@@ -24,7 +24,6 @@ namespace tavrelsvc {
 
 class JobSession {
 public:
-    static inline const QString NotLoggedIn = QStringLiteral("X X X");
 
     JobSession(long uID, const QString& task_label, const QString& task_sorvex_url,
                std::optional<qint32> sorvex_user_id);
@@ -53,8 +52,14 @@ public:
     // Drains and closes the upload handles; safe to call more than once.
     void Class_Terminate();
 
+    // The session id: none before the first login, "" after a login to a
+    // server that hands out none.
+    std::optional<QString> sessionID;
+    // The session id as the server is sent it: a session that never logged
+    // in presents the placeholder "X X X".
+    QString sessionText() const { return sessionID.value_or(kNeverLoggedIn); }
+
     // The job's fields this component reads and writes.
-    QString sessionID = NotLoggedIn;
     bool ServerSecurityEnabled = false;
     QList<common::ServerUser> ServerUserList{common::ServerUser{}};
     QString task_sorvex_url;
@@ -65,6 +70,8 @@ public:
     platform::HInternet PostConnectionHandle;
 
 private:
+    static inline const QString kNeverLoggedIn = QStringLiteral("X X X");
+
     void logError(const QString& message) const;
     bool loginReached_ = false;  // whether the last login exchange got any answer
 };

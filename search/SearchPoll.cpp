@@ -9,7 +9,7 @@ namespace tavrelsvc {
 namespace {
 
 QString withSession(QString path, const JobSession& session) {
-    if (!session.sessionID.isEmpty()) path += QStringLiteral("&sessionID=") + session.sessionID;
+    if (const QString id = session.sessionText(); !id.isEmpty()) path += QStringLiteral("&sessionID=") + id;
     return path;
 }
 

@@ -109,7 +109,7 @@ ParseOutcome clsJob_ParseResult(JobSession& session, const QString& task_sorvex_
     QString reply;
     try {
         QString path = QStringLiteral("client.pl?results&task_id=") + sorvex_task_id;
-        if (!session.sessionID.isEmpty()) path += QStringLiteral("&sessionID=") + session.sessionID;
+        if (const QString id = session.sessionText(); !id.isEmpty()) path += QStringLiteral("&sessionID=") + id;
         reply = platform::fromCp1252(session.GetHttpDocWithLogin(task_sorvex_url, path));
         if (reply.isEmpty()) return ParseOutcome::EmptyReply;
         try {

@@ -189,7 +189,7 @@ SubmitResult clsJob_SubmitSearch(JobSession& session, const SubmissionInput& in,
 
         const QString url = in.task_sorvex_url;
         QString path = QStringLiteral("client.pl?create_task_id");
-        if (!session.sessionID.isEmpty()) path += QStringLiteral("&sessionID=") + session.sessionID;
+        if (const QString id = session.sessionText(); !id.isEmpty()) path += QStringLiteral("&sessionID=") + id;
         const QString reply = platform::fromCp1252(session.GetHttpDocWithLogin(url, path));
         result.outcome = SubmitOutcome::TimerOn;
         if (reply.isEmpty()) return result;
@@ -230,7 +230,7 @@ SubmitResult clsJob_SubmitSearch(JobSession& session, const SubmissionInput& in,
             flags |= INTERNET_FLAG_SECURE | INTERNET_FLAG_IGNORE_CERT_CN_INVALID | INTERNET_FLAG_IGNORE_CERT_DATE_INVALID;
         QString object = parts.urlPath + parts.extraInfo + created.actionString + in.CurrentMethodCode +
                          QStringLiteral("+--taskID+") + created.taskId;
-        if (!session.sessionID.isEmpty()) object += QStringLiteral("+--sessionID+") + session.sessionID;
+        if (const QString id = session.sessionText(); !id.isEmpty()) object += QStringLiteral("+--sessionID+") + id;
         session.PostRequestHandle = platform::HttpOpenRequest(session.PostConnectionHandle, QStringLiteral("POST"),
                                                               object, HttpVersionText, QString(), flags, 0);
         if (!session.PostRequestHandle)

@@ -17,13 +17,13 @@ qint16 following(qint16 index) {
 
 }  // namespace
 
-clsJob* fileNewJob() {
+clsJob* fileNewJob(JobParts parts) {
     // A key still held after the counter wrapped is skipped; 32767 jobs at once
     // would exhaust the keys, far beyond what one service runs.
     if (NextJobIndex < 1) NextJobIndex = 1;
     for (int tries = 0; tries < std::numeric_limits<qint16>::max() && JobCollection.Item(keyOf(NextJobIndex)); ++tries)
         NextJobIndex = following(NextJobIndex);
-    auto* job = new clsJob();  // owned by JobCollection from the next line on
+    auto* job = new clsJob(std::move(parts));  // owned by JobCollection from the next line on
     JobCollection.Add(job, keyOf(job->Control_index()));
     NextJobIndex = following(NextJobIndex);
     return job;

@@ -47,7 +47,7 @@ bool storeInRow(qint32 taskUID, const QString& column, const QVariant& value) {
     return modGlobal_UpdateRecord(row);
 }
 
-void recoverRow(const platform::AdoRecordset& rs, qint32 taskUID) {
+void recoverRow(const platform::AdoRecordset& rs, qint32 taskUID, const JobPartsMaker& makeParts) {
     const QString label = rs.value(QStringLiteral("task_label")).toString();
     const QString requestWord = rs.value(QStringLiteral("action_request")).toString();
     const std::optional<Request> request = common::requestOf(requestWord);
@@ -73,7 +73,7 @@ void recoverRow(const platform::AdoRecordset& rs, qint32 taskUID) {
     }
 
     const TaskStart start = readTaskStart(rs, folder);  // before the job, so a bad row makes none
-    clsJob* job = fileNewJob();
+    clsJob* job = fileNewJob(makeParts());
     if (status == TaskStatus::Paused || request == Request::Pause) job->tmrJob().stop();
     if (status == TaskStatus::Running)
         modGlobal_WriteEventLog(EventInfo, taskUID, label, kNone, QStringLiteral("Resuming running task"));
@@ -97,7 +97,7 @@ void frmMain::frmMain_RecoverTasks() {
         qint32 taskUID = 0;
         try {
             taskUID = toLong(rs.value(QStringLiteral("task_UID")));
-            recoverRow(rs, taskUID);
+            recoverRow(rs, taskUID, jobParts_);
         } catch (const platform::Error& e) {
             modGlobal_WriteEventLog(EventError, taskUID, kNone, kNone, e.report(QStringLiteral("(TVS1007) ")));
         }

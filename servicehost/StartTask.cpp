@@ -157,7 +157,7 @@ bool frmMain::frmMain_StartTask(qint32 taskUID) {
         rs.requery();
         start.task_status = common::word(common::TaskStatus::Running);
 
-        job = fileNewJob();
+        job = fileNewJob(jobParts_());
         fillJob(*job, start);
         modGlobal_WriteEventLog(EventInfo, start.settings.uID, start.settings.task_label, kNone,
                                 QStringLiteral("Starting new task"));

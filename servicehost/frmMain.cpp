@@ -207,10 +207,11 @@ bool frmMain::startUp() {
     connectionNotice();
     warnOfNetworkFileSystem(ADOConnect);
 
-    installJobSearchSteps(makeSearchSteps());
-    // One folder watcher for every monitor task of this run.
+    // Every job of this run gets the real steps; one folder watcher serves
+    // every monitor task.
     folderWatch_ = std::make_shared<FolderWatchHub>();
-    installJobImportSteps(std::make_shared<JobImportStepsImpl>(WatchOptions::sharing(folderWatch_)));
+    const auto importSteps = std::make_shared<JobImportStepsImpl>(WatchOptions::sharing(folderWatch_));
+    jobParts_ = [importSteps] { return JobParts{makeSearchSteps(), importSteps->forAnotherJob()}; };
     NextJobIndex = 1;
     JobCollection.clear();
     frmMain_RecoverTasks();
@@ -349,11 +350,12 @@ void frmMain::stopJobs() {
     for (clsJob* job : JobCollection.items()) {
         try {
             job->tmrJob().stop();
-            if (!job->sessionID.isEmpty() && job->sessionID != QLatin1String("X X X")) {
+            const JobSessionState& session = job->sessionState();
+            if (session.holdsServerSession()) {
                 QByteArray ignored;
                 modGlobal_HttpGet(job->task_sorvex_url +
                                       QStringLiteral("login.pl?display=nothing&onerrdisplay=nothing&action=logout&sessionID=") +
-                                      job->sessionID,
+                                      *session.id,
                                   true, ignored);
             }
         } catch (...) {

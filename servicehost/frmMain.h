@@ -1,9 +1,10 @@
 #pragma once
 // The service program's hidden main window: its load event is the whole
 // start-up, its unload event the shut-down. It owns the polling timer, the
-// service control listener, the tray window and icon and the one folder
-// watcher of the monitor tasks; the jobs live in JobCollection, each on its
-// own timer.
+// service control listener, the tray window and icon, the one folder watcher
+// of the monitor tasks and the maker of the steps each new job is given; the
+// jobs live in JobCollection, each on its own timer.
+#include "jobs/JobSteps.h"
 #include "platform/KernelLockFile.h"
 
 #include <QObject>
@@ -71,6 +72,9 @@ public:
     bool frmMain_StartTask(qint32 taskUID);
     // Jobs for this computer's tasks left running or paused by an earlier run.
     void frmMain_RecoverTasks();
+    // The steps each new job gets: the start-up sets the service's own; a
+    // job made before it has the built-in ones.
+    void setJobParts(JobPartsMaker makeParts) { jobParts_ = std::move(makeParts); }
 
     // Service control events.
     void frmMain_ServiceControlRequest(quint32 controlCode);
@@ -119,6 +123,7 @@ private:
     QAction* mnuFileExit_ = nullptr;
     std::unique_ptr<QSystemTrayIcon> trayIcon_;
     std::shared_ptr<FolderWatchHub> folderWatch_;  // the watches of all monitor tasks
+    JobPartsMaker jobParts_ = [] { return JobParts{}; };  // the steps of each new job
     quint32 privateMessageId_ = 0;
     bool startedUp_ = false;  // the poll runs only once the jobs of the earlier run are taken up
     bool unloaded_ = false;

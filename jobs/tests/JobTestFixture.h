@@ -22,62 +22,16 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace jobtest {
 
 using namespace tavrelsvc;
 
-// Submits by storing a made-up task id; a search completes after `pollsToFinish`
-// polls, runs the PostSearch command, marks its row done and ends.
-class FakeSearch : public JobSearchSteps {
-public:
-    bool ServerReachable(clsJob&) override { return true; }
-    bool SorvexLogin(clsJob& job) override {
-        job.sessionID = QStringLiteral("S1");
-        return true;
-    }
-    bool CheckSessionPermitted(clsJob&) override { return true; }
-    void FindTaskUser(clsJob& job) override {
-        job.ServerUser = common::ServerUser{QStringLiteral("ann"), 7, 0, QStringLiteral("Ann Lee"), QStringLiteral("ann@x")};
-    }
-    void Logout(clsJob&) override { ++logouts; }
-    bool BuildSearchForm(clsJob&) override { return true; }
-    QString GetFormValue(clsJob&, const QString& name, const QString& d) override {
-        return name == u"SEARCH" ? searchType : d;
-    }
-    void BuildSearchTitle(clsJob& job, const QString& header) override {
-        job.setSearch_title(job.Data_file());
-        headers << header;
-    }
-    void FilterStopMasses(clsJob&) override {}
-    void SubmitSearch(clsJob& job) override {
-        if (throwOnSubmit) throw platform::Error(5, QStringLiteral("Invalid procedure call or argument"));
-        submitted << job.Data_path();
-        job.sorvex_task_id = QStringLiteral("T%1").arg(submitted.size());
-        job.FilesList().setValue(QStringLiteral("sorvex_task_id"), job.sorvex_task_id);
-        modGlobal_UpdateRecord(job.FilesList());
-        job.setJob_searching(true);
-        job.setJob_submitted(clsJob_Now());
-        polls = 0;
-        job.TimerOn();
-    }
-    void SearchRunning(clsJob& job) override {
-        polled << job.sorvex_task_id;
-        if (job.PleasePause) {
-            job.setJob_searching(false);
-            job.PleasePause = 0;
-            job.PauseTask();
-            return;
-        }
-        if (++polls < pollsToFinish) return job.TimerOn();
-        const auto go = job.RunExternalAction(QStringLiteral("PostSearch"), QStringLiteral("/data/r/F1.dat"),
-                                              QStringLiteral("http://127.0.0.1/r?f=F1"));
-        if (!go || !*go) return;
-        job.FilesList().setValue(QStringLiteral("next_action"), jetZeroDate());
-        job.EndFileSearch();
-    }
-
+// What the fake steps of a test's jobs are to do, and what they were asked:
+// one for all the jobs, as each job has steps of its own.
+struct SearchScript {
     QString searchType = QStringLiteral("MIS");
     bool throwOnSubmit = false;
     int pollsToFinish = 1;
@@ -88,11 +42,74 @@ public:
     QStringList polled;
 };
 
+struct ImportScript {
+    bool mergeResult = true;
+};
+
+// Submits by storing a made-up task id; a search completes after `pollsToFinish`
+// polls, runs the PostSearch command, marks its row done and ends.
+class FakeSearch : public JobSearchSteps {
+public:
+    explicit FakeSearch(std::shared_ptr<SearchScript> script) : script_(std::move(script)) {}
+
+    bool ServerReachable(clsJob&) override { return true; }
+    bool SorvexLogin(clsJob& job) override {
+        job.sessionState().id = QStringLiteral("S1");
+        return true;
+    }
+    bool CheckSessionPermitted(clsJob&) override { return true; }
+    void FindTaskUser(clsJob& job) override {
+        job.sessionState().ServerUser =
+            common::ServerUser{QStringLiteral("ann"), 7, 0, QStringLiteral("Ann Lee"), QStringLiteral("ann@x")};
+    }
+    void Logout(clsJob&) override { ++script_->logouts; }
+    bool BuildSearchForm(clsJob&) override { return true; }
+    QString GetFormValue(clsJob&, const QString& name, const QString& d) override {
+        return name == u"SEARCH" ? script_->searchType : d;
+    }
+    void BuildSearchTitle(clsJob& job, const QString& header) override {
+        job.setSearch_title(job.Data_file());
+        script_->headers << header;
+    }
+    void FilterStopMasses(clsJob&) override {}
+    void SubmitSearch(clsJob& job) override {
+        if (script_->throwOnSubmit) throw platform::Error(5, QStringLiteral("Invalid procedure call or argument"));
+        script_->submitted << job.Data_path();
+        job.sorvex_task_id = QStringLiteral("T%1").arg(script_->submitted.size());
+        job.FilesList().setValue(QStringLiteral("sorvex_task_id"), job.sorvex_task_id);
+        modGlobal_UpdateRecord(job.FilesList());
+        job.setJob_searching(true);
+        job.setJob_submitted(clsJob_Now());
+        script_->polls = 0;
+        job.TimerOn();
+    }
+    void SearchRunning(clsJob& job) override {
+        script_->polled << job.sorvex_task_id;
+        if (job.PleasePause) {
+            job.setJob_searching(false);
+            job.PleasePause = 0;
+            job.PauseTask();
+            return;
+        }
+        if (++script_->polls < script_->pollsToFinish) return job.TimerOn();
+        const auto go = job.RunExternalAction(QStringLiteral("PostSearch"), QStringLiteral("/data/r/F1.dat"),
+                                              QStringLiteral("http://127.0.0.1/r?f=F1"));
+        if (!go || !*go) return;
+        job.FilesList().setValue(QStringLiteral("next_action"), jetZeroDate());
+        job.EndFileSearch();
+    }
+
+private:
+    std::shared_ptr<SearchScript> script_;
+};
+
 class FakeImport : public JobImportSteps {
 public:
+    explicit FakeImport(std::shared_ptr<ImportScript> script) : script_(std::move(script)) {}
+
     bool NextMonitoredFile(clsJob&) override { return false; }
     void CloseWatch(clsJob&) override {}
-    bool MergePeakLists(clsJob&) override { return mergeResult; }
+    bool MergePeakLists(clsJob&) override { return script_->mergeResult; }
     QString ImportLcq(clsJob&) override { return {}; }
     QString ImportVoyager(clsJob&) override { return {}; }
     QString ImportTS2Sorvex(clsJob&) override { return {}; }
@@ -105,7 +122,9 @@ public:
     void ServiceQuellmark(clsJob&) override {}
     void QuellmarkQuantitateService(clsJob&) override {}
     void SciexWiffService(clsJob&) override {}
-    bool mergeResult = true;
+
+private:
+    std::shared_ptr<ImportScript> script_;
 };
 
 struct Command {
@@ -132,8 +151,6 @@ protected:
         prepareNextKeyCommands();
         TasksRecordset.openTable(TaskDbConnection, QStringLiteral("Sorvex_Tavrel_Tasks"));
         previousClock = setJobClock([this] { return now; });
-        previousSearch = installJobSearchSteps(search);
-        previousImport = installJobImportSteps(import);
 
         parFile = home.file(QStringLiteral("task.par"));
         testsupport::writeFile(parFile, "SEARCH=MIS\r\nFORMAT=Sorvex generic\r\n");
@@ -156,8 +173,6 @@ protected:
         for (clsJob* job : JobCollection.items()) job->tmrJob().stop();
         JobCollection.clear();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        installJobSearchSteps(previousSearch);
-        installJobImportSteps(previousImport);
         setJobClock(previousClock);
         TasksRecordset.close();
         TaskDbConnection.close();
@@ -192,7 +207,7 @@ protected:
 
     // A job as the host starts it for task `uid`.
     clsJob* startJob(long uid, const QString& schedule) {
-        auto* job = new clsJob;
+        auto* job = new clsJob(JobParts{searchSteps(), importSteps()});
         JobCollection.Add(job, job->JobKey());
         ++NextJobIndex;
         job->settings.uID = uid;
@@ -225,11 +240,17 @@ protected:
     testsupport::TempHome home;
     testsupport::TestDatabase db;
     QDateTime now{QDate(2024, 3, 1), QTime(9, 0)};
-    std::shared_ptr<FakeSearch> search = std::make_shared<FakeSearch>();
-    std::shared_ptr<FakeImport> import = std::make_shared<FakeImport>();
+    std::shared_ptr<SearchScript> search = std::make_shared<SearchScript>();
+    std::shared_ptr<ImportScript> import = std::make_shared<ImportScript>();
+    // The steps each job the test starts is given: the fakes, unless a test
+    // puts real ones in.
+    std::function<std::unique_ptr<JobSearchSteps>()> searchSteps = [this] {
+        return std::make_unique<FakeSearch>(search);
+    };
+    std::function<std::unique_ptr<JobImportSteps>()> importSteps = [this] {
+        return std::make_unique<FakeImport>(import);
+    };
     JobClock previousClock;
-    std::shared_ptr<JobSearchSteps> previousSearch;
-    std::shared_ptr<JobImportSteps> previousImport;
     QString parFile, script, failScript, logFile;
 };
 

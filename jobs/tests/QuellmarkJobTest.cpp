@@ -148,7 +148,7 @@ TEST_F(QuellmarkJob, ProcessingIsPolledUntilItFinishesAndThenSearched) {
     EXPECT_TRUE(search->submitted.isEmpty());
     job->Take_Action();
     EXPECT_FALSE(job->Job_processing());
-    EXPECT_FALSE(job->Quellmark) << "the objects go with the end of the processing";
+    EXPECT_FALSE(job->vendorImports().Quellmark) << "the objects go with the end of the processing";
     EXPECT_EQ(search->submitted, QStringList{dataPath});
     EXPECT_EQ(search->headers, QStringList{"FORMAT=Sorvex generic\r\n"});
     EXPECT_EQ(common::modUncName_GetLocalPathFromUnc(fileColumn(1, "peak_list").toString()), cacheFile("-1"));
@@ -181,7 +181,7 @@ TEST_F(QuellmarkJob, ASampleThatDoesNotFinishIsLoggedAndTheFileGoesOnWithTheOthe
             EXPECT_EQ(eventLog().count(c.message), 1);
         }
         EXPECT_EQ(taskColumn(1, "task_status"), "running");
-        EXPECT_FALSE(job->Quellmark);
+        EXPECT_FALSE(job->vendorImports().Quellmark);
         EXPECT_EQ(calls("QELD.Quellmark.CreatePeakLists"), (QStringList{"A 1,2,3", "B 11,12,13", "C 21,22,23"}));
         EXPECT_EQ(search->submitted, QStringList{dataPath}) << "one search of the samples that finished";
         const QByteArray peaks = testsupport::readFile(cacheFile("-1"));
@@ -255,7 +255,7 @@ TEST_F(QuellmarkJob, APauseCancelsTheProcessingAndTheResumeGivesEachSpectrumOnce
     EXPECT_EQ(taskColumn(1, "task_status"), "paused");
     EXPECT_FALSE(job->Job_processing());
     EXPECT_FALSE(job->PleasePause);
-    EXPECT_FALSE(job->Quellmark) << "a paused job holds no library objects";
+    EXPECT_FALSE(job->vendorImports().Quellmark) << "a paused job holds no library objects";
     EXPECT_EQ(calls("QELD.Processing.CancelProcessing"), QStringList{"B"});
 
     job->ResumeTask();
@@ -268,9 +268,9 @@ TEST_F(QuellmarkJob, APauseCancelsTheProcessingAndTheResumeGivesEachSpectrumOnce
 
 TEST_F(QuellmarkJob, EveryPauseReleasesTheLibrarysObjects) {
     clsJob* job = started(options("True"), sample("A", "finished 5"));
-    ASSERT_TRUE(job->Quellmark);
+    ASSERT_TRUE(job->vendorImports().Quellmark);
     job->PauseTask();  // as a step that cannot go on pauses
-    EXPECT_FALSE(job->Quellmark);
+    EXPECT_FALSE(job->vendorImports().Quellmark);
     EXPECT_FALSE(job->Job_processing()) << "a resume starts the file again rather than poll nothing";
     EXPECT_EQ(calls("QELD.Processing.CancelProcessing"), QStringList{"A"});
 }
@@ -421,11 +421,11 @@ TEST_F(QuellmarkProgram, ImportAndQuantitationEndWithTheProgramsAnswer) {
         ASSERT_TRUE(EventLogStream::open(home.file(kEventLogFileName)));
         testsupport::writeFile(project + ".err", "stale");
         clsJob* job = jobOnProject(c.dataLines, options("0", "1", "0", QStringLiteral(",%1").arg(c.quantitation).toLatin1()));
-        job->QuantitationMethod = QString::fromLatin1(c.method);
+        job->searchForm().QuantitationMethod = QString::fromLatin1(c.method);
         ASSERT_TRUE(clsJob_QuellmarkQuantitateInit(*job));
         ASSERT_TRUE(job->Job_quanting());
         pollUntilEnd(job);
-        EXPECT_FALSE(job->QuantProcess);
+        EXPECT_FALSE(job->vendorImports().QuantProcess);
         EXPECT_TRUE(job->tmrJob().isActive());
         const QString log = eventLog();
         EXPECT_EQ(log.contains("Begin Sorvex Quellmark quantitation"), c.quantitates);
@@ -467,12 +467,12 @@ TEST_F(QuellmarkProgram, ThePasswordNeverStandsOnTheCommandLine) {
 
 TEST_F(QuellmarkProgram, APauseLetsTheProgramFinishOnItsOwn) {
     clsJob* job = jobOnProject("program-delay 1500\n", options("0", "1", "0", ",3-8"));
-    job->QuantitationMethod = QStringLiteral("iTRAQ");
+    job->searchForm().QuantitationMethod = QStringLiteral("iTRAQ");
     ASSERT_TRUE(clsJob_QuellmarkQuantitateInit(*job));
     job->PleasePause = clsJob::True;
     job->Take_Action();
     EXPECT_FALSE(job->Job_quanting());
-    EXPECT_FALSE(job->QuantProcess);
+    EXPECT_FALSE(job->vendorImports().QuantProcess);
     EXPECT_EQ(taskColumn(1, "task_status"), "paused");
     EXPECT_TRUE(eventLog().contains("Sorvex Quellmark quantitation still in progress"));
     EXPECT_TRUE(testsupport::waitUntil([&] { return !standins::readQuellmarkProject(project)->imports.isEmpty(); }, 10000))

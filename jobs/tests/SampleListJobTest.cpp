@@ -65,12 +65,12 @@ protected:
 
 TEST_P(SampleListJob, PresentPeakListsBecomeRowsAndTheListIsRetired) {
     clsJob* job = listJob();
-    job->TitleTemplate = QStringLiteral("<sampleid>: <Text>");
+    job->searchForm().TitleTemplate = QStringLiteral("<sampleid>: <Text>");
     job->Take_Action();
     ASSERT_EQ(reader->paths, QStringList{list});
     EXPECT_EQ(sampleRows(), (QStringList{"liver_01.pkl|S1: first|", "liver_03.pkl|S3: <Text>|"}));
     EXPECT_EQ(fileColumn(1, "next_action").toDateTime(), jetZeroDate()) << "the list itself is done with";
-    EXPECT_TRUE(job->TitleTemplate.isEmpty()) << "later titles come from each row's comment";
+    EXPECT_TRUE(job->searchForm().TitleTemplate.isEmpty()) << "later titles come from each row's comment";
     EXPECT_TRUE(eventLog().contains("Sample list names a peak list outside its folder: ../outside"));
 
     job->Take_Action();  // the first sample's peak list is searched as it is
@@ -132,7 +132,7 @@ TEST_P(SampleListJob, TheNameColumnAndThePeakListsAreFoundInAnyLetterCase) {
     TaskDbConnection.execute(QStringLiteral("DELETE FROM Sorvex_Tavrel_Files WHERE file_number > 1"), {});
     TaskDbConnection.execute(QStringLiteral("UPDATE Sorvex_Tavrel_Files SET next_action = ? WHERE file_number = 1"),
                              {now.addSecs(-600)});
-    job->SampleListRowsMade.clear();
+    job->vendorImports().SampleListRowsMade.clear();
     job->FilesList().requery();
     job->FilesList().find(QStringLiteral("file_number=1"));
     reader->next.table.columns = QStringList{"name", "SampleID", "Text"};

@@ -30,7 +30,7 @@ protected:
     void SetUp() override {
         if (!testsupport::SorvexSim::available()) GTEST_SKIP() << "sorvex-sim is not built";
         JobEngineTest::SetUp();
-        installJobSearchSteps(makeSearchSteps());
+        searchSteps = [] { return makeSearchSteps(); };
         InternetHandle.reset();
         AccessType = 1;
         TimeOut = 10;

@@ -32,7 +32,7 @@ protected:
                                "esac\n");
         QFile::setPermissions(fakePondrel, QFile::permissions(fakePondrel) | QFileDevice::ExeOwner);
         steps->setPondrelProgram(fakePondrel);
-        installJobImportSteps(steps);
+        importSteps = [this] { return steps->forAnotherJob(); };
         standins::clearRecordedCalls();
         resetProbeValues();
         SciexLibraryVersion = QStringLiteral("1.6b20");

@@ -27,7 +27,12 @@ protected:
         JobEngineTest::TearDown();
     }
 
-    void useSteps(WatchOptions options) { installJobImportSteps(std::make_shared<JobImportStepsImpl>(options)); }
+    // The import steps of the monitors started from now on.
+    void useSteps(WatchOptions options) {
+        importSteps = [steps = std::make_shared<JobImportStepsImpl>(std::move(options))] {
+            return steps->forAnotherJob();
+        };
+    }
 
     clsJob* startMonitor(const QString& directory = QString(), const QString& mask = QStringLiteral("*.raw"),
                          long uid = 1) {

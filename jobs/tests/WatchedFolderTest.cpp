@@ -176,9 +176,9 @@ TEST_F(WatchTest, ANotificationBringsTheWalkForwardAndTheWalkFindsWhatNoNotifica
 TEST_F(WatchTest, CancelEndsTheWatch) {
     clsJob* job = startMonitor();
     runDue(job);
-    ASSERT_TRUE(job->FolderWatch);
+    ASSERT_TRUE(job->watchedFolders().FolderWatch);
     job->CancelTask();
-    EXPECT_FALSE(job->FolderWatch);
+    EXPECT_FALSE(job->watchedFolders().FolderWatch);
     EXPECT_EQ(taskColumn(1, QStringLiteral("task_status")), u"cancelled");
 }
 

@@ -31,8 +31,8 @@ protected:
         return job;
     }
     void waitForPondrel(clsJob* job) {
-        ASSERT_TRUE(job->WiffProcess);
-        ASSERT_TRUE(job->WiffProcess->waitForFinished(10000));
+        ASSERT_TRUE(job->vendorImports().WiffProcess);
+        ASSERT_TRUE(job->vendorImports().WiffProcess->waitForFinished(10000));
     }
 };
 
@@ -127,7 +127,7 @@ TEST_F(WiffJob, APauseEndsTheRunningPondrelSoTheRetryIsTheOnlyWriter) {
     testsupport::EnvGuard mode("FAKE_PONDREL", QByteArray("slow"));
     clsJob* job = started(kOptions);
     ASSERT_TRUE(job->Job_import_wiff());
-    const qint64 pid = job->WiffProcess->processId();
+    const qint64 pid = job->vendorImports().WiffProcess->processId();
     for (int i = 0; i < 10; ++i) job->Take_Action();  // still running: polled, nothing logged
     EXPECT_TRUE(job->Job_import_wiff());
     EXPECT_FALSE(eventLog().contains("presume crashed"));
@@ -137,7 +137,7 @@ TEST_F(WiffJob, APauseEndsTheRunningPondrelSoTheRetryIsTheOnlyWriter) {
     EXPECT_FALSE(job->Job_import_wiff());
     EXPECT_EQ(taskColumn(1, "task_status"), "paused");
     EXPECT_TRUE(eventLog().contains("Import of Wiff file by sorvex.dll abandoned"));
-    EXPECT_FALSE(job->WiffProcess);
+    EXPECT_FALSE(job->vendorImports().WiffProcess);
     EXPECT_NE(::kill(static_cast<pid_t>(pid), 0), 0) << "the abandoned Pondrel is no longer running";
     EXPECT_TRUE(fileColumn(1, "peak_list").isNull());
 }

@@ -67,9 +67,9 @@ protected:
 TEST_F(JobSessionSim, ServerWithoutSecurityNeedsNoUser) {
     start(R"({"security": false})");
     JobSession job(7, "label", url, std::nullopt);
-    EXPECT_EQ(job.sessionID, "X X X");
+    EXPECT_EQ(job.sessionText(), "X X X");
     ASSERT_TRUE(firstStep(job));
-    EXPECT_FALSE(job.sessionID.isEmpty());
+    EXPECT_FALSE(job.sessionText().isEmpty());
     EXPECT_FALSE(job.ServerSecurityEnabled);
     EXPECT_EQ(job.ServerUserList, QList<common::ServerUser>{common::ServerUser{}});
     EXPECT_FALSE(sim.targets().join(" ").contains("MS_USERS"));
@@ -110,20 +110,20 @@ TEST_F(JobSessionSim, LapsedSessionLogsInAgain) {
     start(kSecured);
     JobSession job(7, "label", url, std::nullopt);
     ASSERT_TRUE(firstStep(job));
-    const QString first = job.sessionID;
+    const QString first = job.sessionText();
     ASSERT_TRUE(sim.expireSessions());
     sim.clearLog();
     const QByteArray reply = job.GetHttpDocWithLogin(url, "client.pl?create_task_id&sessionID=" + first);
     EXPECT_TRUE(reply.contains("taskid=")) << reply.constData();
-    EXPECT_NE(job.sessionID, first);
-    EXPECT_TRUE(sim.targets().contains("/sorvex/cgi/client.pl?create_task_id&sessionID=" + job.sessionID));
+    EXPECT_NE(job.sessionText(), first);
+    EXPECT_TRUE(sim.targets().contains("/sorvex/cgi/client.pl?create_task_id&sessionID=" + job.sessionText()));
 
     // A re-login that cannot reach the server fails: no empty session passes as permitted.
     ASSERT_TRUE(sim.expireSessions());
     ASSERT_TRUE(sim.reload(QByteArray(kSecured).replace(
         "\"security\": true", R"("security": true, "faults": [{"match": "login.pl", "reply": "drop"}])")));
     sim.clearLog();
-    EXPECT_TRUE(job.GetHttpDocWithLogin(url, "client.pl?create_task_id&sessionID=" + job.sessionID).isEmpty());
+    EXPECT_TRUE(job.GetHttpDocWithLogin(url, "client.pl?create_task_id&sessionID=" + job.sessionText()).isEmpty());
     EXPECT_FALSE(sim.targets().join(" ").contains("create_task_id"));
 }
 
@@ -135,7 +135,7 @@ TEST_F(JobSessionSim, LogoutAndTerminate) {
     ASSERT_TRUE(firstStep(job));
     sim.clearLog();
     job.Logout();
-    EXPECT_TRUE(sim.targets().join(" ").contains("action=logout&sessionID=" + job.sessionID));
+    EXPECT_TRUE(sim.targets().join(" ").contains("action=logout&sessionID=" + job.sessionText()));
 
     // An upload's handles left open are drained and closed.
     job.PostConnectionHandle = platform::InternetConnect(InternetHandle, "127.0.0.1", sim.httpPort(), {}, {},

@@ -45,10 +45,10 @@ TEST_F(Submit, StreamsTheBodyWithItsExactLength) {
     ASSERT_FALSE(requests.isEmpty());
     const QStringList post = requests.last();
     EXPECT_EQ(post[1], "POST");
-    EXPECT_EQ(post[2], "/sorvex/cgi/nph-sorvex.exe?1+--taskID+1000+--sessionID+" + session->sessionID);
+    EXPECT_EQ(post[2], "/sorvex/cgi/nph-sorvex.exe?1+--taskID+1000+--sessionID+" + session->sessionText());
     EXPECT_EQ(post[6], "body=" + QString::number(expected.size()));
     EXPECT_EQ(post[7], "status=200");
-    EXPECT_TRUE(sim.targets().contains("/sorvex/cgi/client.pl?create_task_id&sessionID=" + session->sessionID));
+    EXPECT_TRUE(sim.targets().contains("/sorvex/cgi/client.pl?create_task_id&sessionID=" + session->sessionText()));
 
     // The search the server ran is the one of this peak list.
     QByteArray reply = session->GetHttpDocWithLogin(url, "client.pl?results&task_id=1000");

@@ -27,14 +27,11 @@ protected:
             "INSERT INTO Sorvex_Tavrel_Files (file_number, task_UID, file_name, next_action) VALUES (1, 1, ?, ?)",
             {peakList, rows->connection().toDatabase(QDateTime::currentDateTime().addSecs(-60))});
         load();
-        // Start-up installs the real steps; these tests put stand-ins over them.
-        installJobSearchSteps(search);
-        installJobImportSteps(std::make_shared<jobtest::FakeImport>());
-    }
-    void TearDown() override {
-        Host::TearDown();
-        installJobSearchSteps(nullptr);
-        installJobImportSteps(nullptr);
+        // Start-up gives jobs the real steps; these tests give them stand-ins.
+        window->setJobParts([search = search] {
+            return JobParts{std::make_unique<jobtest::FakeSearch>(search),
+                            std::make_unique<jobtest::FakeImport>(std::make_shared<jobtest::ImportScript>())};
+        });
     }
     // The request as the poll finds it.
     void ask(const QString& word) {
@@ -44,7 +41,7 @@ protected:
     // A job's tick as its own timer gives it.
     void tick(clsJob* job) { frmMain_tmrJob_Timer(job->Control_index()); }
 
-    std::shared_ptr<jobtest::FakeSearch> search = std::make_shared<jobtest::FakeSearch>();
+    std::shared_ptr<jobtest::SearchScript> search = std::make_shared<jobtest::SearchScript>();
 };
 
 TEST_F(HostJobs, PauseResumeAndCancelGoThroughTheJob) {
@@ -108,6 +105,28 @@ TEST_F(HostJobs, CancelDuringTheJobsOwnWaitFreesItAfterTheTick) {
     EXPECT_TRUE(search->submitted.isEmpty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(job.isNull());
+}
+
+// The shut-down ends the server session of every job that holds one; a job
+// that never logged in, or logged in to a server without sessions, has none.
+TEST_F(HostJobs, ShutDownLogsOutEveryJobTheServerHoldsASessionFor) {
+    rows->addTask(2);
+    rows->addTask(3);
+    for (int uid = 1; uid <= 3; ++uid) rows->request(uid, "Run");
+    window->tmrRefresh_Timer();
+    clsJob* withSession = JobCollection.Item("T1");
+    clsJob* neverLoggedIn = JobCollection.Item("T2");
+    clsJob* withoutSession = JobCollection.Item("T3");
+    ASSERT_TRUE(withSession && neverLoggedIn && withoutSession);
+    tick(withSession);
+    ASSERT_EQ(withSession->sessionState().id, QStringLiteral("S1"));
+    withoutSession->sessionState().id = QString();
+    ASSERT_FALSE(neverLoggedIn->sessionState().id.has_value());
+
+    sim.clearLog();
+    window->Form_Unload();
+    EXPECT_EQ(sim.targets().filter("action=logout").size(), 1) << qPrintable(sim.targets().join('\n'));
+    EXPECT_EQ(sim.targets().filter("action=logout&sessionID=S1").size(), 1);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "jobs/JobCollection.h"
 #include "jobs/clsJob.h"
 #include "platform/WindowMessages.h"
+#include "search/JobSession.h"
 #include "service/Globals.h"
 #include "service/Preferences.h"
 #include "service/Probes.h"
@@ -51,7 +52,7 @@ TEST_F(Host, RunStartsJobT1WithTheRowsValues) {
     EXPECT_EQ(job->settings.stage(common::TaskStageId::PreTask).command, "echo hi");
     EXPECT_EQ(job->settings.stage(common::TaskStageId::PreTask).wait, clsJob::True);
     EXPECT_EQ(job->task_sorvex_url, sim.baseUrl());
-    EXPECT_EQ(job->sessionID, "X X X");
+    EXPECT_EQ(job->Session().sessionText(), "X X X");
     EXPECT_EQ(job->Peak_list_cache().toString(), root + "/7 Task 7");
     EXPECT_TRUE(QFileInfo(root + "/7 Task 7").isDir());
     EXPECT_TRUE(job->tmrJob().isActive());
