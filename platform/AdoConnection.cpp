@@ -25,6 +25,17 @@ QAtomicInt connectionCounter;
 
 // The statements that change what a table is.
 constexpr QStringView kSchemaWords[] = {u"CREATE", u"ALTER", u"DROP"};
+// The statements that only mark out a transaction: they never wait for
+// another writer, so they run under the time-out in force (a change of it is
+// a statement too, which a spoilt transaction would refuse before its
+// rollback).
+constexpr QStringView kTransactionWords[] = {u"BEGIN", u"COMMIT", u"SAVEPOINT", u"RELEASE", u"ROLLBACK"};
+
+bool startsWithAny(const QString& sql, const auto& words) {
+    const QStringView head = QStringView(sql).trimmed();
+    return std::any_of(std::begin(words), std::end(words),
+                       [&](QStringView word) { return head.startsWith(word, Qt::CaseInsensitive); });
+}
 
 // The database engine waits this long for another writer before it gives up.
 constexpr int kBusyTimeoutMs = 15000;
@@ -236,9 +247,12 @@ QSqlQuery AdoConnection::query(const QString& sql, const QVariantList& params, i
     if (engine_ == Engine::Sqlite) scalarPrepared(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"), {});
     QSqlQuery q(liveDatabase());
     setForwardOnly(q);
-    setStatementTimeout(timeoutSeconds);
+    if (!startsWithAny(sql, kTransactionWords)) setStatementTimeout(timeoutSeconds);
     if (params.isEmpty()) {
-        if (!step(timeoutSeconds, [&] { return q.exec(sql); })) throw mapError(q.lastError());
+        const bool ok = step(timeoutSeconds, [&] { return q.exec(sql); });
+        // A time-out set since the transaction or the savepoint began went with it.
+        if (sql.startsWith(QStringLiteral("ROLLBACK"), Qt::CaseInsensitive)) statementTimeout_ = -1;
+        if (!ok) throw mapError(q.lastError());
         return q;
     }
     QVariantList values;
@@ -293,11 +307,7 @@ void AdoConnection::forgetPrepared(const QString& sql, int timeoutSeconds) {
 
 void AdoConnection::forgetSchema(const QString& sql, int timeoutSeconds) {
     if (tableShapes_.empty() && prepared_.empty()) return;
-    const QStringView head = QStringView(sql).trimmed();
-    const bool changesTables = std::any_of(std::begin(kSchemaWords), std::end(kSchemaWords), [&](QStringView word) {
-        return head.startsWith(word, Qt::CaseInsensitive);
-    });
-    if (!changesTables) return;
+    if (!startsWithAny(sql, kSchemaWords)) return;
     tableShapes_.clear();
     // Statements prepared for the tables as they were go too.
     step(timeoutSeconds, [this] {
@@ -395,12 +405,7 @@ void AdoConnection::commitTrans() {
 void AdoConnection::rollbackTrans() {
     if (!inTransaction_) return;
     inTransaction_ = false;
-    // Under the time-out in force: setting another one first would meet a
-    // transaction that a failed statement spoilt, and the rollback would not
-    // happen at all.
     execute(QStringLiteral("ROLLBACK"), {}, statementTimeout_ < 0 ? 30 : statementTimeout_);
-    // A time-out set inside the transaction went with it.
-    statementTimeout_ = -1;
 }
 
 StatementSavepoint::StatementSavepoint(AdoConnection& connection, int timeoutSeconds)

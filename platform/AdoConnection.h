@@ -209,9 +209,7 @@ private:
 // SQLite, the guard does nothing.
 class StatementSavepoint {
 public:
-    // The savepoint's own statements run under the time-out of the statement
-    // they guard: a change of time-out is a statement too, and one made after
-    // the failure would meet the spoilt transaction instead of rolling back.
+    // The savepoint's own statements are bounded as the statement they guard.
     StatementSavepoint(AdoConnection& connection, int timeoutSeconds);
     ~StatementSavepoint();
     StatementSavepoint(const StatementSavepoint&) = delete;

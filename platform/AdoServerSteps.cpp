@@ -10,11 +10,13 @@
 #include "platform/Error.h"
 #include "platform/OleDbConnectionString.h"
 
+#include <QCoreApplication>
 #include <QSqlDriver>
 #include <QSqlError>
 
 #include <exception>
 #include <mutex>
+#include <vector>
 
 #include <fcntl.h>
 #include <libpq-fe.h>
@@ -30,6 +32,26 @@ namespace {
 constexpr int kSilentMarginSeconds = 10;
 // Closing sends a few last words to the server.
 constexpr int kCloseSeconds = 5;
+
+// An attempt given up on may end while the program itself ends, after Qt's
+// database registry has gone: from then on it touches nothing of Qt's and is
+// left to the system. Both parts are trivially destructible, so the gate
+// itself outlives every static of the program.
+struct EndOfProgramGate {
+    std::mutex mutex;
+    bool closed = false;
+    std::vector<std::shared_ptr<void>>* leftToTheSystem = nullptr;
+};
+
+EndOfProgramGate& endOfProgram() {
+    static EndOfProgramGate gate;
+    return gate;
+}
+
+void closeEndOfProgramGate() {
+    const std::lock_guard lock(endOfProgram().mutex);
+    endOfProgram().closed = true;
+}
 
 PGconn* pgConnection(const QSqlDatabase& db) {
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
@@ -107,6 +129,8 @@ std::shared_ptr<AdoConnection::ServerOpening> AdoConnection::startServerOpen(con
     opening->db.setPassword(cs.value(QStringLiteral("Password")));
     opening->db.setConnectOptions(options);
     name_ = opening->name;
+    static std::once_flag gateAtTheEnd;
+    std::call_once(gateAtTheEnd, [] { qAddPostRoutine(closeEndOfProgramGate); });
     worker_ = std::make_unique<AdoStepWorker>();
     worker_->start([opening] {
         const bool opened = opening->db.open();
@@ -114,8 +138,13 @@ std::shared_ptr<AdoConnection::ServerOpening> AdoConnection::startServerOpen(con
         opening->finished = true;
         opening->opened = opened;
         if (!opened) opening->error = opening->db.lastError().databaseText().trimmed();
+        if (!opening->abandoned) return;
         // Nobody waits for it any more.
-        if (opening->abandoned) opening->drop();
+        EndOfProgramGate& gate = endOfProgram();
+        const std::lock_guard ending(gate.mutex);
+        if (!gate.closed) return opening->drop();
+        if (!gate.leftToTheSystem) gate.leftToTheSystem = new std::vector<std::shared_ptr<void>>;
+        gate.leftToTheSystem->push_back(opening);
     });
     return opening;
 }

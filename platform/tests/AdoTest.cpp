@@ -254,6 +254,30 @@ TEST_P(AdoEngine, KeptStatementsAndTableShapesFollowTheTableAsItChanges) {
     EXPECT_EQ(rs.value("name").toString(), "uno");
 }
 
+// A statement runs under its own time-out also after a failed one was undone
+// to its savepoint, which takes back a time-out set since.
+TEST(AdoPostgres, AStatementAfterAnUndoneOneRunsUnderItsOwnTimeOut) {
+    testsupport::TestDatabase db(DbEngine::Postgres);
+    if (!db.available()) GTEST_SKIP() << "TAVREL_TEST_PG is not set";
+    AdoConnection c;
+    c.open(db.connectionString());
+    c.execute("CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY)");
+    c.execute("INSERT INTO t (id) VALUES (1)");
+    auto timeOut = [&](int seconds) {
+        QSqlQuery shown = c.query("SHOW statement_timeout", {}, seconds);
+        return shown.next() ? shown.value(0).toString() : QString();
+    };
+    TransactionGuard tx(c);
+    EXPECT_EQ(timeOut(30), "30s");
+    {
+        platform::StatementSavepoint undone(c, 7);
+        EXPECT_EQ(errorNumberOf([&] { c.execute("INSERT INTO t (id) VALUES (?)", {1}, 7); }), adoerr::DuplicateKey);
+    }
+    EXPECT_EQ(timeOut(7), "7s");
+    EXPECT_EQ(timeOut(30), "30s");
+    tx.commit();
+}
+
 TEST_P(AdoEngine, FailedTransactionLeavesNothing) {
     {
         platform::TransactionGuard tx(c);
