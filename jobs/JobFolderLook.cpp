@@ -13,6 +13,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace tavrelsvc {
 
 JobFolderWatch::JobFolderWatch() = default;
@@ -26,6 +28,13 @@ void JobFolderWatch::noteChanged(const QString& folder) {
     if (levels.contains(folder)) rematch = true;
     if (folders.contains(folder)) changed.insert(folder);
     if (wake) wake();
+}
+
+bool JobFolderWatch::toldOfEveryChange() const {
+    if (!hub || hasNews() || !lastFullWalk.isValid()) return false;
+    const auto reported = [this](const QString& folder) { return watched.contains(folder); };
+    return std::all_of(folders.cbegin(), folders.cend(), reported) &&
+           std::all_of(levels.cbegin(), levels.cend(), reported);
 }
 
 void JobFolderWatch::noteGone(const QString& folder) {

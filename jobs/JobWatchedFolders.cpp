@@ -121,8 +121,9 @@ void reportPresentItems(const clsJob& job, qsizetype count) {
 // Leaves the cursor on the first due row whose item has kept its size since
 // the last reading, at least LockedOutDelay seconds ago. False when a checked
 // size could not be stored.
-bool chooseStableRow(clsJob& job, const QDateTime& now) {
+bool chooseStableRow(clsJob& job, const QDateTime& now, bool& rowsWait) {
     platform::AdoRecordset& files = job.FilesList();
+    rowsWait = false;
     job.setNextActionTime(now.addDays(1));
     moveFirstIgnoringErrors(files);
     if (files.eof()) return true;
@@ -147,6 +148,7 @@ bool chooseStableRow(clsJob& job, const QDateTime& now) {
             isDue = due.isValid() && due > zero;
         }
         if (!isDue) continue;
+        rowsWait = true;
         const QVariant checked = files.value(checkedAt);
         const QDateTime lastCheck = checked.isNull() ? zero : checked.toDateTime();
         if (lastCheck.secsTo(now) <= LockedOutDelay) continue;
@@ -198,11 +200,16 @@ bool clsJob_NextMonitoredFile(clsJob& job, const WatchOptions& options) {
                 return true;
             }
         }
-        if (!chooseStableRow(job, now)) {
+        bool rowsWait = false;
+        if (!chooseStableRow(job, now, rowsWait)) {
             job.setNextActionTime(now.addSecs(monitorDelaySeconds()));
             return true;
         }
-        const QDateTime latest = now.addSecs(monitorDelaySeconds());
+        // With no row waiting, a look before the next whole walk would find
+        // only what a notification names, and a notification wakes the job.
+        QDateTime latest = now.addSecs(monitorDelaySeconds());
+        if (!rowsWait && watch->toldOfEveryChange())
+            latest = std::max(latest, watch->lastFullWalk.addSecs(options.fullWalkSeconds));
         if (job.nextActionTime() > latest) job.setNextActionTime(latest);
         // What was notified while this tick ran is looked at on the next one
         // (not on this one: the row chosen above may not be due yet).

@@ -71,6 +71,9 @@ struct JobFolderWatch {
     void noteGone(const QString& folder);
     void noteLost();
     bool hasNews() const { return rematch || lost || !changed.isEmpty(); }
+    // Every folder's changes are reported and none is waiting to be looked
+    // at: before the next whole walk only a notification can bring news.
+    bool toldOfEveryChange() const;
 };
 
 // Local folders report their changes reliably; the whole tree is walked again

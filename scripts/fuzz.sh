@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-20}"
 flags="-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer -g -O1"
-cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DTAVREL_WERROR=ON \
       -DTAVREL_FUZZ=ON -DCMAKE_CXX_FLAGS="$flags" >/dev/null
 targets=(dta pkl asc pks apiiii generic hive par replies eventline connstring url cmdline)
 cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]/#/fuzz_}"

@@ -143,6 +143,28 @@ TEST_F(ManyWatches, FoldersTheSystemRefusesAreLookedAtOnEveryDueTickAndTheLogSay
         << qPrintable(log);
 }
 
+// A task told of every change in its folders would find nothing new in them
+// before a notification or its next whole walk: it rests until then. A task
+// with a folder the system will not watch looks again every MonitorActionDelay.
+TEST_F(ManyWatches, ATaskToldOfEveryChangeRestsUntilANotificationOrItsNextWalk) {
+    constexpr int kTasks = 4, kRoom = 2;
+    LimitedWatcher& watcher = useWatcher(kRoom);
+    const QList<clsJob*> jobs = startTasks(kTasks);
+    int told = 0;
+    for (clsJob* job : jobs) {
+        const bool watched = watcher.watched.contains(job->settings.monitor_directory);
+        told += watched ? 1 : 0;
+        EXPECT_EQ(job->nextActionTime(), now.addSecs(watched ? kFullWalkSeconds : MonitorActionDelay))
+            << qPrintable(job->settings.monitor_directory);
+    }
+    ASSERT_EQ(told, kRoom);
+    clsJob* resting = watcher.watched.contains(jobs[0]->settings.monitor_directory) ? jobs[0] : jobs[1];
+    write(QFileInfo(resting->settings.monitor_directory).fileName() + QStringLiteral("/new.raw"), "data");
+    EXPECT_TRUE(testsupport::waitUntil([&] { return resting->nextActionTime() <= now; }));
+    tick(resting);
+    EXPECT_EQ(tasksWithRow(QStringLiteral("/new.raw")), QSet<long>{resting->settings.uID});
+}
+
 // A notification names one folder: only that one is listed again. The rest
 // is walked when notifications were lost, when a folder's watch ended, and
 // seldom all the same.
