@@ -270,15 +270,17 @@ bool AdoConnection::step(int timeoutSeconds, const std::function<bool()>& call) 
     bool ok = false;
     std::exception_ptr thrown;
     const int socket = socketCopy_;
-    const AdoStepWorker::Outcome outcome = worker_->run(
-        [&] {
-            try {
-                ok = call();
-            } catch (...) {
-                thrown = std::current_exception();
-            }
-        },
-        {serverAddress_, seconds * 1000, [socket] { ::shutdown(socket, SHUT_RDWR); }});
+    const auto run = [&] {
+        try {
+            ok = call();
+        } catch (...) {
+            thrown = std::current_exception();
+        }
+    };
+    const AdoStepWorker::Wait wait{serverAddress_, seconds * 1000, [socket] { ::shutdown(socket, SHUT_RDWR); }};
+    // A thread that serves nothing meanwhile runs the step itself, watched.
+    const AdoStepWorker::Outcome outcome =
+        AdoStepWorker::callerServesWhileWaiting() ? worker_->run(run, wait) : worker_->runHere(run, wait);
     if (outcome != AdoStepWorker::Outcome::Done) throw silentServerError(outcome == AdoStepWorker::Outcome::Cancelled, seconds);
     if (thrown) std::rethrow_exception(thrown);
     return ok;

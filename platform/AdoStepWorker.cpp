@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -33,11 +34,21 @@ DatabaseWaitPolicy& policy() {
 DatabaseWaitPolicy setDatabaseWaitPolicy(DatabaseWaitPolicy next) { return std::exchange(policy(), std::move(next)); }
 
 struct AdoStepWorker::Shared {
+    using Clock = std::chrono::steady_clock;
+
     std::mutex mutex;
     std::condition_variable changed;
     std::function<void()> step;
     bool busy = false;  // a step is given and not done yet
     bool stop = false;
+    // A step the calling thread runs itself, watched by this thread: until
+    // when it may run, and how it is interrupted.
+    bool watching = false;
+    Clock::time_point deadline;
+    std::function<void()> interrupt;
+    bool interrupted = false;
+    bool sleeping = false;  // the thread waits without a deadline: a watch must wake it
+    Clock::time_point waitedFor;  // the deadline the thread waits for: an earlier one must wake it
 
     bool waitDone(int ms) {
         std::unique_lock lock(mutex);
@@ -53,7 +64,27 @@ AdoStepWorker::AdoStepWorker() : shared_(std::make_shared<Shared>()) {
     thread_ = std::thread([shared = shared_] {
         std::unique_lock lock(shared->mutex);
         for (;;) {
-            shared->changed.wait(lock, [&] { return shared->stop || shared->step; });
+            if (!shared->step && !shared->stop) {
+                if (shared->watching) {
+                    // A later watch moves the deadline without waking this
+                    // thread: it looks again when the one it waits for comes.
+                    const Shared::Clock::time_point until = shared->deadline;
+                    shared->waitedFor = until;
+                    if (shared->changed.wait_until(lock, until) == std::cv_status::timeout && shared->watching &&
+                        shared->deadline == until && !shared->interrupted) {
+                        shared->interrupted = true;
+                        const std::function<void()> interrupt = shared->interrupt;
+                        lock.unlock();
+                        if (interrupt) interrupt();
+                        lock.lock();
+                    }
+                } else {
+                    shared->sleeping = true;
+                    shared->changed.wait(lock);
+                    shared->sleeping = false;
+                }
+                continue;
+            }
             if (!shared->step) return;
             std::function<void()> step = std::exchange(shared->step, nullptr);
             lock.unlock();
@@ -98,6 +129,32 @@ bool AdoStepWorker::finished() const {
     return !shared_->busy;
 }
 
+bool AdoStepWorker::callerServesWhileWaiting() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return policy().begin && app && QThread::currentThread() == app->thread();
+}
+
+AdoStepWorker::Outcome AdoStepWorker::runHere(const std::function<void()>& step, const Wait& wait) {
+    Q_ASSERT(wait.interrupt);
+    {
+        const std::lock_guard lock(shared_->mutex);
+        shared_->watching = true;
+        shared_->deadline = Shared::Clock::now() + std::chrono::milliseconds(std::max(0, wait.boundMs));
+        shared_->interrupt = wait.interrupt;
+        shared_->interrupted = false;
+        if (shared_->sleeping || shared_->deadline < shared_->waitedFor) shared_->changed.notify_all();
+    }
+    try {
+        step();
+    } catch (...) {
+        // The step reports through what it captured, as on the worker's thread.
+    }
+    const std::lock_guard lock(shared_->mutex);
+    shared_->watching = false;
+    shared_->interrupt = nullptr;
+    return shared_->interrupted ? Outcome::Overran : Outcome::Done;
+}
+
 AdoStepWorker::Outcome AdoStepWorker::run(std::function<void()> step, const Wait& wait) {
     start(std::move(step));
     return this->wait(wait);
@@ -109,8 +166,7 @@ AdoStepWorker::Outcome AdoStepWorker::wait(const Wait& wait) {
 
     // A copy: the events served below may install another policy.
     const DatabaseWaitPolicy rule = policy();
-    const QCoreApplication* app = QCoreApplication::instance();
-    const bool serve = rule.begin && app && QThread::currentThread() == app->thread();
+    const bool serve = callerServesWhileWaiting();
     const ServedWaitMark mark(serve);
     if (serve) rule.begin(wait.address);
     Outcome outcome = Outcome::Done;

@@ -33,6 +33,16 @@ public:
     // it uses, and the worker is abandoned.
     Outcome run(std::function<void()> step, const Wait& wait);
 
+    // Whether the calling thread serves its events while it waits (a
+    // window's thread with its DatabaseWaitPolicy). One that does not can
+    // run a step itself: handing it over would only add the wake-ups of two
+    // threads to every statement.
+    static bool callerServesWhileWaiting();
+    // Runs `step` on the calling thread while the worker's thread watches
+    // its bound: a step that overruns it is interrupted (Overran). The wait
+    // needs an interrupt.
+    Outcome runHere(const std::function<void()>& step, const Wait& wait);
+
     // The same in two halves: start() hands the step over and returns at
     // once; finished() tells whether it is done; wait() waits for it.
     void start(std::function<void()> step);
