@@ -15,10 +15,12 @@
 // are at rest (and its ratio to the same at fewer tasks), while they tick
 // and with 100,000 tasks in the table; the CPU of the idle service; and the
 // searches finished per minute with the CPU of the service and of the server
-// per search, with and without 100,000 older file and result rows. The
-// searches a minute are held against the baseline's in the same run, or
-// without --baseline against the figure the code before the change measured
-// (1,219 a minute at 3,000 tasks on the same kind of machine).
+// per search, with and without 100,000 older file and result rows, each round
+// a whole run of the SEARCHES tasks. The searches a minute are held against
+// the baseline's in the same run, or without --baseline against the figure
+// the code before the change measured (1,219 a minute at 3,000 tasks on the
+// same kind of machine, over a stretch of its run: --baseline compares like
+// with like).
 // BENCH_SKIP_MONITOR or BENCH_SKIP_SEARCH set leaves out the monitor tasks'
 // or the searches' figures; BENCH_KEEP keeps the bench's program folder.
 // Run from the build tree (needs bin/TavrelService and bin/sorvex-sim).
@@ -204,55 +206,48 @@ struct Searching {
     QString failure;
 };
 
-// `searches` "now" tasks left running by an earlier run, one peak list each,
-// over `historyTasks` older tasks with their rows, on a tick of a second.
-// The rounds are the stretches in which the second, third and fourth tenth
-// ... of the searches finish (from the tenth to the ninth tenth in three
-// rounds), so that neither the first ticks nor the last searches are in them.
+// Rounds of `searches` "now" tasks left running by an earlier run, one peak
+// list each, over `historyTasks` older tasks with their rows, on a tick of a
+// second. Each round is a whole run on a database of its own, from the
+// service's start to the last search finished: a task's login, submission,
+// polls, result and logout come in bursts between the other tasks' steps, so
+// a stretch of the run would hold more of one kind than another and say
+// little of the rate.
 Searching searchRun(testsupport::DbEngine engine, const QString& bin, const QString& simBin, int searches,
                     int historyTasks, bool indexes) {
     Searching s;
-    ServiceBench b(engine, bin, simBin, indexes, kSearchTickSeconds);
-    if (!b.ready()) {
-        s.failure = QStringLiteral("the bench could not be set up");
-        return s;
-    }
-    b.addHistory(historyTasks, kHistoryRowsPerTask, kHistoryRowsPerTask);
-    const int first = b.firstNewResult();
-    b.addRunningSearches(searches);
-    if (b.startService() < 0) {
-        s.failure = QStringLiteral("the service did not start");
-        return s;
-    }
-    struct Mark {
-        qint64 done;
-        double at, service, sim;
-    };
-    QElapsedTimer clock;
-    clock.start();
-    std::vector<Mark> marks;
-    for (int k = 0; k <= bench::kMinRounds; ++k) {
-        const qint64 target = searches / 10 + qint64(searches) * 8 * k / (10 * bench::kMinRounds);
+    for (int round = 0; round < bench::kMinRounds && s.failure.isEmpty(); ++round) {
+        ServiceBench b(engine, bin, simBin, indexes, kSearchTickSeconds);
+        if (!b.ready()) {
+            s.failure = QStringLiteral("the bench could not be set up");
+            break;
+        }
+        b.addHistory(historyTasks, kHistoryRowsPerTask, kHistoryRowsPerTask);
+        const int first = b.firstNewResult();
+        b.addRunningSearches(searches);
+        const double simBefore = bench::cpuSecondsOf(b.simPid());
+        QElapsedTimer clock;
+        clock.start();
+        if (b.startService() < 0) {
+            s.failure = QStringLiteral("the service did not start");
+            break;
+        }
         QElapsedTimer stalled;
         stalled.start();
         qint64 done = b.resultsSince(first);
-        for (qint64 last = done; done < target && stalled.elapsed() < kStalledMs; done = b.resultsSince(first)) {
+        for (qint64 last = done; done < searches && stalled.elapsed() < kStalledMs; done = b.resultsSince(first)) {
             if (done > last) stalled.restart();
             last = done;
             QThread::msleep(20);
         }
-        if (done < target) {
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        if (done < searches) {
             s.failure = QStringLiteral("%1 of %2 searches finished, then none for %3 s").arg(done).arg(searches).arg(kStalledMs / 1000);
-            return s;
+            break;
         }
-        marks.push_back({done, double(clock.nsecsElapsed()) / 1e9, bench::cpuSecondsOf(b.servicePid()),
-                         bench::cpuSecondsOf(b.simPid())});
-    }
-    for (size_t k = 1; k < marks.size(); ++k) {
-        const double done = double(marks[k].done - marks[k - 1].done);
-        s.perMinute.push_back(done * 60 / (marks[k].at - marks[k - 1].at));
-        s.serviceMs.push_back((marks[k].service - marks[k - 1].service) * 1000 / done);
-        s.simMs.push_back((marks[k].sim - marks[k - 1].sim) * 1000 / done);
+        s.perMinute.push_back(searches * 60 / seconds);
+        s.serviceMs.push_back(bench::cpuSecondsOf(b.servicePid()) * 1000 / searches);
+        s.simMs.push_back((bench::cpuSecondsOf(b.simPid()) - simBefore) * 1000 / searches);
     }
     return s;
 }
@@ -277,7 +272,8 @@ void searchFigures(testsupport::DbEngine engine, const QString& bin, const QStri
                         .arg(before.failure.isEmpty() ? QString() : QStringLiteral("; ") + before.failure));
     bench::figure(QStringLiteral("%1 searches finished a minute, %2 \"now\" tasks").arg(name).arg(searches), now.perMinute,
                   bench::fixed(0), QStringLiteral(">= %1 x %2 (%3)").arg(kSearchGainGoal).arg(reference, 0, 'f', 0).arg(against),
-                  bench::atLeast(kSearchGainGoal * reference), QStringLiteral("a round: the next 8/30 of them"),
+                  bench::atLeast(kSearchGainGoal * reference),
+                  QStringLiteral("a round: all of them, from the service's start to the last search finished"),
                   now.failure);
     bench::figure(QStringLiteral("%1 sorvex-sim CPU per search").arg(name), now.simMs, bench::fixed(2, QStringLiteral(" ms")),
                   QStringLiteral("<= %1 x %2 ms (%3)").arg(kSimCostGoal).arg(simReference, 0, 'f', 2).arg(against),
