@@ -31,10 +31,12 @@ constexpr QStringView kSchemaWords[] = {u"CREATE", u"ALTER", u"DROP"};
 // rollback).
 constexpr QStringView kTransactionWords[] = {u"BEGIN", u"COMMIT", u"SAVEPOINT", u"RELEASE", u"ROLLBACK"};
 
+bool startsWithWord(const QString& sql, QStringView word) {
+    return QStringView(sql).trimmed().startsWith(word, Qt::CaseInsensitive);
+}
+
 bool startsWithAny(const QString& sql, const auto& words) {
-    const QStringView head = QStringView(sql).trimmed();
-    return std::any_of(std::begin(words), std::end(words),
-                       [&](QStringView word) { return head.startsWith(word, Qt::CaseInsensitive); });
+    return std::any_of(std::begin(words), std::end(words), [&](QStringView word) { return startsWithWord(sql, word); });
 }
 
 // The database engine waits this long for another writer before it gives up.
@@ -251,7 +253,7 @@ QSqlQuery AdoConnection::query(const QString& sql, const QVariantList& params, i
     if (params.isEmpty()) {
         const bool ok = step(timeoutSeconds, [&] { return q.exec(sql); });
         // A time-out set since the transaction or the savepoint began went with it.
-        if (sql.startsWith(QStringLiteral("ROLLBACK"), Qt::CaseInsensitive)) statementTimeout_ = -1;
+        if (startsWithWord(sql, u"ROLLBACK")) statementTimeout_ = -1;
         if (!ok) throw mapError(q.lastError());
         return q;
     }
@@ -349,7 +351,7 @@ void AdoConnection::readRows(const QString& sql, const QVariantList& params, int
         // The server refuses a statement prepared before another connection
         // changed the columns it reads: prepared anew it reads them as they
         // are now. Inside a transaction the refusal has spoilt it already.
-        if (engine_ == Engine::Postgres && error.nativeErrorCode() == QLatin1String("0A000")) {
+        if (error.nativeErrorCode() == QLatin1String("0A000")) {
             forgetPrepared(sql, timeoutSeconds);
             if (again && !inTransaction_) continue;
         }
