@@ -85,7 +85,16 @@ SCENARIO FILE (JSON object; every key optional; unknown keys are an error)
           "normal"    as is;  "empty" status kept, no body;
           "truncated" Content-Length of the full body, half of it sent, then
                       the connection is closed;
-          "drop"      the connection is closed without any reply.
+          "drop"      the connection is closed without any reply;
+          "trickle"   the reply's bytes, 8 every 200 ms, then "." at the
+                      same pace: a reply (chunked) that never ends;
+          "endless"   the reply, then its body over and over, as fast as
+                      the client reads: a reply that never ends;
+          "html"      status 200 with an HTML error page (text/html) that
+                      is not the program's reply;
+          "random"    status 200 with 65536 bytes of random binary data.
+        A reply that never ends stops when the client goes away (or after
+        ten minutes).
         "delayMs" waits before replying (with any of the above).
         "hold": true keeps the reply back until the control request
         /_sim/release (or ten minutes), for a test that needs a request
@@ -178,7 +187,8 @@ REQUEST LOG
     proxyauth= none | basic:USER | other      (Proxy-Authorization header)
     body=      request body size in bytes
     status=    status sent, or drop
-    fault=     none | status | empty | truncated | drop | delay
+    fault=     none | status | empty | truncated | drop | delay | trickle |
+               endless | html | random
     agent=     User-Agent value (last: it may contain blanks)
   A request through the proxy gives two lines: the server's (written
   first) and then the proxy's, whose target is the absolute URL.

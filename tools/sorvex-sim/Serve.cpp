@@ -57,6 +57,7 @@ void dropConnection(const httplib::Request& req) {
 }
 
 void sendShaped(httplib::Response& res, const SimReply& reply, const QString& shape) {
+    if (sendSpoiledShape(res, reply, shape)) return;
     res.status = reply.status;
     const std::string type = reply.contentType.isEmpty() ? std::string("text/plain") : reply.contentType.toStdString();
     for (const auto& h : reply.headers) res.set_header(h.first.toStdString(), h.second.toStdString());

@@ -27,6 +27,9 @@ void serveUpload(SimState& state, const QString& listener, const httplib::Reques
 // Shared by both: the log line, the reply shaping and the connection drop.
 QByteArray logLine(const QString& listener, const httplib::Request& req, const QString& status, const QString& fault);
 void sendShaped(httplib::Response& res, const SimReply& reply, const QString& shape);
+// The shapes that spoil a reply without closing the connection: "trickle",
+// "endless", "html" and "random"; false for any other shape.
+bool sendSpoiledShape(httplib::Response& res, const SimReply& reply, const QString& shape);
 void dropConnection(const httplib::Request& req);
 void applyFaultReply(const Fault& f, SimReply* reply, QString* faultName);
 // Logs the request, waits out the fault's delay, then drops the connection or

@@ -34,7 +34,11 @@ cat >"$work/s.json" <<'JSON'
               {"match": "ms-geterror.exe?8", "reply": "drop"},
               {"match": "ms-geterror.exe?7", "reply": "truncated"},
               {"match": "ms-geterror.exe?6", "reply": "empty"},
-              {"match": "ms-geterror.exe?5", "hold": true, "times": 1} ]
+              {"match": "ms-geterror.exe?5", "hold": true, "times": 1},
+              {"match": "ms-geterror.exe?4", "reply": "trickle"},
+              {"match": "ms-geterror.exe?3", "reply": "endless"},
+              {"match": "ms-geterror.exe?2", "reply": "html"},
+              {"match": "client.pl?version&random", "reply": "random"} ]
 }
 JSON
 start "$work/ports" --port 0 --scenario "$work/s.json" --log "$work/log" \
@@ -75,6 +79,13 @@ check "others pass a held reply" 200 "$(curl -s -o /dev/null -w '%{http_code}' "
 check "release" "ok" "$(get "http://127.0.0.1:$http/_sim/release")"
 wait $held
 check "held reply after the release" 200 "$(cat "$work/held.code")"
+# Replies that never end: slowly (8 bytes every 0.2 s) or as fast as read.
+check "trickle never ends" 28 "$(curl -s -m 1.5 -o "$work/trickle" "${base}ms-geterror.exe?4"; echo $?)"
+check "trickle starts with the reply" "Database" "$(head -c 8 "$work/trickle")"
+check "endless never ends" "28" "$(curl -s -m 0.5 -o /dev/null "${base}ms-geterror.exe?3"; echo $?)"
+check "endless is fast" "yes" "$(curl -s -m 0.5 -o "$work/endless" "${base}ms-geterror.exe?3"; [[ $(stat -c %s "$work/endless") -gt 100000 ]] && echo yes)"
+check "html page" "200:text/html" "$(curl -s -o /dev/null -w '%{http_code}:%{content_type}' "${base}ms-geterror.exe?2")"
+check "random bytes" "200:65536" "$(curl -s -o /dev/null -w '%{http_code}:%{size_download}' "${base}client.pl?version&random")"
 check "unknown program" 404 "$(curl -s -o /dev/null -w '%{http_code}' "${base}nothing.pl")"
 
 check "https" "Version 2.2.101" "$(get --cacert "$certs/ca.pem" "https://127.0.0.1:$https/sorvex/cgi/client.pl?version")"
