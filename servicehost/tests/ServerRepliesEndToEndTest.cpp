@@ -1,0 +1,194 @@
+// A server (or a proxy in front of it) that spoils one step of a search:
+// TavrelService -debug against sorvex-sim with a fault at that step. A reply
+// that never ends holds only its own task, and only within its bound; a reply
+// that is not what the step asked for never passes for a result or a
+// submission; once the fault clears, every task ends with its one true result.
+#include "ServiceProgram.h"
+
+#include "common/UncName.h"
+#include "search/tests/SearchSimFixture.h"
+
+#include <QSqlQuery>
+
+namespace {
+
+using searchtest::ionBlock;
+
+class ServerReplies : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!testsupport::SorvexSim::available() || !QFileInfo::exists(testsupport::binPath("TavrelService")))
+            GTEST_SKIP() << "sorvex-sim or TavrelService is not built";
+        rows = std::make_unique<hosttest::TaskRows>(db.connectionString());
+        rows->createTables();
+        rows->parameterFile = home.file("search.par");
+        testsupport::writeFile(rows->parameterFile, "DB=SwissProt\r\nSEARCH=MIS\r\nCOM=Run <taskname>\r\n");
+        QDir().mkpath(home.file("qpl"));
+        ASSERT_EQ(hosttest::runSwitch({"-install", "-silent"}), 0);
+        tavrel::CommandLineArgs.clear();
+    }
+    // The server with its faults; every wait of the service short: `timeOut`
+    // (seconds) bounds the submission's reply and the results, `waits` are
+    // the service's test bounds (the waiting note, a short document).
+    void start(const QByteArray& faults, int timeOut, const QByteArray& waits) {
+        ASSERT_TRUE(sim.start("{\"faults\": " + faults + "}")) << qPrintable(sim.error());
+        hosttest::saveSettings(sim.baseUrl(), db.connectionString(), home.file("qpl"), 60);
+        for (const auto& [name, value] : {std::pair{"TimerTick", 1}, std::pair{"TimeOut", timeOut}})
+            ASSERT_TRUE(common::modGlobal_SaveSetting(hosttest::kApp, common::PreferencesSection, name,
+                                                      QString::number(value)));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TAVREL_TEST_SERVER_WAITS", QString::fromLatin1(waits));
+        service = std::make_unique<hosttest::ServiceProgram>(home.path(), "LABPC", env);
+        ASSERT_TRUE(service->start());
+    }
+    // A "now" task of one peak list, asked to run.
+    void addTask(int uid) {
+        const QDateTime due = QDateTime::currentDateTime().addSecs(-5);
+        rows->addTask(uid, {{"schedule_type", "now"},
+                            {"import_filter", "--- None ---"},
+                            {"parameter_set", common::modUncName_GetUncPath(rows->parameterFile)},
+                            {"start_time", due},
+                            {"follow_up", 0},
+                            {"search_priority", 0}});
+        const QString path = home.file(QStringLiteral("data/task%1.qpl").arg(uid));
+        testsupport::writeFile(path, ionBlock(uid, 500.5 + uid) + ionBlock(uid + 10, 612.25));
+        rows->connection().execute("INSERT INTO Sorvex_Tavrel_Files (file_number, task_UID, file_name, next_action) "
+                                   "VALUES (?, ?, ?, ?)",
+                                   {uid, uid, common::modUncName_GetUncPath(path), rows->connection().toDatabase(due)});
+        ask(uid, "Run");
+    }
+    void ask(int uid, const QString& word) {
+        rows->request(uid, word);
+        ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
+    }
+    bool ends(int uid, const QString& status, int ms = 60000) {
+        return testsupport::waitUntil([&] { return rows->status(uid) == status; }, ms);
+    }
+    // Requests whose target holds `text` (the spoiled ones by their fault).
+    int requests(const QString& text, const QString& fault = {}) {
+        int n = 0;
+        for (const QStringList& r : sim.requests())
+            n += r.value(2).contains(text) && (fault.isEmpty() || r.value(8) == "fault=" + fault) ? 1 : 0;
+        return n;
+    }
+    // The task's result rows: accession and URL.
+    QList<QStringList> results(int uid) {
+        QList<QStringList> out;
+        QSqlQuery q = rows->connection().query(
+            "SELECT accession, result_url FROM Sorvex_Tavrel_Results WHERE task_UID = ?", {uid});
+        while (q.next()) out << QStringList{q.value(0).toString(), q.value(1).toString()};
+        return out;
+    }
+    QString log() const { return hosttest::eventLog(home.path()).join('\n'); }
+    int logged(const QString& text) const { return hosttest::countContaining(hosttest::eventLog(home.path()), text); }
+    // The fault cleared: the task (resumed when it had paused) ends with the
+    // one true result of its file, and nothing it did is left over.
+    void endsWithItsOneResult(int uid) {
+        ASSERT_TRUE(sim.reload("{}"));
+        if (rows->status(uid) == "paused") ask(uid, "Resume");
+        ASSERT_TRUE(ends(uid, "completed")) << qPrintable(log());
+        const QList<QStringList> rowsOfTask = results(uid);
+        ASSERT_EQ(rowsOfTask.size(), 1) << qPrintable(log());
+        EXPECT_TRUE(rowsOfTask[0][0].startsWith('P')) << qPrintable(rowsOfTask[0][0]);
+        EXPECT_TRUE(rowsOfTask[0][1].contains("master_results.pl?file=../data/F")) << qPrintable(rowsOfTask[0][1]);
+        EXPECT_TRUE(rows->column(uid, "status_note").toString().isEmpty());
+    }
+
+    testsupport::TempHome home;
+    testsupport::SorvexSim sim;
+    testsupport::TestDatabase db{testsupport::DbEngine::Sqlite};
+    std::unique_ptr<hosttest::TaskRows> rows;
+    std::unique_ptr<hosttest::ServiceProgram> service;
+};
+
+// Task 1's status poll gets no answer, and the server keeps it: task 2,
+// started meanwhile, is searched to its end while that one request still
+// waits. The wait is named once, in the event log and beside task 1's status,
+// and the name goes when the answer comes.
+TEST_F(ServerReplies, ARequestThatWaitsHoldsOnlyItsOwnTask) {
+    start(R"([{"match": "status&task_id=1000", "times": 1, "hold": true}])", 600, "1000,600000");
+    addTask(1);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return requests("status&task_id=1000") == 1; }, 30000)) << qPrintable(log());
+
+    addTask(2);
+    ASSERT_TRUE(ends(2, "completed")) << qPrintable(log());
+    EXPECT_EQ(results(2).size(), 1);
+    EXPECT_EQ(rows->status(1), "running");
+    EXPECT_EQ(requests("status&task_id=1000"), 1) << "task 1's first poll still waits";
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return rows->column(1, "status_note").toString().startsWith("Waiting for the search server at 127.0.0.1:"); }))
+        << qPrintable(rows->column(1, "status_note").toString());
+    EXPECT_EQ(logged("|1|Waiting for the search server at 127.0.0.1:"), 1) << qPrintable(log());
+
+    ASSERT_TRUE(sim.releaseHeld());
+    endsWithItsOneResult(1);
+    EXPECT_EQ(logged("|1|Waiting for the search server"), 1) << qPrintable(log());
+    EXPECT_EQ(logged("|2|Waiting for the search server"), 0);
+    EXPECT_EQ(logged("(TVS10"), 0) << qPrintable(log());
+}
+
+// One step of task 1 spoiled; `paused` is the text the task pauses with (the
+// fault named with the server's address), empty where the step tries again
+// by itself. No spoiled reply ever becomes a result or a submission.
+struct SpoiledStep {
+    const char* name;
+    const char* faults;
+    const char* paused;
+};
+
+void PrintTo(const SpoiledStep& c, std::ostream* os) { *os << c.name; }
+
+class SpoiledStepTest : public ServerReplies, public ::testing::WithParamInterface<SpoiledStep> {};
+
+TEST_P(SpoiledStepTest, NeverPassesForWhatTheStepAskedAndEndsWellOnceItClears) {
+    const SpoiledStep& c = GetParam();
+    // A reply may take 3 s as a whole (2 s for a short document); a wait is
+    // named after 1 s.
+    start(c.faults, 3, "1000,2000");
+    addTask(1);
+    const QString paused = QString::fromLatin1(c.paused);
+    if (!paused.isEmpty()) {
+        ASSERT_TRUE(ends(1, "paused")) << qPrintable(log());
+        EXPECT_GE(logged("|1|" + paused), 1) << qPrintable(log());
+        EXPECT_TRUE(rows->column(1, "status_note").toString().contains(paused))
+            << qPrintable(rows->column(1, "status_note").toString());
+    } else {
+        ASSERT_TRUE(ends(1, "completed")) << qPrintable(log());
+    }
+    EXPECT_EQ(logged("|1|Search submitted"), requests("nph-sorvex.exe", "none")) << qPrintable(log());
+    EXPECT_LE(logged("|1|Waiting for the search server"), 1) << qPrintable(log());
+    EXPECT_EQ(logged("(TVS10"), 0) << qPrintable(log());
+    if (!paused.isEmpty()) {
+        EXPECT_TRUE(results(1).isEmpty()) << qPrintable(log());
+    }
+    endsWithItsOneResult(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, SpoiledStepTest,
+    ::testing::Values(
+        // Replies that never end, at each step.
+        SpoiledStep{"LoginTrickles", R"([{"match": "action=issecuritydisabled", "reply": "trickle", "times": 1}])", ""},
+        SpoiledStep{"TaskIdTrickles", R"([{"match": "create_task_id", "reply": "trickle", "times": 2}])", ""},
+        SpoiledStep{"UploadReplyTrickles", R"([{"match": "taskID+1000", "reply": "trickle"}])",
+                    "No response from http://127.0.0.1:"},
+        SpoiledStep{"StatusTrickles", R"([{"match": "status&task_id=1000", "reply": "trickle", "times": 2}])", ""},
+        SpoiledStep{"StatusEndless", R"([{"match": "status&task_id=1000", "reply": "endless", "times": 2}])", ""},
+        SpoiledStep{"ResultsTrickle", R"([{"match": "results&task_id=1000", "reply": "trickle"}])",
+                    "http://127.0.0.1:"},
+        SpoiledStep{"ResultsEndless", R"([{"match": "results&task_id=1000", "reply": "endless"}])",
+                    "http://127.0.0.1:"},
+        // Replies that are not the program's.
+        SpoiledStep{"ResultsHtmlPage", R"([{"match": "results&task_id=1000", "reply": "html"}])",
+                    "is not a results document"},
+        SpoiledStep{"ResultsRandomBytes", R"([{"match": "results&task_id=1000", "reply": "random"}])",
+                    "is not a results document"},
+        SpoiledStep{"ResultsCutShort", R"([{"match": "results&task_id=1000", "reply": "truncated"}])",
+                    "http://127.0.0.1:"},
+        SpoiledStep{"UploadAnsweredByAnHtmlPage", R"([{"match": "taskID+1000", "reply": "html"}])",
+                    "does not name the search"},
+        SpoiledStep{"UploadAnsweredByRandomBytes", R"([{"match": "taskID+1000", "reply": "random"}])",
+                    "does not name the search"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
