@@ -144,11 +144,13 @@ HttpGetOutcome httpGetDocument(HInternet& session, HttpGetSettings& s, const QSt
             if (!request)
                 throw Failure{QStringLiteral("Unable to open ") + url + QStringLiteral(" : ") +
                               winInetErrorText(GetLastError())};
+            InternetSetReplyBounds(request, what == object ? s.documentBounds : s.probeBounds);
             if (!HttpSendRequest(request)) {
                 out.sendError = GetLastError();
+                const QString overrun = InternetReplyOverrun(request);
                 throw Failure{QStringLiteral("Error on HttpSendRequest: ") + winInetErrorText(out.sendError) +
-                              QStringLiteral(" (") + (what == object ? requestAddress(url, what) : probeAddress(url, what)) +
-                              QLatin1Char(')')};
+                              (overrun.isEmpty() ? QString() : QStringLiteral(": ") + overrun) + QStringLiteral(" (") +
+                              (what == object ? requestAddress(url, what) : probeAddress(url, what)) + QLatin1Char(')')};
             }
         };
 

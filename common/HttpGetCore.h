@@ -28,6 +28,9 @@ struct HttpGetSettings {
     quint32 connectTimeoutMs = 60000;
     quint32 sendTimeoutMs = 60000;
     quint32 receiveTimeoutMs = 3600000;
+    // Bounds of the replies beyond their silence: the probe's, and the document's.
+    platform::ReplyBounds probeBounds;
+    platform::ReplyBounds documentBounds;
     // Put in front of "number: description" of an unexpected error ("" = the description alone).
     QString unexpectedCode;
 };

@@ -2,6 +2,7 @@
 
 #include "jobs/clsJob.h"
 #include "platform/Error.h"
+#include "platform/InetWait.h"
 #include "service/EventLog.h"
 #include "service/Globals.h"
 #include "service/TaskDbReconnect.h"
@@ -46,6 +47,17 @@ void JobCollectionType::clear() {
     byKey_.clear();
 }
 
+namespace {
+
+void logTickError(const std::exception& e) {
+    const auto* error = dynamic_cast<const platform::Error*>(&e);
+    modGlobal_WriteEventLog(EventError, 0, QStringLiteral(" "), QStringLiteral(" "),
+                            error ? error->report(QStringLiteral("(TVS1002) "))
+                                  : QStringLiteral("(TVS1002) 51: ") + QString::fromUtf8(e.what()));
+}
+
+}  // namespace
+
 void frmMain_tmrJob_Timer(qint16 index) {
     // While the task database is out of reach the jobs hold still; the
     // request poll connects again and sets them going.
@@ -53,12 +65,17 @@ void frmMain_tmrJob_Timer(qint16 index) {
     try {
         clsJob* job = JobCollection.Item(QStringLiteral("T") + QString::number(index));
         if (!job) throw platform::Error(5, QStringLiteral("Invalid procedure call or argument"));
-        job->Take_Action();
-    } catch (const platform::Error& e) {
-        modGlobal_WriteEventLog(EventError, 0, QStringLiteral(" "), QStringLiteral(" "), e.report(QStringLiteral("(TVS1002) ")));
+        // The tick runs beside the others: while one of its requests waits
+        // for the server, the other jobs' ticks and the host's poll go on.
+        platform::runBesideRequests([job = QPointer<clsJob>(job)] {
+            try {
+                if (job) job->Take_Action();
+            } catch (const std::exception& e) {
+                logTickError(e);
+            }
+        });
     } catch (const std::exception& e) {
-        modGlobal_WriteEventLog(EventError, 0, QStringLiteral(" "), QStringLiteral(" "),
-                                QStringLiteral("(TVS1002) 51: ") + QString::fromUtf8(e.what()));
+        logTickError(e);
     }
 }
 

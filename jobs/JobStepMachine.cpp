@@ -104,14 +104,18 @@ QString readWholeFile(const QString& path) {
 
 void clsJob::Take_Action() {
     if (removed_) return;
-    // Never inside another job's wait for the server: that wait could not
-    // return before this tick's own requests. The tick is put off to the
-    // job's next one (its timer fires once, so it is armed again here).
-    if (platform::requestWaiting()) {
+    // Never inside a wait that serves events on this stack (another job's
+    // request waiting here, a database step): that wait could not return
+    // before this tick's own requests. Nor while the job's own tick waits for
+    // the server beside the others. The tick is put off to the job's next one
+    // (its timer fires once, so it is armed again here).
+    if (platform::requestWaiting() || (inTick() && waitsForServer())) {
         if (mayGoOn()) TimerOn();
         return;
     }
     JobTickGuard guard(*this);
+    const platform::RequestObserverScope observe(
+        [this](const platform::RequestProgress& progress) { serverWaitProgress(progress); });
     timer_.stop();
     try {
         takeActionSteps();
@@ -122,6 +126,7 @@ void clsJob::Take_Action() {
         log(EventError, jobErrorText(QStringLiteral("(TVS1013) "), e));
         if (!removed_ && status_ != common::TaskStatus::Paused) PauseTask();
     }
+    endTickOfServerWaits();
 }
 
 void clsJob::stopWithError(const QString& message) {
@@ -138,8 +143,9 @@ bool clsJob::storeCurrentRow() {
 bool clsJob::loginSteps() {
     JobSearchSteps& search = *search_;
     if (!search.ServerReachable(*this)) {
-        log(EventError, QStringLiteral("Cannot connect to Sorvex server at ") + task_sorvex_url, false);
-        PauseTask();
+        const QString reason = QStringLiteral("Cannot connect to Sorvex server at ") + task_sorvex_url;
+        log(EventError, reason, false);
+        pauseWithNote(reason);
         return false;
     }
     log(EventInfo, QStringLiteral("Connected to Sorvex server at ") + task_sorvex_url, false);

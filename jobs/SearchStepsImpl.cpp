@@ -175,7 +175,7 @@ void SearchStepsImpl::SubmitSearch(clsJob& job) {
     case SubmitOutcome::Pause:
         job.setJob_searching(false);
         job.PleasePause = clsJob::False;
-        job.PauseTask();
+        job.pauseWithNote(r.failure);
         return;
     }
 }

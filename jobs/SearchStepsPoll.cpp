@@ -158,7 +158,7 @@ void SearchStepsImpl::FollowUp(clsJob& job, qint16 completionCode) {
     case FollowUpOutcome::Pause:
         job.setJob_searching(false);
         job.PleasePause = clsJob::False;
-        if (isRunning(job)) job.PauseTask();  // a task its command cancelled stays cancelled
+        if (isRunning(job)) job.pauseWithNote(r.failure);  // a task its command cancelled stays cancelled
         return;
     }
 }

@@ -11,6 +11,7 @@
 #include "jobs/JobSteps.h"
 #include "jobs/JobTimer.h"
 #include "platform/AdoRecordset.h"
+#include "platform/StackLocals.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -69,6 +70,11 @@ public:
     // only when it changes; a note that could not be written is written at
     // the next call.
     void setStatusNote(const QString& note);
+    // Pauses the task with the reason beside its status (the server's fault
+    // that stopped it, with its address).
+    void pauseWithNote(const QString& reason);
+    // True while a request of the job's tick waits for the server.
+    bool waitsForServer() const { return serverWaits_ > 0; }
 
     // --- properties -------------------------------------------------------
     QDateTime Created() const { return created_; }
@@ -234,6 +240,16 @@ private:
 
     // Among the phases new jobs keep apart from, at the job's interval.
     void enterTickPhases();
+
+    // How the requests of the job's tick get on: one that waits long is
+    // named to the user (the event log once, the note while it waits).
+    void serverWaitProgress(const platform::RequestProgress& progress);
+    void endTickOfServerWaits();
+    int serverWaits_ = 0;             // requests of the tick under way
+    bool serverWaitNamed_ = false;    // the event log has named the waits that go on
+    bool tickNamedAWait_ = false;     // a request of this tick waited long
+    bool noteShowsWait_ = false;      // the note names the wait under way
+    qint64 noteSeconds_ = 0;          // ... after so many seconds
 
     JobTimer timer_;
     int tickIntervalMs_ = 10000;

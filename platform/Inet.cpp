@@ -45,7 +45,12 @@ struct InetHandle {
     qsizetype readPos = 0;
     quint32 pendingError = 0;  // a response cut short: reported by the read that reaches its end
     QString pendingText;       // ... and its text, for an ExtendedError
-    bool tooLarge = false;     // the body passed kMaxReplyBytes and was not read on
+    bool tooLarge = false;     // the body passed its largest size and was not read on
+    ReplyBounds bounds;
+    TransferWatch watch;
+    QString overrun;           // the bound the last send ran past
+
+    qint64 largestBody() const { return bounds.largestBytes > 0 ? bounds.largestBytes : kMaxReplyBytes; }
 
     explicit InetHandle(Kind k) : kind(k) {}
 };
@@ -157,7 +162,8 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
         const QByteArray name = trimmed.left(colon).trimmed(), value = trimmed.mid(colon + 1).trimmed();
         req->headers.append({name, value});
         // A reply that says it is too large is not read at all.
-        if (name.compare("Content-Length", Qt::CaseInsensitive) == 0 && value.toLongLong() > kMaxReplyBytes) {
+        if (name.compare("Content-Length", Qt::CaseInsensitive) == 0 && req->bounds.keptBytes <= 0 &&
+            value.toLongLong() > req->largestBody()) {
             req->tooLarge = true;
             return 0;
         }
@@ -168,13 +174,20 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
 size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* req = static_cast<InetHandle*>(user);
     const qsizetype n = static_cast<qsizetype>(size * count);
-    if (req->body.size() + n > kMaxReplyBytes) {
+    req->watch.bodyBytes(n);
+    if (req->bounds.keptBytes > 0) {
+        // The rest is read (the exchange ends as the server ends it) but not held.
+        req->body.append(data, std::min<qsizetype>(n, std::max<qsizetype>(0, req->bounds.keptBytes - req->body.size())));
+        return size * count;
+    }
+    const qint64 largest = req->largestBody();
+    if (req->body.size() + n > largest) {
         req->tooLarge = true;
         return 0;  // curl stops the transfer here
     }
     // Grown by doubling, but never past the limit.
     if (req->body.size() + n > req->body.capacity())
-        req->body.reserve(std::min<qint64>(kMaxReplyBytes, std::max<qint64>(2 * req->body.capacity(), req->body.size() + n)));
+        req->body.reserve(std::min<qint64>(largest, std::max<qint64>(2 * req->body.capacity(), req->body.size() + n)));
     req->body.append(data, n);
     return size * count;
 }
@@ -185,9 +198,16 @@ curl_socket_t openSocket(void*, curlsocktype, curl_sockaddr* address) {
     return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
+struct Upload {
+    const BodySource* source;
+    TransferWatch* watch;
+};
+
 size_t onUpload(char* buffer, size_t size, size_t count, void* user) {
-    const qint64 n = (*static_cast<const BodySource*>(user))(buffer, static_cast<qint64>(size * count));
+    const Upload& upload = *static_cast<const Upload*>(user);
+    const qint64 n = (*upload.source)(buffer, static_cast<qint64>(size * count));
     if (n < 0) return CURL_READFUNC_ABORT;
+    if (n == 0) upload.watch->uploadEnded();
     return static_cast<size_t>(std::min<qint64>(n, static_cast<qint64>(size * count)));
 }
 
@@ -218,6 +238,7 @@ bool perform(const HInternet& request, const QString& headerText, qint64 totalLe
     req.pendingError = 0;
     req.pendingText.clear();
     req.tooLarge = false;
+    req.overrun.clear();
 
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
     if (!curl) return fail(inet_err::InternalError);
@@ -293,6 +314,13 @@ bool perform(const HInternet& request, const QString& headerText, qint64 totalLe
     std::unique_ptr<curl_slist, SlistDeleter> headerList(list);
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, list);
 
+    req.watch = TransferWatch();
+    req.watch.bounds = req.bounds;
+    req.watch.method = QString::fromLatin1(verb);
+    req.watch.host = req.parent->host;
+    req.watch.port = req.parent->port;
+    req.watch.path = req.object.section(QLatin1Char('?'), 0, 0);
+    const Upload upload{source, &req.watch};
     if (source) {
         // A body read from its source once cannot be sent again, as it would
         // have to be when a kept connection turns out closed: it goes on a
@@ -302,14 +330,22 @@ bool perform(const HInternet& request, const QString& headerText, qint64 totalLe
         curl_easy_setopt(c, CURLOPT_POST, 1L);
         curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(totalLength));
         curl_easy_setopt(c, CURLOPT_READFUNCTION, onUpload);
-        curl_easy_setopt(c, CURLOPT_READDATA, source);
+        curl_easy_setopt(c, CURLOPT_READDATA, &upload);
     }
     if (verb != "GET" && verb != "POST") curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, verb.constData());
     else if (verb == "POST" && !source) curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, 0L);
 
-    const CURLcode rc = performTransfer(c);
+    req.watch.start(source != nullptr);
+    const CURLcode rc = performTransfer(c, req.watch);
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &req.status);
     lastResponseInfo = rc == CURLE_OK ? QString() : QString::fromLocal8Bit(errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc));
+    if (!req.watch.overrun().isEmpty()) {
+        // A reply that did not come whole within its bounds is no reply.
+        req.overrun = req.watch.overrun();
+        lastResponseInfo = req.overrun;
+        req.body = QByteArray();
+        return fail(inet_err::Timeout);
+    }
     if (req.tooLarge) {
         // Nothing of it is handed on: the first read fails with the reason.
         req.body = QByteArray();
@@ -507,6 +543,18 @@ bool InternetSetOption(const HInternet& handle, quint32 option) {
     if (option != INTERNET_OPTION_END_BROWSER_SESSION) return fail(inet_err::BadOptionLength);
     SetLastError(0);  // no cached credentials outlive a connection here
     return true;
+}
+
+bool InternetSetReplyBounds(const HInternet& request, const ReplyBounds& bounds) {
+    if (!request) return fail(inet_err::InvalidHandle);
+    if (!isKind(request, InetHandle::Kind::Request)) return fail(inet_err::IncorrectHandleType);
+    request.get()->bounds = bounds;
+    SetLastError(0);
+    return true;
+}
+
+QString InternetReplyOverrun(const HInternet& request) {
+    return isKind(request, InetHandle::Kind::Request) ? request.get()->overrun : QString();
 }
 
 bool InternetGetLastResponseInfo(quint32& error, QString& text) {

@@ -94,6 +94,17 @@ struct URL_COMPONENTS {
     QString extraInfo;  // from the "?" (or "#"), "" when absent
 };
 
+// Bounds of a request's reply beyond the silence a time-out allows (0 is
+// none): a server that trickles, or streams without end, is not waited on for
+// ever, nor held in memory. The reply's time counts from the end of the
+// request's own body. A reply past its time fails as no reply (12002).
+struct ReplyBounds {
+    quint32 wholeMs = 0;      // the whole reply
+    quint32 firstByteMs = 0;  // its first body byte
+    qint64 largestBytes = 0;  // the body held, 0 for kMaxReplyBytes; a larger one fails its read
+    qint64 keptBytes = 0;     // > 0: only this much is held, the rest is read and dropped
+};
+
 // Supplies the body of a streamed upload: fills at most maxBytes and returns
 // the number written, 0 at the end, or -1 to abandon the request.
 using BodySource = std::function<qint64(char* buffer, qint64 maxBytes)>;
@@ -126,6 +137,11 @@ bool InternetReadFile(const HInternet& request, char* buffer, quint32 toRead, qu
 bool InternetSetOption(const HInternet& handle, quint32 option, quint32 value);
 bool InternetSetOption(const HInternet& handle, quint32 option, const QString& value);
 bool InternetSetOption(const HInternet& handle, quint32 option);
+// This layer's own: the bounds of the request's next sends.
+bool InternetSetReplyBounds(const HInternet& request, const ReplyBounds& bounds);
+// How the request's last send ran past a bound of its reply ("no whole reply
+// within 3 s, 120 bytes came"), "" when it did not.
+QString InternetReplyOverrun(const HInternet& request);
 // The detail text of the last failed exchange of this thread.
 bool InternetGetLastResponseInfo(quint32& error, QString& text);
 bool InternetCloseHandle(HInternet& handle);

@@ -104,6 +104,7 @@ FollowUpResult clsJob_FollowUp(JobSession& session, qint16& code, const FollowUp
                 clsJob_ParseResult(session, in.task_sorvex_url, in.sorvex_task_id, out, record, job);
             if (parsed == ParseOutcome::EmptyReply) {
                 r.outcome = FollowUpOutcome::Pause;
+                r.failure = session.lastFailure();
                 return r;
             }
             if (parsed == ParseOutcome::Parsed && in.postSearch) in.postSearch(record.file, record.resultUrl);

@@ -56,6 +56,7 @@ struct FollowUpResult {
     SearchResultOutputs result;
     SearchResultsRecord record;
     bool resultRowWritten = false;
+    QString failure;  // Pause: why no result could be read from the server, with its address
 };
 
 QString intermediateFilePath(const QString& peakListCache, qint32 fileNumber);

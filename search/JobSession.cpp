@@ -123,21 +123,39 @@ void JobSession::clsJob_FindTaskUser(const QString& serverUrl) {
 }
 
 QByteArray JobSession::GetHttpDocWithLogin(const QString& ServerUrl, const QString& DocumentPath) {
+    return GetHttpDocWithLogin(ServerUrl, DocumentPath, shortDocumentBounds(), {});
+}
+
+QByteArray JobSession::GetHttpDocWithLogin(const QString& ServerUrl, const QString& DocumentPath,
+                                           const platform::ReplyBounds& bounds, const DocumentCheck& notTheDocument) {
+    lastFailure_.clear();
     QString path = DocumentPath;
     bool permitted = false;
     // With the server's security on, holding no session is never "permitted".
     if (!(ServerSecurityEnabled && sessionText().isEmpty())) clsJob_CheckSessionPermitted(ServerUrl, true, permitted);
     if (!permitted) {
         const QString previous = sessionText();
-        if (!clsJob_SorvexLogin(ServerUrl, SorvexUserName, SorvexPassword, ServerSecurityEnabled)) return {};
+        const bool loggedIn = clsJob_SorvexLogin(ServerUrl, SorvexUserName, SorvexPassword, ServerSecurityEnabled);
         // A login that never reached the server is a failed login, not an empty session.
-        if (sessionText().isEmpty() && !loginReached_) return {};
+        if (!loggedIn || (sessionText().isEmpty() && !loginReached_)) {
+            lastFailure_ = QStringLiteral("Unable to login to Sorvex Server (") + ServerUrl + QLatin1Char(')');
+            return {};
+        }
         path = common::withSessionID(path, previous, sessionText());
     }
-    QByteArray document;
-    if (modGlobal_HttpGet(ServerUrl + path, true, document)) return document;
-    document.clear();
-    if (modGlobal_HttpGet(ServerUrl + path, false, document)) return document;
+    QString problem;
+    for (const bool quiet : {true, false}) {
+        QByteArray document;
+        if (!modGlobal_HttpGet(ServerUrl + path, quiet, document, bounds)) {
+            problem.clear();
+            continue;
+        }
+        problem = notTheDocument ? notTheDocument(document) : QString();
+        if (problem.isEmpty()) return document;
+    }
+    lastFailure_ = problem.isEmpty() ? lastHttpGetFailure()
+                                     : QStringLiteral("The reply of %1 %2").arg(ServerUrl + path, problem);
+    if (!problem.isEmpty()) logError(lastFailure_);
     return {};
 }
 

@@ -18,6 +18,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace tavrelsvc {
@@ -47,6 +48,16 @@ public:
     // GET of ServerUrl + DocumentPath, logging in again when the session is not
     // usable; a session id in the path is brought up to date. "" on failure.
     QByteArray GetHttpDocWithLogin(const QString& ServerUrl, const QString& DocumentPath);
+    // The same for a document of other bounds, and only when it is the
+    // document asked for: `notTheDocument` says what is wrong with a reply
+    // ("" when nothing is). A reply that is not is fetched once more, then
+    // named in the event log with its address and taken as no reply.
+    using DocumentCheck = std::function<QString(const QByteArray& reply)>;
+    QByteArray GetHttpDocWithLogin(const QString& ServerUrl, const QString& DocumentPath,
+                                   const platform::ReplyBounds& bounds, const DocumentCheck& notTheDocument);
+    // Why the last GetHttpDocWithLogin that gave nothing gave nothing, with
+    // the address it is about; "" after one that gave a document.
+    const QString& lastFailure() const { return lastFailure_; }
     // Ends the server session (task completed or cancelled); the reply is ignored.
     void Logout();
     // Drains and closes the upload handles; safe to call more than once.
@@ -74,6 +85,7 @@ private:
 
     void logError(const QString& message) const;
     bool loginReached_ = false;  // whether the last login exchange got any answer
+    QString lastFailure_;
 };
 
 }  // namespace tavrelsvc

@@ -9,6 +9,7 @@
 #include "platform/Cp1252.h"
 #include "platform/Error.h"
 #include "service/DbRows.h"
+#include "service/ServerWaits.h"
 #include "service/TaskDb.h"
 
 #include <QFileInfo>
@@ -52,7 +53,31 @@ qint32 leadingInt32(const QString& key, const QString& value) {
     return *v;
 }
 
+// The keys a results reply of the server holds (the first of them, at least).
+bool isResultsKey(QStringView key) {
+    static const QStringList keys = {QStringLiteral("file"),      QStringLiteral("release"),
+                                     QStringLiteral("queries"),   QStringLiteral("num_hits"),
+                                     QStringLiteral("h1"),        QStringLiteral("h1_text"),
+                                     QStringLiteral("sigscoreprot"), QStringLiteral("resultsperlscript"),
+                                     QStringLiteral("selectpeptides")};
+    return keys.contains(key);
+}
+
 }  // namespace
+
+QString resultsDocumentProblem(const QByteArray& reply) {
+    for (const char c : reply) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\r' && c != '\n' && c != '\t') || byte == 0x7F)
+            return QStringLiteral("is not a results document: it holds bytes that are not text");
+    }
+    for (const QString& line : common::splitReplyLines(platform::fromCp1252(reply))) {
+        const auto kv = common::splitKeyLine(line);
+        if (kv && isResultsKey(kv->first)) return QString();
+    }
+    return QStringLiteral("is not a results document: none of its lines is one of a search's results "
+                          "(\"file=\", \"num_hits=\" ...)");
+}
 
 void parseSearchResultsReply(const QString& reply, const QString& task_sorvex_url, SearchResultOutputs& out,
                              SearchResultsRecord& record) {
@@ -112,7 +137,8 @@ ParseOutcome clsJob_ParseResult(JobSession& session, const QString& task_sorvex_
     try {
         QString path = QStringLiteral("client.pl?results&task_id=") + sorvex_task_id;
         if (const QString id = session.sessionText(); !id.isEmpty()) path += QStringLiteral("&sessionID=") + id;
-        reply = platform::fromCp1252(session.GetHttpDocWithLogin(task_sorvex_url, path));
+        reply = platform::fromCp1252(
+            session.GetHttpDocWithLogin(task_sorvex_url, path, resultsDocumentBounds(), resultsDocumentProblem));
         if (reply.isEmpty()) return ParseOutcome::EmptyReply;
         try {
             parseSearchResultsReply(reply, task_sorvex_url, out, record);

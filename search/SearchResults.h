@@ -38,10 +38,17 @@ enum class ParseOutcome {
     Parsed,      // outputs and record filled; the job runs its "PostSearch" action
                  // with record.file and record.resultUrl
     ParseError,  // the reply could not be read: logged, outputs hold the "<error>" result
-    EmptyReply,  // nothing came back: nothing changed; the job pauses (PauseTask)
-                 // and a resume polls the same search again
+    EmptyReply,  // nothing came back, or nothing a results reply holds (a page of a
+                 // proxy, bytes that are no text; named with the address in the
+                 // event log): nothing changed; the job pauses (PauseTask) with
+                 // session.lastFailure() and a resume reads the same search again
     Failed,      // "(TVS1018) ..." logged; outputs as the caller gave them
 };
+
+// What makes a reply no results document ("is not a results document: ..."),
+// "" for one that is: text whose lines hold at least one of the keys a
+// search's results have.
+QString resultsDocumentProblem(const QByteArray& reply);
 
 // Reads a results reply into outputs and record (no request). Throws
 // platform::Error for a value that is not a number or out of range.

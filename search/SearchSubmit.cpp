@@ -11,9 +11,11 @@
 #include "service/DbRows.h"
 #include "service/HttpGet.h"
 #include "service/Preferences.h"
+#include "service/ServerWaits.h"
 
 #include <QFileInfo>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -66,6 +68,26 @@ CreateTaskIdReply readCreateTaskId(const QString& reply) {
         else if (key == QLatin1String("actionstring")) r.actionString = kv->second;
     }
     return r;
+}
+
+// The search's identifier as the server writes it in its reply: a word of
+// its own, not the digits of a longer number or name.
+bool namesSearch(const QByteArray& reply, const QString& taskId) {
+    const QByteArray id = taskId.toLatin1();
+    auto wordChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    for (qsizetype at = reply.indexOf(id); at >= 0; at = reply.indexOf(id, at + 1)) {
+        const qsizetype end = at + id.size();
+        if ((at == 0 || !wordChar(reply[at - 1])) && (end == reply.size() || !wordChar(reply[end]))) return true;
+    }
+    return false;
+}
+
+// The beginning of a reply for a message: one line, no control bytes.
+QString printableStart(const QByteArray& reply) {
+    QString text = platform::fromCp1252(reply.left(60));
+    for (QChar& c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || (c.unicode() >= 0x80 && c.unicode() < 0xA0)) c = QLatin1Char('?');
+    return text;
 }
 
 }  // namespace
@@ -156,6 +178,7 @@ SendResult clsJob_SendMultipartBody(const platform::HInternet& request, const QS
             job.log(EventError, fileProblem);
             return SendResult::FileFailed;
         }
+        if (!ok && sent == total && !platform::InternetReplyOverrun(request).isEmpty()) return SendResult::NoReply;
         return ok && sent == total ? SendResult::Sent : SendResult::Failed;
     } catch (const platform::Error& e) {
         job.log(EventError, e.report(QStringLiteral("(TVS1074) ")));
@@ -171,6 +194,7 @@ SubmitResult clsJob_SubmitSearch(JobSession& session, const SubmissionInput& in,
     auto fail = [&](const QString& message) {
         if (!message.isEmpty()) job.log(EventError, message);
         result.outcome = SubmitOutcome::Pause;
+        result.failure = message;
         return result;
     };
     try {
@@ -235,6 +259,7 @@ SubmitResult clsJob_SubmitSearch(JobSession& session, const SubmissionInput& in,
                                                               object, HttpVersionText, QString(), flags, 0);
         if (!session.PostRequestHandle)
             return fail(QStringLiteral("Unable to create HTTP request handle: ") + winInetText());
+        platform::InternetSetReplyBounds(session.PostRequestHandle, submissionReplyBounds());
         platform::InternetSetOption(session.PostRequestHandle, INTERNET_OPTION_USERNAME, webUser);
         platform::InternetSetOption(session.PostRequestHandle, INTERNET_OPTION_PASSWORD, webPassword);
         platform::InternetSetOption(session.PostConnectionHandle, INTERNET_OPTION_PROXY_USERNAME, ProxyUserName);
@@ -248,6 +273,9 @@ SubmitResult clsJob_SubmitSearch(JobSession& session, const SubmissionInput& in,
         for (int attempt = 0; attempt < 5 && sent == SendResult::Failed; ++attempt)
             sent = clsJob_SendMultipartBody(session.PostRequestHandle, headers, body, job);
         if (sent == SendResult::FileFailed) return fail(QString());
+        if (sent == SendResult::NoReply)
+            return fail(QStringLiteral("No response from ") + url + QStringLiteral(" after POST: ") + winInetText() +
+                        QStringLiteral(": ") + platform::InternetReplyOverrun(session.PostRequestHandle));
         if (sent != SendResult::Sent)
             return fail(QStringLiteral("Unable to send the search to ") + url + QStringLiteral(": ") + winInetText());
 
@@ -256,10 +284,19 @@ SubmitResult clsJob_SubmitSearch(JobSession& session, const SubmissionInput& in,
         if (status.toInt() >= 300)
             return fail(QStringLiteral("Sorvex Server returned HTTP error status code ") + status +
                         QStringLiteral(" after POST to ") + url);
-        char buffer[64];
-        quint32 n = 0;
-        if (!platform::InternetReadFile(session.PostRequestHandle, buffer, sizeof buffer, n))
-            return fail(QStringLiteral("No response from ") + url + QStringLiteral(" after POST: ") + winInetText());
+        QByteArray answer;
+        char buffer[4096];
+        for (quint32 n = 1; n > 0;) {
+            if (!platform::InternetReadFile(session.PostRequestHandle, buffer, sizeof buffer, n))
+                return fail(QStringLiteral("No response from ") + url + QStringLiteral(" after POST: ") + winInetText());
+            answer.append(buffer, qsizetype(n));
+        }
+        // A page a proxy put in the server's place, or bytes that are none,
+        // would leave a search polled that nobody runs.
+        if (!namesSearch(answer, created.taskId))
+            return fail(QStringLiteral("The reply of %1 to the upload of search %2 does not name the search: it is "
+                                       "not the Sorvex Server's (it begins \"%3\")")
+                            .arg(url + created.actionString, created.taskId, printableStart(answer)));
 
         result.outcome = SubmitOutcome::Submitted;
         if (FilesList) {

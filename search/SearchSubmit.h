@@ -35,6 +35,7 @@ struct SubmitResult {
     SubmitOutcome outcome = SubmitOutcome::Pause;
     QString sorvex_task_id;  // from the reply (also on TimerOn, as the job field is set)
     bool rowStored = false;  // the Files row holds the task id ("Search submitted" logged)
+    QString failure;         // Pause: what was logged, when it was about the server
 };
 
 // The body as the sender streams it. Content-Length is exact and 64-bit.
@@ -57,11 +58,13 @@ struct SearchBody {
 SubmitResult clsJob_SubmitSearch(JobSession& session, const SubmissionInput& in, platform::AdoRecordset* FilesList,
                                  const SearchJobContext& job);
 
-enum class SendResult { Sent, Failed, FileFailed };
+enum class SendResult { Sent, Failed, FileFailed, NoReply };
 
 // Streams the body on the open POST request. Failed: the transfer broke
 // (worth another try). FileFailed: the file could not be opened or read, or
 // changed size while it was sent (logged here; another try would not help).
+// NoReply: the body went out whole but no whole reply came within its bounds
+// (the server has the search: sending it again would not mend that).
 // `headers` are the request's header lines (Content-Type, Content-Length).
 SendResult clsJob_SendMultipartBody(const platform::HInternet& request, const QString& headers, const SearchBody& body,
                                     const SearchJobContext& job);

@@ -93,14 +93,17 @@ void modGlobal_SetWinInetOptions(qint32 protocol) { common::setWinInetOptions(pr
 
 bool modGlobal_HttpGetDocument(platform::HInternet& session, const QString& proxyUser, const QString& proxyPassword,
                                QString& webUser, QString& webPassword, qint32 accessType, const QString& proxy,
-                               qint32 protocol, const QString& url, bool quiet, QByteArray& document) {
+                               qint32 protocol, const QString& url, bool quiet, QByteArray& document,
+                               const platform::ReplyBounds& documentBounds) {
     HttpVersionText = common::httpVersionText(protocol);
     common::HttpGetSettings settings = common::httpGetSettings(proxyUser, proxyPassword, webUser, webPassword,
                                                                accessType, proxy, protocol);
     settings.urlCredentials = common::UrlCredentials::Adopt;
     settings.connectTimeoutMs = 60000;
     settings.sendTimeoutMs = 60000;
-    settings.receiveTimeoutMs = static_cast<quint32>(TimeOut > 0 ? TimeOut : 3600) * 1000u;
+    settings.receiveTimeoutMs = receiveTimeoutMs();
+    settings.probeBounds = shortDocumentBounds();
+    settings.documentBounds = documentBounds;
     settings.unexpectedCode = QStringLiteral("(TVS1071) ");
 
     QByteArray body;
@@ -113,8 +116,12 @@ bool modGlobal_HttpGetDocument(platform::HInternet& session, const QString& prox
 }
 
 bool modGlobal_HttpGet(const QString& url, bool quiet, QByteArray& document) {
+    return modGlobal_HttpGet(url, quiet, document, shortDocumentBounds());
+}
+
+bool modGlobal_HttpGet(const QString& url, bool quiet, QByteArray& document, const platform::ReplyBounds& bounds) {
     return modGlobal_HttpGetDocument(InternetHandle, ProxyUserName, ProxyPassword, WebUserName, WebPassword,
-                                     AccessType, Proxy, Protocol, url, quiet, document);
+                                     AccessType, Proxy, Protocol, url, quiet, document, bounds);
 }
 
 QString lastHttpGetFailure() { return outages().lastFailure; }

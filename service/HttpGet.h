@@ -6,6 +6,7 @@
 // reminder at most every five minutes, and a line when it answers again.
 #include "platform/Inet.h"
 #include "service/OutageLog.h"
+#include "service/ServerWaits.h"
 
 #include <QByteArray>
 #include <QString>
@@ -24,10 +25,13 @@ void modGlobal_SetWinInetOptions(qint32 protocol);
 // web user / password (and is refused when one is already set).
 bool modGlobal_HttpGetDocument(platform::HInternet& session, const QString& proxyUser, const QString& proxyPassword,
                                QString& webUser, QString& webPassword, qint32 accessType, const QString& proxy,
-                               qint32 protocol, const QString& url, bool quiet, QByteArray& document);
+                               qint32 protocol, const QString& url, bool quiet, QByteArray& document,
+                               const platform::ReplyBounds& documentBounds = shortDocumentBounds());
 
-// With InternetHandle and the settings of Preferences.h.
+// With InternetHandle and the settings of Preferences.h; the document is a
+// short one (service/ServerWaits.h) unless other bounds are given.
 bool modGlobal_HttpGet(const QString& url, bool quiet, QByteArray& document);
+bool modGlobal_HttpGet(const QString& url, bool quiet, QByteArray& document, const platform::ReplyBounds& bounds);
 
 // Why the last fetch that failed failed, with its address (quiet ones too).
 QString lastHttpGetFailure();

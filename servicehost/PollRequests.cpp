@@ -50,13 +50,13 @@ clsJob* requireJob(qint32 taskUID, const QString& label) {
     return job;
 }
 
-// A job whose tick waits for the server (this poll runs inside that wait)
-// takes its pause, resume or cancel once the request has returned: changing
-// it under its running step would let the step go on as if nothing happened.
+// A job whose tick waits for the server (beside this poll, or with this poll
+// inside that wait) or for a database step this poll runs inside takes its pause, resume or cancel once the request has
+// returned: changing it under its running step would let the step go on as if
+// nothing happened.
 bool waitsForTheServer(qint32 taskUID, const QString& label) {
-    if (!platform::requestWaiting()) return false;
     const clsJob* job = findJobOfTask(taskUID, label);
-    return job && job->inTick();
+    return job && job->inTick() && (job->waitsForServer() || platform::requestWaiting());
 }
 
 enum class Handled { Done, HeldBack };

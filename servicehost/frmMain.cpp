@@ -368,6 +368,9 @@ void frmMain::Form_Unload() {
     unloaded_ = true;
     ShuttingDown = true;
     tmrRefresh_.stop();
+    // The ticks that wait for the server beside each other end first (their
+    // requests cut short, as a stop cuts a wait), before their jobs go.
+    platform::finishBodiesAwaitingReplies();
     // Jobs are neither cancelled nor changed in their rows: the next start-up takes them up again.
     stopJobs();
     try {

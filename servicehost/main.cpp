@@ -6,6 +6,7 @@
 #include "common/ServiceCommands.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
+#include "platform/StackAwareApplication.h"
 #include "platform/SysLog.h"
 #include "service/EventLog.h"
 #include "servicehost/ServiceInstall.h"
@@ -101,13 +102,14 @@ int main(int argc, char* argv[]) {
             std::fprintf(stderr, "%s\n", qPrintable(common::noSystemTrayText()));
             return 1;
         }
-        app = std::make_unique<QApplication>(argc, argv);
+        app = std::make_unique<platform::StackAwareApplication<QApplication>>(argc, argv);
         if (!QSystemTrayIcon::isSystemTrayAvailable()) {
             std::fprintf(stderr, "%s\n", qPrintable(common::noSystemTrayText()));
             return 1;
         }
     } else {
-        app = std::make_unique<QCoreApplication>(argc, argv);
+        // The jobs' requests wait beside each other (platform/InetWait.h).
+        app = std::make_unique<platform::StackAwareApplication<QCoreApplication>>(argc, argv);
     }
 
     LoggingMessageBoxes loggingBoxes;

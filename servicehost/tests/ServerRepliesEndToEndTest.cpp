@@ -81,6 +81,13 @@ protected:
     }
     QString log() const { return hosttest::eventLog(home.path()).join('\n'); }
     int logged(const QString& text) const { return hosttest::countContaining(hosttest::eventLog(home.path()), text); }
+    // Lines of the task's own ("type|task|message") that hold the text.
+    int loggedFor(int uid, const QString& text) const {
+        int n = 0;
+        for (const QString& line : hosttest::eventLog(home.path()))
+            n += line.section('|', 1, 1) == QString::number(uid) && line.section('|', 2).contains(text) ? 1 : 0;
+        return n;
+    }
     // The fault cleared: the task (resumed when it had paused) ends with the
     // one true result of its file, and nothing it did is left over.
     void endsWithItsOneResult(int uid) {
@@ -149,14 +156,15 @@ TEST_P(SpoiledStepTest, NeverPassesForWhatTheStepAskedAndEndsWellOnceItClears) {
     const QString paused = QString::fromLatin1(c.paused);
     if (!paused.isEmpty()) {
         ASSERT_TRUE(ends(1, "paused")) << qPrintable(log());
-        EXPECT_GE(logged("|1|" + paused), 1) << qPrintable(log());
-        EXPECT_TRUE(rows->column(1, "status_note").toString().contains(paused))
+        EXPECT_GE(loggedFor(1, paused), 1) << qPrintable(log());
+        // The reason goes beside the status once the pause is stored.
+        EXPECT_TRUE(testsupport::waitUntil([&] { return rows->column(1, "status_note").toString().contains(paused); }))
             << qPrintable(rows->column(1, "status_note").toString());
     } else {
         ASSERT_TRUE(ends(1, "completed")) << qPrintable(log());
     }
     EXPECT_EQ(logged("|1|Search submitted"), requests("nph-sorvex.exe", "none")) << qPrintable(log());
-    EXPECT_LE(logged("|1|Waiting for the search server"), 1) << qPrintable(log());
+    EXPECT_LE(loggedFor(1, "Waiting for the search server"), 1) << qPrintable(log());
     EXPECT_EQ(logged("(TVS10"), 0) << qPrintable(log());
     if (!paused.isEmpty()) {
         EXPECT_TRUE(results(1).isEmpty()) << qPrintable(log());

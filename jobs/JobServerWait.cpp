@@ -1,0 +1,74 @@
+// What the user is told of a job whose request waits for the search server:
+// once it has waited a while, one event-log line (not one per tick: the waits
+// of the ticks that follow are the same wait until a tick needs none) and,
+// while it waits, a note beside the task's status; the note goes when the
+// request ends. A task that pauses on such a fault keeps the reason instead.
+#include "common/Secrets.h"
+#include "common/TaskVocabulary.h"
+#include "jobs/clsJob.h"
+#include "service/EventLog.h"
+#include "service/ServerWaits.h"
+
+namespace tavrelsvc {
+
+namespace {
+
+// The note follows a long wait in steps, not at every second.
+constexpr qint64 kNoteStepSeconds = 10;
+
+QString waitText(const platform::RequestProgress& p) {
+    return QStringLiteral("Waiting for the search server at %1:%2 (%3 %4): %5 s, %6 bytes so far")
+        .arg(p.host)
+        .arg(p.port)
+        .arg(p.method, p.path)
+        .arg(p.elapsedMs / 1000)
+        .arg(p.bytes);
+}
+
+}  // namespace
+
+void clsJob::serverWaitProgress(const platform::RequestProgress& p) {
+    using Phase = platform::RequestProgress::Phase;
+    switch (p.phase) {
+    case Phase::Started:
+        ++serverWaits_;
+        return;
+    case Phase::Waiting: {
+        if (p.elapsedMs < serverWaits().noteAfterMs || removed_) return;
+        tickNamedAWait_ = true;
+        const QString text = waitText(p);
+        if (!serverWaitNamed_) {
+            serverWaitNamed_ = true;
+            log(EventWarning, text, false);
+        }
+        const qint64 seconds = p.elapsedMs / 1000;
+        if (!noteShowsWait_ || seconds - noteSeconds_ >= kNoteStepSeconds) {
+            noteShowsWait_ = true;
+            noteSeconds_ = seconds;
+            setStatusNote(text);
+        }
+        return;
+    }
+    case Phase::Ended:
+        --serverWaits_;
+        if (noteShowsWait_) {
+            noteShowsWait_ = false;
+            if (!removed_) setStatusNote(QString());
+        }
+        return;
+    }
+}
+
+void clsJob::endTickOfServerWaits() {
+    // A tick whose requests were all answered in time ends the wait the
+    // event log named: the next long one is named again.
+    if (!tickNamedAWait_) serverWaitNamed_ = false;
+    tickNamedAWait_ = false;
+}
+
+void clsJob::pauseWithNote(const QString& reason) {
+    PauseTask();
+    if (status_ == common::TaskStatus::Paused && !reason.isEmpty()) setStatusNote(common::maskSecrets(reason));
+}
+
+}  // namespace tavrelsvc

@@ -1,0 +1,32 @@
+#pragma once
+// How long the service waits for the search server, beyond the silence its
+// time-out allows: a server (or a proxy before it) that trickles or streams
+// without end must end each reply within a bound, and hold no more of it in
+// memory than a reply of its kind can need.
+#include "platform/Inet.h"
+
+namespace tavrelsvc {
+
+struct ServerWaits {
+    qint64 noteAfterMs = 30000;        // a request that waits this long is named to the user
+    quint32 shortDocumentMs = 120000;  // a short document whole, the results document's first bytes
+};
+
+// The service's waits. The tests shorten them through the environment value
+// TAVREL_TEST_SERVER_WAITS, "NOTE_MS,SHORT_DOCUMENT_MS".
+const ServerWaits& serverWaits();
+
+// The receive time-out (TimeOut, seconds): the whole reply of a submission,
+// which may stream while the server searches, and of the results document.
+quint32 receiveTimeoutMs();
+
+// Login, task id, status, user list, parameters, error texts: minutes at most.
+platform::ReplyBounds shortDocumentBounds();
+// The results of a search: its first bytes as a short document's, the whole
+// within the receive time-out.
+platform::ReplyBounds resultsDocumentBounds();
+// The reply to the search's upload: within the receive time-out; only its
+// beginning is kept (the search's identifier is near its start).
+platform::ReplyBounds submissionReplyBounds();
+
+}  // namespace tavrelsvc
