@@ -128,8 +128,8 @@ TEST_F(ServiceLife, AWakeUpDuringTheStartUpIsAnsweredAfterIt) {
 }
 
 // Task 1's login hangs until the test lets the server answer. Meanwhile the
-// service answers a Run of task 2 at once, holds task 1's pause until its
-// request has returned, and lets no other job tick inside that wait.
+// service answers a Run of task 2 at once, task 2's job goes to the server
+// beside it, and task 1's pause is held until its request has returned.
 TEST_F(ServiceLife, AHungRequestNeverKeepsTheServiceFromAnswering) {
     ASSERT_TRUE(env.sim.reload(R"({"faults": [{"match": "login.pl", "times": 1, "hold": true}]})"));
     ASSERT_TRUE(common::modGlobal_SaveSetting(hosttest::kApp, common::PreferencesSection, "TimerTick", "1"));
@@ -147,15 +147,16 @@ TEST_F(ServiceLife, AHungRequestNeverKeepsTheServiceFromAnswering) {
     env.ask(1, "Pause");
     EXPECT_EQ(env.rows->requestWord(1).toString(), "Pause");  // held while the login waits
     EXPECT_TRUE(env.rows->column(1, "action_response").isNull());
-    // Task 2's job is due every second; none of its requests comes while the login hangs.
-    EXPECT_FALSE(testsupport::waitUntil([&] { return env.sim.targets().size() > requestsBefore; }, 2500))
+    // Task 2's job is due every second: it logs in while task 1's login hangs.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return requestsFor("login.pl") >= 2; }, 10000))
         << qPrintable(env.sim.targets().join('\n'));
+    EXPECT_GT(env.sim.targets().size(), requestsBefore);
+    EXPECT_TRUE(env.rows->column(1, "action_response").isNull()) << "task 1's pause waits for its login";
 
-    // Once the login is back, the pause takes effect and task 2 goes on.
+    // Once the login is back, the pause takes effect.
     ASSERT_TRUE(env.sim.releaseHeld());
     EXPECT_TRUE(testsupport::waitUntil([&] { return env.rows->response(1) == "OK"; }, 20000));
     EXPECT_EQ(env.rows->status(1), "paused");
-    EXPECT_TRUE(testsupport::waitUntil([&] { return requestsFor("login.pl") >= 2; }, 10000));
     EXPECT_EQ(hosttest::countContaining(log(), "(TVS10"), 0) << qPrintable(log().join('\n'));
 }
 

@@ -1,0 +1,262 @@
+// Requests of bodies run beside each other (each on a stack of its own), and
+// the bounds of a reply beyond its silence: a server that trickles, streams
+// without end or says nothing is waited on within a bound, and held in memory
+// within a size, whether the request waits in place or beside the others.
+#include "platform/Fiber.h"
+#include "platform/Inet.h"
+#include "platform/InetWait.h"
+#include "platform/testsupport/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+using namespace platform;
+using namespace platform::inet;
+
+namespace {
+
+// A loopback server whose replies end as the test wants: at once, when the
+// test releases them, never (slowly or fast), or without a word.
+class SpoilingServer {
+public:
+    SpoilingServer() {
+        server_.Get("/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("fine", "text/plain"); });
+        server_.Get("/held", [this](const httplib::Request&, httplib::Response& res) {
+            ++held_;
+            waitForRelease();
+            res.set_content("late", "text/plain");
+        });
+        server_.Get("/silent", [this](const httplib::Request&, httplib::Response& res) {
+            waitForRelease();
+            res.set_content("too late", "text/plain");
+        });
+        auto stream = [this](std::chrono::milliseconds every, std::size_t piece) {
+            return [this, every, piece](const httplib::Request&, httplib::Response& res) {
+                res.set_chunked_content_provider("text/plain", [this, every, piece](size_t, httplib::DataSink& sink) {
+                    if (stopped_ || !sink.is_writable()) return false;
+                    std::this_thread::sleep_for(every);
+                    const std::string bytes(piece, 'x');
+                    return sink.write(bytes.data(), bytes.size());
+                });
+            };
+        };
+        server_.Get("/trickle", stream(std::chrono::milliseconds(50), 8));
+        server_.Get("/endless", stream(std::chrono::milliseconds(0), 65536));
+        // No connection is kept between requests, so the server stops at once.
+        server_.set_keep_alive_max_count(1);
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::yield();
+    }
+    ~SpoilingServer() {
+        stopped_ = true;
+        release();
+        server_.stop();
+        thread_.join();
+    }
+    QString url(const char* path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path); }
+    int held() const { return held_; }
+    void release() {
+        {
+            const std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        released.notify_all();
+    }
+
+private:
+    void waitForRelease() {
+        std::unique_lock lock(mutex_);
+        released.wait_for(lock, std::chrono::seconds(30), [this] { return released_; });
+    }
+
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+    std::atomic<int> held_{0};
+    std::atomic<bool> stopped_{false};
+    std::mutex mutex_;
+    std::condition_variable released;
+    bool released_ = false;
+};
+
+struct Reply {
+    bool sent = false;
+    quint32 error = 0;
+    QString overrun;
+    QByteArray body;
+    bool readOk = false;
+    quint32 readError = 0;
+};
+
+Reply fetch(const QString& url, const ReplyBounds& bounds = {}) {
+    Reply r;
+    HInternet session = InternetOpen("Sorvex Tavrel test", INTERNET_OPEN_TYPE_DIRECT, {}, {}, 0);
+    InternetSetOption(session, INTERNET_OPTION_RECEIVE_TIMEOUT, 20000u);
+    URL_COMPONENTS parts;
+    InternetCrackUrl(url, 0, parts);
+    HInternet connection = InternetConnect(session, parts.hostName, parts.port, {}, {}, INTERNET_SERVICE_HTTP, 0, 0);
+    HInternet request = HttpOpenRequest(connection, "GET", parts.urlPath, "HTTP/1.1", {}, 0, 0);
+    InternetSetReplyBounds(request, bounds);
+    r.sent = HttpSendRequest(request);
+    r.error = GetLastError();
+    r.overrun = InternetReplyOverrun(request);
+    if (!r.sent) return r;
+    char buffer[4096];
+    quint32 n = 0;
+    while ((r.readOk = InternetReadFile(request, buffer, sizeof buffer, n)) && n > 0) r.body.append(buffer, n);
+    r.readError = GetLastError();
+    return r;
+}
+
+// The service's wait: events are served, and a stop cuts a request short.
+class ServedWait {
+public:
+    ServedWait() : previous_(setRequestWaitPolicy({true, [this] { return stop; }})) {}
+    ~ServedWait() { setRequestWaitPolicy(std::move(previous_)); }
+    bool stop = false;
+
+private:
+    RequestWaitPolicy previous_;
+};
+
+TEST(RequestsBeside, OneBodysWaitHoldsNoOtherBody) {
+    SpoilingServer server;
+    ServedWait wait;
+    Reply heldReply, okReply;
+    bool heldDone = false, okDone = false;
+    runBesideRequests([&] {
+        heldReply = fetch(server.url("/held"));
+        heldDone = true;
+    });
+    // Its request is out: the caller goes on while it waits.
+    EXPECT_FALSE(heldDone);
+    EXPECT_EQ(bodiesAwaitingReplies(), 1);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return server.held() == 1; }));
+
+    runBesideRequests([&] {
+        okReply = fetch(server.url("/ok"));
+        okDone = true;
+    });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return okDone; }));
+    EXPECT_EQ(okReply.body, "fine");
+    EXPECT_FALSE(heldDone) << "the first body still waits for its reply";
+
+    server.release();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return heldDone; }));
+    EXPECT_EQ(heldReply.body, "late");
+    EXPECT_EQ(bodiesAwaitingReplies(), 0);
+}
+
+// Where an event is being delivered on the body's own stack (a wait of its
+// own that serves the loop), its request waits in place: the loop's own
+// bookkeeping unwinds in the order it was made.
+TEST(RequestsBeside, ARequestInsideAnEventOfTheBodyWaitsInPlace) {
+    SpoilingServer server;
+    ServedWait wait;
+    Reply reply;
+    bool done = false;
+    runBesideRequests([&] {
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            reply = fetch(server.url("/ok"));
+            loop.quit();
+        });
+        loop.exec();
+        done = true;
+    });
+    EXPECT_TRUE(done);
+    EXPECT_EQ(reply.body, "fine");
+}
+
+// A shut-down ends every body that waits: its request fails as cut short,
+// a further request of it fails at once, and it runs to its end.
+TEST(RequestsBeside, FinishingCutsEveryWaitAndRunsTheBodiesToTheirEnd) {
+    SpoilingServer server;
+    ServedWait wait;
+    Reply first, second;
+    bool done = false;
+    runBesideRequests([&] {
+        first = fetch(server.url("/held"));
+        second = fetch(server.url("/ok"));
+        done = true;
+    });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return server.held() == 1; }));
+    finishBodiesAwaitingReplies();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(first.error, inet_err::OperationCancelled);
+    EXPECT_EQ(second.error, inet_err::OperationCancelled);
+    EXPECT_EQ(bodiesAwaitingReplies(), 0);
+}
+
+// The bounds hold whether the request waits in place or beside the others.
+struct BoundCase {
+    const char* name;
+    const char* path;
+    ReplyBounds bounds;
+    bool sent;          // the send succeeded (the read then says the rest)
+    quint32 error;      // of the send, or of the read
+    const char* overrun;
+    qint64 bodyBytes;   // held, -1: not looked at
+};
+
+void PrintTo(const BoundCase& c, std::ostream* os) { *os << c.name; }
+
+class ReplyBoundsTest : public ::testing::TestWithParam<std::tuple<BoundCase, bool>> {};
+
+TEST_P(ReplyBoundsTest, EndTheExchangeWithTheReason) {
+    const auto& [c, beside] = GetParam();
+    SpoilingServer server;
+    ServedWait wait;
+    Reply reply;
+    bool done = false;
+    auto body = [&] {
+        reply = fetch(server.url(c.path), c.bounds);
+        done = true;
+    };
+    if (beside)
+        runBesideRequests(body);
+    else
+        body();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return done; }, 20000));
+    server.release();
+    EXPECT_EQ(reply.sent, c.sent);
+    EXPECT_EQ(c.sent ? reply.readError : reply.error, c.error);
+    if (*c.overrun) {
+        EXPECT_TRUE(reply.overrun.startsWith(QString::fromLatin1(c.overrun))) << qPrintable(reply.overrun);
+    } else {
+        EXPECT_TRUE(reply.overrun.isEmpty()) << qPrintable(reply.overrun);
+    }
+    if (c.bodyBytes >= 0) {
+        EXPECT_EQ(reply.body.size(), c.bodyBytes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, ReplyBoundsTest,
+    ::testing::Combine(
+        ::testing::Values(BoundCase{"Trickle", "/trickle", {300, 0, 0, 0}, false, inet_err::Timeout,
+                                    "no whole reply within 0.3 s, ", 0},
+                          BoundCase{"Silent", "/silent", {0, 300, 0, 0}, false, inet_err::Timeout,
+                                    "no reply within 0.3 s", 0},
+                          BoundCase{"EndlessPastItsSize", "/endless", {0, 0, 1 << 20, 0}, true,
+                                    inet_err::ExtendedError, "", 0},
+                          BoundCase{"EndlessKeptInPart", "/endless", {500, 0, 0, 1000}, false, inet_err::Timeout,
+                                    "no whole reply within 0.5 s", 0},
+                          BoundCase{"WithinItsBounds", "/ok", {2000, 1000, 100, 0}, true, 0, "", 4}),
+        ::testing::Bool()),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Beside" : "InPlace");
+    });
+
+}  // namespace
