@@ -57,9 +57,10 @@ void JobTickQueue::fireOne() {
     if (due_.empty()) return;
     const auto first = due_.begin();
     if (first->first > nowMs()) return arm();
-    // A tick never runs inside a job's wait for the server: the wait could
-    // not end before the tick's own requests. Due ticks keep their order and
-    // come as soon as the wait is over.
+    // A tick never runs inside a wait that serves events (a request waiting
+    // in place, a database step): the wait could not end before the tick's
+    // own requests. Due ticks keep their order and come as soon as the wait
+    // is over. (A tick's request that waits beside the others holds nothing.)
     if (platform::requestWaiting()) return timer_->start(kWhileRequestWaitsMs);
     JobTimer* timer = first->second;
     due_.erase(first);

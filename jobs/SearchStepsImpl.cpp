@@ -9,6 +9,7 @@
 #include "jobs/SearchStepsShared.h"
 #include "jobs/clsJob.h"
 #include "platform/Cp1252.h"
+#include "platform/InetWait.h"
 #include "search/JobSession.h"
 #include "search/SearchForm.h"
 #include "search/SearchSubmit.h"
@@ -74,8 +75,15 @@ void SearchStepsImpl::FindTaskUser(clsJob& job) {
 }
 
 void SearchStepsImpl::Logout(clsJob& job) {
-    sessionOf(job).Logout();
-    keepSessionId(job);
+    // Its reply is not read: it waits beside everything else (a cancel asked
+    // by the host's poll too), and holds nothing of the job, which may be gone
+    // before a slow server answers.
+    const QString url = sessionOf(job).logoutUrl();
+    if (url.isEmpty()) return;
+    platform::runBesideRequests([url] {
+        QByteArray ignored;
+        modGlobal_HttpGet(url, true, ignored);
+    });
 }
 
 bool SearchStepsImpl::BuildSearchForm(clsJob& job) {

@@ -159,14 +159,18 @@ QByteArray JobSession::GetHttpDocWithLogin(const QString& ServerUrl, const QStri
     return {};
 }
 
-void JobSession::Logout() {
+QString JobSession::logoutUrl() const {
     // Nothing to end before a login, nor after one that gave no session.
-    if (!sessionID || sessionID->isEmpty()) return;
+    if (!sessionID || sessionID->isEmpty()) return QString();
+    return task_sorvex_url + QStringLiteral("login.pl?display=nothing&onerrdisplay=nothing&action=logout&sessionID=") +
+           *sessionID;
+}
+
+void JobSession::Logout() {
+    const QString url = logoutUrl();
+    if (url.isEmpty()) return;
     QByteArray ignored;
-    modGlobal_HttpGet(task_sorvex_url +
-                          QStringLiteral("login.pl?display=nothing&onerrdisplay=nothing&action=logout&sessionID=") +
-                          *sessionID,
-                      true, ignored);
+    modGlobal_HttpGet(url, true, ignored);
 }
 
 void JobSession::Class_Terminate() {

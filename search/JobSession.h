@@ -60,6 +60,8 @@ public:
     const QString& lastFailure() const { return lastFailure_; }
     // Ends the server session (task completed or cancelled); the reply is ignored.
     void Logout();
+    // The request that ends the session, "" when there is none to end.
+    QString logoutUrl() const;
     // Drains and closes the upload handles; safe to call more than once.
     void Class_Terminate();
 

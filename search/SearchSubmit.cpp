@@ -178,7 +178,8 @@ SendResult clsJob_SendMultipartBody(const platform::HInternet& request, const QS
             job.log(EventError, fileProblem);
             return SendResult::FileFailed;
         }
-        if (!ok && sent == total && !platform::InternetReplyOverrun(request).isEmpty()) return SendResult::NoReply;
+        if (!ok && !platform::InternetReplyOverrun(request).isEmpty())
+            return sent == total ? SendResult::NoReply : SendResult::TooSlow;
         return ok && sent == total ? SendResult::Sent : SendResult::Failed;
     } catch (const platform::Error& e) {
         job.log(EventError, e.report(QStringLiteral("(TVS1074) ")));
@@ -275,6 +276,9 @@ SubmitResult clsJob_SubmitSearch(JobSession& session, const SubmissionInput& in,
         if (sent == SendResult::FileFailed) return fail(QString());
         if (sent == SendResult::NoReply)
             return fail(QStringLiteral("No response from ") + url + QStringLiteral(" after POST: ") + winInetText() +
+                        QStringLiteral(": ") + platform::InternetReplyOverrun(session.PostRequestHandle));
+        if (sent == SendResult::TooSlow)
+            return fail(QStringLiteral("Unable to send the search to ") + url + QStringLiteral(": ") + winInetText() +
                         QStringLiteral(": ") + platform::InternetReplyOverrun(session.PostRequestHandle));
         if (sent != SendResult::Sent)
             return fail(QStringLiteral("Unable to send the search to ") + url + QStringLiteral(": ") + winInetText());

@@ -58,13 +58,15 @@ struct SearchBody {
 SubmitResult clsJob_SubmitSearch(JobSession& session, const SubmissionInput& in, platform::AdoRecordset* FilesList,
                                  const SearchJobContext& job);
 
-enum class SendResult { Sent, Failed, FileFailed, NoReply };
+enum class SendResult { Sent, Failed, FileFailed, NoReply, TooSlow };
 
 // Streams the body on the open POST request. Failed: the transfer broke
 // (worth another try). FileFailed: the file could not be opened or read, or
 // changed size while it was sent (logged here; another try would not help).
 // NoReply: the body went out whole but no whole reply came within its bounds
 // (the server has the search: sending it again would not mend that).
+// TooSlow: the server did not take the body within the bound (nor would it
+// the next time).
 // `headers` are the request's header lines (Content-Type, Content-Length).
 SendResult clsJob_SendMultipartBody(const platform::HInternet& request, const QString& headers, const SearchBody& body,
                                     const SearchJobContext& job);
