@@ -8,6 +8,9 @@
 #include "jobs/clsJob.h"
 #include "service/EventLog.h"
 #include "service/ServerWaits.h"
+#include "service/TaskDb.h"
+
+#include <utility>
 
 namespace tavrelsvc {
 
@@ -15,9 +18,10 @@ namespace {
 
 // The note follows a long wait in steps, not at every second.
 constexpr qint64 kNoteStepSeconds = 10;
+const QString kWaitNoteStart = QStringLiteral("Waiting for the search server at ");
 
 QString waitText(const platform::RequestProgress& p) {
-    return QStringLiteral("Waiting for the search server at %1:%2 (%3 %4): %5 s, %6 bytes so far")
+    return kWaitNoteStart + QStringLiteral("%1:%2 (%3 %4): %5 s, %6 bytes so far")
         .arg(p.host)
         .arg(p.port)
         .arg(p.method, p.path)
@@ -56,6 +60,19 @@ void clsJob::serverWaitProgress(const platform::RequestProgress& p) {
             if (!removed_) setStatusNote(QString());
         }
         return;
+    }
+}
+
+void clsJob::clearStaleServerWaitNote() {
+    if (std::exchange(staleWaitNoteCleared_, true)) return;
+    try {
+        // A run that ended while a request waited (killed, say) left its
+        // note; a note of another kind is not this one's to clear.
+        TaskDbConnection.execute(QStringLiteral("UPDATE Sorvex_Tavrel_Tasks SET status_note = NULL WHERE task_UID = ? "
+                                                "AND status_note LIKE ?"),
+                                 {settings.uID, kWaitNoteStart + QLatin1Char('%')}, 15);
+    } catch (const std::exception&) {
+        staleWaitNoteCleared_ = false;  // the next tick tries again
     }
 }
 

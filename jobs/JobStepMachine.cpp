@@ -118,6 +118,7 @@ void clsJob::Take_Action() {
         [this](const platform::RequestProgress& progress) { serverWaitProgress(progress); });
     timer_.stop();
     try {
+        clearStaleServerWaitNote();
         takeActionSteps();
     } catch (const std::exception& e) {
         // A lost task database is no fault of the task: it holds its step

@@ -245,6 +245,8 @@ private:
     // named to the user (the event log once, the note while it waits).
     void serverWaitProgress(const platform::RequestProgress& progress);
     void endTickOfServerWaits();
+    void clearStaleServerWaitNote();
+    bool staleWaitNoteCleared_ = false;
     int serverWaits_ = 0;             // requests of the tick under way
     bool serverWaitNamed_ = false;    // the event log has named the waits that go on
     bool tickNamedAWait_ = false;     // a request of this tick waited long

@@ -136,11 +136,13 @@ TEST_F(ServerReplies, ARequestThatWaitsHoldsOnlyItsOwnTask) {
 
 // One step of task 1 spoiled; `paused` is the text the task pauses with (the
 // fault named with the server's address), empty where the step tries again
-// by itself. No spoiled reply ever becomes a result or a submission.
+// by itself. No spoiled reply ever becomes a result or a submission. A reply
+// that trickles is named as a wait once, however many ticks it spoils.
 struct SpoiledStep {
     const char* name;
     const char* faults;
     const char* paused;
+    bool trickles = false;
 };
 
 void PrintTo(const SpoiledStep& c, std::ostream* os) { *os << c.name; }
@@ -164,7 +166,11 @@ TEST_P(SpoiledStepTest, NeverPassesForWhatTheStepAskedAndEndsWellOnceItClears) {
         ASSERT_TRUE(ends(1, "completed")) << qPrintable(log());
     }
     EXPECT_EQ(logged("|1|Search submitted"), requests("nph-sorvex.exe", "none")) << qPrintable(log());
-    EXPECT_LE(loggedFor(1, "Waiting for the search server"), 1) << qPrintable(log());
+    if (c.trickles) {
+        EXPECT_EQ(loggedFor(1, "Waiting for the search server at 127.0.0.1:"), 1) << qPrintable(log());
+    } else {
+        EXPECT_LE(loggedFor(1, "Waiting for the search server"), 1) << qPrintable(log());
+    }
     EXPECT_EQ(logged("(TVS10"), 0) << qPrintable(log());
     if (!paused.isEmpty()) {
         EXPECT_TRUE(results(1).isEmpty()) << qPrintable(log());
@@ -176,14 +182,17 @@ INSTANTIATE_TEST_SUITE_P(
     Steps, SpoiledStepTest,
     ::testing::Values(
         // Replies that never end, at each step.
-        SpoiledStep{"LoginTrickles", R"([{"match": "action=issecuritydisabled", "reply": "trickle", "times": 1}])", ""},
-        SpoiledStep{"TaskIdTrickles", R"([{"match": "create_task_id", "reply": "trickle", "times": 2}])", ""},
+        SpoiledStep{"LoginTrickles", R"([{"match": "action=issecuritydisabled", "reply": "trickle", "times": 1}])", "",
+                    true},
+        SpoiledStep{"TaskIdTrickles", R"([{"match": "create_task_id", "reply": "trickle", "times": 2}])", "", true},
         SpoiledStep{"UploadReplyTrickles", R"([{"match": "taskID+1000", "reply": "trickle"}])",
-                    "No response from http://127.0.0.1:"},
-        SpoiledStep{"StatusTrickles", R"([{"match": "status&task_id=1000", "reply": "trickle", "times": 2}])", ""},
+                    "No response from http://127.0.0.1:", true},
+        // Two polls, each asked twice, trickle: one wait of two ticks.
+        SpoiledStep{"StatusTrickles", R"([{"match": "status&task_id=1000", "reply": "trickle", "times": 4}])", "",
+                    true},
         SpoiledStep{"StatusEndless", R"([{"match": "status&task_id=1000", "reply": "endless", "times": 2}])", ""},
         SpoiledStep{"ResultsTrickle", R"([{"match": "results&task_id=1000", "reply": "trickle"}])",
-                    "http://127.0.0.1:"},
+                    "http://127.0.0.1:", true},
         SpoiledStep{"ResultsEndless", R"([{"match": "results&task_id=1000", "reply": "endless"}])",
                     "http://127.0.0.1:"},
         // Replies that are not the program's.
