@@ -12,6 +12,12 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TAVREL_FIBER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAVREL_FIBER_ASAN 1
+#endif
+#endif
+#ifdef TAVREL_FIBER_ASAN
 #include <sanitizer/common_interface_defs.h>
 #include <sanitizer/lsan_interface.h>
 #endif

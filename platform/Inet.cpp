@@ -201,14 +201,19 @@ curl_socket_t openSocket(void*, curlsocktype, curl_sockaddr* address) {
 struct Upload {
     const BodySource* source;
     TransferWatch* watch;
+    qint64 total = 0;   // the body's announced length
+    qint64 handed = 0;  // bytes handed to curl so far
 };
 
 size_t onUpload(char* buffer, size_t size, size_t count, void* user) {
-    const Upload& upload = *static_cast<const Upload*>(user);
-    const qint64 n = (*upload.source)(buffer, static_cast<qint64>(size * count));
+    Upload& upload = *static_cast<Upload*>(user);
+    const qint64 n = std::min<qint64>((*upload.source)(buffer, static_cast<qint64>(size * count)),
+                                      static_cast<qint64>(size * count));
     if (n < 0) return CURL_READFUNC_ABORT;
-    if (n == 0) upload.watch->uploadEnded();
-    return static_cast<size_t>(std::min<qint64>(n, static_cast<qint64>(size * count)));
+    upload.handed += n;
+    // curl asks no more once the announced length is out: the reply's time starts there.
+    if (n == 0 || upload.handed >= upload.total) upload.watch->uploadEnded();
+    return static_cast<size_t>(n);
 }
 
 QByteArray requestUrl(const InetHandle& req) {
@@ -320,7 +325,7 @@ bool perform(const HInternet& request, const QString& headerText, qint64 totalLe
     req.watch.host = req.parent->host;
     req.watch.port = req.parent->port;
     req.watch.path = req.object.section(QLatin1Char('?'), 0, 0);
-    const Upload upload{source, &req.watch};
+    Upload upload{source, &req.watch, totalLength};
     if (source) {
         // A body read from its source once cannot be sent again, as it would
         // have to be when a kept connection turns out closed: it goes on a
