@@ -30,7 +30,14 @@ constexpr qint64 kProgressEveryMs = 1000;
 // A stack that serves a wait holds its events back from the bodies: they
 // look again shortly.
 constexpr int kResumeAgainMs = 10;
-constexpr long kKeptConnections = 32;
+constexpr long kKeptConnections = 8;
+// A server gets one request at a time on one kept connection (its cost is in
+// its connections), as long as that request goes on apace: one that has
+// taken longer than this lets the next go out beside it, on a connection of
+// its own, up to a few. The others wait their turn here, their bounds not yet
+// running: the service's own queue is no wait for the server.
+constexpr qint64 kSlowAfterMs = 2000;
+constexpr int kMostConnectionsPerServer = 8;
 
 class ParkedTransfers : public QObject {
 public:
@@ -52,6 +59,8 @@ private:
         TransferWatch* watch;
         RequestWaitPolicy rule;
         RequestObserver observer;
+        QString server;       // "host:port"
+        bool queued = false;  // waiting for its turn, not yet in the transfer handle
         CURLcode result = CURLE_OK;
         qint64 reportedAt = 0;
     };
@@ -64,6 +73,9 @@ private:
     void watchSocket(curl_socket_t socket, int what);
     void drive(curl_socket_t socket, int flags);
     void collectDone();
+    void dispatch(Parked* parked);
+    // Sends the next request of a server whose requests out are all slow.
+    void dispatchBeside(const QString& server);
     void end(Parked* parked, CURLcode result);
     void watch();
     void resumeReady();
@@ -72,7 +84,8 @@ private:
     CURLM* multi_ = nullptr;
     QTimer curlTimer_, watchTimer_, resumeTimer_;
     std::map<curl_socket_t, Sockets> sockets_;
-    std::list<Parked*> parked_;
+    std::list<Parked*> parked_;  // queued or in the transfer handle
+    std::map<QString, int> active_;  // transfers in the handle, by server
     std::deque<Fiber*> ready_;
     std::vector<std::unique_ptr<Fiber>> bodies_;  // every body not yet ended
     bool finishing_ = false;
@@ -164,13 +177,50 @@ void ParkedTransfers::collectDone() {
     }
 }
 
+void ParkedTransfers::dispatch(Parked* parked) {
+    parked->queued = false;
+    // Its bounds count from here, where it goes out to the server.
+    parked->watch->start(parked->watch->uploading());
+    if (curl_multi_add_handle(multi_, parked->easy) != CURLM_OK) {
+        parked->queued = true;  // never in the handle
+        end(parked, CURLE_OUT_OF_MEMORY);
+        return;
+    }
+    ++active_[parked->server];
+}
+
 void ParkedTransfers::end(Parked* parked, CURLcode result) {
-    curl_multi_remove_handle(multi_, parked->easy);
+    const bool wasActive = !parked->queued;
+    if (wasActive) {
+        curl_multi_remove_handle(multi_, parked->easy);
+        if (--active_[parked->server] <= 0) active_.erase(parked->server);
+    }
     parked->result = result;
     parked_.remove(parked);
     ready_.push_back(parked->fiber);
     if (parked_.empty()) watchTimer_.stop();
     if (!resumeTimer_.isActive()) resumeTimer_.start(0);
+    if (!wasActive) return;
+    // The next of that server's requests takes its place, in the order they came.
+    if (active_.count(parked->server) > 0) return;
+    const auto next = std::find_if(parked_.begin(), parked_.end(),
+                                   [&](const Parked* p) { return p->queued && p->server == parked->server; });
+    if (next != parked_.end()) dispatch(*next);
+}
+
+void ParkedTransfers::dispatchBeside(const QString& server) {
+    int out = 0;
+    Parked* next = nullptr;
+    for (Parked* p : parked_) {
+        if (p->server != server) continue;
+        if (!p->queued) {
+            if (p->watch->elapsedMs() < kSlowAfterMs) return;  // one goes on apace: the others wait for it
+            ++out;
+        } else if (!next) {
+            next = p;
+        }
+    }
+    if (next && out < kMostConnectionsPerServer) dispatch(next);
 }
 
 void ParkedTransfers::watch() {
@@ -181,13 +231,15 @@ void ParkedTransfers::watch() {
         if (!stillParked(p)) continue;
         if (finishing_ || (p->rule.cancelled && p->rule.cancelled()))
             end(p, CURLE_ABORTED_BY_CALLBACK);
-        else if (p->watch->pastBound())
+        else if (!p->queued && p->watch->pastBound())
             end(p, CURLE_OPERATION_TIMEDOUT);
     }
+    for (const auto& entry : std::map<QString, int>(active_)) dispatchBeside(entry.first);
     // Observers write where the user sees them: never inside another wait.
     if (requestWaiting()) return;
     for (Parked* p : now) {
-        if (!stillParked(p) || !p->observer || p->watch->elapsedMs() - p->reportedAt < kProgressEveryMs) continue;
+        if (!stillParked(p) || p->queued || !p->observer || p->watch->elapsedMs() - p->reportedAt < kProgressEveryMs)
+            continue;
         p->reportedAt = p->watch->elapsedMs();
         const RequestObserver observer = p->observer;  // the body may be resumed meanwhile
         observer(p->watch->progress(RequestProgress::Phase::Waiting));
@@ -218,10 +270,11 @@ void ParkedTransfers::resume(Fiber* fiber) {
 CURLcode ParkedTransfers::park(CURL* easy, TransferWatch& watch, const RequestWaitPolicy& rule,
                                const RequestObserver& observer) {
     if (finishing_ || (rule.cancelled && rule.cancelled())) return CURLE_ABORTED_BY_CALLBACK;
-    Parked parked{easy, Fiber::current(), &watch, rule, observer};
-    if (curl_multi_add_handle(multi_, easy) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+    Parked parked{easy, Fiber::current(), &watch, rule, observer,
+                  watch.host + QLatin1Char(':') + QString::number(watch.port), true};
     parked_.push_back(&parked);
     if (!watchTimer_.isActive()) watchTimer_.start();
+    if (active_.count(parked.server) == 0) dispatch(&parked);
     Fiber::suspend();  // until end() has made it ready and the loop resumed it
     return parked.result;
 }

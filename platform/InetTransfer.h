@@ -21,6 +21,7 @@ public:
     quint16 port = 0;
 
     void start(bool uploading);   // the transfer begins (with a body to send first)
+    bool uploading() const { return uploading_; }
     void uploadEnded();           // the last byte of the request's body went out
     void bodyBytes(qint64 n);     // reply body bytes came
     qint64 received() const { return received_; }
