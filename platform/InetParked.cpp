@@ -200,7 +200,7 @@ void ParkedTransfers::end(Parked* parked, CURLcode result) {
     ready_.push_back(parked->fiber);
     if (parked_.empty()) watchTimer_.stop();
     if (!resumeTimer_.isActive()) resumeTimer_.start(0);
-    if (!wasActive) return;
+    if (!wasActive || finishing_) return;
     // The next of that server's requests takes its place, in the order they came.
     if (active_.count(parked->server) > 0) return;
     const auto next = std::find_if(parked_.begin(), parked_.end(),
