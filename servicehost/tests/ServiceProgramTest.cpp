@@ -262,7 +262,7 @@ TEST(ServiceProgramConnection, TheNoticeNamesTheDatabaseAndNoPassword) {
         }
         ServiceProgram service(env.home.path(), "LABPC");
         ASSERT_TRUE(service.start());
-        QString wanted = cs.dataSource() + " using Microsoft.Jet.OLEDB.4.0";
+        QString wanted = cs.dataSource() + " using SQLite";  // the engine, not the provider's old name
         if (engine == testsupport::DbEngine::Postgres) {
             QString server = cs.dataSource();
             if (!server.contains(':')) server += ":5432";
