@@ -59,8 +59,10 @@ QString installedUnit(const SystemdSeam& systemd) {
 
 // Installing what is installed already is no failure (a set-up script run
 // twice goes on): it says what is in place, and what is not and why.
-int installedAlready(bool silent, const QString& hive, const QString& unit, const QString& noUnit) {
+int installedAlready(bool silent, const QString& hive, const SystemdSeam& systemd, const QString& noUnit) {
     const QString text = QStringLiteral("Sorvex Tavrel Service is installed already: registered in the settings (%1)").arg(hive);
+    // A unit file counts only where systemd runs to start it.
+    const QString unit = systemd.running ? installedUnit(systemd) : QString();
     if (!unit.isEmpty())
         return succeed(silent, text + QStringLiteral(" with the systemd unit %1 (start it with \"systemctl start %2\").")
                                           .arg(unit, ServiceUnitName));
@@ -150,7 +152,7 @@ int frmMain_InstallService(bool silent, const SystemdSeam& systemd) {
             // A registration without its unit (a program run before the set-up
             // registered it, say) leaves nothing that starts the service.
             const QString unit = installedUnit(systemd);
-            if (!noUnit.isEmpty() || !unit.isEmpty()) return installedAlready(silent, hive, unit, noUnit);
+            if (!noUnit.isEmpty() || !unit.isEmpty()) return installedAlready(silent, hive, systemd, noUnit);
             if (const QString why = installUnit(systemd, folder, &user); !why.isEmpty()) return fail(silent, why);
             return succeed(silent, QStringLiteral("Sorvex Tavrel Service was registered already (in %1); its systemd "
                                                   "unit %2 was missing and is now written and enabled: it starts at "
@@ -168,7 +170,7 @@ int frmMain_InstallService(bool silent, const SystemdSeam& systemd) {
                                  service.out());
     // Registered meanwhile by another -install, which wrote the same unit:
     // both are in place.
-    if (rc == platform::ERROR_SERVICE_EXISTS) return installedAlready(silent, hive, installedUnit(systemd), noUnit);
+    if (rc == platform::ERROR_SERVICE_EXISTS) return installedAlready(silent, hive, systemd, noUnit);
     if (rc != 0) {
         if (noUnit.isEmpty()) {
             systemd.systemctl({QStringLiteral("disable"), ServiceUnitName});
