@@ -82,8 +82,10 @@ QString lost(const std::vector<double>& ms, const QString& what) {
     return std::any_of(ms.begin(), ms.end(), [](double v) { return v < 0; }) ? what : QString();
 }
 
+QString thousands(int n) { return QLocale(QLocale::English).toString(n); }
+
 // What the monitor tasks' goals were set for.
-const QString kMonitorGoalSize = QStringLiteral("%1 monitor tasks or more").arg(QLocale(QLocale::English).toString(kDefaultTasks));
+const QString kMonitorGoalSize = QStringLiteral("%1 monitor tasks or more").arg(thousands(kDefaultTasks));
 
 // The goal is on the slowest request: every one must meet it.
 void answerFigure(const QString& what, const std::vector<double>& ms, bool atSize,
@@ -176,7 +178,9 @@ bool monitorTasks(testsupport::DbEngine engine, const QString& bin, int tasks, b
     const double linearGoal = kRecoveryRatioGoal * tasks / (10.0 * few);
     ratioFigure(QStringLiteral("%1 start-up, %2 tasks / %3 tasks").arg(name).arg(tasks).arg(few),
                 bench::median(answered(large)) / std::max(1.0, bench::median(answered(small))), linearGoal,
-                QStringLiteral("%1 ms at %2 tasks; linear, with a fifth of room").arg(bench::median(answered(small)), 0, 'f', 0).arg(few),
+                QStringLiteral("%1 ms at %2 tasks; linear, with a fifth of room")
+                    .arg(bench::median(answered(small)), 0, 'f', 0)
+                    .arg(few),
                 atSize);
     if (b.servicePid() == 0) return false;
     bench::note(QStringLiteral("%1: %2 running monitor tasks, each on an empty folder; tick %3 s, MonitorActionDelay %4 s")
@@ -194,7 +198,8 @@ bool monitorTasks(testsupport::DbEngine engine, const QString& bin, int tasks, b
     answerFigure(QStringLiteral("%1 Run + wake-up -> \"OK\", %2 jobs at rest").arg(name).arg(recovered), rest, atSize);
     ratioFigure(QStringLiteral("%1 Run, %2 running tasks / %3").arg(name).arg(tasks).arg(few),
                 bench::median(answered(rest)) / std::max(0.001, bench::median(answered(fewRest))), kRunRatioGoal,
-                QStringLiteral("medians; %1 ms at %2 tasks").arg(bench::median(answered(fewRest)), 0, 'f', 1).arg(few), atSize);
+                QStringLiteral("medians; %1 ms at %2 tasks").arg(bench::median(answered(fewRest)), 0, 'f', 1).arg(few),
+                atSize);
 
     // While the jobs tick: requests one after another through three ticks,
     // so some of them meet every tick the jobs take at once, wherever it falls.
@@ -220,7 +225,7 @@ bool monitorTasks(testsupport::DbEngine engine, const QString& bin, int tasks, b
     QThread::msleep(2000);
     const std::vector<double> grown = runRequests(b, kRestRequests);
     answerFigure(QStringLiteral("%1 Run + wake-up -> \"OK\", %2 tasks in the table").arg(name).arg(b.tasks()), grown,
-                 b.tasks() >= kTableTasks, QStringLiteral("%1 tasks in the table").arg(QLocale(QLocale::English).toString(kTableTasks)));
+                 b.tasks() >= kTableTasks, QStringLiteral("%1 tasks in the table").arg(thousands(kTableTasks)));
     return true;
 }
 
@@ -289,7 +294,8 @@ void searchFigures(testsupport::DbEngine engine, const QString& bin, const QStri
                                                   : QStringLiteral("the baseline's in this run");
     // The recorded figures are for the default count; a baseline runs the same.
     const bool atSize = searches >= kDefaultSearches;
-    const QString goalSize = QStringLiteral("%1 searches").arg(QLocale(QLocale::English).toString(kDefaultSearches));
+    const QString goalSize = QStringLiteral("%1 searches").arg(thousands(kDefaultSearches));
+    const bool searchesJudged = atSize || !baselineBin.isEmpty();
     if (!baselineBin.isEmpty())
         bench::note(QStringLiteral("%1 baseline %2: %3 searches a minute, %4 ms service and %5 ms server CPU a search%6")
                         .arg(name, baselineBin)
@@ -299,19 +305,23 @@ void searchFigures(testsupport::DbEngine engine, const QString& bin, const QStri
                         .arg(before.failure.isEmpty() ? QString() : QStringLiteral("; ") + before.failure));
     bench::figure(QStringLiteral("%1 searches finished a minute, %2 \"now\" tasks").arg(name).arg(searches), now.perMinute,
                   bench::fixed(0), QStringLiteral(">= %1 x %2 (%3)").arg(kSearchGainGoal).arg(reference, 0, 'f', 0).arg(against),
-                  bench::judgedAtSize(bench::atLeast(kSearchGainGoal * reference), atSize || !baselineBin.isEmpty(), goalSize),
+                  bench::judgedAtSize(bench::atLeast(kSearchGainGoal * reference), searchesJudged, goalSize),
                   QStringLiteral("a round: all of them, from the service's start to the last search finished"),
                   now.failure);
     bench::figure(QStringLiteral("%1 sorvex-sim CPU per search").arg(name), now.simMs, bench::fixed(2, QStringLiteral(" ms")),
                   QStringLiteral("<= %1 x %2 ms (%3)").arg(kSimCostGoal).arg(simReference, 0, 'f', 2).arg(against),
-                  bench::judgedAtSize(bench::atMost(kSimCostGoal * simReference), atSize || !baselineBin.isEmpty(), goalSize),
+                  bench::judgedAtSize(bench::atMost(kSimCostGoal * simReference), searchesJudged, goalSize),
                   QString(), now.failure);
     const double empty = bench::median(now.serviceMs);
-    bench::figure(QStringLiteral("%1 service CPU per search, %2 older file and result rows").arg(name).arg(history * kHistoryRowsPerTask),
+    bench::figure(QStringLiteral("%1 service CPU per search, %2 older file and result rows")
+                      .arg(name)
+                      .arg(history * kHistoryRowsPerTask),
                   old.serviceMs, bench::fixed(2, QStringLiteral(" ms")),
                   QStringLiteral("<= %1 x %2 ms (no history)").arg(kHistoryCostGoal).arg(empty, 0, 'f', 2),
                   bench::judgedAtSize(bench::atMost(kHistoryCostGoal * empty), atSize,
-                                      QStringLiteral("%1 searches over %2 older rows").arg(QLocale(QLocale::English).toString(kDefaultSearches), QLocale(QLocale::English).toString(kHistoryTasks * kHistoryRowsPerTask))), QString(), now.failure.isEmpty() ? old.failure : now.failure);
+                                      QStringLiteral("%1 searches over %2 older rows")
+                                          .arg(thousands(kDefaultSearches), thousands(kHistoryTasks * kHistoryRowsPerTask))),
+                  QString(), now.failure.isEmpty() ? old.failure : now.failure);
 }
 
 }  // namespace

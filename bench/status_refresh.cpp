@@ -83,7 +83,8 @@ void report(const char* engine, const Rounds& rounds, const Goal& goal, const QS
     else
         bench::figure(what, rounds.of(QLatin1String(goal.what)), bench::fixed(1, QStringLiteral(" ms")),
                       QStringLiteral("< %1 ms").arg(goal.goalMs),
-                      bench::judgedAtSize(bench::below(goal.goalMs), atSize || !goal.sized, goalSize), QString(), failure);
+                      bench::judgedAtSize(bench::below(goal.goalMs), atSize || !goal.sized, goalSize), QString(),
+                      failure);
 }
 
 constexpr const char* kFirstBuild = "first build of the tree and first refresh";

@@ -66,7 +66,7 @@ TEST(BenchReport, AFigureAtAnotherSizeThanItsGoalsIsNotJudged) {
     const QString quick = bench::figureLine("refresh", {10, 20, 30}, bench::fixed(0, " ms"), "< 100 ms", goal);
     EXPECT_TRUE(quick.endsWith("not judged: the goal is for 10,000 tasks")) << qPrintable(quick);
     EXPECT_FALSE(quick.endsWith(" met")) << qPrintable(quick);
-    const QString broken = bench::figureLine("refresh", {10, 20, 30}, bench::fixed(0, " ms"), "< 100 ms", goal, QString(),
-                                             "a round broke off");
+    const QString broken =
+        bench::figureLine("refresh", {10, 20, 30}, bench::fixed(0, " ms"), "< 100 ms", goal, QString(), "a round broke off");
     EXPECT_TRUE(broken.endsWith(" MISSED")) << qPrintable(broken);
 }

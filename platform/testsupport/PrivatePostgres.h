@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace testsupport {
@@ -20,7 +22,8 @@ class PrivatePostgres {
 public:
     PrivatePostgres() {
         QStringList versions = QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-        std::sort(versions.begin(), versions.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
+        std::sort(versions.begin(), versions.end(),
+                  [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
         if (versions.isEmpty()) {
             problem_ = QStringLiteral("PostgreSQL is not installed");
             return;
@@ -30,7 +33,8 @@ public:
             problem_ = QStringLiteral("no temporary folder");
             return;
         }
-        if (::getuid() == 0 && !run(QStringLiteral("/bin/chown"), {QStringLiteral("postgres:postgres"), dir_.path()}, false)) {
+        const QStringList toPostgres = {QStringLiteral("postgres:postgres"), dir_.path()};
+        if (::getuid() == 0 && !run(QStringLiteral("/bin/chown"), toPostgres, false)) {
             problem_ = QStringLiteral("the folder cannot be given to the account postgres");
             return;
         }
@@ -82,7 +86,8 @@ private:
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.setWorkingDirectory(dir_.path());
         if (asPostgres)
-            p.start(QStringLiteral("runuser"), QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), program} + args);
+            p.start(QStringLiteral("runuser"),
+                    QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), program} + args);
         else
             p.start(program, args);
         // pg_ctl -w waits for the server itself, within its own bound.
