@@ -1,5 +1,7 @@
 #include "clientcommon/forms/ScreenshotHook.h"
 
+#include "clientcommon/HandlerGuard.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -58,7 +60,7 @@ void installScreenshotHook(QWidget* window, ScreenshotView show) {
 
 ScreenshotStartWatch::ScreenshotStartWatch() {
     if (qEnvironmentVariableIsEmpty("TAVREL_SCREENSHOT")) return;
-    QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
+    QObject::connect(&timer_, &QTimer::timeout, guarded(QStringLiteral("ScreenshotStartWatch"), [this] { look(); }));
     timer_.start(kLookMs);
 }
 
