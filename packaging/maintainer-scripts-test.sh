@@ -102,6 +102,7 @@ esac
 [ -s "$folder/TaskDB.mdb" ] || fail "a purge removed $folder under the running service"
 kill "$hand"
 wait "$hand" 2>/dev/null || true
+trap 'rm -rf "$work"' EXIT
 said=$(told postrm purge)
 [ -z "$said" ] || fail "a purge with nothing running says: $said"
 [ ! -e "$folder" ] || fail "a purge with nothing running left $folder"
