@@ -40,13 +40,17 @@ std::shared_ptr<DataExplorerDocument> openDocument(DataExplorerApplication& appl
                                                    const PeakListJobContext& job) {
     std::shared_ptr<DataExplorerDocument> document;
     bool usable = false;
+    QString reason;
     try {
         document = application.OpenDocument(path);
         usable = document && document->CollectionCount() != 0;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        const auto* error = dynamic_cast<const platform::Error*>(&e);
+        reason = error ? error->description() : QString::fromUtf8(e.what());
     }
     if (usable) return document;
-    importLog(job, EventWarning, QStringLiteral("Cannot open Data Explorer file"));
+    importLog(job, EventWarning,
+              QStringLiteral("Cannot open Data Explorer file") + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
     if (document) quietly([&] { document->Close(); });
     return nullptr;
 }

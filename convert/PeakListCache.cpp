@@ -1,5 +1,6 @@
 #include "convert/PeakListCache.h"
 
+#include "convert/ImportLog.h"
 #include "convert/PeakListIo.h"
 #include "platform/ReplacingFile.h"
 #include "platform/SharedFile.h"
@@ -78,8 +79,7 @@ qint64 clsJob_TextFileLength(const QString& path, const PeakListJobContext& job)
     try {
         return textFileLength(path);
     } catch (const platform::Error& e) {
-        modGlobal_WriteEventLog(EventError, job.uID, job.task_label, job.Data_file,
-                                e.report(QStringLiteral("(TVS1073) ")));
+        importLog(job, EventError, e.report(QStringLiteral("(TVS1073) ")));
         return 0;
     }
 }

@@ -1,5 +1,6 @@
 // The first run of a task, the current file, the end of one file's search and
 // the completion of the task.
+#include "common/RowTimes.h"
 #include "common/TaskDbTables.h"
 #include "common/TaskVocabulary.h"
 #include "common/UncName.h"
@@ -15,6 +16,7 @@
 #include "service/TaskDb.h"
 
 #include <QDir>
+#include <QSqlQuery>
 #include <QFileInfo>
 
 namespace tavrelsvc {
@@ -28,6 +30,25 @@ bool holdsMergedList(platform::AdoRecordset& files) {
     for (files.moveFirst(); !files.eof(); files.moveNext())
         if (isMergedListRow(files)) return true;
     return false;
+}
+
+// The service's word about the task beside its status, where the table has
+// the column.
+void storeStatusNote(platform::AdoRecordset& taskRow, const QString& note) {
+    static const QString column = QStringLiteral("status_note");
+    if (taskRow.hasField(column)) taskRow.setValue(column, note.isEmpty() ? QVariant() : QVariant(note.left(255)));
+}
+
+// Rows an earlier run of the service finished, when it left results: what
+// this run makes of the rest cannot show the task as searching nothing.
+int rowsDoneWithResults(platform::AdoRecordset& files, qint32 taskUID) {
+    int done = 0;
+    for (files.moveFirst(); !files.eof(); files.moveNext())
+        done += common::fileRowDue(files).isValid() ? 0 : 1;
+    if (done == 0) return 0;
+    QSqlQuery q = TaskDbConnection.query(
+        QStringLiteral("SELECT COUNT(*) FROM Sorvex_Tavrel_Results WHERE task_UID = ?"), {taskUID}, 15);
+    return q.next() && q.value(0).toLongLong() > 0 ? done : 0;
 }
 }  // namespace
 
@@ -56,6 +77,8 @@ std::optional<bool> clsJob::PrepareTask() {
             settings.merge_data_files = False;
             SetTimerInterval(tickMilliseconds());
         }
+        if (scheduleType_ != common::ScheduleType::Monitor)
+            fileTally_.setDoneBefore(rowsDoneWithResults(filesList_, settings.uID));
         if (settings.merge_data_files &&
             search_->GetFormValue(*this, QStringLiteral("SEARCH"), QString()).toUpper() != u"MIS") {
             log(EventError, QStringLiteral("Data files can only be merged for MS/MS search"), false);
@@ -93,6 +116,7 @@ void clsJob::SetCurrentFile() {
             dataFile_ = info.isDir() ? QDir(dataPath_).dirName() : info.fileName();
         }
         CurrentFileNumber = filesList_.value(QStringLiteral("file_number")).toInt();
+        fileTally_.startFile(CurrentFileNumber);
         if (filesList_.value(QStringLiteral("intermediate")).isNull()) {
             CurrentMethodCode = QStringLiteral("?1");
             CurrentMethod = importFilterName_;
@@ -130,8 +154,37 @@ void clsJob::EndFileSearch() {
     }
 }
 
+void clsJob::noteCurrentFileFailed(const QString& fallback) {
+    const QString problem = fileTally_.currentProblem();
+    const QString name = dataFile_.trimmed().isEmpty() ? QString() : dataFile_ + QStringLiteral(": ");
+    fileTally_.failed(CurrentFileNumber, name + (problem.isEmpty() ? fallback : problem));
+}
+
+void clsJob::endInError(const QString& note) {
+    status_ = common::TaskStatus::Cancelled;
+    if (!findTaskRow()) {
+        log(EventError, QStringLiteral("Could not find task in table when trying to complete"), false);
+        removeFromCollection();
+        return;
+    }
+    // Only the status and its note: a request waiting in the row is the
+    // user's, as on completion.
+    taskRow_.setValue(QStringLiteral("task_status"), common::word(*status_));
+    storeStatusNote(taskRow_, note);
+    if (!modGlobal_UpdateRecord(taskRow_)) {
+        status_ = common::TaskStatus::Running;
+        PauseTask();
+        return;
+    }
+    log(EventError, QStringLiteral("Task ended in error: ") + note, false);
+    if (sessionState().holdsServerSession()) search_->Logout(*this);
+    removeFromCollection();
+}
+
 void clsJob::CompleteTask() {
     try {
+        const QString note = fileFailureNote(fileTally_);
+        if (fileTally_.nothingSucceeded()) return endInError(note);
         status_ = common::TaskStatus::Completed;
         if (!findTaskRow()) {
             // The task was deleted: there is nothing left to complete or to run.
@@ -140,6 +193,7 @@ void clsJob::CompleteTask() {
             return;
         }
         taskRow_.setValue(QStringLiteral("task_status"), common::word(*status_));
+        if (!note.isEmpty()) storeStatusNote(taskRow_, note);
         if (!modGlobal_UpdateRecord(taskRow_)) {
             status_ = common::TaskStatus::Running;
             PauseTask();
@@ -147,6 +201,7 @@ void clsJob::CompleteTask() {
         }
         const std::optional<bool> goOn = RunExternalAction(QStringLiteral("PostTask"));
         if (goOn && !*goOn) return;  // its halt flag cancelled the task
+        if (!note.isEmpty()) log(EventWarning, note, false);
         log(EventInfo, QStringLiteral("Task completed"), false);
         if (sessionState().holdsServerSession()) search_->Logout(*this);
         removeFromCollection();
