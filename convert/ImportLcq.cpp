@@ -9,7 +9,6 @@
 #include "platform/Error.h"
 #include "platform/PrivateFolder.h"
 #include "platform/Process.h"
-#include "platform/SharedFile.h"
 #include "platform/UniqueFd.h"
 #include "service/Globals.h"
 
@@ -86,47 +85,6 @@ void copyIntoWorkspace(const QString& from, const QString& to, const PeakListJob
     if (QFileInfo(from).isReadable()) throw peakListUnwritable(job, to, source.errorString());
     throw platform::Error(75, QStringLiteral("Path/File access error"));
 }
-
-// The peak list written to its descriptor directly, so that a write that
-// fails says the system's reason ("No space left on device"): a QFile over a
-// descriptor it did not open cannot tell it.
-class PeakListOutput {
-public:
-    PeakListOutput(const QString& path, const PeakListJobContext& job)
-        : path_(path), job_(job), fd_(platform::openForWriting(path)) {
-        if (!fd_) throw peakListUnwritable(job_, path_, platform::openFailureText(errno));
-    }
-    void write(const QByteArray& bytes) {
-        buffer_ += bytes;
-        if (buffer_.size() >= kBlock) flush();
-    }
-    void close() {
-        flush();
-        if (::close(fd_.release()) != 0 && errno != EINTR) fail(errno);
-    }
-
-private:
-    static constexpr qsizetype kBlock = 1 << 20;
-
-    void flush() {
-        const char* data = buffer_.constData();
-        qsizetype left = buffer_.size();
-        while (left > 0) {
-            const ssize_t n = ::write(fd_.get(), data, size_t(left));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) fail(n < 0 ? errno : EIO);
-            data += n;
-            left -= n;
-        }
-        buffer_.clear();
-    }
-    [[noreturn]] void fail(int error) { throw peakListUnwritable(job_, path_, platform::openFailureText(error)); }
-
-    const QString path_;
-    const PeakListJobContext& job_;
-    platform::UniqueFd fd_;
-    QByteArray buffer_;
-};
 
 void runExtractor(const LcqImportRequest& request, const QStringList& arguments) {
     platform::ProcessOptions options;

@@ -189,10 +189,8 @@ VoyagerImportResult importVoyagerFile(const VoyagerImportRequest& request, const
         const QByteArray peakText = voyagerPeakListText(peaks, count, msms, precursor, yesNoOf(field(Intensity)),
                                                         integer16Of(field(IntensityNumber)),
                                                         readNumber(field(IntensityInterval)));
-        QFile output;
-        openPeakListForWriting(output, job, request.outputPath);
-        if (output.write(peakText + "\r\n") < 0 || !output.flush())
-            throw peakListUnwritable(job, request.outputPath, output.errorString());
+        PeakListOutput output(request.outputPath, job);
+        output.write(peakText + "\r\n");
         output.close();
         if (PeakListSizeRule(request.outputPath)) {
             result.peakList = request.outputPath;

@@ -5,6 +5,7 @@
 // file and the system's reason.
 #include "EndToEndFixture.h"
 
+#include "common/PeakListFolders.h"
 #include "platform/AutomationPlugins.h"
 #include "tools/standins/StandinLog.h"
 #include "tools/standins/Standins.h"
@@ -161,46 +162,66 @@ TEST_F(FailedConversionEndToEnd, ATaskWhereSomeFilesFailedCompletesAndSaysHowMan
     EXPECT_TRUE(note(1).startsWith("1 of 2 files could not be converted: ")) << qPrintable(note(1));
 }
 
-// The task's cache folder lies on a file system that fills while the
-// extractor's peak list is written: the task pauses, naming the file and the
-// system's reason, and the file is converted once there is room.
+// The peak-list root is a file system with no room left when the
+// conversions write their peak lists (the extractor's, Data Explorer's,
+// Pondrel's): each task pauses, naming the file and the system's reason, and
+// its file is converted whole once there is room.
 TEST_F(FailedConversionEndToEnd, AFullPeakListRootNamesTheFileAndTheSystemsReason) {
     if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
     const QString root = home.file("qpl");
-    if (::mount("tmpfs", QFile::encodeName(root).constData(), "tmpfs", 0, "size=64k") != 0)
+    if (::mount("tmpfs", QFile::encodeName(root).constData(), "tmpfs", 0, "size=256k") != 0)
         GTEST_SKIP() << "no tmpfs could be mounted";
     struct Unmount {
         QString path;
         ~Unmount() { ::umount2(QFile::encodeName(path).constData(), MNT_DETACH); }
     } unmount{root};
-    QByteArray spectra = "# Tavrel stand-in RAW file\n";
-    for (int i = 1; i <= 400; ++i) {
-        spectra += "spectrum " + QByteArray::number(i) + " " + QByteArray::number(700 + i) + ".5 3\n";
-        for (int p = 0; p < 3; ++p) spectra += QByteArray::number(200 + 37 * p + i) + ".25 " + QByteArray::number(10 + p) + "\n";
+    const QString raw = put("data/run.raw", "# Tavrel stand-in RAW file\nspectrum 7 1001.5 2\n400.25 20\n");
+    const QString voyager = put("data/psd.dat", voyagerFile(1234.5));
+    const QString wiff = put("data/one.wiff", "# Tavrel stand-in WIFF file\nsample S1\nmsms 1\nresult BEGIN IONS\n"
+                                              "result TITLE=wiff sample 1\nresult PEPMASS=701.5\nresult 150.5 20\n"
+                                              "result END IONS\n");
+    const struct {
+        QString filter, options, file;
+    } cases[] = {
+        {kRaw, kRawOptions, raw},
+        {kVoyager, kVoyagerOptions, voyager},
+        {"AB | MDS Sciex Analyst .WIFF file", "1,1,0,0,50,0.1,10,50,10000,1,10,1,1,50,2,0.1,1,False,0,0", wiff},
+    };
+    // The tasks' folders are there; not a byte more fits.
+    for (int uid = 1; uid <= 3; ++uid)
+        ASSERT_TRUE(QDir().mkpath(common::PeakListCacheFolder(root, uid, QStringLiteral("Task%1").arg(uid))));
+    {
+        QFile filler(root + "/filler");
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        while (filler.write(QByteArray(4096, 'x')) > 0) {
+        }
     }
-    const QString raw = put("data/big.raw", spectra);
-    // What fills the root besides the peak list.
-    testsupport::writeFile(root + "/filler", QByteArray(40 * 1024, 'x'));
 
     hosttest::ServiceProgram service(home.path(), "LABPC", env);
     ASSERT_TRUE(service.start());
-    runTask(1, kRaw, kRawOptions, {raw});
-    ASSERT_TRUE(waitForEnd(1)) << qPrintable(log());
-    EXPECT_EQ(rows->status(1), "paused") << qPrintable(log());
-    const QStringList said = hosttest::eventLog(home.path()).filter("|1|The peak list cannot be written: ");
-    ASSERT_EQ(said.size(), 1) << qPrintable(log());
-    EXPECT_TRUE(said[0].contains(": " + root + "/1 Task1/")) << qPrintable(said[0]);
-    EXPECT_TRUE(said[0].endsWith(": No space left on device")) << qPrintable(said[0]);
+    for (int uid = 1; uid <= 3; ++uid) runTask(uid, cases[uid - 1].filter, cases[uid - 1].options, {cases[uid - 1].file});
+    for (int uid = 1; uid <= 3; ++uid) {
+        ASSERT_TRUE(waitForEnd(uid)) << uid << "\n" << qPrintable(log());
+        EXPECT_EQ(rows->status(uid).toStdString(), "paused") << uid << "\n" << qPrintable(log());
+        const QStringList said =
+            hosttest::eventLog(home.path()).filter(QStringLiteral("|%1|The peak list cannot be written: ").arg(uid));
+        ASSERT_EQ(said.size(), 1) << uid << "\n" << qPrintable(log());
+        EXPECT_TRUE(said[0].contains(QStringLiteral(": %1/%2 Task%2/").arg(root).arg(uid))) << qPrintable(said[0]);
+        EXPECT_TRUE(said[0].endsWith(": No space left on device")) << qPrintable(said[0]);
+    }
     EXPECT_EQ(events("Unknown error"), 0) << qPrintable(log());
 
-    // Room again: the resumed task converts the file whole and searches it.
+    // Room again: each resumed task converts its file whole and searches it.
     ASSERT_TRUE(QFile::remove(root + "/filler"));
-    rows->request(1, "Resume");
+    for (int uid = 1; uid <= 3; ++uid) rows->request(uid, "Resume");
     ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return rows->status(1) == "completed"; }, 120000)) << qPrintable(log());
-    EXPECT_EQ(results(1), 1);
-    ASSERT_EQ(uploads().size(), 1);
-    EXPECT_EQ(uploads()[0].count("BEGIN IONS"), 400);
+    for (int uid = 1; uid <= 3; ++uid) {
+        ASSERT_TRUE(testsupport::waitUntil([&] { return rows->status(uid) == "completed"; }, 120000))
+            << uid << "\n" << qPrintable(log());
+        EXPECT_EQ(results(uid), 1) << uid;
+    }
+    ASSERT_EQ(uploads().size(), 3);
+    for (const QByteArray& body : uploads()) EXPECT_EQ(body.count("BEGIN IONS"), 1);
 }
 
 }  // namespace
