@@ -48,7 +48,7 @@ int taskDatabaseLayoutCode(platform::AdoConnection& connection) {
     tasks.fieldAttributes(QStringLiteral("auto_print"));
     if (!(tasks.fieldAttributes(QStringLiteral("pre_task_wait")) & platform::adFldIsNullable))
         return kLayoutMissingColumn;
-    for (const char* name : {"action_request", "merge_data_files", "filter_fields", "last_walk_utc"})
+    for (const char* name : {"action_request", "merge_data_files", "filter_fields", "status_note", "last_walk_utc"})
         tasks.fieldAttributes(QString::fromLatin1(name));
     platform::AdoRecordset files = openColumns(connection, common::kFilesTable);
     for (const char* name : {"sample_number", "peak_list", "next_action_utc", "size_checked_utc"})

@@ -48,7 +48,7 @@ QList<TableDef> makeTables() {
                     sht("post_search_halt"), memo("post_task_command"), sht("post_task_wait"),
                     sht("post_task_halt"), txt("action_request", 32), txt("action_response", 255),
                     sht("merge_data_files"), sht("search_priority"), lng("sorvex_user_id"), memo("filter_fields"),
-                    when("last_walk_utc")}};
+                    memo("status_note"), when("last_walk_utc")}};
     return {files, results, tasks};
 }
 

@@ -32,13 +32,6 @@ bool holdsMergedList(platform::AdoRecordset& files) {
     return false;
 }
 
-// The service's word about the task beside its status, where the table has
-// the column.
-void storeStatusNote(platform::AdoRecordset& taskRow, const QString& note) {
-    static const QString column = QStringLiteral("status_note");
-    if (taskRow.hasField(column)) taskRow.setValue(column, note.isEmpty() ? QVariant() : QVariant(note.left(255)));
-}
-
 // Rows an earlier run of the service finished, when it left results: what
 // this run makes of the rest cannot show the task as searching nothing.
 int rowsDoneWithResults(platform::AdoRecordset& files, qint32 taskUID) {
@@ -167,10 +160,11 @@ void clsJob::endInError(const QString& note) {
         removeFromCollection();
         return;
     }
-    // Only the status and its note: a request waiting in the row is the
+    // The note first: a cancelled task with a note is one that failed. Only
+    // the status is stored in the row: a request waiting there is the
     // user's, as on completion.
+    setStatusNote(note);
     taskRow_.setValue(QStringLiteral("task_status"), common::word(*status_));
-    storeStatusNote(taskRow_, note);
     if (!modGlobal_UpdateRecord(taskRow_)) {
         status_ = common::TaskStatus::Running;
         PauseTask();
@@ -192,8 +186,8 @@ void clsJob::CompleteTask() {
             removeFromCollection();
             return;
         }
+        setStatusNote(note);  // how many files failed, or nothing
         taskRow_.setValue(QStringLiteral("task_status"), common::word(*status_));
-        if (!note.isEmpty()) storeStatusNote(taskRow_, note);
         if (!modGlobal_UpdateRecord(taskRow_)) {
             status_ = common::TaskStatus::Running;
             PauseTask();

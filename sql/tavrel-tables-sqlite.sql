@@ -80,6 +80,7 @@ CREATE TABLE Sorvex_Tavrel_Tasks (
     search_priority SMALLINT,
     sorvex_user_id INTEGER,
     filter_fields TEXT,
+    status_note TEXT,
     last_walk_utc DATETIME
 );
 CREATE INDEX task_request_index ON Sorvex_Tavrel_Tasks (action_request);

@@ -16,13 +16,13 @@ namespace {
 enum Col {
     cUid, cLabel, cStatus, cParameterSet, cImportFilter, cSchedule, cNewOnly, cSubDirs, cStart, cMonitorDir,
     cMonitorFile, cFollowUp, cScore, cRepeat, cNumber, cInterval, cDiscard, cMove, cFuTask, cAutoPrint,
-    cRequest, cResponse,
+    cRequest, cResponse, cNote,
 };
 
 const QString kRootColumns = QStringLiteral(
     "SELECT task_UID, task_label, task_status, parameter_set, import_filter, schedule_type, new_files_only, "
     "sub_directories, start_time, monitor_directory, monitor_filename, follow_up, fu_score, fu_repeat, fu_number, "
-    "fu_interval, fu_discard, fu_move, fu_task, auto_print, action_request, action_response "
+    "fu_interval, fu_discard, fu_move, fu_task, auto_print, action_request, action_response, status_note "
     "FROM Sorvex_Tavrel_Tasks ");
 
 ListCell text(const QString& t) { return {t, QVariant(), false, QString()}; }
@@ -57,7 +57,9 @@ ListRow rootRow(const QSqlQuery& q) {
     row.icon = TaskTreeIcon(status, schedule, isPendingExchange(v(cRequest).toString(), v(cResponse).toString()));
     QList<ListCell>& c = row.cells;
     c.reserve(18);
-    c << text(status) << ListCell{taskNodeText(uid, v(cLabel).toString()), uid, false, QString()}
+    const QString note = v(cNote).toString();
+    c << ListCell{taskStatusText(status, note), status, false, note, taskFailed(status, note)}
+      << ListCell{taskNodeText(uid, v(cLabel).toString()), uid, false, QString()}
       << text(fileNamePart(v(cParameterSet).toString()))
       << text(v(cImportFilter).isNull() ? common::NoneChosen : v(cImportFilter).toString()) << text(schedule);
     c << text(monitor && !v(cNewOnly).isNull() ? flagText(v(cNewOnly)) : QString())

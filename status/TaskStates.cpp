@@ -13,7 +13,8 @@ namespace {
 constexpr qsizetype kKeysPerStatement = 500;
 
 const QString kColumns = QStringLiteral(
-    "SELECT task_UID, task_label, task_status, schedule_type, computer_name, action_request, action_response "
+    "SELECT task_UID, task_label, task_status, schedule_type, computer_name, action_request, action_response, "
+    "status_note "
     "FROM Sorvex_Tavrel_Tasks");
 
 TaskState stateOf(const QSqlQuery& q) {
@@ -26,6 +27,7 @@ TaskState stateOf(const QSqlQuery& q) {
     s.computer = q.value(4).toString();
     s.request = q.value(5).toString();
     s.response = q.value(6).toString();
+    s.note = q.value(7).toString();
     return s;
 }
 

@@ -76,6 +76,39 @@ TEST_P(ListRows, RootViewOneRowPerShownTask) {
     EXPECT_EQ(rows[1].cells[7].sortValue.toDateTime(), QDateTime(QDate(2024, 5, 1), QTime(9, 0)));
 }
 
+TEST_P(ListRows, TheServicesNoteFollowsTheStatus) {
+    const QString why = "2 of 2 files could not be converted: a.raw: No space left on device";
+    const QString waiting = "Waiting for the search server at http://127.0.0.1:1/: 45 s, 8 bytes so far";
+    struct Case {
+        const char* name;
+        QString status;
+        QVariant note;
+        QString shown;
+        bool error;
+    } cases[] = {
+        {"no note", "running", QVariant(), "running", false},
+        {"a running task that waits", "running", waiting, "running: " + waiting, false},
+        {"a task that ended in error", "cancelled", why, "failed: " + why, true},
+        {"cancelled by the user", "cancelled", QVariant(), "cancelled", false},
+        {"some files failed", "completed", "1 of 3 files could not be converted", "completed: 1 of 3 files could not be converted", false},
+    };
+    int uid = 1;
+    for (const Case& k : cases) addTask(uid++, {{"task_status", k.status}, {"status_note", k.note}});
+    const QList<ListRow> rows = readRootViewRows(c());
+    ASSERT_EQ(rows.size(), uid - 1);
+    for (int i = 0; i < uid - 1; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const ListCell& cell = rows[i].cells[0];
+        EXPECT_EQ(cell.text, cases[i].shown);
+        EXPECT_EQ(cell.error, cases[i].error);
+        EXPECT_EQ(cell.toolTip, cases[i].note.toString());
+        // The tree's node carries the same note.
+        const TaskNodeEntry node = taskNodeEntry(readTaskStates(c())[i]);
+        EXPECT_EQ(node.note, cases[i].note.toString());
+        EXPECT_EQ(node.failed, cases[i].error);
+    }
+}
+
 TEST_P(ListRows, TaskViewOneRowPerResult) {
     addTask(1, {{"task_status", "running"}});
     addResult(12, 1, {{"result_url", "http://server/r12"},
