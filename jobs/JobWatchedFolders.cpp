@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 namespace tavrelsvc {
 
@@ -139,15 +140,46 @@ void reportPresentItems(const clsJob& job, qsizetype count) {
 // A due row whose item may be taken now, in the order rows are taken: by
 // due time, a new file before a repeat due at the same moment, then as listed.
 struct Candidate {
-    QDateTime due;
+    qint64 dueMs = 0;
     bool repeat = false;
     qint32 fileNumber = 0;
     qsizetype position = 0;
     bool operator<(const Candidate& o) const {
-        if (due != o.due) return due < o.due;
+        if (dueMs != o.dueMs) return dueMs < o.dueMs;
         if (repeat != o.repeat) return !repeat;
         return position < o.position;
     }
+};
+
+// A time column of the rows and its UTC value, read as an instant. Reading a
+// stored date-time costs a parse and a time-zone look-up, and the rows one
+// walk recorded hold the same values: a pair equal to the last one read is
+// taken as read.
+class RowInstants {
+public:
+    RowInstants(const platform::AdoRecordset& rs, const QString& column)
+        : local_(columnIndex(rs, column)),
+          utc_(rs.hasField(column + QStringLiteral("_utc")) ? columnIndex(rs, column + QStringLiteral("_utc")) : -1) {}
+    // Milliseconds since the epoch; nothing for Null.
+    std::optional<qint64> of(const platform::AdoRecordset& rs) {
+        const QVariant local = rs.value(local_);
+        const QVariant utc = utc_ < 0 ? QVariant() : rs.value(utc_);
+        if (!read_ || !same(local, lastLocal_) || !same(utc, lastUtc_)) {
+            read_ = true;
+            lastLocal_ = local;
+            lastUtc_ = utc;
+            const QDateTime at = common::storedInstant(local, utc);
+            ms_ = at.isValid() ? std::optional<qint64>(at.toMSecsSinceEpoch()) : std::nullopt;
+        }
+        return ms_;
+    }
+
+private:
+    static bool same(const QVariant& a, const QVariant& b) { return a.typeId() == b.typeId() && a == b; }
+    int local_, utc_;
+    bool read_ = false;
+    QVariant lastLocal_, lastUtc_;
+    std::optional<qint64> ms_;
 };
 
 // Leaves the cursor on the first due row, in due order, whose item has kept
@@ -165,14 +197,19 @@ bool chooseStableRow(clsJob& job, const QDateTime& now, bool& rowsWait) {
     const int fileNumber = columnIndex(files, QStringLiteral("file_number"));
     const int intermediate = columnIndex(files, QStringLiteral("intermediate"));
     const QDateTime zero = jetZeroDate();
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    const qint64 lockedOutMs = qint64(LockedOutDelay) * 1000;
     // Most rows of a large watch hold the same next_action (the zero date of
-    // a row recorded and not searched, or searched already), and reading a
-    // stored date-time costs a parse and a time-zone look-up: a value equal
-    // to the last row's is taken as read.
+    // a row recorded and not searched, or searched already): a value equal to
+    // the last row's is taken as read, as RowInstants does.
     QVariant lastStored;
     bool isDue = false;
+    RowInstants dueAt(files, QStringLiteral("next_action")), checkedAt(files, QStringLiteral("size_checked"));
     QList<Candidate> candidates;
-    QDateTime nextReading;  // the soonest a waiting row is read again
+    std::optional<qint64> nextReading;  // the soonest a waiting row is read again
+    const auto readAgainAt = [&nextReading](qint64 ms) {
+        if (!nextReading || ms < *nextReading) nextReading = ms;
+    };
     qsizetype position = 0;
     for (; !files.eof(); files.moveNext(), ++position) {
         const QVariant stored = files.value(nextAction);
@@ -184,15 +221,14 @@ bool chooseStableRow(clsJob& job, const QDateTime& now, bool& rowsWait) {
         }
         if (!isDue) continue;
         rowsWait = true;
-        const QDateTime lastCheck = common::rowTime(files, QStringLiteral("size_checked"));
         // A reading stamped later than now (the clock was put back) is older
         // than its stamp: it is compared now.
-        if (lastCheck.isValid() && lastCheck <= now && lastCheck.secsTo(now) <= LockedOutDelay) {
-            const QDateTime readAgain = lastCheck.addSecs(LockedOutDelay + 1);
-            if (!nextReading.isValid() || readAgain < nextReading) nextReading = readAgain;
+        const std::optional<qint64> lastCheck = checkedAt.of(files);
+        if (lastCheck && *lastCheck <= nowMs && nowMs - *lastCheck <= lockedOutMs) {
+            readAgainAt(*lastCheck + lockedOutMs + 1000);
             continue;
         }
-        candidates.append({common::fileRowDue(files), !files.value(intermediate).isNull(),
+        candidates.append({dueAt.of(files).value_or(0), !files.value(intermediate).isNull(),
                            files.value(fileNumber).toInt(), position});
     }
     std::sort(candidates.begin(), candidates.end());
@@ -211,19 +247,19 @@ bool chooseStableRow(clsJob& job, const QDateTime& now, bool& rowsWait) {
         }
         const qint64 size = job.GetItemSize(item);
         if (size > 0 && files.value(QStringLiteral("file_size")).toLongLong() == size) {
-            job.setNextActionTime(nextReading.isValid() && nextReading < candidate.due ? nextReading : candidate.due);
+            const qint64 dueMs = nextReading ? std::min(*nextReading, candidate.dueMs) : candidate.dueMs;
+            job.setNextActionTime(dueMs <= nowMs ? now : now.addMSecs(dueMs - nowMs));
             return true;
         }
         common::setRowTime(files, QStringLiteral("size_checked"), now);
         files.setValue(QStringLiteral("file_size"), std::abs(size));
         if (!modGlobal_UpdateRecord(files)) return false;
-        const QDateTime readAgain = now.addSecs(LockedOutDelay + 1);
-        if (!nextReading.isValid() || readAgain < nextReading) nextReading = readAgain;
+        readAgainAt(nowMs + lockedOutMs + 1000);
     }
     // Nothing to take yet: the cursor at the end of the list.
     files.moveLast();
     files.moveNext();
-    if (nextReading.isValid()) job.setNextActionTime(nextReading);
+    if (nextReading) job.setNextActionTime(now.addMSecs(*nextReading - nowMs));
     return true;
 }
 
