@@ -16,8 +16,8 @@
 #include "service/TaskDb.h"
 
 #include <QDir>
-#include <QSqlQuery>
 #include <QFileInfo>
+#include <QSqlQuery>
 
 namespace tavrelsvc {
 
