@@ -1,5 +1,6 @@
 #include "search/FollowUp.h"
 
+#include "common/RowTimes.h"
 #include "common/ServerReplies.h"
 #include "common/TaskDbTables.h"
 #include "common/TaskRow.h"
@@ -210,7 +211,7 @@ FollowUpResult clsJob_FollowUp(JobSession& session, qint16& code, const FollowUp
             r.resultRowWritten = clsJob_WriteResultRow(in.row, out, record.resultUrl, job);
         }
         moveToFile(FilesList, in.file_number);
-        FilesList.setValue(QStringLiteral("next_action"), nextAction);
+        common::setRowTime(FilesList, QStringLiteral("next_action"), nextAction);
         FilesList.setValue(QStringLiteral("sorvex_task_id"), QVariant());
         storeOrStop(FilesList);
         together.commit();
