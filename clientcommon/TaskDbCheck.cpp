@@ -99,6 +99,7 @@ TaskDbCheckResult modGlobal_CheckTaskDatabase(platform::AdoConnection& connectio
         }
         if (code == 0) {
             addMissingTaskDbIndexes(connection);
+            addMissingHeartbeatTable(connection);
             return TaskDbCheckResult::Ready;
         }
         if (upgraded) {
