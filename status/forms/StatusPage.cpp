@@ -106,6 +106,7 @@ void StatusPage::buildControls() {
 
     mnuAction = new QMenu(QStringLiteral("Action"), this);
     mnuAction->setObjectName(QStringLiteral("mnuAction"));
+    mnuAction->setToolTipsVisible(true);
     mnuActionPause = menuItem(mnuAction, "mnuActionPause", "Pause");
     mnuActionResume = menuItem(mnuAction, "mnuActionResume", "Resume");
     mnuActionClone = menuItem(mnuAction, "mnuActionClone", "Clone");
@@ -180,12 +181,16 @@ void StatusPage::connectHandlers() {
     tvwStatus->onFocus = [this](bool got, Qt::FocusReason reason) { tvwStatus_Focus(got, reason); };
 }
 
+namespace {
+const QString kCancelToolTip = QStringLiteral("Cancel the selected task. A cancelled task cannot be resumed.");
+}  // namespace
+
 void StatusPage::frmMain_SetStatusButtonToolTips() {
     cmdStatusPause->setToolTip(QStringLiteral("Pause the selected task."));
     cmdStatusResume->setToolTip(QStringLiteral("Resume the selected task if it has been paused."));
     cmdStatusClone->setToolTip(QStringLiteral(
         "Make a copy of the selected task in the Task Editor as the basis for creating a new task."));
-    cmdStatusCancel->setToolTip(QStringLiteral("Cancel the selected task. A cancelled task cannot be resumed."));
+    cmdStatusCancel->setToolTip(kCancelToolTip);
     cmdStatusDelete->setToolTip(QStringLiteral(
         "Permanently delete the selected task and references to associated result files from the database."));
 }
@@ -204,6 +209,10 @@ void StatusPage::setButtons(const StatusButtonStates& s) {
     set(cmdStatusResume, mnuActionResume, s.resume);
     set(cmdStatusClone, mnuActionClone, s.clone);
     set(cmdStatusCancel, mnuActionCancel, s.cancel);
+    // A greyed Cancel says why, on the button and in the pop-up menu.
+    const QString cancelTip = s.cancelHint.isEmpty() ? kCancelToolTip : kCancelToolTip + QLatin1Char('\n') + s.cancelHint;
+    cmdStatusCancel->setToolTip(cancelTip);
+    mnuActionCancel->setToolTip(cancelTip);
     set(cmdStatusDelete, mnuActionDelete, s.del);
     setPrintEnabled(s.print);
 }
