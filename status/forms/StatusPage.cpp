@@ -3,6 +3,7 @@
 #include "clientcommon/HandlerGuard.h"
 #include "status/forms/StatusIcons.h"
 #include "status/forms/StatusListModel.h"
+#include "status/forms/StatusListView.h"
 #include "status/forms/StatusTreeModel.h"
 #include "status/forms/StatusTreeView.h"
 
@@ -60,7 +61,7 @@ void StatusPage::buildControls() {
     tvwStatus->setSelectionMode(QAbstractItemView::SingleSelection);
 
     listModel_ = new StatusListModel(this);
-    lvwStatus = new QTreeView(this);
+    lvwStatus = new StatusListView(this);
     lvwStatus->setObjectName(QStringLiteral("lvwStatus"));
     lvwStatus->setModel(listModel_);
     lvwStatus->setRootIsDecorated(false);
