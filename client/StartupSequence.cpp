@@ -223,7 +223,8 @@ bool StartupSequence::frmMain_Form_Load() {
     restorePlacement(&window_);
     setSplashMessage({});
     splash_.reset();
-    window_.tabMain->setCurrentIndex(frmMain::TabStatus);
+    // The tab the user left the window on.
+    window_.tabMain->setCurrentIndex(storedTab(window_.tabMain->count()));
     window_.setStartupCompleted(true);
     window_.show();
     return true;

@@ -81,6 +81,20 @@ TEST_F(Startup, AWorkingSetupShowsTheWindowOnItsFirstTabWithTheRefreshRunning) {
         EXPECT_FALSE(w->isVisible() && w->objectName() == "frmSplash");
 }
 
+// The window comes back on the tab it was closed on; a stored tab that no
+// longer exists gives the status tab.
+TEST_F(Startup, TheTabTheWindowWasClosedOnIsShownAgain) {
+    workingSetup();
+    ASSERT_TRUE(run()) << boxes.all().toStdString();
+    window->tabMain->setCurrentIndex(frmMain::TabTaskEditor);
+    window->close();
+    ASSERT_TRUE(run()) << boxes.all().toStdString();
+    EXPECT_EQ(window->tabMain->currentIndex(), frmMain::TabTaskEditor);
+    saveSetting("FormTab", "9");
+    ASSERT_TRUE(run()) << boxes.all().toStdString();
+    EXPECT_EQ(window->tabMain->currentIndex(), frmMain::TabStatus);
+}
+
 // In a program folder its group shares, the peak-list root the start-up
 // makes is the group's (2770) whatever this user's umask: the service and the
 // lab's other users write below it.
