@@ -143,8 +143,9 @@ StartupSequence::Outcome StartupSequence::checkSchema() {
         common::ProgramTaskDatabase.prepareNextKeyCommands();
     } catch (const platform::Error& e) {
         message(QStringLiteral("Cannot retrieve data from current task database.\r\nModify the connection settings or "
-                               "create a new database.\r\n\r\nError number ") +
-                platform::adoerr::hexNumber(e.number()) + QStringLiteral("\r\n\r\n") + e.description());
+                               "create a new database.\r\n\r\n") +
+                e.description() + QStringLiteral("\r\n(Error number ") + platform::adoerr::hexNumber(e.number()) +
+                QLatin1Char(')'));
         return showPreferences(common::PageAdoConnection) ? Outcome::Again : Outcome::End;
     }
     return Outcome::Go;

@@ -158,7 +158,7 @@ const FailureCase kFailures[] = {
          c.open(t.connectionString());
          c.execute("ALTER TABLE Sorvex_Tavrel_Tasks ADD COLUMN gkr_user_name TEXT");
      },
-     {2}, {"Cannot retrieve data from current task database.", "Error number 3E9", "Sorvex Ostrane"}},
+     {2}, {"Cannot retrieve data from current task database.", "(Error number 3E9)", "Sorvex Ostrane"}},
     {"NoParameterDocumentNoneCached", R"({"faults": [{"match": "get_params.pl", "status": 500}]})", {}, {0},
      {"Cannot retrieve search parameters from ", "You must enter a valid Sorvex server URL",
       "Cannot continue without search parameters from Sorvex server"}},
@@ -414,7 +414,8 @@ TEST_F(Startup, TheDatabaseStepWaitsWithCancelAndSaysWhatToDo) {
         }
         ASSERT_EQ(boxes.texts.size(), 1) << boxes.all().toStdString();
         const QString& box = boxes.texts[0];
-        EXPECT_TRUE(box.startsWith("Problem connecting to task database.\r\n\r\nError number ")) << box.toStdString();
+        EXPECT_TRUE(box.startsWith("Problem connecting to task database.\r\n\r\nThe task database is "))
+            << box.toStdString();
         for (const QString& part : {QString("the PostgreSQL database tavrel on " + address + " as lab"),
                                     QString::fromLatin1(c.reason), QString("\"ADO connection\" of the Preferences"),
                                     QString("\"A shared task database on PostgreSQL\"")})
