@@ -115,8 +115,8 @@ TEST_P(ServiceHeartbeatEndToEnd, AKilledOrStoppedServiceIsSaidAndEachRequestWait
     EXPECT_TRUE(boxes.texts[0].startsWith("The service is not running since ")) << qPrintable(boxes.all());
     EXPECT_TRUE(boxes.texts[0].contains("The request waits until it runs again")) << qPrintable(boxes.all());
     EXPECT_EQ(env.rows->requestWord(1).toString(), "Pause") << "the request stays for the service";
-    ASSERT_TRUE(testsupport::waitUntil([&] { return mark().contains("the request \"Pause\" waits for it"); }, 30000))
-        << mark().toStdString();
+    EXPECT_TRUE(mark().contains("the request \"Pause\" waits for it")) << "at once, no bare clock: "
+                                                                          << mark().toStdString();
 
     // The service again: it takes up its task and answers the Pause; the marks go.
     service = std::make_unique<hosttest::ServiceProgram>(env.home.path(), "LABPC");
