@@ -143,8 +143,9 @@ StartupSequence::Outcome StartupSequence::checkSchema() {
         common::ProgramTaskDatabase.prepareNextKeyCommands();
     } catch (const platform::Error& e) {
         message(QStringLiteral("Cannot retrieve data from current task database.\r\nModify the connection settings or "
-                               "create a new database.\r\n\r\nError number ") +
-                platform::adoerr::hexNumber(e.number()) + QStringLiteral("\r\n\r\n") + e.description());
+                               "create a new database.\r\n\r\n") +
+                e.description() + QStringLiteral("\r\n(Error number ") + platform::adoerr::hexNumber(e.number()) +
+                QLatin1Char(')'));
         return showPreferences(common::PageAdoConnection) ? Outcome::Again : Outcome::End;
     }
     return Outcome::Go;
@@ -223,7 +224,8 @@ bool StartupSequence::frmMain_Form_Load() {
     restorePlacement(&window_);
     setSplashMessage({});
     splash_.reset();
-    window_.tabMain->setCurrentIndex(frmMain::TabStatus);
+    // The tab the user left the window on.
+    window_.tabMain->setCurrentIndex(storedTab(window_.tabMain->count()));
     window_.setStartupCompleted(true);
     window_.show();
     return true;

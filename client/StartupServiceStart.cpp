@@ -4,6 +4,7 @@
 #include "client/ClientGlobals.h"
 #include "client/StartupSequence.h"
 #include "clientcommon/Globals.h"
+#include "common/CommandLineArgs.h"
 #include "common/ServiceCommands.h"
 #include "clientcommon/ServiceWakeUp.h"
 #include "platform/MessageBox.h"
@@ -35,6 +36,9 @@ bool StartupSequence::startService() {
     TrayMessageId = 0;
     if (platform::FindWindow(QString(), ServiceWindowTitle) != 0)
         TrayMessageId = platform::RegisterWindowMessage(ServicePrivateMessageName);
+    // A foreground service ("-debug") is the user's to start: the status line
+    // says whether it works.
+    if (TrayMessageId == 0 && common::modGlobal_HasArgument(CommandLineArgs, QStringLiteral("-debug"))) return true;
     // A service that started but does not take the wake-up is asked a few
     // times; the refresh wakes it again later.
     for (int started = 0; started < 3 && !modGlobal_NotifyService(true); ++started) {

@@ -2,6 +2,10 @@
 
 #include "client/HelpContext.h"
 #include "client/ResultAutoPrint.h"
+#include "clientcommon/Globals.h"
+#include "clientcommon/ServiceWakeUp.h"
+#include "common/CommandLineArgs.h"
+#include "common/ServiceCommands.h"
 #include "platform/InetWait.h"
 #include "status/AutoPrintQueue.h"
 #include "clientcommon/TaskDatabase.h"
@@ -15,6 +19,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLabel>
+#include <QStatusBar>
 #include <QTabWidget>
 
 namespace tavrel {
@@ -45,6 +51,10 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     setCentralWidget(tabMain);
     WebBrowser = new ResultAutoPrinter(this);
     WebBrowser->setObjectName(QStringLiteral("WebBrowser"));
+    lblServiceState = new QLabel(this);
+    lblServiceState->setObjectName(QStringLiteral("lblServiceState"));
+    lblServiceState->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    statusBar()->addWidget(lblServiceState, 1);
 
     // The pages lay themselves out and stretch with the window; below this the
     // parameter and task editors no longer have room for their controls.
@@ -116,6 +126,27 @@ void frmMain::connectPages() {
             guarded(QStringLiteral("cmdTaskOptions_Click"), [this](int filter) { frmMain_ShowImportOptions(filter); }));
     connect(pageParameterEditor, &ParameterEditorPage::recentFilesChanged, this,
             [this](const QStringList& paths) { showRecentFiles(paths); });
+    connect(pageStatus, &StatusPage::localServiceStopped, this,
+            [this](const QDateTime& lastBeat) { showServiceStopped(lastBeat); });
+}
+
+void frmMain::showServiceStopped(const QDateTime& lastBeat) {
+    if (!lastBeat.isValid()) {
+        lblServiceState->clear();
+        lblServiceState->setToolTip(QString());
+        return;
+    }
+    // The command that starts the service the way this client meets it.
+    const QString program = common::serviceProgramBesideThis();
+    QString command;
+    if (TrayMessageId != 0) command = program + QStringLiteral(" -systray");
+    else if (common::modGlobal_HasArgument(CommandLineArgs, QStringLiteral("-debug")))
+        command = common::handStartCommand(program);
+    else
+        command = common::administratorStartCommand(program);
+    const QString text = serviceStoppedText(lastBeat) + QStringLiteral(". Start it with: ") + command;
+    lblServiceState->setText(text);
+    lblServiceState->setToolTip(text);
 }
 
 bool frmMain::showTab(const QString& indexOrCaption) {

@@ -180,7 +180,9 @@ void frmPreferences::frmPreferences_cmdRestore_Click() {
 }
 
 void frmPreferences::frmPreferences_cmdADODialog_Click() {
-    const QString chosen = promptForConnection(this, DialogConnectionString);
+    // What the box shows, typed keys included, with the stored password behind its mask.
+    const QString shown = editedConnectionString(txtADOConnect->text(), DialogConnectionString);
+    const QString chosen = promptForConnection(this, shown);
     if (chosen.isEmpty()) return;
     DialogConnectionString = chosen;
     txtADOConnect->setText(shownConnectionString(chosen));

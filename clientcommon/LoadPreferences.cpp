@@ -54,9 +54,10 @@ bool openTaskDatabase() {
         TaskDbConnection.open(ADOConnect);
         return true;
     } catch (const platform::Error& e) {
-        showBox(QStringLiteral("Problem connecting to task database.\r\n\r\nError number ") +
-                platform::adoerr::hexNumber(e.number()) + QStringLiteral("\r\n\r\n") + e.description() +
-                QStringLiteral("\r\n\r\n") + common::taskDatabaseProblemAdvice(e, ADOConnect));
+        // Words first: the database, why, what to do; the engine's number and text after.
+        showBox(QStringLiteral("Problem connecting to task database.\r\n\r\n") +
+                common::taskDatabaseProblemAdvice(e, ADOConnect) + QStringLiteral("\r\n\r\n") + e.description() +
+                QStringLiteral("\r\n(Error number ") + platform::adoerr::hexNumber(e.number()) + QLatin1Char(')'));
     }
     return false;
 }

@@ -32,8 +32,8 @@ bool isFileDatabase(const platform::AdoConnection& c) {
 void showUnreadable(const platform::Error& e) {
     platform::MsgBox(QStringLiteral("Cannot retrieve data from current task database.") + kCrLf +
                          QStringLiteral("Modify the connection settings or create a new database.") + kCrLf + kCrLf +
-                         QStringLiteral("Error number ") + platform::adoerr::hexNumber(e.number()) + kCrLf + kCrLf +
-                         e.description(),
+                         e.description() + kCrLf + QStringLiteral("(Error number ") +
+                         platform::adoerr::hexNumber(e.number()) + QLatin1Char(')'),
                      platform::vbOKOnly, kTitle);
 }
 
@@ -99,6 +99,7 @@ TaskDbCheckResult modGlobal_CheckTaskDatabase(platform::AdoConnection& connectio
         }
         if (code == 0) {
             addMissingTaskDbIndexes(connection);
+            addMissingHeartbeatTable(connection);
             return TaskDbCheckResult::Ready;
         }
         if (upgraded) {

@@ -2,6 +2,7 @@
 
 #include "common/EventLogLine.h"
 #include "clientcommon/EventMessage.h"
+#include "common/Heartbeat.h"
 #include "common/TaskDbTables.h"
 #include "platform/AdoConnection.h"
 #include "platform/AdoErrors.h"
@@ -85,7 +86,12 @@ const QList<Mapping>& veryOldMappings() {
 bool modGlobal_CreateTaskDatabase(platform::AdoConnection& connection) {
     try {
         platform::TransactionGuard tx(connection);
-        for (const auto& table : common::taskDbTables()) connection.execute(common::createTableSql(table, connection));
+        for (const auto& table : common::taskDbTables()) {
+            // The services' table outlives an upgrade of the others, and a
+            // service may have made it already.
+            if (table.name == common::kHeartbeatTable && !common::heartbeatTableMissing(connection)) continue;
+            connection.execute(common::createTableSql(table, connection));
+        }
         for (const auto& index : common::taskDbIndexes()) connection.execute(common::createIndexSql(index));
         tx.commit();
         return true;
@@ -103,6 +109,13 @@ void addMissingTaskDbIndexes(platform::AdoConnection& connection) {
             if (!connection.indexExists(index.name)) connection.execute(common::createIndexSql(index));
         } catch (const platform::Error&) {
         }
+    }
+}
+
+void addMissingHeartbeatTable(platform::AdoConnection& connection) {
+    try {
+        common::ensureHeartbeatTable(connection);
+    } catch (const platform::Error&) {
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The task database as both programs see it: its three tables, their columns
-// in creation order, and the commands that give the next free key.
+// The task database as both programs see it: its tables, their columns in
+// creation order, and the commands that give the next free key.
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -15,6 +15,9 @@ namespace common {
 inline const QString kTasksTable = QStringLiteral("Sorvex_Tavrel_Tasks");
 inline const QString kFilesTable = QStringLiteral("Sorvex_Tavrel_Files");
 inline const QString kResultsTable = QStringLiteral("Sorvex_Tavrel_Results");
+// One row per computer whose service works the database: the time its
+// service last said it is alive (common/Heartbeat.h).
+inline const QString kHeartbeatTable = QStringLiteral("Sorvex_Tavrel_Heartbeat");
 
 inline const QString kNextTaskKeySql = QStringLiteral("SELECT MAX(task_UID) AS maxUID FROM Sorvex_Tavrel_Tasks");
 inline const QString kNextResultKeySql =
@@ -58,7 +61,7 @@ struct IndexDef {
     QString column;
 };
 
-// Files, Results, Tasks: the order in which they are created.
+// Files, Results, Tasks, Heartbeat: the order in which they are created.
 const QList<TableDef>& taskDbTables();
 // In the order of their tables.
 const QList<IndexDef>& taskDbIndexes();

@@ -81,7 +81,8 @@ void copyIntoWorkspace(const QString& from, const QString& to, const PeakListJob
     QFile::remove(to);
     QFile source(from);
     if (source.copy(to)) return;
-    if (!QFileInfo::exists(from)) throw platform::Error(platform::errnum::FileNotFound, QStringLiteral("File not found"));
+    if (!QFileInfo::exists(from))
+        throw platform::Error(platform::errnum::FileNotFound, QStringLiteral("File not found: ") + from);
     if (QFileInfo(from).isReadable()) throw peakListUnwritable(job, to, source.errorString());
     throw platform::Error(75, QStringLiteral("Path/File access error"));
 }

@@ -169,7 +169,8 @@ VoyagerImportResult importVoyagerFile(const VoyagerImportRequest& request, const
         if (msms && precursor == 0) {
             QFile file(request.dataPath);
             if (!file.open(QIODevice::ReadOnly))
-                throw platform::Error(platform::errnum::FileNotFound, QStringLiteral("File not found"));
+                throw platform::Error(platform::errnum::FileNotFound,
+                                      QStringLiteral("File not found: ") + request.dataPath);
             precursor = psdParentIonMass(file.readAll());
         }
         if (msms && precursor == 0) {

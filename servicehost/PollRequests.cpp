@@ -188,6 +188,8 @@ bool frmMain::taskDatabaseReady() {
         return false;
     }
     }
+    // The clients see at once that this service works the database again.
+    heartbeat_.beat();
     // Jobs that held still while the connection was lost go on; a job in
     // the middle of its tick sets its own timer when the tick ends.
     for (clsJob* job : JobCollection.items())

@@ -198,6 +198,8 @@ bool frmMain::startUp() {
     if (!databaseTests() || stopRequested_) return false;
 
     ShuttingDown = false;
+    // From here on the clients see this service at work.
+    heartbeat_.start();
     loadComponentPlugins();
     SciexLibraryAvailable = modGlobal_ProbeSciexLibrary();
     DataExplorerAvailable = modGlobal_ProbeDataExplorer();
@@ -372,6 +374,7 @@ void frmMain::Form_Unload() {
     unloaded_ = true;
     ShuttingDown = true;
     tmrRefresh_.stop();
+    heartbeat_.stop();
     // Jobs are neither cancelled nor changed in their rows: the next start-up takes them up again.
     stopJobs();
     try {

@@ -6,6 +6,7 @@
 // jobs live in JobCollection, each on its own timer.
 #include "jobs/JobSteps.h"
 #include "platform/KernelLockFile.h"
+#include "servicehost/ServiceHeartbeat.h"
 
 #include <QObject>
 #include <QSet>
@@ -116,6 +117,7 @@ private:
     Options options_;
     QTimer tmrRefresh_;
     QTimer pollAgain_;
+    ServiceHeartbeat heartbeat_;  // this computer's row of the heartbeat table
     platform::KernelLockFile instanceLock_;
     std::unique_ptr<platform::ServiceControlListener> control_;
     std::unique_ptr<platform::WindowMessageListener> window_;

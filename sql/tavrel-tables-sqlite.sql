@@ -84,3 +84,9 @@ CREATE TABLE Sorvex_Tavrel_Tasks (
     last_walk_utc DATETIME
 );
 CREATE INDEX task_request_index ON Sorvex_Tavrel_Tasks (action_request);
+
+CREATE TABLE Sorvex_Tavrel_Heartbeat (
+    row_number INTEGER NOT NULL CONSTRAINT heartbeat_pri_key PRIMARY KEY,
+    computer_name TEXT(64) NOT NULL,
+    last_modified DATETIME NOT NULL
+);

@@ -1,6 +1,7 @@
 #include "status/ServiceWatchdog.h"
 
 #include "clientcommon/Globals.h"
+#include "common/CommandLineArgs.h"
 #include "common/ProcessHelpers.h"
 #include "common/ServiceCommands.h"
 #include "clientcommon/ServiceWakeUp.h"
@@ -25,6 +26,9 @@ ServiceWatchdog::ServiceWatchdog()
       trayProgram(common::serviceProgramBesideThis()) {}
 
 void ServiceWatchdog::run() {
+    // A foreground service ("-debug") is neither woken nor started by the
+    // client: the status line and the tasks' marks say when it has stopped.
+    if (TrayMessageId == 0 && common::modGlobal_HasArgument(CommandLineArgs, QStringLiteral("-debug"))) return;
     while (!modGlobal_NotifyService(false)) {
         if (!askYes(QStringLiteral("Sorvex Tavrel Service is not running. Try to start it?"))) return;
         const bool started = TrayMessageId != 0 ? startTrayProgram() : startWindowsService();

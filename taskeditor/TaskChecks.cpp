@@ -112,30 +112,38 @@ CheckContext checkContextFromClient() {
     return {LcqPath, SciexLibraryPresent, DataExplorerPresent, QuellmarkPresent, TS2SorvexPresent, LocalComputerName};
 }
 
-bool checkTaskForRun(TaskEditor& editor, const CheckContext& context) {
+bool checkTaskForRun(TaskEditor& editor, const CheckContext& context, QString* fieldAtFault) {
+    const auto at = [fieldAtFault](const char* field, bool passed) {
+        if (!passed && fieldAtFault) *fieldAtFault = QString::fromLatin1(field);
+        return passed;
+    };
     const TaskEditorState& s = editor.state();
-    if (s.cboTaskFUTask.enabled && !followUpTaskFits(s, context)) return false;
+    if (s.cboTaskFUTask.enabled && !at("cboTaskFUTask", followUpTaskFits(s, context))) return false;
 
     if (s.optTaskSched != SchedMonitor && s.optTaskSched != SchedFollower) {
-        if (s.lstTaskFiles.isEmpty()) return refuse(QStringLiteral("No data files specified"));
+        if (s.lstTaskFiles.isEmpty()) return at("lstTaskFiles", refuse(QStringLiteral("No data files specified")));
         if (s.lstTaskFiles.size() > kListBoxLimit)
-            return refuse(QStringLiteral("List box control limited to 32k items. Try using real-time monitor"));
+            return at("lstTaskFiles",
+                      refuse(QStringLiteral("List box control limited to 32k items. Try using real-time monitor")));
     }
 
     const LabelCheck label = checkTaskLabel(trimBlanks(s.txtTaskLabel.text));
     editor.setText(&S::txtTaskLabel, label.label);
     if (!label.ok)
-        return refuse(QStringLiteral("The following characters are not allowed in a task label\r\n") +
-                      kRefusedLabelCharacters);
+        return at("txtTaskLabel",
+                  refuse(QStringLiteral("The following characters are not allowed in a task label\r\n") +
+                         kRefusedLabelCharacters));
 
     editor.setText(&S::txtTaskParam, trimBlanks(s.txtTaskParam.text));
     const QString parameterFile = s.txtTaskParam.text;
-    if (parameterFile.isEmpty()) return refuse(QStringLiteral("Cannot find parameter file"));
-    if (!QFileInfo(parameterFile).isFile()) return refuse(QStringLiteral("Cannot find parameter file ") + parameterFile);
+    if (parameterFile.isEmpty()) return at("txtTaskParam", refuse(QStringLiteral("Cannot find parameter file")));
+    if (!QFileInfo(parameterFile).isFile())
+        return at("txtTaskParam", refuse(QStringLiteral("Cannot find parameter file ") + parameterFile));
 
-    if (s.optTaskSched != SchedFollower && s.chkTaskMergeFiles.checked && !mergeable(parameterFile)) return false;
+    if (s.optTaskSched != SchedFollower && s.chkTaskMergeFiles.checked && !mergeable(parameterFile))
+        return at("chkTaskMergeFiles", false);
 
-    return filterPresent(s.filterText(), context);
+    return at("cboTaskFilter", filterPresent(s.filterText(), context));
 }
 
 }  // namespace tavrel

@@ -101,8 +101,9 @@ QString checkFolderName(qint32 taskUid, const QString& label) {
 BuildOutcome buildTaskRows(const TaskEditorState& s, const RowSources& src) {
     BuildOutcome out;
     common::TaskRow& r = out.task.row;
-    const auto refuse = [&out](const QString& text) {
+    const auto refuse = [&out](const QString& text, const char* field = "") {
         out.refusal = text;
+        out.field = QString::fromLatin1(field);
         return out;
     };
 
@@ -117,7 +118,8 @@ BuildOutcome buildTaskRows(const TaskEditorState& s, const RowSources& src) {
     r.fu_interval = s.cboTaskFUInterval.currentText();
     const auto repeats = fitted<qint32>(whole(s.cboTaskFUNumber.currentText().toDouble()), 1,
                                         std::numeric_limits<qint32>::max());
-    if (!repeats) return refuse(QStringLiteral("Invalid follow-up repeat count: ") + s.cboTaskFUNumber.currentText());
+    if (!repeats) return refuse(QStringLiteral("Invalid follow-up repeat count: ") + s.cboTaskFUNumber.currentText(),
+                                "cboTaskFUNumber");
     r.fu_number = *repeats;
     r.fu_task = s.cboTaskFUTask.currentText();
     const QString filter = s.filterText().isEmpty() ? common::NoneChosen : s.filterText();
@@ -125,6 +127,12 @@ BuildOutcome buildTaskRows(const TaskEditorState& s, const RowSources& src) {
 
     const int k = common::importFilterIndex(filter);
     const QString options = k >= 0 ? src.options[static_cast<std::size_t>(k)] : QString();
+    // Quellmark picks peaks by the settings of its processing-options file:
+    // a task without one could only fail at its first file.
+    if (k == common::FilterQuellmark && options.section(QLatin1Char(','), 0, 0).trimmed().isEmpty())
+        return refuse(QStringLiteral("No Sorvex Quellmark processing options file (.opt) is chosen for this task: "
+                                     "choose one on the tab \"Sorvex Quellmark\" of Options ..."),
+                      "cmdTaskOptions");
     if (!options.isEmpty()) {
         if (k == common::FilterAnalyst && src.sciexOwnOptions) {
             r.filter_options = filteropts::composeLibraryOptions({src.sciexVersion, src.sciexValues});
@@ -133,7 +141,7 @@ BuildOutcome buildTaskRows(const TaskEditorState& s, const RowSources& src) {
             r.filter_options = options;
         }
         if (const QString tooLong = filteropts::checkOptionsLength(k, *r.filter_options); !tooLong.isEmpty())
-            return refuse(tooLong);
+            return refuse(tooLong, "cmdTaskOptions");
     }
 
     r.fu_discard = flag(s.chkTaskFUDiscard);
@@ -144,7 +152,8 @@ BuildOutcome buildTaskRows(const TaskEditorState& s, const RowSources& src) {
     r.merge_data_files = s.optTaskSched == SchedFollower ? qint16(0) : flag(s.chkTaskMergeFiles);
     const auto priority = fitted<qint16>(whole(s.cboTaskSearchPriority.currentText().toDouble()), -20, 0);
     if (!priority || s.cboTaskSearchPriority.currentText().isEmpty())
-        return refuse(QStringLiteral("Invalid search priority: ") + s.cboTaskSearchPriority.currentText());
+        return refuse(QStringLiteral("Invalid search priority: ") + s.cboTaskSearchPriority.currentText(),
+                      "cboTaskSearchPriority");
     r.search_priority = *priority;
 
     out.task.txtTaskPath = withoutTrailingSeparator(s.txtTaskPath.text);
@@ -155,14 +164,16 @@ BuildOutcome buildTaskRows(const TaskEditorState& s, const RowSources& src) {
     // A threshold the follow-up condition uses must be a number: text without
     // one would be stored as 0 and the follow-up would never fire.
     if (s.cboTaskFU.current > 0 && !filteropts::startsWithNumber(s.txtTaskFUScore.text))
-        return refuse(QStringLiteral("The follow-up threshold \"%1\" is not a number").arg(s.txtTaskFUScore.text));
+        return refuse(QStringLiteral("The follow-up threshold \"%1\" is not a number").arg(s.txtTaskFUScore.text),
+                      "txtTaskFUScore");
     const auto score = fitted<qint32>(whole(filteropts::readNumber(s.txtTaskFUScore.text)),
                                       std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
     if (!score)
         return refuse(QStringLiteral("The follow-up score %1 is out of range: it must lie between %2 and %3")
                           .arg(s.txtTaskFUScore.text)
                           .arg(std::numeric_limits<qint32>::min())
-                          .arg(std::numeric_limits<qint32>::max()));
+                          .arg(std::numeric_limits<qint32>::max()),
+                      "txtTaskFUScore");
     r.fu_score = *score;
     r.task_label = s.txtTaskLabel.text > QStringLiteral(" ") ? s.txtTaskLabel.text : QStringLiteral("Untitled");
     r.parameter_set = common::modUncName_GetUncPath(s.txtTaskParam.text);
@@ -181,20 +192,21 @@ BuildOutcome buildTaskRows(const TaskEditorState& s, const RowSources& src) {
         const char* what;
         const char* column;
         std::optional<QString> value;
+        const char* field;
     } texts[] = {
-        {"The task label", "task_label", r.task_label},
-        {"The parameter file path", "parameter_set", r.parameter_set},
-        {"The import filter name", "import_filter", r.import_filter},
-        {"The folder to monitor", "monitor_directory", r.monitor_directory},
-        {"The wild card", "monitor_filename", r.monitor_filename},
-        {"The follow-up task", "fu_task", r.fu_task},
-        {"The follow-up interval", "fu_interval", r.fu_interval},
-        {"The user name", "user_name", r.user_name},
-        {"The computer name", "computer_name", r.computer_name}};
+        {"The task label", "task_label", r.task_label, "txtTaskLabel"},
+        {"The parameter file path", "parameter_set", r.parameter_set, "txtTaskParam"},
+        {"The import filter name", "import_filter", r.import_filter, "cboTaskFilter"},
+        {"The folder to monitor", "monitor_directory", r.monitor_directory, "txtTaskPath"},
+        {"The wild card", "monitor_filename", r.monitor_filename, "txtTaskWild"},
+        {"The follow-up task", "fu_task", r.fu_task, "cboTaskFUTask"},
+        {"The follow-up interval", "fu_interval", r.fu_interval, "cboTaskFUInterval"},
+        {"The user name", "user_name", r.user_name, ""},
+        {"The computer name", "computer_name", r.computer_name, ""}};
     for (const auto& text : texts) {
         const int capacity = taskColumnLength(QString::fromLatin1(text.column));
         if (text.value && text.value->size() > capacity)
-            return refuse(lengthRefusal(QString::fromLatin1(text.what), *text.value, capacity));
+            return refuse(lengthRefusal(QString::fromLatin1(text.what), *text.value, capacity), text.field);
     }
 
     const int schedule = s.optTaskSched;
@@ -205,7 +217,8 @@ BuildOutcome buildTaskRows(const TaskEditorState& s, const RowSources& src) {
             // The 4000 Series descriptors are the library's own, not paths.
             const QString name = filter == common::filtername::TS2Sorvex ? item : common::modUncName_GetUncPath(item);
             if (name.size() > capacity)
-                return refuse(lengthRefusal(QStringLiteral("The data file name ") + item, name, capacity));
+                return refuse(lengthRefusal(QStringLiteral("The data file name ") + item, name, capacity),
+                              "lstTaskFiles");
             out.task.fileNames << name;
         }
     }

@@ -19,6 +19,9 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSqlQuery>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -26,6 +29,7 @@
 #include <QTimer>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tavrel;
 
@@ -79,6 +83,20 @@ TEST_F(Startup, AWorkingSetupShowsTheWindowOnItsFirstTabWithTheRefreshRunning) {
     EXPECT_FALSE(QFileInfo::exists(home.file("Sorvex_Tavrel_Event_Log.csv")));
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(w->isVisible() && w->objectName() == "frmSplash");
+}
+
+// The window comes back on the tab it was closed on; a stored tab that no
+// longer exists gives the status tab.
+TEST_F(Startup, TheTabTheWindowWasClosedOnIsShownAgain) {
+    workingSetup();
+    ASSERT_TRUE(run()) << boxes.all().toStdString();
+    window->tabMain->setCurrentIndex(frmMain::TabTaskEditor);
+    window->close();
+    ASSERT_TRUE(run()) << boxes.all().toStdString();
+    EXPECT_EQ(window->tabMain->currentIndex(), frmMain::TabTaskEditor);
+    saveSetting("FormTab", "9");
+    ASSERT_TRUE(run()) << boxes.all().toStdString();
+    EXPECT_EQ(window->tabMain->currentIndex(), frmMain::TabStatus);
 }
 
 // In a program folder its group shares, the peak-list root the start-up
@@ -144,7 +162,7 @@ const FailureCase kFailures[] = {
          c.open(t.connectionString());
          c.execute("ALTER TABLE Sorvex_Tavrel_Tasks ADD COLUMN gkr_user_name TEXT");
      },
-     {2}, {"Cannot retrieve data from current task database.", "Error number 3E9", "Sorvex Ostrane"}},
+     {2}, {"Cannot retrieve data from current task database.", "(Error number 3E9)", "Sorvex Ostrane"}},
     {"NoParameterDocumentNoneCached", R"({"faults": [{"match": "get_params.pl", "status": 500}]})", {}, {0},
      {"Cannot retrieve search parameters from ", "You must enter a valid Sorvex server URL",
       "Cannot continue without search parameters from Sorvex server"}},
@@ -209,6 +227,53 @@ TEST_F(Startup, AServerWithoutParametersButACachedCopyContinuesOffLine) {
     EXPECT_TRUE(pages.isEmpty());
     // Off-line: the version is not asked.
     EXPECT_FALSE(sim.targets().join(' ').contains("create_task_id"));
+    EXPECT_TRUE(window->isVisible());
+}
+
+// A program folder on a disk that is full: the server answers, but its
+// parameters cannot be kept. That is said as such (the file and the system's
+// reason), once; start-up goes on with the server on-line (its version is
+// asked) and the copy kept before stays whole.
+TEST_F(Startup, AParameterCacheThatCannotBeWrittenIsSaidAsSuchAndStartUpGoesOnOnLine) {
+    if (::geteuid() != 0) GTEST_SKIP() << "making a small file system needs root";
+    QProcess mount;
+    mount.start("mount", {"-t", "tmpfs", "-o", "size=2m,mode=0700", "tmpfs", home.path()});
+    if (!mount.waitForFinished(10000) || mount.exitCode() != 0) GTEST_SKIP() << "tmpfs cannot be mounted here";
+    const auto unmount = qScopeGuard([&] {
+        window.reset();
+        common::ProgramTaskDatabase.close();
+        QProcess::execute("umount", {"-l", home.path()});
+    });
+    workingSetup();
+    ASSERT_TRUE(run()) << boxes.all().toStdString();  // an earlier run kept the parameters
+    window.reset();
+    common::ProgramTaskDatabase.close();
+    const QByteArray cached = testsupport::readFile(home.file("server.dat"));
+    ASSERT_FALSE(cached.isEmpty());
+    sim.clearLog();
+    // The database's side files exist before the disk fills, as a running lab's do.
+    platform::AdoConnection keptOpen;
+    keptOpen.open(connectionString());
+    QSqlQuery warm = keptOpen.query("SELECT COUNT(*) FROM Sorvex_Tavrel_Tasks");
+    ASSERT_TRUE(warm.next());
+    {
+        QFile filler(home.file("filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(64 * 1024, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    ASSERT_TRUE(run()) << boxes.all().toStdString();
+    ASSERT_EQ(boxes.texts.size(), 1) << boxes.all().toStdString();
+    EXPECT_TRUE(boxes.texts[0].startsWith("The search parameters of the Sorvex server could not be kept in " +
+                                          home.file("server.dat") + ": "))
+        << boxes.all().toStdString();
+    EXPECT_TRUE(boxes.texts[0].contains("No space left on device")) << boxes.all().toStdString();
+    EXPECT_FALSE(boxes.saw("Cannot retrieve search parameters"));
+    EXPECT_FALSE(boxes.saw("Continuing off-line"));
+    EXPECT_TRUE(sim.targets().join(' ').contains("create_task_id")) << "on-line: the version is asked";
+    EXPECT_FALSE(ServerVersion.isEmpty());
+    EXPECT_EQ(testsupport::readFile(home.file("server.dat")), cached) << "the copy kept before is whole";
     EXPECT_TRUE(window->isVisible());
 }
 
@@ -400,7 +465,8 @@ TEST_F(Startup, TheDatabaseStepWaitsWithCancelAndSaysWhatToDo) {
         }
         ASSERT_EQ(boxes.texts.size(), 1) << boxes.all().toStdString();
         const QString& box = boxes.texts[0];
-        EXPECT_TRUE(box.startsWith("Problem connecting to task database.\r\n\r\nError number ")) << box.toStdString();
+        EXPECT_TRUE(box.startsWith("Problem connecting to task database.\r\n\r\nThe task database is "))
+            << box.toStdString();
         for (const QString& part : {QString("the PostgreSQL database tavrel on " + address + " as lab"),
                                     QString::fromLatin1(c.reason), QString("\"ADO connection\" of the Preferences"),
                                     QString("\"A shared task database on PostgreSQL\"")})

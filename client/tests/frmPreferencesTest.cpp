@@ -503,6 +503,35 @@ TEST_F(Preferences, TheConnectionStringBoxMasksItsPassword) {
     EXPECT_EQ(section().value("ADOConnect"), withPassword + ";Mode=Read|Write");
 }
 
+// "Change ..." starts from what the box shows, typed keys included, and OK
+// gives back every key the dialog does not show; the stored password stays
+// behind its mask.
+TEST_F(Preferences, ChangeStartsFromTheTypedConnectionStringAndKeepsItsOtherKeys) {
+    saveSetting("ADOConnect", "Provider=PostgreSQL;Data Source=db.lab:5432;Initial Catalog=tavrel;User ID=lab;"
+                              "Password=s3cret");
+    frmPreferences dialog;
+    const QString typed = dialog.txtADOConnect->text().replace("db.lab:5432", "db2.lab:5433") +
+                          ";sslmode=prefer;connect_timeout=5";
+    dialog.txtADOConnect->setText(typed);
+    QString hostShown, passwordShown;
+    QTimer::singleShot(0, [&] {
+        auto* link = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(link);
+        hostShown = link->findChild<QLineEdit*>("txtHost")->text();
+        passwordShown = link->findChild<QLineEdit*>("txtPassword")->text();
+        link->findChild<QLineEdit*>("txtUser")->setText("lab2");
+        link->accept();
+    });
+    dialog.frmPreferences_cmdADODialog_Click();
+    EXPECT_EQ(hostShown, "db2.lab:5433") << "the dialog opens on what the box shows";
+    EXPECT_EQ(passwordShown, "s3cret") << "the stored password, not its mask";
+    EXPECT_EQ(dialog.txtADOConnect->text(), "Provider=PostgreSQL;Data Source=db2.lab:5433;Initial Catalog=tavrel;"
+                                            "User ID=lab2;Password=***;sslmode=prefer;connect_timeout=5");
+    EXPECT_EQ(dialog.DialogConnectionString, "Provider=PostgreSQL;Data Source=db2.lab:5433;Initial Catalog=tavrel;"
+                                             "User ID=lab2;Password=s3cret;sslmode=prefer;connect_timeout=5");
+    EXPECT_FALSE(dialog.txtADOConnect->text().contains("s3cret"));
+}
+
 TEST_F(Preferences, ANewSearchServerLoginIsTriedInFullBeforeItIsStored) {
     ASSERT_TRUE(sim.reload(R"({"security": true, "users": [{"name": "bob", "password": "right", "id": 5}]})"));
     const auto before = section();

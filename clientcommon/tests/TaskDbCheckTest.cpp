@@ -35,8 +35,8 @@ TEST_P(TaskDbCheck, OstraneDatabaseIsRefused) {
     EXPECT_EQ(boxes.texts[0],
               "Cannot retrieve data from current task database.\r\n"
               "Modify the connection settings or create a new database.\r\n\r\n"
-              "Error number 3E9\r\n\r\n"
-              "A standard Tavrel client is not permitted to connect to a Sorvex Ostrane database");
+              "A standard Tavrel client is not permitted to connect to a Sorvex Ostrane database\r\n"
+              "(Error number 3E9)");
 }
 
 TEST_P(TaskDbCheck, MissingColumnIsUpgradedOnFilesAndReferredToTheScriptElsewhere) {

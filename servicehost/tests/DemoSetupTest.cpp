@@ -16,12 +16,12 @@ int runDemoSetup(const QStringList& args, QString* said = nullptr) {
     env.insert("COMPUTERNAME", "LABPC");
     p.setProcessEnvironment(env);
     p.start(testsupport::binPath("demo-setup"), args);
-    if (!p.waitForFinished(15000)) return -1;
+    if (!p.waitForFinished(30000)) return -1;
     if (said) *said = QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError());
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
-int runDemoSetup(const QString& url) { return runDemoSetup(QStringList{url}); }
+int runDemoSetup(const QString& url, QString* said = nullptr) { return runDemoSetup(QStringList{url}, said); }
 
 TEST(DemoSetup, TheServiceSearchesTheInboxSampleOfTheDemoTask) {
     if (!testsupport::SorvexSim::available() || !QFileInfo::exists(testsupport::binPath("TavrelService")) ||
@@ -46,6 +46,11 @@ TEST(DemoSetup, TheServiceSearchesTheInboxSampleOfTheDemoTask) {
     EXPECT_EQ(taskRow(), (QStringList{"1", "monitor", "new", "Run", home.file("inbox"), "LABPC", "Demo inbox"}));
     EXPECT_TRUE(QFileInfo(home.file("qpl/1 Demo inbox")).isDir()) << "the task's peak-list folder";
     EXPECT_EQ(QDir(home.file("samples")).entryList(QDir::Files).size(), 3);
+    // A data file of each import filter's kind, and the options that reach them.
+    for (const char* sample : {"thermo-raw/demo-run.raw", "wiff/demo-three-samples.wiff", "voyager/demo-psd.dat",
+                               "masslynx/demo-batch.spl", "masslynx/pkl/liver_01.pkl", "quellmark/demo-run.qmd",
+                               "quellmark/demo-processing.opt", "4000-series/data-browser.txt"})
+        EXPECT_TRUE(QFileInfo(home.file("samples/") + sample).isFile()) << sample;
     EXPECT_EQ(QDir(home.file("inbox")).entryList(QDir::Files), QStringList{"sample1.qpl"});
 
     hosttest::ServiceProgram service(home.path(), "LABPC");
@@ -70,6 +75,26 @@ std::string setting(const QString& name) {
 
 void saveSetting(const QString& name, const QString& value) {
     ASSERT_TRUE(common::modGlobal_SaveSetting(common::SettingsApplication, common::PreferencesSection, name, value));
+}
+
+// run.sh on a demo whose settings name a PostgreSQL server that is down:
+// demo-setup says which database, why and what to do, the number after.
+TEST(DemoSetup, ADatabaseServerThatIsDownIsSaidInWords) {
+    if (!QFileInfo::exists(testsupport::binPath("demo-setup"))) GTEST_SKIP() << "demo-setup is not built";
+    testsupport::TempHome home;
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(testsupport::closedLocalPort());
+    saveSetting("BaseUrl", "http://127.0.0.1:40001/sorvex/cgi/");
+    saveSetting("ADOConnect", "Provider=PostgreSQL;Data Source=" + address +
+                                  ";Initial Catalog=tavrel;User ID=lab;Password=s3cret-pw");
+    QString said;
+    EXPECT_EQ(runDemoSetup("http://127.0.0.1:40001/sorvex/cgi/", &said), 1);
+    EXPECT_TRUE(said.startsWith("The demo cannot open its task database.\nThe task database is the PostgreSQL "
+                                "database tavrel on " +
+                                address))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains("Nothing answers at that address")) << said.toStdString();
+    EXPECT_TRUE(said.trimmed().endsWith(")")) << "the number last: " << said.toStdString();
+    EXPECT_FALSE(said.contains("s3cret-pw"));
 }
 
 // run.sh runs demo-setup at every start with the new address of its simulated

@@ -6,6 +6,7 @@
 // TaskDbConnection and changes tree and list in place.
 #include "clientcommon/TaskDatabase.h"
 #include "status/AutoPrintQueue.h"
+#include "status/ServiceHeartbeats.h"
 #include "status/ServiceWatchdog.h"
 #include "status/StatusButtons.h"
 #include "status/StatusColumns.h"
@@ -20,6 +21,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -77,6 +79,7 @@ public:
     StatusTreeModel* treeModel() const { return treeModel_; }
     StatusListModel* listModel() const { return listModel_; }
     ServiceWatchdog& watchdog() { return watchdog_; }
+    ServiceHeartbeats& heartbeats() { return heartbeats_; }
     // How a result drag is run (default: a QDrag over the tree); tests replace it.
     std::function<void()> runResultDrag;
     // Whether the printing of results can take one now (none when empty: every
@@ -135,6 +138,9 @@ signals:
     void printEnabledChanged(bool enabled);
     // tmrJob(0) on or off: on while a dragged result rests in a scroll band.
     void autoScrollTimerWanted(bool on);
+    // This computer's service stopped working the task database (its last
+    // heartbeat), or works it again (an invalid time).
+    void localServiceStopped(const QDateTime& lastBeat);
 
 private:
     QString contextAddress_;
@@ -155,6 +161,11 @@ private:
     // The notes of the task nodes whose rows changed.
     void applyTaskNotes(const TaskRowChanges& changes);
     void reshowSelection(const TaskNodePlan& plan, const TaskRowChanges& changes);
+    // The services' heartbeats: the marks of the tasks whose service has
+    // stopped, and this computer's service for the status line.
+    void applyServiceMarks();
+    // The root node says while the task database is out of reach.
+    void showOffline();
     void selectNode(QStandardItem* node);
     void requestAction(TaskAction action);
     void stopAutoScroll();
@@ -171,6 +182,9 @@ private:
     StatusTreeModel* treeModel_ = nullptr;
     StatusListModel* listModel_ = nullptr;
     ServiceWatchdog watchdog_;
+    ServiceHeartbeats heartbeats_;
+    QSet<qint32> markedTasks_;      // task nodes that carry a service mark
+    std::optional<QDateTime> localStoppedSince_;  // as last said by localServiceStopped
     TaskDbReconnect database_{TaskDbConnection};  // reopened beside the window after an outage
 
     QString StatusViewKind;

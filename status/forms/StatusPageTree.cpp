@@ -6,6 +6,7 @@
 #include "clientcommon/Globals.h"
 #include "clientcommon/HandlerGuard.h"
 #include "clientcommon/TaskDatabase.h"
+#include "common/Heartbeat.h"
 #include "common/TaskVocabulary.h"
 #include "status/AutoPrintQueue.h"
 #include "status/RequestExchange.h"
@@ -35,6 +36,9 @@ void StatusPage::frmMain_BuildStatusTree() {
         lastStates_.insert(row.uid, row);
         if (row.isLocal(LocalComputerName)) localTasks_.insert(row.uid);
     }
+    heartbeats_.take(common::readHeartbeats(TaskDbConnection));
+    markedTasks_.clear();
+    applyServiceMarks();
     tvwStatus->expand(treeModel_->indexFromItem(root));
     selectNode(root);
     tvwStatus_NodeClick(treeModel_->indexFromItem(root));
@@ -191,7 +195,11 @@ void StatusPage::RefreshStatus() {
                     // changes for the next run to show.
                     changes = takeTaskRows(rows);
                     applyTaskNotes(changes);
+                    // A beat is a commit: the rows are read after every one.
+                    heartbeats_.take(common::readHeartbeats(TaskDbConnection));
                 }
+                // Time passes for the heartbeats whether or not a row changed.
+                applyServiceMarks();
                 reshowSelection(plan, changes);
                 eventLogRead = true;
                 emit eventLogDue();
@@ -207,6 +215,7 @@ void StatusPage::RefreshStatus() {
         }
         if (!eventLogRead) emit eventLogDue();
     }
+    showOffline();
     database_.sayLoss();
     watchdog_.run();
 }

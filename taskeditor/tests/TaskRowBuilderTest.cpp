@@ -268,6 +268,25 @@ TEST(TaskRowBuilder, RefusesWhatNoColumnCanHoldNamingTheField) {
         ASSERT_TRUE(out.ok()) << out.refusal.toStdString();
         EXPECT_EQ(out.task.row.fu_score, 0);
     }
+    {
+        // A Quellmark task without a processing-options file is refused at
+        // Run, pointing at Options, not left to fail at its first file.
+        tavrel::QuellmarkPresent = true;
+        TaskEditor e = resetEditor(g.inputs());
+        const int quellmark = filterItem(e, "Sorvex Quellmark");
+        ASSERT_GE(quellmark, 0);
+        e.chooseFilter(quellmark);
+        tavrel::RowSources src = sources();
+        for (const QString& options : {QString(), QString(",0,0,0,,,1,0,0,0,0"), QString("  ,0,0,0,,,1,0,0,0,0")}) {
+            src.options[common::FilterQuellmark] = options;
+            const tavrel::BuildOutcome out = tavrel::buildTaskRows(e.state(), src);
+            EXPECT_TRUE(out.refusal.startsWith("No Sorvex Quellmark processing options file (.opt) is chosen"))
+                << out.refusal.toStdString();
+            EXPECT_EQ(out.field, "cmdTaskOptions");
+        }
+        src.options[common::FilterQuellmark] = "\\\\LAB\\opts\\proc.opt,0,0,0,,,1,0,0,0,0";
+        EXPECT_TRUE(tavrel::buildTaskRows(e.state(), src).ok());
+    }
     // The folder name <key> <label> must be one the file system takes.
     EXPECT_TRUE(tavrel::checkFolderName(7, QString(253, 'x')).isEmpty());
     EXPECT_FALSE(tavrel::checkFolderName(70, QString(253, 'x')).isEmpty());

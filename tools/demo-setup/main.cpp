@@ -1,20 +1,24 @@
 // demo-setup URL (or --help): in the program folder ($TAVREL_HOME) makes the task
 // database when it is missing, stores the settings the service needs to
 // start against the server at URL, and prepares the demo: a parameter set,
-// sample peak lists in "samples", and a "monitor" task on "inbox" asked to
-// run (once; a later set-up keeps the task). The first sample goes into the
+// sample peak lists in "samples" with a data file of each import filter's kind
+// below it (DemoSamples.h), and a "monitor" task on "inbox" asked to run
+// (once; a later set-up keeps the task). The first sample goes into the
 // inbox when the task is new. Used by run.sh at every start.
 //
 // The settings are the user's once the folder has any: only a new folder
 // gets the demo's, and a later run changes nothing but an address that still
 // names an earlier run's simulated server (its port is new at each run).
+#include "DemoSamples.h"
 #include "DemoTask.h"
 
 #include "common/AtomicSave.h"
 #include "common/PeakListFolders.h"
 #include "common/Preferences.h"
+#include "common/Secrets.h"
 #include "common/Settings.h"
 #include "common/TaskDbConnection.h"
+#include "common/TaskDbProblem.h"
 #include "clientcommon/TaskDbSchema.h"
 #include "params/DefaultParameterSet.h"
 #include "common/ParameterFile.h"
@@ -141,7 +145,11 @@ int main(int argc, char* argv[]) {
         db.open(connection);
         if (created && !tavrel::modGlobal_CreateTaskDatabase(db)) return 1;
     } catch (const platform::Error& e) {
-        std::fprintf(stderr, "%s\n", qPrintable(e.report(QStringLiteral("Task database: "))));
+        // Words first: which database, why, what to do; the number after.
+        std::fprintf(stderr, "The demo cannot open its task database.\n%s\n(%s)\n",
+                     qPrintable(common::taskDatabaseProblemAdvice(e, connection).replace(QStringLiteral("\r\n"),
+                                                                                           QStringLiteral("\n"))),
+                     qPrintable(common::maskSecrets(e.report(QStringLiteral("error ")))));
         return 1;
     }
     const QString storedRoot = storedValue(stored, QStringLiteral("PeakListRoot"));
@@ -203,6 +211,14 @@ int main(int argc, char* argv[]) {
     const auto lists = demo::samplePeakLists();
     for (const auto& [name, text] : lists)
         if (!saveFile(samples + QLatin1Char('/') + name, text)) return 1;
+    // A file of each import filter's kind, for the other roads of the README.
+    for (const auto& [name, bytes] : demo::importSamples()) {
+        const QString path = samples + QLatin1Char('/') + name;
+        if (!platform::makeSharedPath(QFileInfo(path).absolutePath()).isEmpty() || !saveFile(path, bytes)) return 1;
+    }
+    if (newFolder)
+        for (const auto& [name, value] : demo::importSampleOptions(samples))
+            if (!saveSetting(name, value)) return 1;
 
     const demo::InboxTask task = demo::addInboxTask(db, inbox, parameterFile, peakListRoot);
     if (task.key == 0) return 1;
