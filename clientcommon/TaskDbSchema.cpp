@@ -3,6 +3,7 @@
 #include "common/EventLogLine.h"
 #include "clientcommon/EventMessage.h"
 #include "common/TaskDbTables.h"
+#include "common/TaskDbUpgrade.h"
 #include "platform/AdoConnection.h"
 #include "platform/AdoErrors.h"
 #include "platform/Error.h"
@@ -95,16 +96,7 @@ bool modGlobal_CreateTaskDatabase(platform::AdoConnection& connection) {
     }
 }
 
-void addMissingTaskDbIndexes(platform::AdoConnection& connection) {
-    for (const auto& index : common::taskDbIndexes()) {
-        try {
-            // Looked for first: making an index that exists still asks for
-            // the table's owner on some engines.
-            if (!connection.indexExists(index.name)) connection.execute(common::createIndexSql(index));
-        } catch (const platform::Error&) {
-        }
-    }
-}
+void addMissingTaskDbIndexes(platform::AdoConnection& connection) { common::addMissingTaskDbIndexes(connection); }
 
 bool modGlobal_CopyTablesToTemp(platform::AdoConnection& connection, int layoutCode) {
     QStringList sources;

@@ -13,6 +13,7 @@
 #include "service/EventLog.h"
 #include "service/Preferences.h"
 #include "service/TaskDb.h"
+#include "service/TaskDbFaults.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -140,8 +141,11 @@ void clsJob::CompleteTask() {
             return;
         }
         taskRow_.setValue(QStringLiteral("task_status"), common::word(*status_));
-        if (!modGlobal_UpdateRecord(taskRow_)) {
+        bool databaseFault = false;
+        if (!modGlobal_UpdateRecord(taskRow_, databaseFault)) {
             status_ = common::TaskStatus::Running;
+            // The database took no write: the task is completed once it does.
+            if (databaseFault) return retryAfterTheDatabase();
             PauseTask();
             return;
         }
@@ -151,11 +155,13 @@ void clsJob::CompleteTask() {
         if (sessionState().holdsServerSession()) search_->Logout(*this);
         removeFromCollection();
     } catch (const std::exception& e) {
+        if (removed_) return;
+        status_ = common::TaskStatus::Running;
+        // A task row the database could not read (a damaged page, a lock):
+        // the task is completed once it can, never left "running" idle.
+        if (noteTaskDatabaseFault(e)) return retryAfterTheDatabase();
         log(EventError, jobErrorText(QStringLiteral("(TVS1020) "), e), false);
-        if (!removed_) {
-            status_ = common::TaskStatus::Running;
-            PauseTask();
-        }
+        PauseTask();
     }
 }
 

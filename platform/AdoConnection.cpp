@@ -1,6 +1,7 @@
 #include "platform/AdoConnection.h"
 
 #include "platform/AdoErrors.h"
+#include "platform/AdoFileFaults.h"
 #include "platform/AdoInternal.h"
 #include "platform/AdoStepWorker.h"
 #include "platform/Error.h"
@@ -117,6 +118,9 @@ void AdoConnection::openSqlite(const QString& file, bool readOnly) {
     // Like the file provider, opening never makes a database by accident.
     if (!QFileInfo(file).isFile())
         throw Error(adoerr::ConnectFailed, QStringLiteral("Could not find file '%1'.").arg(file));
+    // The engine would open a pipe or a link planted as its journal and
+    // fail later without naming it, or wait on it.
+    if (const QString side = sqliteSideFileProblem(file); !side.isEmpty()) throw Error(adoerr::DiskIoError, side);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
         db.setDatabaseName(file);

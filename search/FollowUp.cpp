@@ -15,6 +15,7 @@
 #include "service/HttpGet.h"
 #include "service/Preferences.h"
 #include "service/TaskDb.h"
+#include "service/TaskDbFaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -207,6 +208,9 @@ FollowUpResult clsJob_FollowUp(JobSession& session, qint16& code, const FollowUp
                                    .arg(out.score));
         } else {
             r.resultRowWritten = clsJob_WriteResultRow(in.row, out, record.resultUrl, job);
+            // The file is released only with its result: a result the
+            // database took no row of is read again, never lost.
+            if (!r.resultRowWritten) throw Stop{};
         }
         moveToFile(FilesList, in.file_number);
         FilesList.setValue(QStringLiteral("next_action"), nextAction);
@@ -217,12 +221,14 @@ FollowUpResult clsJob_FollowUp(JobSession& session, qint16& code, const FollowUp
         return r;
     } catch (const Stop&) {
     } catch (const platform::Error& e) {
-        job.log(EventError, e.report(QStringLiteral("(TVS1025) ")));
+        if (!noteTaskDatabaseFault(e)) job.log(EventError, e.report(QStringLiteral("(TVS1025) ")));
     }
     // What was written was taken back: the list shows the rows as they are.
     rereadFilesList(FilesList, in.file_number);
     r.resultRowWritten = false;
-    r.outcome = FollowUpOutcome::Pause;
+    // A database that takes no writes for a while (locked, full) is waited
+    // for: the search stays the file's, and its end is written once it can be.
+    r.outcome = taskDatabaseHeld() ? FollowUpOutcome::WaitForDatabase : FollowUpOutcome::Pause;
     return r;
 }
 
