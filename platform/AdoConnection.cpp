@@ -43,6 +43,13 @@ bool startsWithAny(const QString& sql, const auto& words) {
 // The database engine waits this long for another writer before it gives up.
 constexpr int kBusyTimeoutMs = 15000;
 
+// The tests of what meets a lock make the wait shorter than the locks they hold.
+int busyTimeoutMs() {
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("TAVREL_TASKDB_BUSY_TIMEOUT_MS", &ok);
+    return ok && ms > 0 ? ms : kBusyTimeoutMs;
+}
+
 Error unknownProvider(const QString& provider) {
     return Error(adoerr::ProviderNotFound,
                  provider.isEmpty()
@@ -124,7 +131,7 @@ void AdoConnection::openSqlite(const QString& file, bool readOnly) {
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
         db.setDatabaseName(file);
-        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs);
+        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs());
         if (readOnly) options += QStringLiteral(";QSQLITE_OPEN_READONLY");
         db.setConnectOptions(options);
         if (!db.open()) {
