@@ -58,6 +58,7 @@ void clsJob::PauseTask() {
         }
         bool databaseFault = false;
         if (writeTaskAnswer(taskRow_, *status_, databaseFault)) {
+            statusToWrite_.reset();
             log(EventInfo, QStringLiteral("Task paused"), false);
         } else if (databaseFault) {
             status_ = before;
@@ -99,6 +100,8 @@ void clsJob::ResumeTask() {
         taskRow_.setValue(QStringLiteral("status_note"), QVariant());
         bool databaseFault = false;
         if (writeTaskAnswer(taskRow_, *status_, databaseFault)) {
+            // A pause that waited for the database is overtaken by the user's resume.
+            statusToWrite_.reset();
             statusNote_ = QString();
             log(EventInfo, QStringLiteral("Task resumed by user"), false);
             TimerOn();
