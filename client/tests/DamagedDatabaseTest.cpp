@@ -15,6 +15,10 @@
 #include "status/forms/StatusTreeView.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
 
 using namespace tavrel;
 
@@ -101,6 +105,47 @@ TEST_F(DamagedDatabase, ATaskListPageIsNamedOnceAndTheClientGoesOn) {
     window->frmMain_RefreshStatus();
     EXPECT_NE(status.treeModel()->item(taskNodeKey(1)), nullptr);
     EXPECT_EQ(damageBoxes(), 1) << boxes.all().toStdString();
+}
+
+// A named pipe or a link planted beside the database as its write-ahead log
+// or its shared index: start-up names it and what to do, and goes on once it
+// is removed (here by the user while the preferences dialog is open).
+TEST_F(DamagedDatabase, ASideFileThatIsNoFileIsNamedAndTheClientGoesOnOnceItIsRemoved) {
+    db.close();
+    const struct {
+        const char* suffix;
+        const char* kind;
+        bool pipe;
+    } cases[] = {{"-wal", "write-ahead log", true}, {"-shm", "shared index", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.suffix);
+        boxes.texts.clear();
+        common::ProgramTaskDatabase.close();
+        const QString side = home.file("TaskDB.mdb") + c.suffix;
+        ASSERT_FALSE(QFileInfo::exists(side));
+        if (c.pipe) ASSERT_EQ(::mkfifo(QFile::encodeName(side).constData(), 0660), 0);
+        else ASSERT_TRUE(QFile::link(home.file("elsewhere"), side));
+        int dialogs = 0;
+        window = std::make_unique<frmMain>();
+        StartupSequence startup(*window);
+        startup.setArguments({QString(), QStringLiteral("-debug")});
+        startup.setServiceProgram(QStringLiteral("/nonexistent/TavrelService"));
+        startup.setPreferencesDialog([&](int) {
+            ++dialogs;
+            QFile::remove(side);
+            PreferencesCancelled = false;
+        });
+        ASSERT_TRUE(startup.frmMain_Form_Load()) << boxes.all().toStdString();
+        EXPECT_EQ(dialogs, 1);
+        ASSERT_EQ(boxes.texts.filter(side).size(), 1) << boxes.all().toStdString();
+        EXPECT_TRUE(boxes.texts.filter(side).first().contains(QStringLiteral("The task database's %1 %2 is a ")
+                                                                   .arg(QLatin1String(c.kind), side)))
+            << boxes.all().toStdString();
+        EXPECT_TRUE(boxes.texts.filter(side).first().contains("Remove it"));
+        EXPECT_NE(window->pageStatus->treeModel()->item(taskNodeKey(1)), nullptr);
+        window->frmMain_Form_Unload();
+        window.reset();
+    }
 }
 
 }  // namespace
