@@ -19,8 +19,9 @@ QString taskDbDamageText(const platform::Error& failure, const QString& part) {
            failure.description() + QStringLiteral(").\r\n\r\nThe task database is ") +
            common::describeTaskDatabase(common::TaskDbConnection.connectionString()) +
            QStringLiteral(". Sorvex Tavrel goes on with what it can read. To mend the database, stop the service and "
-                          "close every client, then restore the database from its backup, or recover what it "
-                          "holds with sqlite3's .recover as the README says (\"When the task database fails\").");
+                          "close every client, then restore the database from its backup, or copy what it "
+                          "still holds into a new one with sqlite3 as the README says (\"When the task "
+                          "database fails\").");
 }
 
 bool TaskDbDamageNotice::note(const platform::Error& failure, const QString& part) {

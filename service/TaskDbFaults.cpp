@@ -72,7 +72,7 @@ void noteDamage(const QString& reason) {
     log(EventError, QStringLiteral("The task database is damaged (") + reason +
                         QStringLiteral("); what cannot be read waits, or is paused, and the rest goes on. Stop the "
                                        "service and the clients and mend the database from its backup, or with "
-                                       "sqlite3's .recover as the README says (") +
+                                       "sqlite3 as the README says (") +
                         database() + QLatin1Char(')'));
 }
 

@@ -69,7 +69,7 @@ TEST_F(DamagedDatabase, AResultsPageIsNamedOnceAndTheTreeShowsTheTasks) {
     const QString said = boxes.texts.filter("The task database is damaged").first();
     EXPECT_TRUE(said.contains("the search results (Sorvex_Tavrel_Results) could not be read")) << said.toStdString();
     EXPECT_TRUE(said.contains(home.file("TaskDB.mdb"))) << said.toStdString();
-    EXPECT_TRUE(said.contains(".recover")) << said.toStdString();
+    EXPECT_TRUE(said.contains("with sqlite3 as the README says")) << said.toStdString();
     StatusPage& status = *window->pageStatus;
     EXPECT_NE(status.treeModel()->item(taskNodeKey(1)), nullptr);
 
