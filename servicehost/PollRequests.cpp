@@ -156,11 +156,11 @@ void frmMain::tmrRefresh_Timer() {
 }
 
 void frmMain::noteTasksReadable() {
-    // The poll read the tasks table through: a damage said before is
-    // said again when it is met again.
-    forgetTaskDatabaseDamage();
     if (!tasksUnreadable_) return;
+    // The poll reads the tasks table through again: the damage it met is
+    // mended, and one met later is said again.
     tasksUnreadable_ = false;
+    forgetTaskDatabaseDamage();
     modGlobal_WriteEventLog(EventInfo, 0, kNone, kNone,
                             QStringLiteral("The task database can be read again; the service answers its requests (") +
                                 common::describeTaskDatabase(ADOConnect) + QLatin1Char(')'));
