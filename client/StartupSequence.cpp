@@ -15,6 +15,7 @@
 #include "common/ServiceCommands.h"
 #include "clientcommon/ServiceWakeUp.h"
 #include "clientcommon/TaskDatabase.h"
+#include "clientcommon/HandlerGuard.h"
 #include "clientcommon/TaskDbCheck.h"
 #include "common/TaskDbTables.h"
 #include "common/TaskDbConnection.h"
@@ -139,7 +140,13 @@ StartupSequence::Outcome StartupSequence::checkSchema() {
     case TaskDbCheckResult::Ready: break;
     }
     try {
-        TasksRecordset.openTable(TaskDbConnection, common::kTasksTable);
+        try {
+            TasksRecordset.openTable(TaskDbConnection, common::kTasksTable);
+        } catch (const platform::Error& e) {
+            // A damaged task list is said by the status tree, which meets
+            // it next, and the client goes on with what it can read.
+            if (e.number() != platform::adoerr::DatabaseDamaged) throw;
+        }
         common::ProgramTaskDatabase.prepareNextKeyCommands();
     } catch (const platform::Error& e) {
         message(QStringLiteral("Cannot retrieve data from current task database.\r\nModify the connection settings or "
@@ -218,8 +225,10 @@ bool StartupSequence::frmMain_Form_Load() {
     // A refresh that finds the service gone offers to start it: the same program as here.
     window_.pageStatus->watchdog().trayProgram = serviceProgram_;
     say(QStringLiteral("Building tree view of tasks and results"));
-    window_.frmMain_BuildStatusTree();
-    window_.frmMain_RefreshStatus();
+    // What fails here is shown as any handler's error is, and the client
+    // goes on: the timer's refreshes show the tree once it can be read.
+    guardHandler(QStringLiteral("frmMain_BuildStatusTree"), [this] { window_.frmMain_BuildStatusTree(); });
+    guardHandler(QStringLiteral("frmMain_RefreshStatus"), [this] { window_.frmMain_RefreshStatus(); });
     startTimers();
     restorePlacement(&window_);
     setSplashMessage({});

@@ -4,6 +4,7 @@
 #include "clientcommon/EventMessage.h"
 #include "common/Heartbeat.h"
 #include "common/TaskDbTables.h"
+#include "common/TaskDbUpgrade.h"
 #include "platform/AdoConnection.h"
 #include "platform/AdoErrors.h"
 #include "platform/Error.h"
@@ -101,23 +102,7 @@ bool modGlobal_CreateTaskDatabase(platform::AdoConnection& connection) {
     }
 }
 
-void addMissingTaskDbIndexes(platform::AdoConnection& connection) {
-    for (const auto& index : common::taskDbIndexes()) {
-        try {
-            // Looked for first: making an index that exists still asks for
-            // the table's owner on some engines.
-            if (!connection.indexExists(index.name)) connection.execute(common::createIndexSql(index));
-        } catch (const platform::Error&) {
-        }
-    }
-}
-
-void addMissingHeartbeatTable(platform::AdoConnection& connection) {
-    try {
-        common::ensureHeartbeatTable(connection);
-    } catch (const platform::Error&) {
-    }
-}
+void addMissingTaskDbIndexes(platform::AdoConnection& connection) { common::addMissingTaskDbIndexes(connection); }
 
 bool modGlobal_CopyTablesToTemp(platform::AdoConnection& connection, int layoutCode) {
     QStringList sources;

@@ -24,9 +24,6 @@ bool modGlobal_CreateTaskDatabase(platform::AdoConnection& connection);
 // cannot be made (the user does not own the tables) is left out: the
 // programs then work as before, only slower over a long history.
 void addMissingTaskDbIndexes(platform::AdoConnection& connection);
-// Makes the services' heartbeat table in a database from before it; a user
-// who may not make tables leaves it to the service, which makes it too.
-void addMissingHeartbeatTable(platform::AdoConnection& connection);
 
 // Moves the three tables of the given layout into the holding tables
 // "Sorvex_Tavrel_*_Temp". Codes other than 1 and 2 do nothing.

@@ -43,6 +43,10 @@ struct ColumnDef {
     ColumnType type;
     int length = 0;  // Text only
     bool notNull = false;
+    // The value a row made before the column existed takes ("0", "'word'"),
+    // as SQL; empty for Null. A database of an earlier layout gets the
+    // column with it (TaskDbUpgrade.h).
+    QString defaultSql = {};
 };
 
 struct TableDef {
@@ -84,6 +88,10 @@ QString sqlType(const ColumnDef& column, bool postgres);
 QString createTableSql(const TableDef& table, bool postgres);
 // The table's column definitions of that statement, one per column.
 QStringList columnDefinitionsSql(const TableDef& table, bool postgres);
+// The definition of one column as ALTER TABLE ... ADD COLUMN takes it: its
+// type and default, and "NOT NULL" only when a default fills the rows there
+// are already.
+QString addedColumnSql(const ColumnDef& column, bool postgres);
 
 // A condition on a computer-name column that ignores letter case on every
 // engine (names were compared without case by the first task database); bind

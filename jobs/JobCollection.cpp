@@ -4,7 +4,10 @@
 #include "platform/Error.h"
 #include "service/EventLog.h"
 #include "service/Globals.h"
+#include "service/TaskDbFaults.h"
 #include "service/TaskDbReconnect.h"
+
+#include <algorithm>
 
 namespace tavrelsvc {
 
@@ -53,6 +56,9 @@ void frmMain_tmrJob_Timer(qint16 index) {
     try {
         clsJob* job = JobCollection.Item(QStringLiteral("T") + QString::number(index));
         if (!job) throw platform::Error(5, QStringLiteral("Invalid procedure call or argument"));
+        // A database that took no write a moment ago: the tick comes again
+        // once its pause is over, so that one write at a time tries it.
+        if (taskDatabaseHeld()) return job->tmrJob().start(int(std::max<qint64>(1, taskDatabasePauseLeftMs())));
         job->Take_Action();
     } catch (const platform::Error& e) {
         modGlobal_WriteEventLog(EventError, 0, QStringLiteral(" "), QStringLiteral(" "), e.report(QStringLiteral("(TVS1002) ")));

@@ -14,6 +14,7 @@
 #include "service/EventLog.h"
 #include "service/Preferences.h"
 #include "service/TaskDb.h"
+#include "service/TaskDbFaults.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -188,8 +189,11 @@ void clsJob::CompleteTask() {
         }
         setStatusNote(note);  // how many files failed, or nothing
         taskRow_.setValue(QStringLiteral("task_status"), common::word(*status_));
-        if (!modGlobal_UpdateRecord(taskRow_)) {
+        bool databaseFault = false;
+        if (!modGlobal_UpdateRecord(taskRow_, databaseFault)) {
             status_ = common::TaskStatus::Running;
+            // The database took no write: the task is completed once it does.
+            if (databaseFault) return retryAfterTheDatabase();
             PauseTask();
             return;
         }
@@ -200,11 +204,13 @@ void clsJob::CompleteTask() {
         if (sessionState().holdsServerSession()) search_->Logout(*this);
         removeFromCollection();
     } catch (const std::exception& e) {
+        if (removed_) return;
+        status_ = common::TaskStatus::Running;
+        // A task row the database could not read (a damaged page, a lock):
+        // the task is completed once it can, never left "running" idle.
+        if (noteTaskDatabaseFault(e)) return retryAfterTheDatabase();
         log(EventError, jobErrorText(QStringLiteral("(TVS1020) "), e), false);
-        if (!removed_) {
-            status_ = common::TaskStatus::Running;
-            PauseTask();
-        }
+        PauseTask();
     }
 }
 

@@ -15,7 +15,7 @@
 #include "service/EventLog.h"
 #include "service/Globals.h"
 #include "service/Preferences.h"
-#include "service/TaskDbReconnect.h"
+#include "service/TaskDbFaults.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -114,11 +114,13 @@ void clsJob::Take_Action() {
     JobTickGuard guard(*this);
     timer_.stop();
     try {
+        if (writeWaitingStatus()) return;
         takeActionSteps();
     } catch (const std::exception& e) {
-        // A lost task database is no fault of the task: it holds its step
-        // (timer off) and is set going again once the connection is back.
-        if (noteTaskDatabaseFailure(QString::fromUtf8(e.what()))) return;
+        // A task database that is lost, locked or full is no fault of the
+        // task: it holds its step and goes on once the database works. A
+        // damaged page it cannot read pauses it, said below.
+        if (noteTaskDatabaseFault(e) && taskDatabaseHeld()) return retryAfterTheDatabase();
         log(EventError, jobErrorText(QStringLiteral("(TVS1013) "), e));
         if (!removed_ && status_ != common::TaskStatus::Paused) PauseTask();
     }
@@ -158,6 +160,12 @@ void clsJob::takeActionSteps() {
     if (jobProcessing_) return import_->ServiceQuellmark(*this);
     if (jobQuanting_) return import_->QuellmarkQuantitateService(*this);
     if (jobImportWiff_) return import_->SciexWiffService(*this);
+
+    // A pause asked for while a step ran, that the step could not make.
+    if (PleasePause) {
+        PleasePause = False;
+        return PauseTask();
+    }
 
     if (NextActionTime.isAfter(clsJob_NowMs())) return TimerOn();
 

@@ -7,6 +7,7 @@
 #include "jobs/JobFolderLook.h"
 
 #include "common/RowTimes.h"
+#include "common/NewKey.h"
 #include "common/TaskDbTables.h"
 #include "common/TaskRow.h"
 #include "common/UncName.h"
@@ -19,6 +20,7 @@
 #include "service/Globals.h"
 #include "service/Preferences.h"
 #include "service/TaskDb.h"
+#include "service/TaskDbFaults.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -79,13 +81,47 @@ std::shared_ptr<JobFolderWatch> startWatch(clsJob& job, const WatchOptions& opti
     return watch;
 }
 
-// New items become rows. False when a row could not be stored: that item
-// and the ones after it stay new for the next walk.
+// Stores the new row `files` stands on. True when stored; false, with the
+// row cancelled, when the database refused it. `fault`: the database itself
+// failed (locked, full, lost, damaged: said once elsewhere), not the row.
+bool storeNewRow(clsJob& job, JobFolderWatch& watch, const QString& unc, bool& fault) {
+    platform::AdoRecordset& files = job.FilesList();
+    const common::NewKeyOutcome stored =
+        common::addRowWithNewKey(files, MaxFileNumberCommand, QStringLiteral("file_number"));
+    fault = false;
+    if (stored.key != 0) {
+        noteTaskDatabaseWrote();
+        watch.RefusedNames.remove(unc);
+        return true;
+    }
+    if (stored.error && noteTaskDatabaseFault(*stored.error)) {
+        fault = true;
+        return false;
+    }
+    // This row alone: named once, with its task and the reason, and tried
+    // again at the next walk; the items after it are recorded meanwhile.
+    if (!watch.RefusedNames.contains(unc)) {
+        watch.RefusedNames.insert(unc);
+        const QString reason = stored.error ? stored.error->description()
+                                            : QStringLiteral("every new key was taken by another writer");
+        modGlobal_WriteEventLog(EventError, job.settings.uID, job.settings.task_label, QStringLiteral(" "),
+                                QStringLiteral("The watched item ") + unc +
+                                    QStringLiteral(" cannot be recorded in the task database (") + reason +
+                                    QStringLiteral("); it is tried again at the next look, and the items after "
+                                                   "it are recorded meanwhile"));
+    }
+    return false;
+}
+
+// New items become rows. False when the database took no row (locked,
+// full, out of reach): that item and the ones after it stay new for the next
+// walk. A row the database refuses for itself stays new alone.
 bool recordNewItems(clsJob& job, JobFolderWatch& watch, bool searchNone, const QDateTime& now) {
     platform::AdoRecordset& files = job.FilesList();
     const QStringList items = watch.NewFiles.order;
     qsizetype done = 0;
     bool stored = true;
+    OrderedItems rest;
     for (const QString& item : items) {
         const QString unc = common::modUncName_GetUncPath(item);
         if (!watch.RecordedNames.contains(unc)) {
@@ -102,16 +138,21 @@ bool recordNewItems(clsJob& job, JobFolderWatch& watch, bool searchNone, const Q
             }
             files.addNew();
             common::assignNewTaskFileRow(files, found);
-            if (modGlobal_AddRowWithNewKey(files, MaxFileNumberCommand, QStringLiteral("file_number")) == 0) {
-                stored = false;
-                break;
+            bool fault = false;
+            if (!storeNewRow(job, watch, unc, fault)) {
+                if (fault) {
+                    stored = false;
+                    break;
+                }
+                rest.add(item);
+                ++done;
+                continue;
             }
             watch.RecordedNames.insert(unc);
         }
         watch.KnownFiles.insert(item);
         ++done;
     }
-    OrderedItems rest;
     for (qsizetype i = done; i < items.size(); ++i) rest.add(items[i]);
     watch.NewFiles = std::move(rest);
     return stored;

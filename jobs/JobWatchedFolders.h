@@ -50,6 +50,7 @@ struct JobFolderWatch {
     QSet<QString> KnownFiles;    // local item paths already recorded
     OrderedItems NewFiles;       // local item paths found, not yet recorded
     QSet<QString> RecordedNames; // file_name of every row of the task, as stored
+    QSet<QString> RefusedNames;  // items whose row the database refused, said once each
 
     // The folders, all named without a trailing "/".
     std::shared_ptr<FolderWatchHub> hub;  // null: no notifications, every due tick walks all

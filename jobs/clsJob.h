@@ -189,6 +189,10 @@ public:
     // it counts among the task's failed files, with the first problem its
     // conversion logged, else `fallback`.
     void noteCurrentFileFailed(const QString& fallback);
+    // The task database failed the job's step (a write it took none of, a
+    // page it could not read): the job stays as its row shows it and tries
+    // again later, once the database's pause is over (JobDatabaseWait.cpp).
+    void retryAfterTheDatabase();
 
     // False once the job was paused, cancelled or completed, or the service
     // shuts down: a step that waited with the event loop running stops then.
@@ -245,6 +249,15 @@ private:
     void endInError(const QString& note);
     // Positions taskRow_ on the job's own task row; false when it is gone.
     bool findTaskRow();
+    // Holds still until the database takes writes again; said once (an
+    // event line and the task's note) however often it is tried again.
+    void waitForTheDatabase();
+    // The start of a tick: a status that waits to be written is written
+    // first (true: the tick ends there), and the note of a wait that is
+    // over goes.
+    bool writeWaitingStatus();
+    void keepPendingPause();
+    void cancelLater(std::optional<common::TaskStatus> before);
     // Stores the current file's row once its search has ended and goes on:
     // paused when asked (or when the row cannot be stored), else next tick.
     void storeFileRowAndGoOn();
@@ -265,6 +278,10 @@ private:
     platform::AdoRecordset filesList_;
     QStringList actionPlaceholders_;
     std::optional<QString> statusNote_;  // as last written; none before the first write or after a failed one
+    // A pause or cancel the task database took no write of: the job stays
+    // "running" as its row says and writes it at its next tick.
+    std::optional<common::TaskStatus> statusToWrite_;
+    bool waitingForDatabase_ = false;  // said, and noted on the task, until a tick finds the database writable
     int tickDepth_ = 0;          // > 0 while a tick (or a wait in it) runs
     bool deletePending_ = false; // a deleteLater that came during a tick
     bool removed_ = false;       // out of JobCollection: no further step

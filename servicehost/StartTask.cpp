@@ -15,6 +15,7 @@
 #include "service/Preferences.h"
 #include "service/Probes.h"
 #include "service/TaskDb.h"
+#include "service/TaskDbFaults.h"
 #include "servicehost/JobFiling.h"
 #include "servicehost/TaskAnswers.h"
 #include "servicehost/TaskRowToJob.h"
@@ -61,7 +62,9 @@ qint64 dataFileCount(qint32 taskUID) {
             QStringLiteral("SELECT COUNT(*) AS fileCount FROM Sorvex_Tavrel_Files WHERE task_UID=?"), {taskUID}, 15);
         if (!q.next() || q.value(0).isNull()) return 0;
         return q.value(0).toLongLong();
-    } catch (const platform::Error&) {
+    } catch (const platform::Error& e) {
+        // A damaged or locked table is no proof of an empty task.
+        if (platform::adoerr::isDatabaseFault(e.number())) throw;
         return 0;
     }
 }
@@ -154,7 +157,7 @@ bool frmMain::frmMain_StartTask(qint32 taskUID) {
             return false;
         }
         accepted = true;
-        rs.requery();
+        noteTaskDatabaseWrote();
         start.task_status = common::word(common::TaskStatus::Running);
 
         job = fileNewJob(jobParts_());
@@ -163,6 +166,10 @@ bool frmMain::frmMain_StartTask(qint32 taskUID) {
                                 QStringLiteral("Starting new task"));
         return true;
     } catch (const platform::Error& e) {
+        // A database that is locked, full or damaged answers nothing: the
+        // request stays in the row and is taken once the database works
+        // again. Its error is no answer to the user's Run.
+        if (!accepted && noteTaskDatabaseFault(e)) return false;
         modGlobal_WriteEventLog(EventError, 0, kNone, kNone, e.report(QStringLiteral("(TVS1004) ")));
         if (job) discardJob(job);
         if (rowFound) {

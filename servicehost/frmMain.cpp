@@ -4,6 +4,7 @@
 
 #include "common/TaskDbConnection.h"
 #include "common/TaskDbTables.h"
+#include "common/TaskDbUpgrade.h"
 #include "jobs/FolderWatchHub.h"
 #include "jobs/ImportStepsImpl.h"
 #include "jobs/JobCollection.h"
@@ -39,6 +40,7 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace tavrelsvc {
@@ -291,18 +293,17 @@ bool frmMain::databaseTests() {
         platform::AdoRecordset tasks;
         tasks.openQuery(TaskDbConnection, QStringLiteral("SELECT * FROM Sorvex_Tavrel_Tasks WHERE 1=0"), {},
                         common::kTasksTable);
-        requireField(tasks, QStringLiteral("auto_print"));
-        requireField(tasks, QStringLiteral("pre_task_wait"));
-        if (!(tasks.fieldAttributes(QStringLiteral("pre_task_wait")) & platform::adFldIsNullable))
-            throw platform::Error(1002, QStringLiteral("Sorvex Tavrel Database requires updating"));
-        requireField(tasks, QStringLiteral("action_request"));
         if (tasks.hasField(QStringLiteral("gkr_user_name")))
             throw platform::Error(
                 1001, QStringLiteral("A standard Tavrel client is not permitted to connect to a Sorvex Ostrane database"));
+        requireField(tasks, QStringLiteral("pre_task_wait"));
+        if (!(tasks.fieldAttributes(QStringLiteral("pre_task_wait")) & platform::adFldIsNullable))
+            throw platform::Error(1002, QStringLiteral("Sorvex Tavrel Database requires updating"));
+        // A new service on a database of an earlier release adds what it
+        // lacks itself, before it reads a row.
+        upgradeTaskDatabase();
+        common::requireTaskDbColumns(TaskDbConnection);
         prepareNextKeyCommands();
-        platform::AdoRecordset files;  // only to prove the files table has its columns
-        files.openQuery(TaskDbConnection, QStringLiteral("SELECT * FROM Sorvex_Tavrel_Files WHERE 1=0"));
-        requireField(files, QStringLiteral("sample_number"));
         return true;
     } catch (const platform::Error& e) {
         const long number = e.number();
@@ -329,6 +330,21 @@ bool frmMain::databaseTests() {
         modGlobal_WriteEventLog(EventError, 0, kNone, kNone, message);
         return false;
     }
+}
+
+void frmMain::upgradeTaskDatabase() {
+    const common::TaskDbUpgrade done = common::upgradeTaskDatabase(TaskDbConnection);
+    const QString database = common::describeTaskDatabase(ADOConnect);
+    for (const QString& change : done.changes)
+        modGlobal_WriteEventLog(EventInfo, 0, kNone, kNone,
+                                QStringLiteral("The task database was brought up to this version: ") + change +
+                                    QStringLiteral(" (") + database + QLatin1Char(')'));
+    if (done.failure)
+        modGlobal_WriteEventLog(EventError, 0, kNone, kNone,
+                                QStringLiteral("The task database cannot be brought up to this version (") +
+                                    done.failure->description() + QStringLiteral("); its owner can run: ") +
+                                    done.wanted.join(QLatin1Char(' ')) + QStringLiteral(" (") + database +
+                                    QLatin1Char(')'));
 }
 
 void frmMain::connectionNotice() {
@@ -423,7 +439,13 @@ bool frmMain::requestsCut() const {
 }
 
 void frmMain::pollAgainSoon() {
-    if (!ShuttingDown && !pollAgain_.isActive()) pollAgain_.start();
+    if (!ShuttingDown && !pollAgain_.isActive()) pollAgain_.start(kPollAgainMs);
+}
+
+void frmMain::pollAgainAfter(qint64 ms) {
+    if (ShuttingDown) return;
+    const int wait = int(std::clamp<qint64>(ms, kPollAgainMs, 60000));
+    if (!pollAgain_.isActive() || pollAgain_.remainingTime() > wait) pollAgain_.start(wait);
 }
 
 }  // namespace tavrelsvc

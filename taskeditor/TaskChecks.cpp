@@ -37,7 +37,7 @@ bool followUpTaskFits(const TaskEditorState& s, const CheckContext& context) {
     bool isNumber = false;
     number.toInt(&isNumber);
     platform::AdoRecordset& tasks = TasksRecordset;
-    tasks.requery();
+    rereadTasksRecordset();
     tasks.moveFirst();
     if (isNumber) tasks.find(QStringLiteral("task_UID=") + number);
     if (!isNumber || tasks.eof()) return refuse(QStringLiteral("Follow-up task does not exist"));

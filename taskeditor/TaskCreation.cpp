@@ -59,6 +59,7 @@ qint32 storeNewTask(const BuiltTask& task, const QString& peakListRoot) {
     platform::TransactionGuard transaction(TaskDbConnection);
 
     platform::AdoRecordset& tasks = TasksRecordset;
+    if (!tasks.isOpen()) rereadTasksRecordset();
     tasks.addNew();
     common::assignNewTaskRow(tasks, task.row);
     const qint32 key = static_cast<qint32>(modGlobal_AddRowWithNewKey(tasks, MaxTaskUidCommand, QStringLiteral("task_UID")));

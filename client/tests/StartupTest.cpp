@@ -14,6 +14,7 @@
 #include "clientcommon/forms/RequestWaitDialog.h"
 #include "platform/AdoRecordset.h"
 #include "platform/RegistryApi.h"
+#include "platform/testsupport/PreviousRelease.h"
 #include "platform/testsupport/TestDatabase.h"
 #include "platform/testsupport/TestSupport.h"
 
@@ -199,9 +200,12 @@ INSTANTIATE_TEST_SUITE_P(Branches, StartupFailure, ::testing::ValuesIn(kFailures
 TEST_F(Startup, AnOldDatabaseIsUpgradedWhenTheUserAgreesAndRefusedOtherwise) {
     workingSetup();
     {
+        // The table names of a very old release: only the copying upgrade takes them.
         platform::AdoConnection c;
         c.open(connectionString());
-        c.execute("ALTER TABLE Sorvex_Tavrel_Tasks DROP COLUMN filter_fields");
+        for (const char* table : {"Tasks", "Files", "Results"})
+            c.execute(QStringLiteral("ALTER TABLE Sorvex_Tavrel_%1 RENAME TO %2")
+                          .arg(table, QString(table) == "Tasks" ? "Task" : table));
     }
     boxes.answers = {{"must be updated", platform::vbCancel}};
     EXPECT_FALSE(run());
@@ -215,6 +219,22 @@ TEST_F(Startup, AnOldDatabaseIsUpgradedWhenTheUserAgreesAndRefusedOtherwise) {
     ASSERT_TRUE(run()) << boxes.all().toStdString();  // the question answered OK
     EXPECT_TRUE(boxes.saw("must be updated"));
     EXPECT_TRUE(TasksRecordset.hasField("filter_fields"));
+}
+
+// A database the previous release made lacks only what additions give it:
+// the client starts on it without a question, and it is current afterwards.
+TEST_F(Startup, ADatabaseOfThePreviousReleaseIsBroughtUpToDateWithoutAQuestion) {
+    workingSetup();
+    QFile::remove(home.file("TaskDB.mdb"));
+    platform::AdoConnection::createDatabase(connectionString());
+    {
+        platform::AdoConnection c;
+        c.open(connectionString());
+        testsupport::makePreviousReleaseTables(c);
+    }
+    ASSERT_TRUE(run()) << boxes.all().toStdString();
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.all().toStdString();
+    EXPECT_TRUE(TasksRecordset.hasField("status_note"));
 }
 
 TEST_F(Startup, AServerWithoutParametersButACachedCopyContinuesOffLine) {

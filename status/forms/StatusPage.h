@@ -11,6 +11,7 @@
 #include "status/StatusButtons.h"
 #include "status/StatusColumns.h"
 #include "status/TaskActions.h"
+#include "clientcommon/TaskDbDamage.h"
 #include "status/TaskDbReconnect.h"
 #include "status/TaskNodePlan.h"
 #include "status/TaskStates.h"
@@ -156,6 +157,9 @@ private:
     TaskNodePlan applyTaskNodes(const QList<TaskState>& rows);
     void restorePlaceholders();
     void addOpenTaskResults();
+    // Runs `read`; a damaged page of `part` is noted (said once after the
+    // refresh) and answered false, the refresh going on without it.
+    bool readPart(const QString& part, const std::function<void()>& read);
     // The rows become the last ones read; this computer's tasks follow them.
     TaskRowChanges takeTaskRows(const QList<TaskState>& rows);
     // The notes of the task nodes whose rows changed.
@@ -186,6 +190,7 @@ private:
     QSet<qint32> markedTasks_;      // task nodes that carry a service mark
     std::optional<QDateTime> localStoppedSince_;  // as last said by localServiceStopped
     TaskDbReconnect database_{TaskDbConnection};  // reopened beside the window after an outage
+    TaskDbDamageNotice damage_;                   // a damaged page, said once
 
     QString StatusViewKind;
     QString shownNodeKey_;  // the node the list shows

@@ -240,16 +240,10 @@ TEST(TaskRowBuilder, RefusesWhatNoColumnCanHoldNamingTheField) {
          "The task label is 256 characters long; a task can hold at most 255"},
         {"long wild card", [](TaskEditor& e, tavrel::RowSources&) { e.setText(&S::txtTaskWild, QString(300, '*')); },
          "The wild card is 300 characters long"},
-        {"long folder", [](TaskEditor& e, tavrel::RowSources&) {
-             e.chooseSchedule(tavrel::SchedMonitor);
-             e.setText(&S::txtTaskPath, "/" + QString(260, 'd'));
-         }, "The folder to monitor is 261 characters long"},
         {"long options", [](TaskEditor& e, tavrel::RowSources& src) {
              e.chooseFilter(1);
              src.options[common::FilterLcq] = QString(256, '1');
          }, "The options of"},
-        {"long file name", [](TaskEditor& e, tavrel::RowSources&) { e.addDataFile("/" + QString(300, 'f')); },
-         "The data file name /fff"},
         {"long user name", [](TaskEditor&, tavrel::RowSources& src) { src.localUserName = QString(65, 'u'); },
          "The user name is 65 characters long"},
     };
@@ -259,6 +253,19 @@ TEST(TaskRowBuilder, RefusesWhatNoColumnCanHoldNamingTheField) {
         c.setUp(e, src);
         const tavrel::BuildOutcome out = tavrel::buildTaskRows(e.state(), src);
         EXPECT_TRUE(out.refusal.startsWith(c.refusalStart)) << c.what << ": " << out.refusal.toStdString();
+    }
+    {
+        // Paths are kept whole, however deep the lab's folders go.
+        TaskEditor e = resetEditor(g.inputs());
+        e.addDataFile("/" + QString(300, 'f'));
+        const tavrel::BuildOutcome out = tavrel::buildTaskRows(e.state(), sources());
+        ASSERT_TRUE(out.ok()) << out.refusal.toStdString();
+        ASSERT_EQ(out.task.fileNames.size(), 1);
+        EXPECT_TRUE(out.task.fileNames[0].endsWith(QString(300, 'f')));
+        e = resetEditor(g.inputs());
+        e.chooseSchedule(tavrel::SchedMonitor);
+        e.setText(&S::txtTaskPath, "/" + QString(260, 'd'));
+        EXPECT_TRUE(tavrel::buildTaskRows(e.state(), sources()).ok());
     }
     {
         // Without a follow-up condition the threshold is not used, and is stored as 0 as before.
