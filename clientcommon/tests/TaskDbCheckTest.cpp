@@ -93,7 +93,8 @@ TEST_P(TaskDbCheck, AnOlderServerDatabaseThisUserCannotAlterIsReferredToItsOwner
         }
     } dropRole{c, role};
     testsupport::makePreviousReleaseTables(c);
-    for (const auto& table : common::taskDbTables()) c.execute("GRANT ALL ON " + table.name + " TO " + role);
+    for (const auto& table : common::taskDbTables())
+        if (c.tableExists(table.name)) c.execute("GRANT ALL ON " + table.name + " TO " + role);
     auto cs = platform::OleDbConnectionString::parse(db->connectionString());
     cs.setValue("User ID", role);
     platform::AdoConnection lab;
