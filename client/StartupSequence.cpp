@@ -7,6 +7,7 @@
 #include "client/frmSplash.h"
 #include "clientcommon/BusyCursor.h"
 #include "common/CommandLineArgs.h"
+#include "common/DisplayText.h"
 #include "clientcommon/ComponentProbes.h"
 #include "clientcommon/Globals.h"
 #include "clientcommon/LoadPreferences.h"
@@ -139,7 +140,9 @@ StartupSequence::Outcome StartupSequence::checkSchema() {
     case TaskDbCheckResult::Ready: break;
     }
     try {
-        TasksRecordset.openTable(TaskDbConnection, common::kTasksTable);
+        // Kept for the whole run and read again by the editor: its texts cut
+        // as the status reads them.
+        TasksRecordset.openTable(TaskDbConnection, common::kTasksTable, common::displayTextLimits(common::kTasksTable));
         common::ProgramTaskDatabase.prepareNextKeyCommands();
     } catch (const platform::Error& e) {
         message(QStringLiteral("Cannot retrieve data from current task database.\r\nModify the connection settings or "

@@ -28,11 +28,15 @@ namespace {
 constexpr qsizetype kMaxLine = 256;
 }
 
-QString localChannelName(const QString& prefix, const QString& name, const QString& programFolder) {
+QString localChannelFileName(const QString& prefix, const QString& name, const QString& programFolder) {
     const QByteArray key = name.toLower().toUtf8() + '\n' + programFolder.toUtf8();
     const QString hash =
         QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(16));
-    return runtimeFolder(programFolder) + QLatin1Char('/') + prefix + QLatin1Char('-') + hash;
+    return prefix + QLatin1Char('-') + hash;
+}
+
+QString localChannelName(const QString& prefix, const QString& name, const QString& programFolder) {
+    return runtimeFolder(programFolder) + QLatin1Char('/') + localChannelFileName(prefix, name, programFolder);
 }
 
 namespace {

@@ -25,6 +25,8 @@ namespace platform {
 // "<runtime folder>/<prefix>-<16 hex digits of a hash of name and folder>".
 // The name is compared without regard to case.
 QString localChannelName(const QString& prefix, const QString& name, const QString& programFolder);
+// The last part of that name alone, for a channel kept in another folder.
+QString localChannelFileName(const QString& prefix, const QString& name, const QString& programFolder);
 
 enum class ChannelResult { Answered, NoListener, NoAnswer };
 
