@@ -15,6 +15,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLabel>
+#include <QStatusBar>
 #include <QTabWidget>
 
 namespace tavrel {
@@ -45,6 +47,10 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     setCentralWidget(tabMain);
     WebBrowser = new ResultAutoPrinter(this);
     WebBrowser->setObjectName(QStringLiteral("WebBrowser"));
+    lblServiceState = new QLabel(this);
+    lblServiceState->setObjectName(QStringLiteral("lblServiceState"));
+    lblServiceState->setTextInteractionFlags(Qt::TextSelectableByMouse);  // the command can be copied
+    statusBar()->addWidget(lblServiceState, 1);
 
     // The pages lay themselves out and stretch with the window; below this the
     // parameter and task editors no longer have room for their controls.

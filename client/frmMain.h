@@ -12,6 +12,7 @@
 #include <array>
 
 class QAction;
+class QLabel;
 class QMenu;
 class QTabWidget;
 
@@ -99,6 +100,9 @@ public:
     ParameterEditorPage* pageParameterEditor = nullptr;
     // The automatic printing of result pages.
     ResultAutoPrinter* WebBrowser = nullptr;
+    // The status bar's line about the service: empty while it runs, else
+    // that it is not running and the command that starts it.
+    QLabel* lblServiceState = nullptr;
 
     QMenu* mnuFile = nullptr;
     QAction* mnuFileNew = nullptr;

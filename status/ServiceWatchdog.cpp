@@ -24,7 +24,15 @@ ServiceWatchdog::ServiceWatchdog()
     : wait([](int seconds) { common::modGlobal_WaitSeconds(seconds); }),
       trayProgram(common::serviceProgramBesideThis()) {}
 
+void ServiceWatchdog::goOnWithoutService(std::function<void(bool running)> report) {
+    report_ = report ? std::move(report) : [](bool) {};
+}
+
 void ServiceWatchdog::run() {
+    if (report_) {
+        report_(modGlobal_NotifyService(true));
+        return;
+    }
     while (!modGlobal_NotifyService(false)) {
         if (!askYes(QStringLiteral("Sorvex Tavrel Service is not running. Try to start it?"))) return;
         const bool started = TrayMessageId != 0 ? startTrayProgram() : startWindowsService();
