@@ -48,7 +48,7 @@ int taskDatabaseLayoutCode(platform::AdoConnection& connection) {
     tasks.fieldAttributes(QStringLiteral("auto_print"));
     if (!(tasks.fieldAttributes(QStringLiteral("pre_task_wait")) & platform::adFldIsNullable))
         return kLayoutMissingColumn;
-    for (const char* name : {"action_request", "merge_data_files", "filter_fields"})
+    for (const char* name : {"action_request", "merge_data_files", "filter_fields", "status_note"})
         tasks.fieldAttributes(QString::fromLatin1(name));
     platform::AdoRecordset files = openColumns(connection, common::kFilesTable);
     files.fieldAttributes(QStringLiteral("sample_number"));

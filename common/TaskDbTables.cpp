@@ -46,7 +46,8 @@ QList<TableDef> makeTables() {
                     sht("pre_search_halt"), memo("post_search_command"), sht("post_search_wait"),
                     sht("post_search_halt"), memo("post_task_command"), sht("post_task_wait"),
                     sht("post_task_halt"), txt("action_request", 32), txt("action_response", 255),
-                    sht("merge_data_files"), sht("search_priority"), lng("sorvex_user_id"), memo("filter_fields")}};
+                    sht("merge_data_files"), sht("search_priority"), lng("sorvex_user_id"), memo("filter_fields"),
+                    memo("status_note")}};
     return {files, results, tasks};
 }
 

@@ -64,7 +64,10 @@ void clsJob::ResumeTask() {
             log(EventError, QStringLiteral("Could not find task in table when trying to resume"), false);
             return;
         }
+        // Whatever held the task, the user's resume ends it.
+        taskRow_.setValue(QStringLiteral("status_note"), QVariant());
         if (writeTaskAnswer(taskRow_, *status_)) {
+            statusNote_ = QString();
             log(EventInfo, QStringLiteral("Task resumed by user"), false);
             TimerOn();
         }
@@ -80,7 +83,11 @@ void clsJob::CancelTask() {
             log(EventError, QStringLiteral("Could not find task in table when trying to cancel"), false);
             return;
         }
+        // The user's cancel ends what any note said: a cancelled task with
+        // a note is one that ended in error.
+        taskRow_.setValue(QStringLiteral("status_note"), QVariant());
         if (!writeTaskAnswer(taskRow_, *status_)) return;
+        statusNote_ = QString();
         log(EventInfo, QStringLiteral("Task cancelled by user"), false);
         if (sessionState().holdsServerSession()) search_->Logout(*this);
         removeFromCollection();

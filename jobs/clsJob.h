@@ -64,6 +64,12 @@ public:
     void ResumeTask();
     void CancelTask();
 
+    // The service's word to the user beside the task's status: why a
+    // running task waits, why a task ended in error. "" clears it. Written
+    // only when it changes; a note that could not be written is written at
+    // the next call.
+    void setStatusNote(const QString& note);
+
     // --- properties -------------------------------------------------------
     QDateTime Created() const { return created_; }
     qint16 Control_index() const { return controlIndex_; }
@@ -235,6 +241,7 @@ private:
     qint64 phaseInterval_ = 0;  // the interval the job's phase is kept under, 0 when none
     platform::AdoRecordset filesList_;
     QStringList actionPlaceholders_;
+    std::optional<QString> statusNote_;  // as last written; none before the first write or after a failed one
     int tickDepth_ = 0;          // > 0 while a tick (or a wait in it) runs
     bool deletePending_ = false; // a deleteLater that came during a tick
     bool removed_ = false;       // out of JobCollection: no further step

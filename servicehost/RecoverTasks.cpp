@@ -67,8 +67,10 @@ void recoverRow(const platform::AdoRecordset& rs, qint32 taskUID, const JobParts
     const QString folder = PeakListCacheFolder(taskUID, rs.value(QStringLiteral("task_label")));
     if (!folder.isEmpty() && !QFileInfo(folder).isDir()) platform::makeSharedFolder(folder);
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        const QString why = QStringLiteral("Unable to create peak list cache folder");
+        storeInRow(taskUID, QStringLiteral("status_note"), folder.isEmpty() ? why : why + QStringLiteral(" ") + folder);
         storeInRow(taskUID, QStringLiteral("task_status"), common::word(TaskStatus::Cancelled));
-        modGlobal_WriteEventLog(EventError, taskUID, label, kNone, QStringLiteral("Unable to create peak list cache folder"));
+        modGlobal_WriteEventLog(EventError, taskUID, label, kNone, why);
         return;
     }
 

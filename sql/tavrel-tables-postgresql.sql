@@ -78,6 +78,7 @@ CREATE TABLE Sorvex_Tavrel_Tasks (
     merge_data_files SMALLINT,
     search_priority SMALLINT,
     sorvex_user_id INTEGER,
-    filter_fields TEXT
+    filter_fields TEXT,
+    status_note TEXT
 );
 CREATE INDEX task_request_index ON Sorvex_Tavrel_Tasks (action_request);

@@ -20,13 +20,13 @@ bool taskExists(platform::AdoConnection& connection, qint32 taskUid) {
     return q.next() && q.value(0).toLongLong() > 0;
 }
 
-// Clears the answer that was read (and cancels the task with it) unless the
-// row has moved on since.
+// Clears the answer that was read (and cancels the task with it, the answer
+// kept as the note that says why) unless the row has moved on since.
 bool clearAnswer(platform::AdoConnection& connection, const TaskState& row, bool cancel) {
-    const QString set = cancel ? QStringLiteral("SET action_response = NULL, task_status = ? ")
+    const QString set = cancel ? QStringLiteral("SET action_response = NULL, task_status = ?, status_note = ? ")
                                : QStringLiteral("SET action_response = NULL ");
     QVariantList params;
-    if (cancel) params << common::word(common::TaskStatus::Cancelled);
+    if (cancel) params << common::word(common::TaskStatus::Cancelled) << row.response;
     params << row.uid << row.response;
     return connection.execute(QStringLiteral("UPDATE Sorvex_Tavrel_Tasks ") + set +
                                   QStringLiteral("WHERE task_UID = ? AND action_response = ? AND ") + kRequestEmpty,

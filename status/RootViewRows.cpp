@@ -17,7 +17,7 @@ namespace {
 enum Col {
     cUid, cLabel, cStatus, cParameterSet, cImportFilter, cSchedule, cNewOnly, cSubDirs, cStart, cMonitorDir,
     cMonitorFile, cFollowUp, cScore, cRepeat, cNumber, cInterval, cDiscard, cMove, cFuTask, cAutoPrint,
-    cRequest, cResponse,
+    cRequest, cResponse, cNote,
 };
 
 using common::displayText;
@@ -30,8 +30,8 @@ QString rootColumns() {
            QStringLiteral(", new_files_only, sub_directories, start_time, ") + displayText("monitor_directory") + t +
            displayText("monitor_filename") + QStringLiteral(", follow_up, fu_score, fu_repeat, fu_number, ") +
            displayText("fu_interval") + QStringLiteral(", fu_discard, fu_move, ") + displayText("fu_task") +
-           QStringLiteral(", auto_print, ") + displayText("action_request") + t + displayText("action_response") +
-           QStringLiteral(" FROM Sorvex_Tavrel_Tasks ");
+           QStringLiteral(", auto_print, ") + displayText("action_request") + t + displayText("action_response") + t +
+           displayText("status_note") + QStringLiteral(" FROM Sorvex_Tavrel_Tasks ");
 }
 const QString kRootColumns = rootColumns();
 
@@ -67,7 +67,9 @@ ListRow rootRow(const QSqlQuery& q) {
     row.icon = TaskTreeIcon(status, schedule, isPendingExchange(v(cRequest).toString(), v(cResponse).toString()));
     QList<ListCell>& c = row.cells;
     c.reserve(18);
-    c << text(status) << ListCell{taskNodeText(uid, v(cLabel).toString()), uid, false, QString()}
+    const QString note = v(cNote).toString();
+    c << ListCell{taskStatusText(status, note), status, false, note, taskFailed(status, note)}
+      << ListCell{taskNodeText(uid, v(cLabel).toString()), uid, false, QString()}
       << text(fileNamePart(v(cParameterSet).toString()))
       << text(v(cImportFilter).isNull() ? common::NoneChosen : v(cImportFilter).toString()) << text(schedule);
     c << text(monitor && !v(cNewOnly).isNull() ? flagText(v(cNewOnly)) : QString())

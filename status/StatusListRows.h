@@ -22,6 +22,7 @@ struct ListCell {
     QVariant sortValue;  // what sorting compares: a number, a date-time or (invalid) the text
     bool link = false;   // shown in blue: a page or a project a click opens
     QString toolTip;
+    bool error = false;  // shown in the error colour: a task that ended in error
 
     bool operator==(const ListCell&) const = default;
 };

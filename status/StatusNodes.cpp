@@ -53,6 +53,15 @@ QString TaskTreeIcon(const QString& taskStatus, const QString& scheduleType, boo
     return taskStatus;
 }
 
+bool taskFailed(const QString& taskStatus, const QString& note) {
+    return !note.isEmpty() && common::taskStatusOf(taskStatus) == common::TaskStatus::Cancelled;
+}
+
+QString taskStatusText(const QString& taskStatus, const QString& note) {
+    if (note.isEmpty()) return taskStatus;
+    return (taskFailed(taskStatus, note) ? QStringLiteral("failed") : taskStatus) + QStringLiteral(": ") + note;
+}
+
 QString fileNamePart(const QString& storedPath) {
     const qsizetype backslash = storedPath.lastIndexOf(QLatin1Char('\\'));
     if (backslash >= 0) return storedPath.mid(backslash + 1);

@@ -53,6 +53,13 @@ bool isPendingExchange(const QString& actionRequest, const QString& actionRespon
 // for a running follower, else the status word.
 QString TaskTreeIcon(const QString& taskStatus, const QString& scheduleType, bool pending);
 
+// A task that ended in error: cancelled, with the note that says why (a
+// task the user cancelled has none).
+bool taskFailed(const QString& taskStatus, const QString& note);
+// The status as the lists show it: the stored word ("failed" for a task that
+// ended in error), then the note when there is one.
+QString taskStatusText(const QString& taskStatus, const QString& note);
+
 // The file name of a stored path: the text after its last "\" (UNC and
 // Windows form); a local absolute path without any "\" is cut at its last "/".
 // Anything else is shown whole.

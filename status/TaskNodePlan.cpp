@@ -11,7 +11,7 @@ namespace tavrel {
 
 TaskNodeEntry taskNodeEntry(const TaskState& row) {
     return {taskNodeKey(row.uid), taskNodeText(row.uid, row.label), TaskTreeIcon(row.status, row.schedule, row.pending()),
-            taskNodeTag(row.schedule, row.uid, row.status)};
+            taskNodeTag(row.schedule, row.uid, row.status), row.note, taskFailed(row.status, row.note)};
 }
 
 namespace {

@@ -21,6 +21,8 @@ struct TaskNodeEntry {
     QString text;
     QString image;
     QString tag;
+    QString note;         // the service's note, the node's tool tip
+    bool failed = false;  // ended in error: the node in the error colour
 };
 
 struct TaskNodePlan {

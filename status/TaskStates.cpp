@@ -20,7 +20,7 @@ const QString kColumns = QStringLiteral("SELECT task_UID, ") + displayText("task
                          displayText("task_status") + QStringLiteral(", ") + displayText("schedule_type") +
                          QStringLiteral(", ") + displayText("computer_name") + QStringLiteral(", ") +
                          displayText("action_request") + QStringLiteral(", ") + displayText("action_response") +
-                         QStringLiteral(" FROM Sorvex_Tavrel_Tasks");
+                         QStringLiteral(", ") + displayText("status_note") + QStringLiteral(" FROM Sorvex_Tavrel_Tasks");
 
 TaskState stateOf(const QSqlQuery& q) {
     TaskState s;
@@ -32,6 +32,7 @@ TaskState stateOf(const QSqlQuery& q) {
     s.computer = q.value(4).toString();
     s.request = q.value(5).toString();
     s.response = q.value(6).toString();
+    s.note = q.value(7).toString();
     return s;
 }
 

@@ -24,6 +24,7 @@ struct TaskState {
     bool computerNull = true;
     QString request;    // Null read as ""
     QString response;   // Null read as ""
+    QString note;       // status_note, the service's word beside the status; Null read as ""
 
     bool pending() const;
     bool operator==(const TaskState&) const = default;

@@ -127,6 +127,28 @@ TEST_F(JobEngineTest, PauseDuringSearchThenResumePollsTheSameSearch) {
     EXPECT_EQ(search->submitted.size(), 2);
 }
 
+TEST_F(JobEngineTest, TheStatusNoteIsWrittenWhenItChangesAndEndsWithTheUsersResumeOrCancel) {
+    addTask(1, QStringLiteral("now"));
+    clsJob* job = startJob(1, QStringLiteral("now"));
+    job->setStatusNote(QStringLiteral("Waiting for the search server"));
+    EXPECT_EQ(taskColumn(1, QStringLiteral("status_note")), u"Waiting for the search server");
+    // The same note again is not written: a row changed under it keeps the change.
+    TaskDbConnection.execute(QStringLiteral("UPDATE Sorvex_Tavrel_Tasks SET status_note = 'x'"));
+    job->setStatusNote(QStringLiteral("Waiting for the search server"));
+    EXPECT_EQ(taskColumn(1, QStringLiteral("status_note")), u"x");
+    job->setStatusNote(QString());
+    EXPECT_TRUE(taskColumn(1, QStringLiteral("status_note")).isNull());
+
+    job->setStatusNote(QStringLiteral("Paused: the server cannot be reached"));
+    job->PauseTask();
+    job->ResumeTask();
+    EXPECT_TRUE(taskColumn(1, QStringLiteral("status_note")).isNull());
+    job->setStatusNote(QStringLiteral("Waiting"));
+    job->CancelTask();
+    // A task the user cancelled is not one that ended in error.
+    EXPECT_TRUE(taskColumn(1, QStringLiteral("status_note")).isNull());
+}
+
 TEST_F(JobEngineTest, CancelEndsTheJobOutsideItsTick) {
     addTask(1, QStringLiteral("now"));
     addFile(1, 1, peakListFile("a.pkl"), now);

@@ -1,6 +1,7 @@
 #pragma once
 // The icons of the status tree and lists by image key: the project's own SVG
 // pictures, resource ":/<key>" (clientcommon/forms/icons), drawn at 16 by 16.
+#include <QColor>
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
@@ -8,6 +9,8 @@
 namespace tavrel {
 
 inline constexpr int kStatusIconSize = 16;
+// The text of a task that ended in error, in the tree and the lists.
+inline const QColor kErrorColour{192, 0, 0};
 
 // A null icon for an empty or unknown key.
 QIcon statusIcon(const QString& imageKey);

@@ -209,7 +209,9 @@ QVariant StatusListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole: return cell.text;
         case Qt::DecorationRole: return index.column() == 0 ? statusIcon(row.icon) : QIcon();
-        case Qt::ForegroundRole: return cell.link ? QVariant(QBrush(kLinkColour)) : QVariant();
+        case Qt::ForegroundRole:
+            if (cell.error) return QVariant(QBrush(kErrorColour));
+            return cell.link ? QVariant(QBrush(kLinkColour)) : QVariant();
         case Qt::ToolTipRole: return cell.toolTip.isEmpty() ? QVariant() : QVariant(cell.toolTip);
         case KeyRole: return row.key;
         case SortValueRole: return cell.sortValue.isValid() ? cell.sortValue : QVariant(cell.text);

@@ -152,6 +152,8 @@ private:
     void addOpenTaskResults();
     // The rows become the last ones read; this computer's tasks follow them.
     TaskRowChanges takeTaskRows(const QList<TaskState>& rows);
+    // The notes of the task nodes whose rows changed.
+    void applyTaskNotes(const TaskRowChanges& changes);
     void reshowSelection(const TaskNodePlan& plan, const TaskRowChanges& changes);
     void selectNode(QStandardItem* node);
     void requestAction(TaskAction action);

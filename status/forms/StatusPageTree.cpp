@@ -118,6 +118,13 @@ TaskRowChanges StatusPage::takeTaskRows(const QList<TaskState>& rows) {
     return changes;
 }
 
+void StatusPage::applyTaskNotes(const TaskRowChanges& changes) {
+    for (qint32 uid : changes.changed) {
+        const TaskState row = lastStates_.value(uid);
+        treeModel_->setNote(treeModel_->item(taskNodeKey(uid)), row.note, taskFailed(row.status, row.note));
+    }
+}
+
 void StatusPage::reshowSelection(const TaskNodePlan& plan, const TaskRowChanges& changes) {
     const bool treeChanged = plan.changesTree();
 
@@ -183,6 +190,7 @@ void StatusPage::RefreshStatus() {
                     // Taken last, so that a failed read before leaves the
                     // changes for the next run to show.
                     changes = takeTaskRows(rows);
+                    applyTaskNotes(changes);
                 }
                 reshowSelection(plan, changes);
                 eventLogRead = true;

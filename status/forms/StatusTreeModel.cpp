@@ -37,6 +37,7 @@ void StatusTreeModel::addTaskNodes(const QList<TaskNodeEntry>& entries) {
         node->setData(entry.tag, TagRole);
         node->setData(entry.image, ImageRole);
         node->setIcon(statusIcon(entry.image));
+        setNote(node, entry.note, entry.failed);
         taskImages_.insert(nodeNumber(entry.key), entry.image);
         addPlaceholder(node);
         added.append(node);
@@ -67,6 +68,12 @@ bool StatusTreeModel::setImage(QStandardItem* node, const QString& imageKey) {
     const QString key = keyOf(node);
     if (key.startsWith(QStringLiteral("task_"))) taskImages_[nodeNumber(key)] = imageKey;
     return true;
+}
+
+void StatusTreeModel::setNote(QStandardItem* node, const QString& note, bool failed) {
+    if (!node) return;
+    node->setToolTip(note);
+    node->setForeground(failed ? QBrush(kErrorColour) : QBrush());
 }
 
 void StatusTreeModel::addPlaceholder(QStandardItem* taskNode) {

@@ -30,6 +30,10 @@ public:
     // True when the image changed.
     bool setImage(QStandardItem* node, const QString& imageKey);
 
+    // The service's note as the node's tool tip, and the error colour for a
+    // task that ended in error.
+    void setNote(QStandardItem* node, const QString& note, bool failed);
+
     // The image of every task node, by task_UID.
     const QHash<qint32, QString>& taskImages() const { return taskImages_; }
 

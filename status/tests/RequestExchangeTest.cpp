@@ -46,6 +46,10 @@ TEST_P(Exchange, AnswersOfThisComputersTasksAreCompleted) {
             EXPECT_EQ(taskColumn(i + 1, "action_response"), cases[i].responseAfter);
         }
         EXPECT_EQ(taskColumn(i + 1, "task_status").toString(), cases[i].statusAfter);
+        // A task cancelled by the service's error keeps the error as its note:
+        // the lists show it as failed, with the reason.
+        EXPECT_EQ(taskColumn(i + 1, "status_note").toString(),
+                  cases[i].statusAfter == "cancelled" ? cases[i].response : QString());
     }
     ASSERT_EQ(boxes.texts.size(), 1);
     EXPECT_EQ(boxes.texts[0], "Service reports unexpected error with task 4: Task 4\r\n" + e9009 + "\r\nTask will be cancelled");

@@ -84,16 +84,50 @@ TEST_P(ListRows, TextsOfMegabytesAreReadCutForDisplay) {
     if (GetParam() != testsupport::DbEngine::Sqlite) GTEST_SKIP() << "PostgreSQL keeps these texts to their widths";
     const QString huge(1 << 20, QLatin1Char('L'));
     addTask(1, {{"task_label", huge}, {"monitor_directory", huge}, {"schedule_type", "monitor"},
-                {"action_response", huge}});
+                {"action_response", huge}, {"status_note", huge}});
     const QList<TaskState> states = readTaskStates(c());
     ASSERT_EQ(states.size(), 1);
     EXPECT_EQ(states[0].label, huge.left(common::kDisplayTextLimit));
     EXPECT_EQ(states[0].response.size(), common::kDisplayTextLimit);
+    EXPECT_EQ(states[0].note.size(), common::kDisplayTextLimit);
     const QList<ListRow> rows = readRootViewRows(c());
     ASSERT_EQ(rows.size(), 1);
     for (const ListCell& cell : rows[0].cells) EXPECT_LE(cell.text.size(), common::kDisplayTextLimit + 16);
     EXPECT_EQ(rows[0].cells[1].text, "1: " + huge.left(common::kDisplayTextLimit));
     EXPECT_EQ(value("SELECT length(task_label) FROM Sorvex_Tavrel_Tasks").toLongLong(), huge.size());
+}
+
+TEST_P(ListRows, TheServicesNoteFollowsTheStatus) {
+    const QString why = "2 of 2 files could not be converted: a.raw: No space left on device";
+    const QString waiting = "Waiting for the search server at http://127.0.0.1:1/: 45 s, 8 bytes so far";
+    struct Case {
+        const char* name;
+        QString status;
+        QVariant note;
+        QString shown;
+        bool error;
+    } cases[] = {
+        {"no note", "running", QVariant(), "running", false},
+        {"a running task that waits", "running", waiting, "running: " + waiting, false},
+        {"a task that ended in error", "cancelled", why, "failed: " + why, true},
+        {"cancelled by the user", "cancelled", QVariant(), "cancelled", false},
+        {"some files failed", "completed", "1 of 3 files could not be converted", "completed: 1 of 3 files could not be converted", false},
+    };
+    int uid = 1;
+    for (const Case& k : cases) addTask(uid++, {{"task_status", k.status}, {"status_note", k.note}});
+    const QList<ListRow> rows = readRootViewRows(c());
+    ASSERT_EQ(rows.size(), uid - 1);
+    for (int i = 0; i < uid - 1; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const ListCell& cell = rows[i].cells[0];
+        EXPECT_EQ(cell.text, cases[i].shown);
+        EXPECT_EQ(cell.error, cases[i].error);
+        EXPECT_EQ(cell.toolTip, cases[i].note.toString());
+        // The tree's node carries the same note.
+        const TaskNodeEntry node = taskNodeEntry(readTaskStates(c())[i]);
+        EXPECT_EQ(node.note, cases[i].note.toString());
+        EXPECT_EQ(node.failed, cases[i].error);
+    }
 }
 
 TEST_P(ListRows, TaskViewOneRowPerResult) {

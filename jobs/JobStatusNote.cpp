@@ -1,0 +1,32 @@
+// The note a job keeps beside its task's status for the user to read.
+#include "jobs/clsJob.h"
+#include "service/TaskDb.h"
+
+#include <exception>
+
+namespace tavrelsvc {
+
+namespace {
+
+// Enough for an address, a path and the reason; the list cuts it further.
+constexpr qsizetype kMostNoteCharacters = 2000;
+
+}  // namespace
+
+void clsJob::setStatusNote(const QString& note) {
+    const QString text = note.left(kMostNoteCharacters);
+    if (statusNote_ && *statusNote_ == text) return;
+    try {
+        // One statement, not the task row: a note must never disturb what
+        // the job's own recordset holds of the row.
+        TaskDbConnection.execute(QStringLiteral("UPDATE Sorvex_Tavrel_Tasks SET status_note = ? WHERE task_UID = ?"),
+                                 {text.isEmpty() ? QVariant() : QVariant(text), settings.uID}, 15);
+        statusNote_ = text;
+    } catch (const std::exception&) {
+        // The note only explains: the step that set it goes on, and the
+        // next call writes again.
+        statusNote_.reset();
+    }
+}
+
+}  // namespace tavrelsvc
