@@ -48,11 +48,11 @@ int taskDatabaseLayoutCode(platform::AdoConnection& connection) {
     tasks.fieldAttributes(QStringLiteral("auto_print"));
     if (!(tasks.fieldAttributes(QStringLiteral("pre_task_wait")) & platform::adFldIsNullable))
         return kLayoutMissingColumn;
-    for (const char* name : {"action_request", "merge_data_files", "filter_fields", "status_note"})
+    for (const char* name : {"action_request", "merge_data_files", "filter_fields", "status_note", "last_walk_utc"})
         tasks.fieldAttributes(QString::fromLatin1(name));
     platform::AdoRecordset files = openColumns(connection, common::kFilesTable);
-    files.fieldAttributes(QStringLiteral("sample_number"));
-    files.fieldAttributes(QStringLiteral("peak_list"));
+    for (const char* name : {"sample_number", "peak_list", "next_action_utc", "size_checked_utc"})
+        files.fieldAttributes(QString::fromLatin1(name));
     return 0;
 }
 

@@ -27,7 +27,8 @@ QList<TableDef> makeTables() {
                    {lng("file_number", true), lng("task_UID", true), txt("file_name", 255, true),
                     when("next_action", true), txt("file_comment", 255),
                     {QStringLiteral("file_size"), ColumnType::BigLong, 0, false}, when("size_checked"),
-                    memo("intermediate"), lng("sample_number"), txt("sorvex_task_id", 32), txt("peak_list", 255)}};
+                    memo("intermediate"), lng("sample_number"), txt("sorvex_task_id", 32), txt("peak_list", 255),
+                    when("next_action_utc"), when("size_checked_utc")}};
     TableDef results{kResultsTable, QStringLiteral("result_pri_key"),
                      {lng("result_number", true), lng("task_UID", true), txt("accession", 255), lng("hit_mass"),
                       lng("hit_score"), txt("title_text", 255), txt("seq_database", 255),
@@ -47,7 +48,7 @@ QList<TableDef> makeTables() {
                     sht("post_search_halt"), memo("post_task_command"), sht("post_task_wait"),
                     sht("post_task_halt"), txt("action_request", 32), txt("action_response", 255),
                     sht("merge_data_files"), sht("search_priority"), lng("sorvex_user_id"), memo("filter_fields"),
-                    memo("status_note")}};
+                    memo("status_note"), when("last_walk_utc")}};
     return {files, results, tasks};
 }
 

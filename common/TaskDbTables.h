@@ -31,7 +31,7 @@ enum class ColumnType {
     Short,     // 16-bit integer
     Text,      // at most `length` characters
     Memo,      // long text
-    DateTime,  // local date and time
+    DateTime,  // local date and time (a column named "..._utc": UTC)
     BigLong,   // 64-bit integer: file sizes of 4 GiB and more must not wrap
 };
 

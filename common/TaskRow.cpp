@@ -1,5 +1,6 @@
 #include "common/TaskRow.h"
 
+#include "common/RowTimes.h"
 #include "platform/AdoRecordset.h"
 #include "platform/Error.h"
 
@@ -211,7 +212,12 @@ QString taskColumnName(const TaskRow& row, const void* field) {
 
 void assignNewTaskRow(platform::AdoRecordset& rs, const TaskRow& r) { taskColumns(r, AssignColumn(rs)); }
 
-void assignNewTaskFileRow(platform::AdoRecordset& rs, const TaskFileRow& r) { fileColumns(r, AssignColumn(rs)); }
+void assignNewTaskFileRow(platform::AdoRecordset& rs, const TaskFileRow& r) {
+    fileColumns(r, AssignColumn(rs));
+    // The row's times in UTC too, where the table keeps them.
+    setRowTime(rs, QStringLiteral("next_action"), r.next_action);
+    if (r.size_checked) setRowTime(rs, QStringLiteral("size_checked"), *r.size_checked);
+}
 
 void assignNewResultRow(platform::AdoRecordset& rs, const ResultRow& r) { resultColumns(r, AssignColumn(rs)); }
 

@@ -40,13 +40,17 @@ std::shared_ptr<DataExplorerDocument> openDocument(DataExplorerApplication& appl
                                                    const PeakListJobContext& job) {
     std::shared_ptr<DataExplorerDocument> document;
     bool usable = false;
+    QString reason;
     try {
         document = application.OpenDocument(path);
         usable = document && document->CollectionCount() != 0;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        const auto* error = dynamic_cast<const platform::Error*>(&e);
+        reason = error ? error->description() : QString::fromUtf8(e.what());
     }
     if (usable) return document;
-    importLog(job, EventWarning, QStringLiteral("Cannot open Data Explorer file"));
+    importLog(job, EventWarning,
+              QStringLiteral("Cannot open Data Explorer file") + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
     if (document) quietly([&] { document->Close(); });
     return nullptr;
 }
@@ -185,10 +189,8 @@ VoyagerImportResult importVoyagerFile(const VoyagerImportRequest& request, const
         const QByteArray peakText = voyagerPeakListText(peaks, count, msms, precursor, yesNoOf(field(Intensity)),
                                                         integer16Of(field(IntensityNumber)),
                                                         readNumber(field(IntensityInterval)));
-        QFile output;
-        openPeakListForWriting(output, job, request.outputPath);
-        if (output.write(peakText + "\r\n") < 0 || !output.flush())
-            throw peakListUnwritable(job, request.outputPath, output.errorString());
+        PeakListOutput output(request.outputPath, job);
+        output.write(peakText + "\r\n");
         output.close();
         if (PeakListSizeRule(request.outputPath)) {
             result.peakList = request.outputPath;

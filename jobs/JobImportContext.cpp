@@ -22,6 +22,9 @@ PeakListJobContext jobImportContext(clsJob& job) {
         return job.searchSteps().GetFormValue(job, name, defaultValue);
     };
     context.CannotWritePeakList = [&job](const QString& reason) { pauseForUnwritablePeakList(job, reason); };
+    context.ProblemLogged = [&job](short type, const QString& message) {
+        job.fileTally().noteProblem(type == EventError, message);
+    };
     return context;
 }
 
@@ -49,6 +52,7 @@ bool storeJobPeakList(clsJob& job, const QString& path) {
 }
 
 void retireJobFile(clsJob& job) {
+    job.noteCurrentFileFailed(QStringLiteral("no peak list was made"));
     job.FilesList().setValue(QStringLiteral("next_action"), jetZeroDate());
     if (!modGlobal_UpdateRecord(job.FilesList())) return job.PauseTask();
     job.setNextActionTime(clsJob_Now().addSecs(std::max<qint64>(0, NoDataDelay)));

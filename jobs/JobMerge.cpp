@@ -78,10 +78,11 @@ bool clsJob_MergePeakLists(clsJob& job) {
 
         // The merged list is stored like every other path the service hands on.
         const QString stored = common::modUncName_GetUncPath(mergePath);
-        // Only its format line: no data, so the row is done from the start.
+        // Only its format line: no data, so the row is done from the start,
+        // and counts among the task's failed files.
+        const QString empty = QStringLiteral("The merged peak list holds no spectrum: no search is made");
         if (spectra == 0)
-            modGlobal_WriteEventLog(EventError, job.settings.uID, job.settings.task_label, QStringLiteral(" "),
-                                    QStringLiteral("The merged peak list holds no spectrum: no search is made"));
+            modGlobal_WriteEventLog(EventError, job.settings.uID, job.settings.task_label, QStringLiteral(" "), empty);
         common::TaskFileRow merged;
         merged.task_UID = job.settings.uID;
         merged.file_name = stored;
@@ -91,7 +92,9 @@ bool clsJob_MergePeakLists(clsJob& job) {
         platform::AdoRecordset& files = job.FilesList();
         files.addNew();
         common::assignNewTaskFileRow(files, merged);
-        return modGlobal_AddRowWithNewKey(files, MaxFileNumberCommand, QStringLiteral("file_number")) != 0;
+        const long key = modGlobal_AddRowWithNewKey(files, MaxFileNumberCommand, QStringLiteral("file_number"));
+        if (key != 0 && spectra == 0) job.fileTally().failed(qint32(key), kMergeFileName + QStringLiteral(": ") + empty);
+        return key != 0;
     } catch (const std::exception& e) {
         modGlobal_WriteEventLog(EventError, job.settings.uID, job.settings.task_label, QStringLiteral(" "),
                                 jobErrorText(QStringLiteral("Merging peak lists failed: "), e));

@@ -217,6 +217,7 @@ void clsJob::takeActionSteps() {
             status = {};
             status.taskId = sorvex_task_id;
         }
+        fileTally_.searched(CurrentFileNumber);
         log(EventInfo, QStringLiteral("Search has already been submitted"));
         return TimerOn();
     }
@@ -327,6 +328,7 @@ void clsJob::searchOrRetireCurrentFile(const QString& searchHeader, bool stopMas
     }
     const QString message = noDataMessage(*this);
     if (!message.isEmpty()) log(EventError, message);
+    noteCurrentFileFailed(message.isEmpty() ? QStringLiteral("no peak list was made") : message);
     filesList_.setValue(QStringLiteral("next_action"), jetZeroDate());
     if (!storeCurrentRow()) return;
     NextActionTime = clsJob_Now().addSecs(std::max<qint64>(0, NoDataDelay));

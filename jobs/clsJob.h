@@ -7,6 +7,7 @@
 #include "common/TaskSettings.h"
 #include "common/TaskVocabulary.h"
 #include "jobs/JobClock.h"
+#include "jobs/JobFileTally.h"
 #include "jobs/JobPlaceholders.h"
 #include "jobs/JobSteps.h"
 #include "jobs/JobTimer.h"
@@ -171,8 +172,23 @@ public:
     QList<PlaceholderEntry> filePlaceholderEntries() const;
 
     // The size probe of one data item: 0 missing or empty, > 0 present and
-    // free, < 0 present but held by another process (magnitude = size).
+    // free, < 0 present but held by another process (magnitude = size): one
+    // that keeps it open under a lock that denies reading, or an advisory
+    // lock that a reader would wait for.
     qint64 GetItemSize(const QString& localPath);
+
+    // A column of the task's own row beyond its settings (Null when the row
+    // or the column is missing), and storing one: false when it could not be
+    // stored (the row helper said why) or the table lacks the column.
+    QVariant taskRowValue(const QString& column);
+    bool storeTaskRowValue(const QString& column, const QVariant& value);
+
+    // What became of the task's files in this run: searched, or given up.
+    JobFileTally& fileTally() { return fileTally_; }
+    // The current file is given up without a search (or its import failed):
+    // it counts among the task's failed files, with the first problem its
+    // conversion logged, else `fallback`.
+    void noteCurrentFileFailed(const QString& fallback);
 
     // False once the job was paused, cancelled or completed, or the service
     // shuts down: a step that waited with the event loop running stops then.
@@ -221,6 +237,12 @@ private:
     bool NextFollowerFile();
     bool rowIsDue() const;
     bool retireCurrentRow(const QString& message);
+    bool retireFailedRow(const QString& message);
+    void waitForWriter();
+    // Ends a task that searched nothing because every file failed: status
+    // "cancelled" (what every program reads as a task that cannot go on)
+    // with the reason as its note.
+    void endInError(const QString& note);
     // Positions taskRow_ on the job's own task row; false when it is gone.
     bool findTaskRow();
     // Stores the current file's row once its search has ended and goes on:
@@ -235,6 +257,7 @@ private:
     // Among the phases new jobs keep apart from, at the job's interval.
     void enterTickPhases();
 
+    JobFileTally fileTally_;
     JobTimer timer_;
     int tickIntervalMs_ = 10000;
     qint64 firstTickMs_ = 0;  // job clock, since the epoch

@@ -1,5 +1,6 @@
 #include "search/FollowUp.h"
 
+#include "common/RowTimes.h"
 #include "common/ServerReplies.h"
 #include "common/TaskDbTables.h"
 #include "common/TaskRow.h"
@@ -15,6 +16,7 @@
 #include "service/HttpGet.h"
 #include "service/Preferences.h"
 #include "service/TaskDb.h"
+#include "service/TaskDbReconnect.h"
 
 #include <QDir>
 #include <QFile>
@@ -209,7 +211,7 @@ FollowUpResult clsJob_FollowUp(JobSession& session, qint16& code, const FollowUp
             r.resultRowWritten = clsJob_WriteResultRow(in.row, out, record.resultUrl, job);
         }
         moveToFile(FilesList, in.file_number);
-        FilesList.setValue(QStringLiteral("next_action"), nextAction);
+        common::setRowTime(FilesList, QStringLiteral("next_action"), nextAction);
         FilesList.setValue(QStringLiteral("sorvex_task_id"), QVariant());
         storeOrStop(FilesList);
         together.commit();
@@ -217,7 +219,13 @@ FollowUpResult clsJob_FollowUp(JobSession& session, qint16& code, const FollowUp
         return r;
     } catch (const Stop&) {
     } catch (const platform::Error& e) {
-        job.log(EventError, e.report(QStringLiteral("(TVS1025) ")));
+        // A lost connection is the outage's to report, once; this search was
+        // only put off: its row keeps its search, which is read again.
+        if (noteTaskDatabaseFailure(e.description()))
+            job.log(EventWarning, QStringLiteral("Search results not stored yet: the connection to the task database is "
+                                                 "lost; they are read again once it is back"));
+        else
+            job.log(EventError, e.report(QStringLiteral("(TVS1025) ")));
     }
     // What was written was taken back: the list shows the rows as they are.
     rereadFilesList(FilesList, in.file_number);

@@ -350,8 +350,12 @@ void frmMain::connectionNotice() {
     const auto cs = platform::OleDbConnectionString::parse(ADOConnect);
     // The database itself, not only its server; the password stays out.
     const QString target = TaskDbConnection.target();
-    QString notice = QStringLiteral("Connected to ") + cs.provider();
-    if (!target.isEmpty()) notice = QStringLiteral("Connected to ") + target + QStringLiteral(" using ") + cs.provider();
+    // The engine that serves it: a file named by the old provider's name is an SQLite database.
+    QString engine = cs.provider();
+    if (TaskDbConnection.engine() == platform::AdoConnection::Engine::Sqlite) engine = QStringLiteral("SQLite");
+    else if (TaskDbConnection.engine() == platform::AdoConnection::Engine::Postgres) engine = QStringLiteral("PostgreSQL");
+    QString notice = QStringLiteral("Connected to ") + engine;
+    if (!target.isEmpty()) notice = QStringLiteral("Connected to ") + target + QStringLiteral(" using ") + engine;
     systemEvent(4, kNoticeEventId, notice);
     modGlobal_WriteEventLog(EventInfo, 0, kNone, kNone, notice);
 }

@@ -14,7 +14,9 @@ CREATE TABLE Sorvex_Tavrel_Files (
     intermediate TEXT,
     sample_number INTEGER,
     sorvex_task_id VARCHAR(32),
-    peak_list VARCHAR(255)
+    peak_list VARCHAR(255),
+    next_action_utc TIMESTAMP,
+    size_checked_utc TIMESTAMP
 );
 CREATE INDEX file_task_index ON Sorvex_Tavrel_Files (task_UID);
 
@@ -79,6 +81,7 @@ CREATE TABLE Sorvex_Tavrel_Tasks (
     search_priority SMALLINT,
     sorvex_user_id INTEGER,
     filter_fields TEXT,
-    status_note TEXT
+    status_note TEXT,
+    last_walk_utc TIMESTAMP
 );
 CREATE INDEX task_request_index ON Sorvex_Tavrel_Tasks (action_request);

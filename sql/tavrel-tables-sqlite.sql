@@ -13,7 +13,9 @@ CREATE TABLE Sorvex_Tavrel_Files (
     intermediate TEXT,
     sample_number INTEGER,
     sorvex_task_id TEXT(32),
-    peak_list TEXT(255)
+    peak_list TEXT(255),
+    next_action_utc DATETIME,
+    size_checked_utc DATETIME
 );
 CREATE INDEX file_task_index ON Sorvex_Tavrel_Files (task_UID);
 
@@ -78,6 +80,7 @@ CREATE TABLE Sorvex_Tavrel_Tasks (
     search_priority SMALLINT,
     sorvex_user_id INTEGER,
     filter_fields TEXT,
-    status_note TEXT
+    status_note TEXT,
+    last_walk_utc DATETIME
 );
 CREATE INDEX task_request_index ON Sorvex_Tavrel_Tasks (action_request);

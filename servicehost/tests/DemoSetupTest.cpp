@@ -10,15 +10,18 @@
 
 namespace {
 
-int runDemoSetup(const QString& url) {
+int runDemoSetup(const QStringList& args, QString* said = nullptr) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("COMPUTERNAME", "LABPC");
     p.setProcessEnvironment(env);
-    p.start(testsupport::binPath("demo-setup"), {url});
+    p.start(testsupport::binPath("demo-setup"), args);
     if (!p.waitForFinished(15000)) return -1;
+    if (said) *said = QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError());
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
+
+int runDemoSetup(const QString& url) { return runDemoSetup(QStringList{url}); }
 
 TEST(DemoSetup, TheServiceSearchesTheInboxSampleOfTheDemoTask) {
     if (!testsupport::SorvexSim::available() || !QFileInfo::exists(testsupport::binPath("TavrelService")) ||
@@ -100,6 +103,36 @@ TEST(DemoSetup, ALaterSetUpKeepsWhatPreferencesSaved) {
     saveSetting("BaseUrl", "https://sorvex.lab.example/sorvex/cgi/");
     ASSERT_EQ(runDemoSetup("http://127.0.0.1:40003/sorvex/cgi/"), 0);
     EXPECT_EQ(setting("BaseUrl"), "https://sorvex.lab.example/sorvex/cgi/");
+}
+
+// --help, and anything that is not a server's address, set nothing up: the
+// program folder stays as it was.
+TEST(DemoSetup, HelpAndWhatIsNoAddressTouchNothing) {
+    if (!QFileInfo::exists(testsupport::binPath("demo-setup"))) GTEST_SKIP() << "demo-setup is not built";
+    testsupport::TempHome home;
+    const struct {
+        QStringList args;
+        int exitCode;
+        const char* said;
+    } cases[] = {
+        {{"--help"}, 0, "usage: demo-setup SERVER_URL"},
+        {{"-h"}, 0, "usage: demo-setup SERVER_URL"},
+        {{}, 2, "usage: demo-setup SERVER_URL"},
+        {{"http://127.0.0.1:1/", "extra"}, 2, "usage: demo-setup SERVER_URL"},
+        {{"--halp"}, 2, "\"--halp\" is not a server address"},
+        {{"127.0.0.1:8080/sorvex/cgi/"}, 2, "is not a server address"},
+        {{"ftp://127.0.0.1/sorvex/cgi/"}, 2, "is not a server address"},
+        {{"http:///sorvex/cgi/"}, 2, "is not a server address"},
+        {{"http://127.0.0.1:99999/"}, 2, "is not a server address"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qPrintable(c.args.join(' ')));
+        QString said;
+        EXPECT_EQ(runDemoSetup(c.args, &said), c.exitCode);
+        EXPECT_TRUE(said.contains(c.said)) << qPrintable(said);
+        EXPECT_TRUE(QDir(home.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+            << qPrintable(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(' '));
+    }
 }
 
 }  // namespace

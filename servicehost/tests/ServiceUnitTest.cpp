@@ -156,10 +156,12 @@ TEST_F(ServiceInstallTest, WritesAndEnablesTheUnitOnceAndSaysSo) {
     EXPECT_FALSE(unit.contains("\nUser=root\n"));
     EXPECT_EQ(QFileInfo(unitFile()).permissions() & (QFile::ReadOther | QFile::WriteOther), QFile::ReadOther);
 
+    // Run again (a set-up script under "set -e"): what is in place, and success.
     calls.clear();
-    EXPECT_EQ(frmMain_InstallService(false, systemd), 1);
-    EXPECT_EQ(told(), "Failed to install / uninstall Sorvex Tavrel Service: it is already installed (registered in " +
-                          home.file("registry.hive") + ")");
+    EXPECT_EQ(frmMain_InstallService(false, systemd), 0);
+    EXPECT_EQ(told(), "Sorvex Tavrel Service is installed already: registered in the settings (" +
+                          home.file("registry.hive") + ") with the systemd unit " + unitFile() +
+                          " (start it with \"systemctl start " + ServiceUnitName + "\").");
     EXPECT_TRUE(calls.isEmpty());
 
     ASSERT_EQ(frmMain_UninstallService(true, systemd), 0);
@@ -184,15 +186,36 @@ TEST_F(ServiceInstallTest, WritesTheMissingUnitOfARegisteredService) {
         << qPrintable(told());
 
     calls.clear();
-    EXPECT_EQ(frmMain_InstallService(false, systemd), 1);
-    EXPECT_TRUE(told().contains("already installed")) << qPrintable(told());
+    EXPECT_EQ(frmMain_InstallService(false, systemd), 0);
+    EXPECT_TRUE(told().startsWith("Sorvex Tavrel Service is installed already")) << qPrintable(told());
     QFile::remove(unitFile());
     systemd.packageUnitFolders = {home.file("package-units")};
     testsupport::writeFile(home.file("package-units/" + ServiceUnitName), "[Unit]\n");
-    EXPECT_EQ(frmMain_InstallService(false, systemd), 1);
-    EXPECT_TRUE(told().contains("already installed")) << qPrintable(told());
+    EXPECT_EQ(frmMain_InstallService(false, systemd), 0);
+    EXPECT_TRUE(told().contains(" with the systemd unit " + home.file("package-units/" + ServiceUnitName)))
+        << qPrintable(told());
     EXPECT_TRUE(calls.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(unitFile()));
+}
+
+// Installed already where no unit can be written (no systemd; a user who may
+// not write the unit folder): success, naming what is in place and what is not.
+TEST_F(ServiceInstallTest, RunAgainWithoutAUnitSaysWhatIsInPlace) {
+    ASSERT_TRUE(ownedByAnUnprivilegedUser());
+    systemd.running = false;
+    ASSERT_EQ(frmMain_InstallService(true, systemd), 0);
+    const QString registered = "Sorvex Tavrel Service is installed already: registered in the settings (" +
+                               home.file("registry.hive") + ") only: ";
+    EXPECT_EQ(frmMain_InstallService(false, systemd), 0);
+    EXPECT_EQ(told(), registered + "systemd does not run on this computer, so no unit was written.");
+    if (::getuid() != 0) {
+        systemd.running = true;
+        ASSERT_TRUE(QFile(unitFolder).setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+        EXPECT_EQ(frmMain_InstallService(false, systemd), 0);
+        EXPECT_TRUE(told().startsWith(registered + "writing the systemd unit into " + unitFolder + " needs root"))
+            << qPrintable(told());
+    }
+    EXPECT_TRUE(calls.isEmpty());
 }
 
 // A failing systemctl fails the install with its words, and leaves neither

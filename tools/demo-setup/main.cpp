@@ -1,4 +1,4 @@
-// demo-setup URL: in the program folder ($TAVREL_HOME) makes the task
+// demo-setup URL (or --help): in the program folder ($TAVREL_HOME) makes the task
 // database when it is missing, stores the settings the service needs to
 // start against the server at URL, and prepares the demo: a parameter set,
 // sample peak lists in "samples", and a "monitor" task on "inbox" asked to
@@ -90,17 +90,42 @@ bool associateQuellmark(const QString& program) {
     return false;
 }
 
+const char kUsage[] =
+    "usage: demo-setup SERVER_URL\n"
+    "Prepares the program folder ($TAVREL_HOME, else this program's folder) for the\n"
+    "demo, as run.sh does: the task database, the settings that point the service at\n"
+    "the Sorvex Server at SERVER_URL (http://HOST:PORT/PATH/), parameter sets, sample\n"
+    "peak lists and the \"Demo inbox\" task.\n"
+    "  --help  this text\n";
+
+// An http or https address with a host (and a port a server can have).
+bool isServerAddress(const QString& text) {
+    const QUrl url(text, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.host().isEmpty() && url.port() != 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    platform::anchorProgramFolder();
-    QCoreApplication app(argc, argv);
+    // Asked before anything is set up: the folder is not touched.
+    if (argc == 2 && (qstrcmp(argv[1], "--help") == 0 || qstrcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: demo-setup SERVER_URL   (program folder: $TAVREL_HOME)\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
-    const QString folder = platform::resolveProgramFolder();
     const QString url = QString::fromLocal8Bit(argv[1]);
+    if (!isServerAddress(url)) {
+        std::fprintf(stderr, "demo-setup: \"%s\" is not a server address (http://HOST:PORT/PATH/)\n\n%s", argv[1], kUsage);
+        return 2;
+    }
+    platform::anchorProgramFolder();
+    QCoreApplication app(argc, argv);
+    const QString folder = platform::resolveProgramFolder();
     const QString database = QDir(folder).filePath(common::TaskDatabaseFileName);
     const common::RegValueTable stored =
         common::modGlobal_GetAllSettings(common::SettingsApplication, common::PreferencesSection);
