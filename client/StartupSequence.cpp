@@ -7,6 +7,7 @@
 #include "client/frmSplash.h"
 #include "clientcommon/BusyCursor.h"
 #include "common/CommandLineArgs.h"
+#include "common/DisplayText.h"
 #include "clientcommon/ComponentProbes.h"
 #include "clientcommon/Globals.h"
 #include "clientcommon/LoadPreferences.h"
@@ -141,7 +142,10 @@ StartupSequence::Outcome StartupSequence::checkSchema() {
     }
     try {
         try {
-            TasksRecordset.openTable(TaskDbConnection, common::kTasksTable);
+            // Kept for the whole run and read again by the editor: its texts
+            // cut as the status reads them.
+            TasksRecordset.openTable(TaskDbConnection, common::kTasksTable,
+                                     common::displayTextLimits(common::kTasksTable));
         } catch (const platform::Error& e) {
             // A damaged task list is said by the status tree, which meets
             // it next, and the client goes on with what it can read.

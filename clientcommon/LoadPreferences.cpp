@@ -64,7 +64,15 @@ bool openTaskDatabase() {
 
 bool load() {
     const common::RegValueTable section = common::modGlobal_GetAllSettings(kTitle, common::PreferencesSection);
-    if (section.isEmpty()) return fail(common::PageIntranet);
+    if (section.isEmpty()) {
+        // No values may be a new folder, or a settings file that cannot be read:
+        // then the user learns which file and why, not only an empty dialog.
+        if (const QString problem = common::settingsStoreProblem(false); !problem.isEmpty())
+            showBox(QStringLiteral("The preferences cannot be read: ") + problem +
+                    QStringLiteral("\r\nUntil the file is mended or removed (its settings go with it), the "
+                                   "preferences start empty and cannot be saved."));
+        return fail(common::PageIntranet);
+    }
 
     const QString builtIn =
         DefaultConnectionString.isEmpty() ? common::defaultConnectionString(ProgramFolder) : DefaultConnectionString;

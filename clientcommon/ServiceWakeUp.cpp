@@ -7,6 +7,7 @@
 #include "common/ServiceCommands.h"
 #include "platform/Error.h"
 #include "platform/MessageBox.h"
+#include "platform/OwnFolder.h"
 #include "platform/Process.h"
 #include "platform/ServiceControl.h"
 #include "platform/ServiceManager.h"
@@ -48,7 +49,9 @@ QString managerRefusal(long rc, const QString& verb) {
                                "sudo TavrelService -install")
                     .arg(unit);
     else if (rc == ERROR_NOT_SUPPORTED)
-        text += QStringLiteral("\r\n") + common::handStartText(common::serviceProgramBesideThis());
+        text += QStringLiteral("\r\n") + (verb == QLatin1String("restart")
+                                               ? common::handRestartText(common::serviceProgramBesideThis())
+                                               : common::handStartText(common::serviceProgramBesideThis()));
     return text;
 }
 
@@ -165,10 +168,14 @@ bool notifyService(bool quiet) {
     if (TrayMessageId != 0) return notifyInTray(quiet);
     if (common::modGlobal_HasArgument(CommandLineArgs, QStringLiteral("-debug"))) return foregroundServiceWorks(quiet);
     if (!quiet && QuellmarkQuantitationNotice) {
-        MsgBox(QStringLiteral("If you ever use Tavrel to batch automate quantitation, you should run the Tavrel "
-                              "'service' ") +
-               QStringLiteral("component on the desktop. Exit Tavrel, stop SorvexTavrelService and set its "
-                              "startup property to disabled."),
+        // In a folder that other accounts share the service is the lab's,
+        // run by its own account, and never on a member's desktop.
+        MsgBox(platform::isOwnProgramFolder()
+                   ? QStringLiteral("If you ever use Tavrel to batch automate quantitation, you should run the Tavrel "
+                                    "'service' ") +
+                         QStringLiteral("component on the desktop. Exit Tavrel, stop SorvexTavrelService and set its "
+                                        "startup property to disabled.")
+                   : common::sharedServiceNotice(common::serviceProgramBesideThis()),
                vbOKOnly);
         QuellmarkQuantitationNotice = false;
     }

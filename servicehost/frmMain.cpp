@@ -111,6 +111,22 @@ void warnOfNetworkFileSystem(const QString& connectionString) {
     }
 }
 
+// A member of the program folder's group reaches the control socket (to wake
+// the service), but the lab's service is stopped by its administrator.
+void logRefusedStop(const platform::ChannelPeer& peer) {
+    const QString account = peer.known ? platform::accountName(peer.uid) : QStringLiteral("unknown");
+    const QString message =
+        QStringLiteral("A stop request on the control socket was refused: it came from the account %1 (user id %2, "
+                       "process %3); only the service's own account (%4) and root stop the service")
+            .arg(account, peer.known ? QString::number(peer.uid) : QStringLiteral("?"),
+                 peer.known ? QString::number(peer.pid) : QStringLiteral("?"), platform::userName());
+    systemEvent(2, kErrorEventId, message);
+    try {
+        modGlobal_WriteEventLog(EventWarning, 0, kNone, kNone, message);
+    } catch (...) {
+    }
+}
+
 }  // namespace
 
 frmMain::frmMain(Options options, QObject* parent) : QObject(parent), options_(options) {
@@ -140,6 +156,7 @@ bool frmMain::Form_Load() {
             if (code == platform::SERVICE_CONTROL_STOP) frmMain_ServiceStopRequest();
             else frmMain_ServiceControlRequest(code);
         });
+        control_->setRefusalHandler([](quint32, const platform::ChannelPeer& peer) { logRefusedStop(peer); });
         QString reason;
         if (!control_->listen(&reason)) {
             if (!options_.silent)

@@ -13,12 +13,14 @@
 #include "clientcommon/TaskDatabase.h"
 #include "clientcommon/forms/RequestWaitDialog.h"
 #include "platform/AdoRecordset.h"
+#include "common/ServiceCommands.h"
 #include "platform/RegistryApi.h"
 #include "platform/testsupport/PreviousRelease.h"
 #include "platform/testsupport/TestDatabase.h"
 #include "platform/testsupport/TestSupport.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
@@ -366,8 +368,10 @@ TEST_F(Startup, AServiceThatCannotStartOffersAbortRetryAndIgnore) {
 
 // Ignore would run the service, and so every task of the computer, as this
 // user: never in a folder other accounts write, and only where a tray can
-// hold it. Either refusal says why once and asks again.
-TEST_F(Startup, IgnoreRunsTheTrayServiceOnlyInAFolderOfTheUsersOwnWithATray) {
+// hold it. Where it may not, the question is asked once and Ignore goes on
+// without the service: the window opens, its status line names the command
+// that starts the service, and the refresh asks nothing more.
+TEST_F(Startup, IgnoreWhereTheTrayServiceMayNotRunGoesOnWithoutIt) {
     workingSetup();
     const QString ran = home.file("tray-ran");
     serviceProgram = home.file("tray.sh");
@@ -379,28 +383,29 @@ TEST_F(Startup, IgnoreRunsTheTrayServiceOnlyInAFolderOfTheUsersOwnWithATray) {
         const char* name;
         QFile::Permissions folder;
         bool tray;
-        QString refusal;
+        QString line;
     } cases[] = {
         {"a folder other accounts write", own | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther, true,
-         "The program folder " + home.path() + " is shared with other accounts, so the Sorvex Tavrel service is not "
-         "run on your desktop: it would run the tasks of every account as you.\r\nAn administrator starts the "
-         "service with:\r\n"},
-        {"no system tray", own, false, "No system tray is available on this desktop"},
+         "Sorvex Tavrel Service is not running: tasks run once it is started. An administrator starts it with: "},
+        {"no system tray", own, false,
+         "Sorvex Tavrel Service is not running: tasks run once it is started. Start it with: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::setPermissions(home.path(), c.folder);
         systemTray = c.tray;
         boxes.texts.clear();
-        boxes.answers = {{"Choose Abort to to exit Sorvex Tavrel", platform::vbIgnore},
-                         {"Choose Abort to to exit Sorvex Tavrel", platform::vbAbort},
-                         {"Try to start it?", platform::vbNo}};
+        boxes.answers = {{"Choose Abort to to exit Sorvex Tavrel", platform::vbIgnore}};
         TrayMessageId = 0;
-        EXPECT_FALSE(run({QString()})) << boxes.all().toStdString();
-        const QStringList asked = boxes.texts.filter("Choose Ignore to run");
-        EXPECT_EQ(asked.size(), 2) << boxes.all().toStdString();
-        EXPECT_EQ(boxes.texts.filter(c.refusal).size(), 1) << boxes.all().toStdString();
-        EXPECT_TRUE(boxes.texts.last().contains("Choose Abort")) << boxes.all().toStdString();
+        ASSERT_TRUE(run({QString()})) << boxes.all().toStdString();
+        window->frmMain_RefreshStatus();
+        const QStringList asked = boxes.texts.filter("Choose Abort to to exit Sorvex Tavrel");
+        ASSERT_EQ(asked.size(), 1) << boxes.all().toStdString();
+        EXPECT_TRUE(asked[0].endsWith("  Choose Ignore to go on without the service: tasks can be edited, and they run "
+                                      "once it is started"))
+            << qPrintable(asked[0]);
+        EXPECT_FALSE(boxes.saw("Try to start it?")) << boxes.all().toStdString();
+        EXPECT_EQ(window->lblServiceState->text(), c.line + common::administratorStartCommand(serviceProgram));
         EXPECT_EQ(TrayMessageId, 0u);
         EXPECT_FALSE(QFile::exists(ran)) << "the tray program was started";
         common::ProgramTaskDatabase.close();

@@ -4,6 +4,7 @@
 #include "WaitWatch.h"
 
 #include "client/frmPreferences.h"
+#include "clientcommon/LoadPreferences.h"
 #include "clientcommon/HttpGet.h"
 #include "common/Password.h"
 #include "clientcommon/RequestWait.h"
@@ -26,6 +27,8 @@
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTimer>
+
+#include <unistd.h>
 
 using namespace tavrel;
 
@@ -269,6 +272,42 @@ TEST_F(Preferences, ASaveThatFailsHalfWayLeavesTheStoredValuesAsTheyWere) {
     EXPECT_FALSE(boxes.saw("pass\u03a9word"));
     EXPECT_EQ(section(), before);
     EXPECT_TRUE(PreferencesCancelled);
+}
+
+// A settings hive that is damaged or too large to be one: the start-up's
+// message and Save's both name the file and what is wrong with it, and
+// nothing is written over it.
+TEST_F(Preferences, AHiveThatCannotBeReadIsNamedWithWhatIsWrong) {
+    const QString hive = home.file("registry.hive");
+    const QByteArray good = testsupport::readFile(hive);
+    struct Row {
+        const char* what;
+        std::function<void()> damage;
+        QString said;
+    } rows[] = {
+        {"bytes written into it", [&] { testsupport::writeFile(hive, good + "\x01\x02 not a line of a hive\n"); },
+         hive + " is damaged, "},
+        {"grown past any hive", [&] { ASSERT_EQ(::truncate(QFile::encodeName(hive).constData(), 64 << 20), 0); },
+         hive + ": cannot be read: "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        testsupport::writeFile(hive, good);
+        row.damage();
+        const QByteArray damaged = testsupport::readFile(hive);
+        boxes.texts.clear();
+        EXPECT_FALSE(modGlobal_LoadPreferences());
+        EXPECT_EQ(boxes.texts.filter(row.said).size(), 1) << boxes.all().toStdString();
+        frmPreferences dialog;
+        dialog.txtUrl->setText(sim.baseUrl());
+        boxes.texts.clear();
+        EXPECT_FALSE(dialog.frmPreferences_cmdSave_Click());
+        ASSERT_FALSE(boxes.texts.isEmpty());
+        EXPECT_TRUE(boxes.texts.last().startsWith("The preferences could not be saved: " + row.said))
+            << boxes.all().toStdString();
+        EXPECT_EQ(testsupport::readFile(hive), damaged) << "the hive was written over";
+    }
+    testsupport::writeFile(hive, good);
 }
 
 // "-debug": the service runs in the foreground, and the client neither stops

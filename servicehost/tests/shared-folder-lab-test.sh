@@ -142,6 +142,7 @@ bad=$(find "$folder/qpl" -mindepth 1 \( -type d ! -perm -2770 -o -type f ! -perm
 echo "== planted and damaged locks"
 stop_service
 lock=$folder/TavrelService.lock
+# Where the client's lock once lay: what a member plants there counts for nothing.
 client_lock=$folder/run/tavrel-client-$(channel_hash $ann).lock
 plant() {
     case $1 in
@@ -167,7 +168,8 @@ lab_spawn "$work/client-running.out" $ann "${common_env[@]}" "$build/bin/Tavrel"
 client_pid=$lab_pid
 pids+=("$client_pid")
 for _ in $(seq 600); do
-    [ -S "$folder/run/tavrel-client-$(channel_hash $ann)" ] && break
+    # The client's channel lies in the user's own runtime folder (lab_as sets it to the home).
+    [ -S "$(getent passwd $ann | cut -d: -f6)/tavrel/tavrel-client-$(channel_hash $ann)" ] && break
     kill -0 "$client_pid" 2>/dev/null || { cat "$work/client-running.out"; fail "the running client ended"; }
     sleep 0.2
 done

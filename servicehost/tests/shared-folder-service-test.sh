@@ -5,8 +5,9 @@
 # README sets it up. The second one plants a command as the service's
 # ImagePath in registry.hive: the first one's client, finding no service,
 # asks the service manager for the unit and never runs the planted command.
-# And a service run once under the second account (an administrator trying
-# it, say) never locks the service's own account out afterwards. Runs as root
+# And a start under the second account (an administrator trying it, say) is
+# refused and never locks the service's own account out afterwards, nor does
+# a lock file an older program left private to that account. Runs as root
 # (it makes the accounts); exits 77 (skipped) otherwise.
 set -euo pipefail
 
@@ -78,13 +79,17 @@ stop_service() {
 }
 
 echo "== a start under another account, then the service's own"
-run_service $other_user
+# The other account is refused at once (the folder is not its own) and
+# leaves nothing behind.
+status=0
+lab_as $other_user TAVREL_HOME="$folder" COMPUTERNAME=LABPC timeout 60 "$build/bin/TavrelService" -debug \
+    >"$work/service-$other_user.out" 2>&1 || status=$?
+[ "$status" -eq 1 ] || { cat "$work/service-$other_user.out"; fail "a start under $other_user ended with status $status"; }
+run_service $service_user
 stop_service
 lock=$(ls "$folder"/TaskDB.mdb.*.lock 2>/dev/null | head -n 1)
 [ -n "$lock" ] || fail "no session lock file was made in $folder"
 [ "$(stat -c '%G %a' "$lock")" = "tvlabx 660" ] || fail "$lock is $(stat -c '%U:%G %a' "$lock"), not group-shared"
-run_service $service_user
-stop_service
 # As an older program left it: private to the other account.
 chown $other_user "$lock"
 chmod 600 "$lock"
