@@ -63,9 +63,11 @@ TEST_F(Watchdog, GoingOnWithoutTheServiceAsksNothingAndReports) {
     watchdog.run();
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
     EXPECT_EQ(reports, (QList<bool>{false, false}));
-    CommandLineArgs = {"Tavrel", "-debug"};  // needs no service: it counts as answering
+    // A foreground service is neither asked nor started: its heartbeat tells.
+    CommandLineArgs = {"Tavrel", "-debug"};
     watchdog.run();
-    EXPECT_EQ(reports.last(), true);
+    EXPECT_EQ(reports.size(), 2);
+    EXPECT_TRUE(boxes.texts.isEmpty());
 }
 
 TEST_F(Watchdog, WindowsServiceThatCannotBeReachedOrStarted) {
