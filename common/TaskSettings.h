@@ -47,7 +47,7 @@ struct TaskSettings {
     QDateTime start_time;
     QString monitor_directory;  // as stored (UNC form); a job holds the local path
     QString monitor_filename;
-    qint16 follow_up = 0;  // the follow-up condition: 0 none, 1 score, 2 probability
+    qint16 follow_up = 0;  // the FollowUpCondition as stored
     qint32 fu_score = 0;
     qint16 fu_repeat = kFlagClear;
     qint32 fu_number = 0;

@@ -1,5 +1,6 @@
 #include "convert/ImportVoyager.h"
 
+#include "common/ParameterFile.h"
 #include "convert/ImportLog.h"
 #include "convert/PeakListCache.h"
 #include "filteropts/NumberText.h"
@@ -136,7 +137,7 @@ VoyagerImportResult importVoyagerFile(const VoyagerImportRequest& request, const
     if (options.replaced)
         importLog(job, EventWarning, QStringLiteral("Data Explorer import filter options are out of date, using defaults"));
     const auto field = [&](int i) { return options.fields.value(i); };
-    const bool msms = request.searchType != u"PMF";
+    const bool msms = request.searchType != tavrel::ParamValue::Pmf;
 
     std::shared_ptr<DataExplorerApplication> application;
     try {

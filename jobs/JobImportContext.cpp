@@ -1,5 +1,6 @@
 #include "jobs/JobImportContext.h"
 
+#include "common/ParameterFile.h"
 #include "common/UncName.h"
 #include "convert/PeakListCache.h"
 #include "jobs/JobClock.h"
@@ -35,7 +36,7 @@ void pauseForUnwritablePeakList(clsJob& job, const QString& reason) {
 }
 
 QString jobSearchType(clsJob& job) {
-    return job.searchSteps().GetFormValue(job, QStringLiteral("SEARCH"), QString()).toUpper();
+    return job.searchSteps().GetFormValue(job, tavrel::ParamKey::SEARCH, QString()).toUpper();
 }
 
 QString jobPeakListCacheFile(clsJob& job, const QString& extension) {

@@ -3,6 +3,7 @@
 // the merged list, searched on the following ticks like any other file.
 #include "jobs/JobMerge.h"
 
+#include "common/ParameterFile.h"
 #include "common/TaskRow.h"
 #include "common/UncName.h"
 #include "convert/PeakListMerge.h"
@@ -29,7 +30,7 @@ QString localPath(const QVariant& stored) { return common::modUncName_GetLocalPa
 
 QList<MergeInput> mergeInputs(clsJob& job) {
     platform::AdoRecordset& files = job.FilesList();
-    const QString formFormat = job.searchSteps().GetFormValue(job, QStringLiteral("FORMAT"), QString());
+    const QString formFormat = job.searchSteps().GetFormValue(job, tavrel::ParamKey::FORMAT, QString());
     QList<MergeInput> inputs;
     try {
         files.moveFirst();

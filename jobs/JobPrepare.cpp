@@ -1,5 +1,6 @@
 // The first run of a task, the current file, the end of one file's search and
 // the completion of the task.
+#include "common/ParameterFile.h"
 #include "common/RowTimes.h"
 #include "common/TaskDbTables.h"
 #include "common/TaskVocabulary.h"
@@ -74,7 +75,7 @@ std::optional<bool> clsJob::PrepareTask() {
         if (scheduleType_ != common::ScheduleType::Monitor)
             fileTally_.setDoneBefore(rowsDoneWithResults(filesList_, settings.uID));
         if (settings.merge_data_files &&
-            search_->GetFormValue(*this, QStringLiteral("SEARCH"), QString()).toUpper() != u"MIS") {
+            search_->GetFormValue(*this, tavrel::ParamKey::SEARCH, QString()).toUpper() != tavrel::ParamValue::Mis) {
             log(EventError, QStringLiteral("Data files can only be merged for MS/MS search"), false);
             PauseTask();
             return false;

@@ -39,8 +39,9 @@ ListCell text(const QString& t) { return {t, QVariant(), false, QString()}; }
 ListCell number(const QVariant& v) { return {QString::number(v.toLongLong()), v.toLongLong(), false, QString()}; }
 
 QString followUpText(int followUp) {
-    if (followUp == 1) return QStringLiteral("Score <");
-    if (followUp == 2) return QStringLiteral("P(rand) > 1 in");
+    using common::FollowUpCondition;
+    if (followUp == common::stored(FollowUpCondition::ScoreBelow)) return QStringLiteral("Score <");
+    if (followUp == common::stored(FollowUpCondition::Probability)) return QStringLiteral("P(rand) > 1 in");
     return QStringLiteral("No follow-up");
 }
 

@@ -31,11 +31,10 @@ bool refuse(const QString& text) {
 // Step 1, only while the follower-task list is in use.
 bool followUpTaskFits(const TaskEditorState& s, const CheckContext& context) {
     const FollowerListControl& list = s.cboTaskFUTask;
-    if (list.current <= 0 || !looksLikeFollowUpTaskItem(list.currentText()))
-        return refuse(QStringLiteral("Follow-up task not defined"));
-    const QString number = list.currentText().section(QLatin1Char(' '), 0, 0);
-    bool isNumber = false;
-    number.toInt(&isNumber);
+    const std::optional<common::FollowUpTaskText> follower = common::parseFollowUpTaskText(list.currentText());
+    if (list.current <= 0 || !follower) return refuse(QStringLiteral("Follow-up task not defined"));
+    const QString& number = follower->number;
+    const bool isNumber = follower->uid.has_value();
     platform::AdoRecordset& tasks = TasksRecordset;
     rereadTasksRecordset();
     tasks.moveFirst();
@@ -71,7 +70,7 @@ bool mergeable(const QString& parameterFile) {
     const ParameterFileLines read = readParameterFileLines(parameterFile, ParameterLineRule::SkipLinesWithoutEquals);
     if (!read.ok()) return refuse(read.error->message);
     for (const ParameterLine& line : read.lines)
-        if (line.key == QLatin1String("FORMAT") && isXmlPeakListFormat(line.value))
+        if (line.key == ParamKey::FORMAT && isXmlPeakListFormat(line.value))
             return refuse(QStringLiteral("Cannot merge XML format files"));
     return true;
 }

@@ -96,12 +96,7 @@ private:
     EditorMessages messages_;
 };
 
-// The items of cboTaskFU, by FollowUpCondition.
+// The items of cboTaskFU, by common::FollowUpCondition.
 QStringList followUpConditionItems();
-
-// A follower list item: the key, one blank and the label.
-QString followUpTaskItem(qint32 taskUid, const QString& label);
-// The form of such an item: a digit first and a blank later.
-bool looksLikeFollowUpTaskItem(const QString& text);
 
 }  // namespace tavrel

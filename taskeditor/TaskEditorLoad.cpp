@@ -125,7 +125,7 @@ void TaskEditor::LoadTaskIntoEditor(const StoredTask& task, const QList<qint32>&
 
     // The follower task, when it is still an active one.
     const QString stored = r.fu_task.value_or(common::NoneChosen);
-    const QString follower = looksLikeFollowUpTaskItem(stored) ? stored : common::NoneChosen;
+    const QString follower = common::parseFollowUpTaskText(stored) ? stored : common::NoneChosen;
     const int followerItem = indexOf(s.cboTaskFUTask, follower);
     if (followerItem < 0 && r.follow_up.value_or(0) > 0)
         say(QStringLiteral("Warning: Task ") + stored + QStringLiteral(" is not an active task"));

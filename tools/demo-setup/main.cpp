@@ -191,7 +191,7 @@ int main(int argc, char* argv[]) {
     if (!QFileInfo::exists(tavrel::defaultParameterSetPath(folder))) {
         QList<tavrel::ParameterLine> lines = tavrel::defaultParameterLines();
         for (tavrel::ParameterLine& line : lines)
-            if (line.key == QLatin1String("DB")) line.value = QStringLiteral("SwissProt");
+            if (line.key == tavrel::ParamKey::DB) line.value = QStringLiteral("SwissProt");
         if (const auto error = tavrel::writeParameterFileLines(tavrel::defaultParameterSetPath(folder), lines)) {
             std::fprintf(stderr, "%s\n", qPrintable(error->message));
             return 1;
