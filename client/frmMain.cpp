@@ -91,11 +91,13 @@ void frmMain::connectPages() {
                 tabMain->setCurrentIndex(TabTaskEditor);
             }));
     // The refresh reads the event log's new lines after the tree.
-    connect(pageStatus, &StatusPage::eventLogDue, pageEventLog, &EventLogPage::RefreshEvents);
-    connect(pageStatus, &StatusPage::autoScrollTimerWanted, this, [this](bool on) {
-        if (on) tmrJob[0].start();
-        else tmrJob[0].stop();
-    });
+    connect(pageStatus, &StatusPage::eventLogDue, pageEventLog,
+            guarded(QStringLiteral("RefreshEvents"), [page = pageEventLog] { page->RefreshEvents(); }));
+    connect(pageStatus, &StatusPage::autoScrollTimerWanted, this,
+            guarded(QStringLiteral("autoScrollTimerWanted"), [this](bool on) {
+                if (on) tmrJob[0].start();
+                else tmrJob[0].stop();
+            }));
     connect(tabMain, &QTabWidget::currentChanged, this,
             guarded(QStringLiteral("tabMain_Click"), [this](int tab) { pageStatus->tabMain_Click(tab == TabStatus); }));
     // File Print is offered on the Status tab with the root or a task selected; the page knows when.
@@ -113,9 +115,10 @@ void frmMain::connectPages() {
             guarded(QStringLiteral("WebBrowser_NavigateError"), [](qint32 resultNumber) {
                 if (resultNumber > 0 && TaskDbConnection.isOpen()) requeueAutoPrint(TaskDbConnection, resultNumber);
             }));
-    connect(pageStatus, &StatusPage::browserRequested, this, [this](const QString& url) { InvokeBrowser(url); });
+    connect(pageStatus, &StatusPage::browserRequested, this,
+            guarded(QStringLiteral("InvokeBrowser"), [this](const QString& url) { InvokeBrowser(url); }));
     connect(pageStatus, &StatusPage::quellmarkRequested, this,
-            [this](const QString& project) { InvokeQuellmark(project); });
+            guarded(QStringLiteral("InvokeQuellmark"), [this](const QString& project) { InvokeQuellmark(project); }));
     // Run: the new task joins the status tree, whose tab comes forward.
     connect(pageTaskEditor, &TaskEditorPage::taskCreated, this,
             guarded(QStringLiteral("cmdTaskRun_Click"), [this](long taskUid) {
@@ -125,9 +128,10 @@ void frmMain::connectPages() {
     connect(pageTaskEditor, &TaskEditorPage::importOptionsRequested, this,
             guarded(QStringLiteral("cmdTaskOptions_Click"), [this](int filter) { frmMain_ShowImportOptions(filter); }));
     connect(pageParameterEditor, &ParameterEditorPage::recentFilesChanged, this,
-            [this](const QStringList& paths) { showRecentFiles(paths); });
+            guarded(QStringLiteral("showRecentFiles"), [this](const QStringList& paths) { showRecentFiles(paths); }));
     connect(pageStatus, &StatusPage::localServiceStopped, this,
-            [this](const QDateTime& lastBeat) { showServiceStopped(lastBeat); });
+            guarded(QStringLiteral("showServiceStopped"),
+                    [this](const QDateTime& lastBeat) { showServiceStopped(lastBeat); }));
 }
 
 void frmMain::showServiceStopped(const QDateTime& lastBeat) {

@@ -47,20 +47,20 @@ void installScreenshotHook(QWidget* window, ScreenshotView show) {
     const QString file = qEnvironmentVariable("TAVREL_SCREENSHOT");
     if (file.isEmpty() || !window) return;
     const QString tab = qEnvironmentVariable("TAVREL_SCREENSHOT_TAB");
-    QTimer::singleShot(kSettleMs, window, [window, file, tab, show] {
+    QTimer::singleShot(kSettleMs, window, guarded(QStringLiteral("ScreenshotHook"), [window, file, tab, show] {
         QPointer<QWidget> target(window);
         if (!tab.isEmpty() && show)
             if (QWidget* shown = show(tab)) target = shown;
-        QTimer::singleShot(kAfterTabMs, window, [target, file] {
+        QTimer::singleShot(kAfterTabMs, window, guarded(QStringLiteral("ScreenshotHook"), [target, file] {
             if (target) save(target, file);
             else QCoreApplication::exit(1);
-        });
-    });
+        }));
+    }));
 }
 
 ScreenshotStartWatch::ScreenshotStartWatch() {
     if (qEnvironmentVariableIsEmpty("TAVREL_SCREENSHOT")) return;
-    QObject::connect(&timer_, &QTimer::timeout, guarded(QStringLiteral("ScreenshotStartWatch"), [this] { look(); }));
+    QObject::connect(&timer_, &QTimer::timeout, &timer_, guarded(QStringLiteral("ScreenshotStartWatch"), [this] { look(); }));
     timer_.start(kLookMs);
 }
 
