@@ -25,7 +25,7 @@ int indexOf(const ListControl& list, const QString& text) {
     return static_cast<int>(list.items.indexOf(text));  // exact, the first from index 0
 }
 
-bool isFlag(const std::optional<qint16>& v) { return !v || *v == 0 || *v == 1; }
+bool isFlag(qint16 v) { return v == 0 || v == 1; }
 
 QString localPath(const QString& stored) { return common::modUncName_GetLocalPathFromUnc(stored); }
 
@@ -39,17 +39,17 @@ bool listed(const common::TaskFileRow& file, const QString& filter, bool merged)
 }
 
 void check(const common::TaskRow& r) {
-    const qint16 followUp = r.follow_up.value_or(0);
+    const qint16 followUp = r.follow_up;
     if (followUp < FollowUpNone || followUp > FollowUpProbability)
         throw platform::Error(kInvalidValue, QStringLiteral("Task %1 holds the follow-up condition %2, which this "
                                                             "editor does not know")
-                                                 .arg(r.task_UID)
+                                                 .arg(r.uID)
                                                  .arg(followUp));
     if (!isFlag(r.auto_print))
         throw platform::Error(kInvalidValue, QStringLiteral("Task %1 holds the auto-print value %2, which is neither "
                                                             "0 nor 1")
-                                                 .arg(r.task_UID)
-                                                 .arg(*r.auto_print));
+                                                 .arg(r.uID)
+                                                 .arg(r.auto_print));
 }
 
 int scheduleOption(const QString& type) {
@@ -83,7 +83,7 @@ void TaskEditor::LoadTaskIntoEditor(const StoredTask& task, const QList<qint32>&
     }
 
     // The import filter, or the first one when this computer lacks it.
-    const QString filter = r.import_filter.value_or(common::NoneChosen);
+    const QString filter = r.import_filter;
     int filterItem = indexOf(s.cboTaskFilter, filter);
     const bool filterMissing = filterItem < 0;
     if (filterMissing) {
@@ -95,7 +95,7 @@ void TaskEditor::LoadTaskIntoEditor(const StoredTask& task, const QList<qint32>&
     // The task's filter options go to the filter now selected.
     const int k = common::importFilterIndex(s.filterText());
     if (k >= 0) {
-        const QString options = r.filter_options.value_or(QString());
+        const QString& options = r.filter_options;
         ImportFilterOptions[static_cast<std::size_t>(k)] = options;
         if (k == common::FilterAnalyst && SciexLibraryOwnOptions) {
             const auto library = filteropts::splitLibraryOptions(options);
@@ -104,19 +104,19 @@ void TaskEditor::LoadTaskIntoEditor(const StoredTask& task, const QList<qint32>&
                                    "version of sorvex.dll, keeping current settings"));
             } else {
                 AnalystOptionValues = library->values;
-                AnalystOptionKeys = r.filter_fields.value_or(QString());
+                AnalystOptionKeys = r.filter_fields;
             }
         }
     }
 
     // The repeat interval: its unit and its number.
-    const QString unit = r.fu_interval.value_or(common::word(common::FollowUpInterval::Days));
+    const QString& unit = r.fu_interval;
     s.cboTaskFUInterval.current = indexOf(s.cboTaskFUInterval, unit);
     if (s.cboTaskFUInterval.current < 0) {
         say(QStringLiteral("Warning: invalid value (") + unit + QStringLiteral(") for follow up interval"));
         s.cboTaskFUInterval.current = 0;
     }
-    const QString number = QString::number(r.fu_number.value_or(1));
+    const QString number = QString::number(r.fu_number);
     s.cboTaskFUNumber.current = indexOf(s.cboTaskFUNumber, number);
     if (s.cboTaskFUNumber.current < 0) {
         say(QStringLiteral("Warning: invalid value (") + number + QStringLiteral(") for follow up number"));
@@ -124,26 +124,24 @@ void TaskEditor::LoadTaskIntoEditor(const StoredTask& task, const QList<qint32>&
     }
 
     // The follower task, when it is still an active one.
-    const QString stored = r.fu_task.value_or(common::NoneChosen);
+    const QString& stored = r.fu_task;
     const QString follower = common::parseFollowUpTaskText(stored) ? stored : common::NoneChosen;
     const int followerItem = indexOf(s.cboTaskFUTask, follower);
-    if (followerItem < 0 && r.follow_up.value_or(0) > 0)
+    if (followerItem < 0 && r.follow_up > 0)
         say(QStringLiteral("Warning: Task ") + stored + QStringLiteral(" is not an active task"));
     s.cboTaskFUTask.current = std::max(followerItem, 0);
 
     // The follow-up condition and the six check boxes, in this order: move and
     // repeat set each other, so the later one decides.
-    setFollowUpIndex(r.follow_up.value_or(0));
-    const auto on = [](const std::optional<qint16>& v) { return v.value_or(0) != 0; };
-    setCheck(&S::chkTaskFUDiscard, on(r.fu_discard));
-    setMove(on(r.fu_move));
-    setRepeat(on(r.fu_repeat));
-    setNewOnly(on(r.new_files_only));
-    s.chkTaskSubDir.checked = on(r.sub_directories);
-    s.chkTaskMergeFiles.checked = on(r.merge_data_files);
+    setFollowUpIndex(r.follow_up);
+    setCheck(&S::chkTaskFUDiscard, r.fu_discard != 0);
+    setMove(r.fu_move != 0);
+    setRepeat(r.fu_repeat != 0);
+    setNewOnly(r.new_files_only != 0);
+    s.chkTaskMergeFiles.checked = r.merge_data_files != 0;
 
     // The search priority.
-    const QString priority = QString::number(r.search_priority.value_or(0));
+    const QString priority = QString::number(r.search_priority);
     s.cboTaskSearchPriority.current = indexOf(s.cboTaskSearchPriority, priority);
     if (s.cboTaskSearchPriority.current < 0) {
         say(QStringLiteral("Warning: invalid value (") + priority + QStringLiteral(") for search priority"));
@@ -151,14 +149,14 @@ void TaskEditor::LoadTaskIntoEditor(const StoredTask& task, const QList<qint32>&
     }
 
     // The monitored folder, the start and the data files.
-    if (r.monitor_directory) s.txtTaskPath.text = localPath(*r.monitor_directory);
+    if (!r.monitor_directory.isEmpty()) s.txtTaskPath.text = localPath(r.monitor_directory);
     s.dtpTaskDate.value = r.start_time;
     s.dtpTaskTime.value = r.start_time;
     s.lstTaskFiles.clear();
     // Raw files of a filter this computer lacks would be sent as peak lists
     // under "--- None ---": the copy gets none of them.
     const bool hasListedFiles = std::any_of(task.files.begin(), task.files.end(), [&](const common::TaskFileRow& file) {
-        return listed(file, filter, r.merge_data_files.value_or(0) == 1);
+        return listed(file, filter, r.merge_data_files == 1);
     });
     const std::optional<common::ScheduleType> schedule = common::scheduleTypeOf(r.schedule_type);
     const bool fileList = schedule == common::ScheduleType::Now || schedule == common::ScheduleType::Timed;
@@ -167,7 +165,7 @@ void TaskEditor::LoadTaskIntoEditor(const StoredTask& task, const QList<qint32>&
             QStringLiteral(")"));
     } else if (fileList) {
         const QString selected = s.filterText();
-        const bool merged = r.merge_data_files.value_or(0) == 1;
+        const bool merged = r.merge_data_files == 1;
         for (const common::TaskFileRow& file : task.files) {
             if (!listed(file, selected, merged)) continue;
             s.lstTaskFiles << (selected == common::filtername::TS2Sorvex ? file.file_name : localPath(file.file_name));
@@ -178,21 +176,17 @@ void TaskEditor::LoadTaskIntoEditor(const StoredTask& task, const QList<qint32>&
     setSchedule(scheduleOption(r.schedule_type));
 
     // The texts, auto-print and the external processes.
-    s.txtTaskFUScore.text = QString::number(r.fu_score.value_or(0));
+    s.txtTaskFUScore.text = QString::number(r.fu_score);
     s.txtTaskLabel.text = QStringLiteral("Copy of ") +
                           (r.task_label > QStringLiteral(" ") ? r.task_label : QStringLiteral("Untitled"));
     s.txtTaskParam.text = localPath(r.parameter_set);
-    s.txtTaskWild.text = r.monitor_filename.value_or(QStringLiteral("*.*"));
-    s.chkTaskAutoPrint.checked = on(r.auto_print);
-    const auto stage = [](const std::optional<QString>& command, const std::optional<qint16>& wait,
-                          const std::optional<qint16>& halt) {
-        // The flags become check boxes, which know only 0 and 1.
-        return ExternalProcess{command.value_or(QString()), qint16(wait.value_or(0) != 0 ? 1 : 0),
-                               qint16(halt.value_or(0) != 0 ? 1 : 0)};
-    };
+    s.txtTaskWild.text = r.monitor_filename;
+    for (const auto& [control, setting] : kTaskFlagChecks) (s.*control).checked = r.*setting != 0;
     for (const common::TaskStageId id : common::kTaskStages) {
-        const common::ConstTaskStageColumns c = common::stageColumns(r, id);
-        s.externalProcesses.stage[static_cast<std::size_t>(id)] = stage(c.command, c.wait, c.halt);
+        const common::TaskStage& stage = r.stage(id);
+        // The flags become check boxes, which know only 0 and 1.
+        s.externalProcesses.stage[static_cast<std::size_t>(id)] =
+            ExternalProcess{stage.command, qint16(stage.wait != 0 ? 1 : 0), qint16(stage.halt != 0 ? 1 : 0)};
     }
 }
 

@@ -3,6 +3,7 @@
 // tab under its own name, with what it holds and whether it is enabled (and,
 // for the groups the schedule swaps, shown). The model changes these; the
 // page only mirrors them onto its widgets.
+#include "common/TaskSettings.h"
 #include "common/TaskVocabulary.h"
 #include "params/EditorControls.h"
 #include "taskeditor/ExternalProcesses.h"
@@ -11,6 +12,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <utility>
 
 namespace tavrel {
 
@@ -91,6 +94,14 @@ struct TaskEditorState {
 
     QString filterText() const { return cboTaskFilter.currentText(); }
     bool operator==(const TaskEditorState&) const = default;
+};
+
+// The check boxes that hold a flag of the task's settings as it is, with no
+// rule of their own: a reset unticks them, a stored task ticks them by its
+// flags, and Run stores them as 0 or 1.
+inline constexpr std::pair<CheckControl TaskEditorState::*, qint16 common::TaskSettings::*> kTaskFlagChecks[] = {
+    {&TaskEditorState::chkTaskSubDir, &common::TaskSettings::sub_directories},
+    {&TaskEditorState::chkTaskAutoPrint, &common::TaskSettings::auto_print},
 };
 
 }  // namespace tavrel

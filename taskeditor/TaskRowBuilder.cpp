@@ -30,12 +30,10 @@ QString lengthRefusal(const QString& what, const QString& value, int capacity) {
 
 qint16 flag(const CheckControl& c) { return c.checked ? 1 : 0; }
 
-// A stage's three columns, all Null without a command.
-void setStageColumns(const ExternalProcess& p, const common::TaskStageColumns& columns) {
-    if (p.command.isEmpty()) return;
-    columns.command = p.command;
-    columns.wait = p.wait != 0 ? 1 : 0;
-    columns.halt = p.halt != 0 ? 1 : 0;
+// A stage without a command keeps no flags (its three columns stay Null).
+common::TaskStage stageOf(const ExternalProcess& p) {
+    if (p.command.isEmpty()) return {};
+    return {p.command, qint16(p.wait != 0 ? 1 : 0), qint16(p.halt != 0 ? 1 : 0)};
 }
 
 QString scheduleType(int option) {
@@ -140,7 +138,7 @@ BuildOutcome buildTaskRows(const TaskEditorState& s, const RowSources& src) {
         } else {
             r.filter_options = options;
         }
-        if (const QString tooLong = filteropts::checkOptionsLength(k, *r.filter_options); !tooLong.isEmpty())
+        if (const QString tooLong = filteropts::checkOptionsLength(k, r.filter_options); !tooLong.isEmpty())
             return refuse(tooLong, "cmdTaskOptions");
     }
 
@@ -148,7 +146,6 @@ BuildOutcome buildTaskRows(const TaskEditorState& s, const RowSources& src) {
     r.fu_move = flag(s.chkTaskFUMove);
     r.fu_repeat = flag(s.chkTaskFURepeat);
     r.new_files_only = flag(s.chkTaskNewOnly);
-    r.sub_directories = flag(s.chkTaskSubDir);
     r.merge_data_files = s.optTaskSched == SchedFollower ? qint16(0) : flag(s.chkTaskMergeFiles);
     const auto priority = fitted<qint16>(whole(s.cboTaskSearchPriority.currentText().toDouble()), -20, 0);
     if (!priority || s.cboTaskSearchPriority.currentText().isEmpty())
@@ -183,15 +180,15 @@ BuildOutcome buildTaskRows(const TaskEditorState& s, const RowSources& src) {
     out.task.txtTaskWild = wild;
     r.monitor_filename = wild.isEmpty() ? QStringLiteral("*.*") : wild;
     r.task_status = common::word(common::TaskStatus::New);
-    r.auto_print = flag(s.chkTaskAutoPrint);
+    for (const auto& [control, setting] : kTaskFlagChecks) r.*setting = flag(s.*control);
     for (const common::TaskStageId id : common::kTaskStages)
-        setStageColumns(s.externalProcesses.stage[static_cast<std::size_t>(id)], common::stageColumns(r, id));
+        r.stage(id) = stageOf(s.externalProcesses.stage[static_cast<std::size_t>(id)]);
 
     // Every text against its column: PostgreSQL refuses what is too long.
     const struct {
         const char* what;
         const char* column;
-        std::optional<QString> value;
+        QString value;
         const char* field;
     } texts[] = {
         {"The task label", "task_label", r.task_label, "txtTaskLabel"},
@@ -201,12 +198,12 @@ BuildOutcome buildTaskRows(const TaskEditorState& s, const RowSources& src) {
         {"The wild card", "monitor_filename", r.monitor_filename, "txtTaskWild"},
         {"The follow-up task", "fu_task", r.fu_task, "cboTaskFUTask"},
         {"The follow-up interval", "fu_interval", r.fu_interval, "cboTaskFUInterval"},
-        {"The user name", "user_name", r.user_name, ""},
-        {"The computer name", "computer_name", r.computer_name, ""}};
+        {"The user name", "user_name", *r.user_name, ""},
+        {"The computer name", "computer_name", *r.computer_name, ""}};
     for (const auto& text : texts) {
         const int capacity = taskColumnLength(QString::fromLatin1(text.column));
-        if (text.value && text.value->size() > capacity)
-            return refuse(lengthRefusal(QString::fromLatin1(text.what), *text.value, capacity), text.field);
+        if (text.value.size() > capacity)
+            return refuse(lengthRefusal(QString::fromLatin1(text.what), text.value, capacity), text.field);
     }
 
     const int schedule = s.optTaskSched;

@@ -39,8 +39,8 @@ TEST(TaskRowBuilder, AnUnchangedNewTaskGivesTheDefaultRow) {
     EXPECT_EQ(r.fu_number, 1);
     EXPECT_EQ(r.fu_task, "--- None ---");
     EXPECT_EQ(r.import_filter, "--- None ---");
-    EXPECT_FALSE(r.filter_options);
-    EXPECT_FALSE(r.filter_fields);
+    EXPECT_EQ(r.filter_options, "");  // empty texts are stored Null
+    EXPECT_EQ(r.filter_fields, "");
     EXPECT_EQ(r.fu_discard, 0);
     EXPECT_EQ(r.fu_move, 1);
     EXPECT_EQ(r.fu_repeat, 0);
@@ -48,7 +48,7 @@ TEST(TaskRowBuilder, AnUnchangedNewTaskGivesTheDefaultRow) {
     EXPECT_EQ(r.sub_directories, 0);
     EXPECT_EQ(r.merge_data_files, 0);
     EXPECT_EQ(r.search_priority, 0);
-    EXPECT_FALSE(r.monitor_directory);
+    EXPECT_EQ(r.monitor_directory, "");
     EXPECT_EQ(r.start_time, QDateTime(QDate(2024, 5, 6), QTime(14, 30, 15)));
     EXPECT_EQ(r.schedule_type, "now");
     EXPECT_EQ(r.fu_score, 0);
@@ -57,8 +57,8 @@ TEST(TaskRowBuilder, AnUnchangedNewTaskGivesTheDefaultRow) {
     EXPECT_EQ(r.monitor_filename, "*.*");
     EXPECT_EQ(r.task_status, "new");
     EXPECT_EQ(r.auto_print, 0);
-    EXPECT_FALSE(r.pre_task_command);
-    EXPECT_FALSE(r.post_task_wait);
+    EXPECT_EQ(r.stage(common::TaskStageId::PreTask), common::TaskStage{});
+    EXPECT_EQ(r.stage(common::TaskStageId::PostTask), common::TaskStage{});
     EXPECT_FALSE(r.action_request);
     EXPECT_EQ(out.task.fileNames, QStringList({"/data/a.qpl", "/data/b.qpl"}));
     EXPECT_EQ(out.task.fileNextAction, sources().now);  // "now": the moment of Run
@@ -107,12 +107,8 @@ TEST(TaskRowBuilder, ColumnsTakeTheirControlsConverted) {
     EXPECT_EQ(out.task.fileNextAction, r.start_time);  // "timed": the start
     EXPECT_EQ(r.merge_data_files, 1);
     EXPECT_EQ(r.auto_print, 1);
-    EXPECT_EQ(r.pre_task_command, "backup.sh");
-    EXPECT_EQ(r.pre_task_wait, 1);
-    EXPECT_EQ(r.pre_task_halt, 0);
-    EXPECT_FALSE(r.post_task_command);
-    EXPECT_FALSE(r.post_task_wait);
-    EXPECT_FALSE(r.post_task_halt);
+    EXPECT_EQ(r.stage(common::TaskStageId::PreTask), (common::TaskStage{"backup.sh", 1, 0}));
+    EXPECT_EQ(r.stage(common::TaskStageId::PostTask), common::TaskStage{});  // no command: all three Null
 
     // A follower task merges nothing, whatever the box says.
     e.chooseSchedule(tavrel::SchedFollower);
@@ -165,13 +161,13 @@ TEST(TaskRowBuilder, MonitorFolderAndWildcardAreTidied) {
     ClientGlobals g;
     struct Case {
         QString path, wild;
-        std::optional<QString> stored;
+        QString stored;  // "" is stored Null
         QString shown, storedWild, shownWild;
     } cases[] = {
         {"/data/in/", " \\*.RAW ", "/data/in", "/data/in", "*.RAW", "*.RAW"},
         {"/data/in", "", "/data/in", "/data/in", "*.*", ""},
         {"/", "/x*", "/", "/", "x*", "x*"},  // a root folder keeps its separator
-        {"", "*.dat", std::nullopt, "", "*.dat", "*.dat"},
+        {"", "*.dat", "", "", "*.dat", "*.dat"},
     };
     for (const Case& c : cases) {
         TaskEditor e = resetEditor(g.inputs());
@@ -191,8 +187,8 @@ TEST(TaskRowBuilder, FilterOptionsAndTheSciexLibrarysOwn) {
     ClientGlobals g;
     TaskEditor e = resetEditor(g.inputs());
     tavrel::RowSources src = sources();
-    // "--- None ---" with no option string: Null.
-    EXPECT_FALSE(tavrel::buildTaskRows(e.state(), src).task.row.filter_options);
+    // "--- None ---" with no option string: none (stored Null).
+    EXPECT_EQ(tavrel::buildTaskRows(e.state(), src).task.row.filter_options, "");
 
     e.chooseFilter(filterItem(e, "AB | MDS Sciex Analyst .WIFF file"));
     src.sciexOwnOptions = true;
@@ -201,8 +197,8 @@ TEST(TaskRowBuilder, FilterOptionsAndTheSciexLibrarysOwn) {
     src.sciexKeys = "k1;k2";
     // An empty working string stores neither column, whatever the library offers.
     auto r = tavrel::buildTaskRows(e.state(), src).task.row;
-    EXPECT_FALSE(r.filter_options);
-    EXPECT_FALSE(r.filter_fields);
+    EXPECT_EQ(r.filter_options, "");
+    EXPECT_EQ(r.filter_fields, "");
 
     src.options[common::FilterAnalyst] = "anything";
     r = tavrel::buildTaskRows(e.state(), src).task.row;
@@ -213,7 +209,7 @@ TEST(TaskRowBuilder, FilterOptionsAndTheSciexLibrarysOwn) {
     src.options[common::FilterAnalyst] = "1,2,3";
     r = tavrel::buildTaskRows(e.state(), src).task.row;
     EXPECT_EQ(r.filter_options, "1,2,3");
-    EXPECT_FALSE(r.filter_fields);
+    EXPECT_EQ(r.filter_fields, "");
 }
 
 TEST(TaskRowBuilder, RefusesWhatNoColumnCanHoldNamingTheField) {
