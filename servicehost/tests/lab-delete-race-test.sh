@@ -21,21 +21,7 @@ command -v perl >/dev/null || skip "perl is not installed"
 # shellcheck source=../../scripts/lab-accounts.sh
 source "$source_dir/scripts/lab-accounts.sh"
 
-work=$(mktemp -d /tmp/tavrel-lab-delete.XXXXXX)
-chmod 755 "$work"
-folder=$work/lab
-pids=()
-cleanup() {
-    set +e
-    for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
-    lab_accounts_cleanup
-    rm -rf "$work"
-}
-trap cleanup EXIT
-status=0
-lab_accounts_setup tvdel 3 "$folder" >"$work/setup.out" || status=$?
-[ "$status" -eq 77 ] && skip "$(cat "$work/setup.out")"
-[ "$status" -eq 0 ] || fail "the accounts could not be made: $(cat "$work/setup.out")"
+lab_test_begin lab-delete tvdel 3
 victim_user=tvdel2
 racer=tvdel3
 lab_as $victim_user test -x "$build/tests/status_tests" || skip "$victim_user cannot run the programs in $build"

@@ -22,32 +22,14 @@ done
 # shellcheck source=../../scripts/lab-accounts.sh
 source "$source_dir/scripts/lab-accounts.sh"
 
-work=$(mktemp -d /tmp/tavrel-shared-folder-test.XXXXXX)
-chmod 755 "$work"
-folder=$work/lab
-pids=()
-cleanup() {
-    set +e
-    for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
-    lab_accounts_cleanup
-    rm -rf "$work"
-}
-trap cleanup EXIT
-status=0
-lab_accounts_setup tvlabx 2 "$folder" >"$work/setup.out" || status=$?
-[ "$status" -eq 77 ] && skip "$(cat "$work/setup.out")"
-[ "$status" -eq 0 ] || fail "the accounts could not be made: $(cat "$work/setup.out")"
+lab_test_begin shared-folder-test tvlabx 2
 service_user=tvlabx1
 other_user=tvlabx2
 for user in $service_user $other_user; do
     lab_as "$user" test -x "$build/bin/TavrelService" || skip "$user cannot run the programs in $build/bin"
 done
 
-"$build/bin/sorvex-sim" --port 0 >"$work/sim.out" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/sim.out" ] && break; sleep 0.1; done
-port=$(head -n 1 "$work/sim.out")
-case "$port" in ''|*[!0-9]*) cat "$work/sim.out"; fail "the simulated server did not start" ;; esac
+lab_start_sim "$build"
 lab_as $service_user TAVREL_HOME="$folder" "$build/bin/demo-setup" "http://127.0.0.1:$port/sorvex/cgi/" >/dev/null ||
     fail "demo-setup failed in $folder"
 log=$folder/Sorvex_Tavrel_Event_Log.csv
