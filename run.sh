@@ -53,7 +53,10 @@ esac
 SIM_URL="http://127.0.0.1:$port/sorvex/cgi/"
 echo "Started the simulated Sorvex Server at $SIM_URL"
 
-build/bin/demo-setup "$SIM_URL"
+if ! build/bin/demo-setup "$SIM_URL"; then
+  echo "The demo's program folder $TAVREL_HOME could not be prepared (see above); nothing more was started."
+  exit 1
+fi
 # The log tail starts where this run's service starts: a second run shows
 # only its own lines.
 events="$TAVREL_HOME/Sorvex_Tavrel_Event_Log.csv"
@@ -88,6 +91,9 @@ The task "Demo inbox" searches every peak list dropped into
   $TAVREL_HOME/inbox
 One sample is there already. To search another one:
   cp "$TAVREL_HOME/samples/sample2.qpl" "$TAVREL_HOME/inbox/"
+Below $TAVREL_HOME/samples is a data file for each import filter (thermo-raw,
+wiff, voyager, masslynx, quellmark; 4000-series is what the 4000 Series data
+browser offers), to try in the Task Editor.
 Each search shows below as "Search submitted" and "Search completed" lines of
 the event log ($events).
 The results table:

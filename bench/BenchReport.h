@@ -5,7 +5,9 @@
 // A figure is measured in rounds (at least kMinRounds). The line gives the
 // median with the spread of the rounds beside it, and the verdict is "met"
 // only when most rounds meet the goal: one quick round among slow ones, or a
-// median between two rounds on either side of the goal, is no "met".
+// median between two rounds on either side of the goal, is no "met". A run
+// at a smaller size than the one a goal was set for prints the figure beside
+// its goal, "not judged", with the reason.
 #include <QElapsedTimer>
 #include <QFile>
 #include <QString>
@@ -35,6 +37,9 @@ struct Goal {
     // Most rounds must meet it, or (for a goal on the worst round, or a
     // count that must hold every time) every round.
     bool everyRound = false;
+    // Not empty: the figure is measured at a size the goal does not speak
+    // for; why (the size the goal was set for).
+    QString notJudged;
 
     bool meets(double v) const {
         switch (kind) {
@@ -47,13 +52,21 @@ struct Goal {
     }
 };
 
-inline Goal below(double limit) { return {Goal::Kind::Below, limit}; }
-inline Goal atMost(double limit) { return {Goal::Kind::AtMost, limit}; }
-inline Goal atLeast(double limit) { return {Goal::Kind::AtLeast, limit}; }
-inline Goal exactly(double limit) { return {Goal::Kind::Exactly, limit, true}; }
+inline Goal below(double limit) { return {Goal::Kind::Below, limit, false, {}}; }
+inline Goal atMost(double limit) { return {Goal::Kind::AtMost, limit, false, {}}; }
+inline Goal atLeast(double limit) { return {Goal::Kind::AtLeast, limit, false, {}}; }
+inline Goal exactly(double limit) { return {Goal::Kind::Exactly, limit, true, {}}; }
 inline Goal everyRound(Goal g) {
     g.everyRound = true;
     return g;
+}
+inline Goal unjudged(Goal g, const QString& why) {
+    g.notJudged = why;
+    return g;
+}
+// The goal, judged only when the run has the size it was set for.
+inline Goal judgedAtSize(Goal g, bool atSize, const QString& goalSize) {
+    return atSize ? g : unjudged(g, QStringLiteral("the goal is for ") + goalSize);
 }
 
 struct Verdict {
@@ -91,8 +104,9 @@ inline QString figureLine(const QString& what, const std::vector<double>& rounds
     if (!detail.isEmpty()) value += QStringLiteral("; ") + detail;
     if (v.rounds < kMinRounds) value += QStringLiteral("; fewer than %1 rounds").arg(kMinRounds);
     if (!failure.isEmpty()) value += QStringLiteral("; ") + failure;
-    return QStringLiteral("%1  median %2  goal %3  %4")
-        .arg(what.leftJustified(52), value, goalText, v.met ? QStringLiteral("met") : QStringLiteral("MISSED"));
+    QString verdict = v.met ? QStringLiteral("met") : QStringLiteral("MISSED");
+    if (!goal.notJudged.isEmpty() && failure.isEmpty()) verdict = QStringLiteral("not judged: ") + goal.notJudged;
+    return QStringLiteral("%1  median %2  goal %3  %4").arg(what.leftJustified(52), value, goalText, verdict);
 }
 
 inline bool figure(const QString& what, const std::vector<double>& rounds, const std::function<QString(double)>& show,
@@ -100,7 +114,7 @@ inline bool figure(const QString& what, const std::vector<double>& rounds, const
                    const QString& failure = QString()) {
     std::printf("%s\n", qPrintable(figureLine(what, rounds, show, goalText, goal, detail, failure)));
     std::fflush(stdout);
-    return failure.isEmpty() && judge(rounds, goal).met;
+    return failure.isEmpty() && (!goal.notJudged.isEmpty() || judge(rounds, goal).met);
 }
 
 // Value writers for figureLine.

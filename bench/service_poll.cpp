@@ -21,12 +21,19 @@
 // the code before the change measured (1,219 a minute at 3,000 tasks on the
 // same kind of machine, over a stretch of its run: --baseline compares like
 // with like).
+// The goals are set for the default sizes (1,000 monitor tasks, 100,000
+// tasks in the table, 3,000 searches over 100,000 older rows): a smaller run
+// makes its table and its history smaller in the same measure (a hundred
+// table rows and about 33 older tasks for each task or search; TASKS and
+// SEARCHES are at least 1) and prints those figures "not judged" (a run with
+// --baseline judges its searches against the baseline's at the same size).
 // BENCH_SKIP_MONITOR or BENCH_SKIP_SEARCH set leaves out the monitor tasks'
 // or the searches' figures; BENCH_KEEP keeps the bench's program folder.
 // Run from the build tree (needs bin/TavrelService and bin/sorvex-sim).
 #include "ServiceBench.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -75,16 +82,22 @@ QString lost(const std::vector<double>& ms, const QString& what) {
     return std::any_of(ms.begin(), ms.end(), [](double v) { return v < 0; }) ? what : QString();
 }
 
+QString thousands(int n) { return QLocale(QLocale::English).toString(n); }
+
+// What the monitor tasks' goals were set for.
+const QString kMonitorGoalSize = QStringLiteral("%1 monitor tasks or more").arg(thousands(kDefaultTasks));
+
 // The goal is on the slowest request: every one must meet it.
-void answerFigure(const QString& what, const std::vector<double>& ms) {
+void answerFigure(const QString& what, const std::vector<double>& ms, bool atSize,
+                  const QString& goalSize = kMonitorGoalSize) {
     bench::figure(what, answered(ms), bench::fixed(1, QStringLiteral(" ms")), QStringLiteral("max < %1 ms").arg(kAnswerGoalMs),
-                  bench::everyRound(bench::below(kAnswerGoalMs)), QStringLiteral("each request a round"),
-                  lost(ms, QStringLiteral("a request got no \"OK\" in 60 s")));
+                  bench::judgedAtSize(bench::everyRound(bench::below(kAnswerGoalMs)), atSize, goalSize),
+                  QStringLiteral("each request a round"), lost(ms, QStringLiteral("a request got no \"OK\" in 60 s")));
 }
 
-void ratioFigure(const QString& what, double ratio, double goal, const QString& detail) {
-    bench::figure(what, {ratio, ratio, ratio}, bench::fixed(2), QStringLiteral("< %1").arg(goal), bench::below(goal),
-                  detail);
+void ratioFigure(const QString& what, double ratio, double goal, const QString& detail, bool atSize) {
+    bench::figure(what, {ratio, ratio, ratio}, bench::fixed(2), QStringLiteral("< %1").arg(goal),
+                  bench::judgedAtSize(bench::below(goal), atSize, kMonitorGoalSize), detail);
 }
 
 std::vector<double> runRequests(ServiceBench& b, int count) {
@@ -99,7 +112,7 @@ std::vector<double> runRequests(ServiceBench& b, int count) {
 // Idle: once a whole tick costs about what the one before it cost, and
 // little (the first ticks and the started tasks' work are over), over one
 // MonitorActionDelay each round, so the slow rescans are in it too.
-void idleFigure(const QString& engine, ServiceBench& b) {
+void idleFigure(const QString& engine, ServiceBench& b, bool atSize) {
     const qint64 pid = b.servicePid();
     double previous = -1;
     bool settled = false;
@@ -121,7 +134,8 @@ void idleFigure(const QString& engine, ServiceBench& b) {
     }
     bench::figure(QStringLiteral("%1 idle service, %2 monitor jobs").arg(engine).arg(b.tasks()), idle,
                   bench::fixed(2, QStringLiteral("% of one core")), QStringLiteral("< %1% of one core").arg(kIdleGoalPercent),
-                  bench::below(kIdleGoalPercent), QStringLiteral("rounds of %1 s").arg(bench::kMonitorDelaySeconds),
+                  bench::judgedAtSize(bench::below(kIdleGoalPercent), atSize, kMonitorGoalSize),
+                  QStringLiteral("rounds of %1 s").arg(bench::kMonitorDelaySeconds),
                   settled ? QString() : QStringLiteral("never settled"));
 }
 
@@ -129,9 +143,16 @@ void idleFigure(const QString& engine, ServiceBench& b) {
 // count, or a tenth of it for a run at the default itself or below.
 int fewerTasks(int tasks) { return tasks > kDefaultTasks ? kDefaultTasks : std::max(1, tasks / 10); }
 
+// A run smaller than the goals' own has a table and a history as much smaller.
+int tableTasks(int tasks) { return tasks >= kDefaultTasks ? kTableTasks : tasks * (kTableTasks / kDefaultTasks); }
+int historyTasks(int searches) {
+    return searches >= kDefaultSearches ? kHistoryTasks : std::max(1, kHistoryTasks * searches / kDefaultSearches);
+}
+
 // Start-up, requests and the idle service over `tasks` running monitor tasks.
 bool monitorTasks(testsupport::DbEngine engine, const QString& bin, int tasks, bool indexes) {
     const QString name = QString::fromStdString(testsupport::engineName(engine));
+    const bool atSize = tasks >= kDefaultTasks;
     ServiceBench b(engine, bin, bin, indexes);
     if (!b.ready()) {
         std::fprintf(stderr, "%s: the bench could not be set up\n", qPrintable(name));
@@ -151,12 +172,16 @@ bool monitorTasks(testsupport::DbEngine engine, const QString& bin, int tasks, b
     const int recovered = b.tasks();
     bench::figure(QStringLiteral("%1 start-up with recovery of %2 tasks -> first Run \"OK\"").arg(name).arg(recovered),
                   answered(large), bench::fixed(0, QStringLiteral(" ms")), QStringLiteral("< %1 ms").arg(kRecoveryGoalMs),
-                  bench::below(kRecoveryGoalMs), QStringLiteral("each start a round"),
+                  bench::judgedAtSize(bench::below(kRecoveryGoalMs), atSize, kMonitorGoalSize),
+                  QStringLiteral("each start a round"),
                   lost(large, QStringLiteral("a start answered no Run")));
     const double linearGoal = kRecoveryRatioGoal * tasks / (10.0 * few);
     ratioFigure(QStringLiteral("%1 start-up, %2 tasks / %3 tasks").arg(name).arg(tasks).arg(few),
                 bench::median(answered(large)) / std::max(1.0, bench::median(answered(small))), linearGoal,
-                QStringLiteral("%1 ms at %2 tasks; linear, with a fifth of room").arg(bench::median(answered(small)), 0, 'f', 0).arg(few));
+                QStringLiteral("%1 ms at %2 tasks; linear, with a fifth of room")
+                    .arg(bench::median(answered(small)), 0, 'f', 0)
+                    .arg(few),
+                atSize);
     if (b.servicePid() == 0) return false;
     bench::note(QStringLiteral("%1: %2 running monitor tasks, each on an empty folder; tick %3 s, MonitorActionDelay %4 s")
                     .arg(name)
@@ -170,10 +195,11 @@ bool monitorTasks(testsupport::DbEngine engine, const QString& bin, int tasks, b
     // they were made; these requests come well before it.
     QThread::msleep(2000);
     const std::vector<double> rest = runRequests(b, kRestRequests);
-    answerFigure(QStringLiteral("%1 Run + wake-up -> \"OK\", %2 jobs at rest").arg(name).arg(recovered), rest);
+    answerFigure(QStringLiteral("%1 Run + wake-up -> \"OK\", %2 jobs at rest").arg(name).arg(recovered), rest, atSize);
     ratioFigure(QStringLiteral("%1 Run, %2 running tasks / %3").arg(name).arg(tasks).arg(few),
                 bench::median(answered(rest)) / std::max(0.001, bench::median(answered(fewRest))), kRunRatioGoal,
-                QStringLiteral("medians; %1 ms at %2 tasks").arg(bench::median(answered(fewRest)), 0, 'f', 1).arg(few));
+                QStringLiteral("medians; %1 ms at %2 tasks").arg(bench::median(answered(fewRest)), 0, 'f', 1).arg(few),
+                atSize);
 
     // While the jobs tick: requests one after another through three ticks,
     // so some of them meet every tick the jobs take at once, wherever it falls.
@@ -186,18 +212,20 @@ bool monitorTasks(testsupport::DbEngine engine, const QString& bin, int tasks, b
         if (ticking.back() < 0) break;
         QThread::msleep(200);
     }
-    answerFigure(QStringLiteral("%1 Run + wake-up -> \"OK\", while %2 jobs tick").arg(name).arg(jobsTicking), ticking);
+    answerFigure(QStringLiteral("%1 Run + wake-up -> \"OK\", while %2 jobs tick").arg(name).arg(jobsTicking), ticking,
+                 atSize);
 
-    idleFigure(name, b);
+    idleFigure(name, b, atSize);
 
     // A long history in the table, the other tasks long done: a Run still
     // answers within its goal. The service starts again, so that its jobs are at
     // rest again as they were for the first requests.
-    b.addHistory(std::max(0, kTableTasks - b.tasks()), 0, 0);
+    b.addHistory(std::max(0, tableTasks(tasks) - b.tasks()), 0, 0);
     if (b.startService() < 0) return false;
     QThread::msleep(2000);
     const std::vector<double> grown = runRequests(b, kRestRequests);
-    answerFigure(QStringLiteral("%1 Run + wake-up -> \"OK\", %2 tasks in the table").arg(name).arg(b.tasks()), grown);
+    answerFigure(QStringLiteral("%1 Run + wake-up -> \"OK\", %2 tasks in the table").arg(name).arg(b.tasks()), grown,
+                 b.tasks() >= kTableTasks, QStringLiteral("%1 tasks in the table").arg(thousands(kTableTasks)));
     return true;
 }
 
@@ -256,13 +284,18 @@ void searchFigures(testsupport::DbEngine engine, const QString& bin, const QStri
                    bool indexes) {
     const QString name = QString::fromStdString(testsupport::engineName(engine));
     const Searching now = searchRun(engine, bin, bin, searches, 0, indexes);
-    const Searching old = searchRun(engine, bin, bin, searches, kHistoryTasks, indexes);
+    const int history = historyTasks(searches);
+    const Searching old = searchRun(engine, bin, bin, searches, history, indexes);
     Searching before;
     if (!baselineBin.isEmpty()) before = searchRun(engine, baselineBin, bin, searches, 0, false);
     const double reference = baselineBin.isEmpty() ? kRecordedSearchesPerMinute : bench::median(before.perMinute);
     const double simReference = baselineBin.isEmpty() ? kRecordedSimMsPerSearch : bench::median(before.simMs);
     const QString against = baselineBin.isEmpty() ? QStringLiteral("measured before the change, 3,000 tasks, unindexed table")
                                                   : QStringLiteral("the baseline's in this run");
+    // The recorded figures are for the default count; a baseline runs the same.
+    const bool atSize = searches >= kDefaultSearches;
+    const QString goalSize = QStringLiteral("%1 searches").arg(thousands(kDefaultSearches));
+    const bool searchesJudged = atSize || !baselineBin.isEmpty();
     if (!baselineBin.isEmpty())
         bench::note(QStringLiteral("%1 baseline %2: %3 searches a minute, %4 ms service and %5 ms server CPU a search%6")
                         .arg(name, baselineBin)
@@ -272,17 +305,23 @@ void searchFigures(testsupport::DbEngine engine, const QString& bin, const QStri
                         .arg(before.failure.isEmpty() ? QString() : QStringLiteral("; ") + before.failure));
     bench::figure(QStringLiteral("%1 searches finished a minute, %2 \"now\" tasks").arg(name).arg(searches), now.perMinute,
                   bench::fixed(0), QStringLiteral(">= %1 x %2 (%3)").arg(kSearchGainGoal).arg(reference, 0, 'f', 0).arg(against),
-                  bench::atLeast(kSearchGainGoal * reference),
+                  bench::judgedAtSize(bench::atLeast(kSearchGainGoal * reference), searchesJudged, goalSize),
                   QStringLiteral("a round: all of them, from the service's start to the last search finished"),
                   now.failure);
     bench::figure(QStringLiteral("%1 sorvex-sim CPU per search").arg(name), now.simMs, bench::fixed(2, QStringLiteral(" ms")),
                   QStringLiteral("<= %1 x %2 ms (%3)").arg(kSimCostGoal).arg(simReference, 0, 'f', 2).arg(against),
-                  bench::atMost(kSimCostGoal * simReference), QString(), now.failure);
+                  bench::judgedAtSize(bench::atMost(kSimCostGoal * simReference), searchesJudged, goalSize),
+                  QString(), now.failure);
     const double empty = bench::median(now.serviceMs);
-    bench::figure(QStringLiteral("%1 service CPU per search, %2 older file and result rows").arg(name).arg(kHistoryTasks * kHistoryRowsPerTask),
+    bench::figure(QStringLiteral("%1 service CPU per search, %2 older file and result rows")
+                      .arg(name)
+                      .arg(history * kHistoryRowsPerTask),
                   old.serviceMs, bench::fixed(2, QStringLiteral(" ms")),
                   QStringLiteral("<= %1 x %2 ms (no history)").arg(kHistoryCostGoal).arg(empty, 0, 'f', 2),
-                  bench::atMost(kHistoryCostGoal * empty), QString(), now.failure.isEmpty() ? old.failure : now.failure);
+                  bench::judgedAtSize(bench::atMost(kHistoryCostGoal * empty), atSize,
+                                      QStringLiteral("%1 searches over %2 older rows")
+                                          .arg(thousands(kDefaultSearches), thousands(kHistoryTasks * kHistoryRowsPerTask))),
+                  QString(), now.failure.isEmpty() ? old.failure : now.failure);
 }
 
 }  // namespace
@@ -304,7 +343,9 @@ int main(int argc, char* argv[]) {
     const int tasks = numbers.isEmpty() ? kDefaultTasks : numbers.value(0).toInt(&okTasks);
     const int searches = numbers.size() < 2 ? kDefaultSearches : numbers.value(1).toInt(&okSearches);
     if (!okTasks || !okSearches || tasks < 1 || searches < 1 || numbers.size() > 2) {
-        std::fprintf(stderr, "usage: service_poll [TASKS [SEARCHES]] [--baseline BIN] [--without-indexes]\n");
+        std::fprintf(stderr, "usage: service_poll [TASKS [SEARCHES]] [--baseline BIN] [--without-indexes]   (TASKS and "
+                             "SEARCHES at least 1; the goals are for %d and %d)\n",
+                     kDefaultTasks, kDefaultSearches);
         return 2;
     }
     bool ok = true;

@@ -5,7 +5,9 @@
 // statuses and with 1,000 new results under expanded nodes, and the event-log
 // tail of 100,000 new lines, each with its goal, over rounds that each start
 // from a new database; then the refresh while the database host does not
-// answer (SilentHostRefresh.h).
+// answer (SilentHostRefresh.h). The goals of the tree's figures are for 10,000
+// tasks: a smaller count (at least 2,000, the open nodes' own) prints them
+// "not judged".
 #include "BenchReport.h"
 #include "SilentHostRefresh.h"
 
@@ -23,6 +25,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QLocale>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStringList>
@@ -66,17 +69,22 @@ struct Rounds {
 struct Goal {
     const char* what;
     double goalMs;  // a time under it; or, below 0, a count that stays 0
+    bool sized;     // set for the default task count
 };
 
 // `failure`: a round broke off; every figure of the engine is missed.
-void report(const char* engine, const Rounds& rounds, const Goal& goal, const QString& failure) {
+// `atSize`: the run has the task count the sized goals were set for.
+void report(const char* engine, const Rounds& rounds, const Goal& goal, const QString& failure, bool atSize) {
     const QString what = QStringLiteral("%1 %2").arg(QLatin1String(engine), -10).arg(QLatin1String(goal.what));
+    const QString goalSize = QStringLiteral("%1 tasks or more").arg(QLocale(QLocale::English).toString(kDefaultTasks));
     if (goal.goalMs < 0)
         bench::figure(what, rounds.of(QLatin1String(goal.what)), bench::fixed(0), QStringLiteral("0"), bench::exactly(0),
                       QString(), failure);
     else
         bench::figure(what, rounds.of(QLatin1String(goal.what)), bench::fixed(1, QStringLiteral(" ms")),
-                      QStringLiteral("< %1 ms").arg(goal.goalMs), bench::below(goal.goalMs), QString(), failure);
+                      QStringLiteral("< %1 ms").arg(goal.goalMs),
+                      bench::judgedAtSize(bench::below(goal.goalMs), atSize || !goal.sized, goalSize), QString(),
+                      failure);
 }
 
 constexpr const char* kFirstBuild = "first build of the tree and first refresh";
@@ -244,7 +252,8 @@ int main(int argc, char* argv[]) {
     bool countOk = argc < 2;
     const int taskCount = countOk ? kDefaultTasks : QString::fromLocal8Bit(argv[1]).toInt(&countOk);
     if (!countOk || taskCount < kFewestTasks) {
-        std::fprintf(stderr, "usage: status_refresh [task count, at least %d]\n", kFewestTasks);
+        std::fprintf(stderr, "usage: status_refresh [task count, at least %d; the goals are for %d]\n", kFewestTasks,
+                     kDefaultTasks);
         return 2;
     }
     bench::note(QStringLiteral("%1 tasks, %2 results").arg(taskCount).arg(taskCount * kResultsPerTask));
@@ -271,11 +280,11 @@ int main(int argc, char* argv[]) {
         }
         if (skipped) continue;
         ok = ok && failure.isEmpty();
-        const Goal goals[] = {{kFirstBuild, kBuildGoalMs},       {kListUnchanged, -1},
-                              {kNothingChanged, kUnchangedGoalMs}, {kTreeUnchanged, -1},
-                              {kChangedStatuses100, kRefreshGoalMs}, {kNewResults, kRefreshGoalMs},
-                              {kEventTail, kRefreshGoalMs}};
-        for (const Goal& g : goals) report(name.c_str(), rounds, g, failure);
+        const Goal goals[] = {{kFirstBuild, kBuildGoalMs, true},         {kListUnchanged, -1, false},
+                              {kNothingChanged, kUnchangedGoalMs, true},   {kTreeUnchanged, -1, false},
+                              {kChangedStatuses100, kRefreshGoalMs, true}, {kNewResults, kRefreshGoalMs, true},
+                              {kEventTail, kRefreshGoalMs, false}};
+        for (const Goal& g : goals) report(name.c_str(), rounds, g, failure, taskCount >= kDefaultTasks);
     }
     ok = bench::silentHostRefresh() && ok;
     return ok ? 0 : 1;

@@ -57,6 +57,7 @@ int runTavrel(int argc, char** argv) {
     platform::anchorProgramFolder();
     ClientApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavrel"));
+    ScreenshotStartWatch unattended;
 
     QtMessageBoxHandler boxes;
     platform::setMessageBoxHandler(&boxes);
@@ -103,6 +104,7 @@ int runTavrel(int argc, char** argv) {
     StartupSequence startup(window);
     int code = 0;
     if (startup.frmMain_Form_Load()) {
+        unattended.stop();
         installScreenshotHook(&window, [&window](const QString& what) { return window.showForPicture(what); });
         code = app.exec();
     }

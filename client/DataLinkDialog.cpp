@@ -1,6 +1,7 @@
 #include "client/DataLinkDialog.h"
 
 #include "clientcommon/FileDialogs.h"
+#include "clientcommon/HandlerGuard.h"
 #include "platform/Error.h"
 #include "platform/OleDbConnectionString.h"
 
@@ -131,7 +132,7 @@ QString promptForConnection(QWidget* owner, const QString& current) {
     const ConnectionFields shown{file->text(), host->text(), database->text(), user->text(), password->text()};
     pages->setCurrentIndex(engine->currentIndex());
     QObject::connect(engine, &QComboBox::currentIndexChanged, pages, &QStackedWidget::setCurrentIndex);
-    QObject::connect(browse, &QPushButton::clicked, &dialog, [&] {
+    QObject::connect(browse, &QPushButton::clicked, &dialog, guarded(QStringLiteral("cmdBrowse_Click"), [&] {
         FileDialogRequest request;
         request.owner = &dialog;
         request.title = QStringLiteral("Task database file");
@@ -140,7 +141,7 @@ QString promptForConnection(QWidget* owner, const QString& current) {
         request.defaultSuffix = QStringLiteral("mdb");
         const QString chosen = showSaveFileDialog(request);
         if (!chosen.isEmpty()) file->setText(chosen);
-    });
+    }));
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);

@@ -28,13 +28,15 @@ QUrl asUrl(const QString& text) {
 }  // namespace
 
 long InvokeBrowser(const QString& url) {
-    if (openOnDesktop(asUrl(url))) return kShellOpened;
+    QString why;
+    if (openOnDesktop(asUrl(url), &why)) return kShellOpened;
     // The desktop did not take the address: the program that opens HTML files, started with it.
     QString program;
     const long found = platform::FindAssociatedProgram(QStringLiteral(".html"), &program);
     if (found <= 32 || program.isEmpty()) {
         warn(QStringLiteral("No association found between *.html and a web browser (error code ") +
-             QString::number(found) + QStringLiteral(")\n\nThe address:\n") + url +
+             QString::number(found) + QStringLiteral(")") + (why.isEmpty() ? QString() : QStringLiteral(": ") + why) +
+             QStringLiteral("\n\nThe address:\n") + url +
              QStringLiteral("\n\nInstall xdg-utils and a web browser (for example firefox-esr) to open results and "
                             "help pages from here, or copy the address into a browser."));
         return found;
@@ -49,18 +51,27 @@ long InvokeBrowser(const QString& url) {
 }
 
 long InvokeQuellmark(const QString& sProjectPath) {
-    if (openOnDesktop(asUrl(sProjectPath))) return kShellOpened;
-    // The Quellmark program as the probes find it, started with the project.
-    long code = platform::SE_ERR_FNF;
-    if (QFileInfo::exists(sProjectPath)) {
-        const QString program = common::findQuellmarkProgram().path;
-        code = platform::SE_ERR_NOASSOC;
-        if (!program.isEmpty()) {
-            if (QProcess::startDetached(program, {sProjectPath})) return kShellOpened;
-            if (!QFileInfo(program).exists()) code = platform::SE_ERR_FNF;
-        }
+    // Only the program that ".rov" files are associated with opens a project:
+    // the desktop's opener would take the text file to whatever opens text
+    // (an editor in a terminal).
+    if (!QFileInfo::exists(sProjectPath)) {
+        warn(QStringLiteral("Cannot launch Sorvex Quellmark (error code %1): the project file %2 is not there")
+                 .arg(platform::SE_ERR_FNF)
+                 .arg(sProjectPath));
+        return platform::SE_ERR_FNF;
     }
-    warn(QStringLiteral("Cannot launch Sorvex Quellmark (error code ") + QString::number(code) + QStringLiteral(")"));
+    const common::QuellmarkProgram quellmark = common::findQuellmarkProgram();
+    long code = platform::SE_ERR_NOASSOC;
+    if (!quellmark.path.isEmpty()) {
+        if (QProcess::startDetached(quellmark.path, {sProjectPath})) return kShellOpened;
+        if (!QFileInfo(quellmark.path).exists()) code = platform::SE_ERR_FNF;
+        warn(QStringLiteral("Cannot launch Sorvex Quellmark (error code %1): %2 cannot be started")
+                 .arg(code)
+                 .arg(quellmark.path));
+        return code;
+    }
+    warn(QStringLiteral("Cannot launch Sorvex Quellmark (error code %1): ").arg(code) +
+         common::quellmarkProgramHint(platform::AssociationsFor::User));
     return code;
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/AtomicSave.h"
 #include "clientcommon/FileDialogs.h"
+#include "clientcommon/HandlerGuard.h"
 #include "platform/MessageBox.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -87,12 +88,13 @@ void showReportPreview(std::unique_ptr<QTextDocument> report, QWidget* owner) {
     QTextDocument* doc = report.release();
     doc->setParent(preview);
     QObject::connect(preview, &QPrintPreviewDialog::paintRequested, preview,
-                     [doc, printer](QPrinter* p) { printReport(*doc, *p); });
+                     guarded(QStringLiteral("frmReportPreview_Paint"),
+                             [doc, printer](QPrinter* p) { printReport(*doc, *p); }));
     // Beside printing, the report can be kept as a PDF file.
     if (auto* toolbar = preview->findChild<QToolBar*>()) {
         QAction* exportPdf = toolbar->addAction(QStringLiteral("Export PDF ..."));
         exportPdf->setObjectName(QStringLiteral("cmdExportPdf"));
-        QObject::connect(exportPdf, &QAction::triggered, preview, [preview, doc] {
+        QObject::connect(exportPdf, &QAction::triggered, preview, guarded(QStringLiteral("cmdExportPdf_Click"), [preview, doc] {
             FileDialogRequest request;
             request.owner = preview;
             request.title = QStringLiteral("Export PDF");
@@ -105,7 +107,7 @@ void showReportPreview(std::unique_ptr<QTextDocument> report, QWidget* owner) {
                 platform::MsgBox(QStringLiteral("Cannot write ") + QDir::toNativeSeparators(path) +
                                      QStringLiteral(": ") + why,
                                  platform::vbOKOnly | platform::vbExclamation);
-        });
+        }));
     }
     preview->resize(900, 700);
     preview->open();

@@ -4,6 +4,7 @@
 #include "common/EventLogLine.h"
 #include "clientcommon/EventMessage.h"
 #include "clientcommon/Globals.h"
+#include "clientcommon/HandlerGuard.h"
 #include "common/HttpGetCore.h"
 #include "common/Secrets.h"
 #include "platform/InetWait.h"
@@ -81,9 +82,10 @@ bool ResultAutoPrinter::wants(qint32 resultNumber) {
         // The result stays queued for when there is a printer.
         if (!std::exchange(noPrinterSaid_, true))
             // Said after the refresh that asked, not inside it.
-            QMetaObject::invokeMethod(
-                this, [] { report(QStringLiteral("MSIE web browser control Print command is disabled")); },
-                Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, guarded(QStringLiteral("WebBrowser_Print"), [] {
+                                          report(QStringLiteral("MSIE web browser control Print command is disabled"));
+                                      }),
+                                      Qt::QueuedConnection);
         return false;
     }
     noPrinterSaid_ = false;
@@ -119,9 +121,10 @@ void ResultAutoPrinter::Navigate(const QString& url, qint32 resultNumber) {
         session.reset();
         QMetaObject::invokeMethod(
             this,
-            [this, url, resultNumber, ok = outcome.ok, message = outcome.message, page] {
-                loaded(url, resultNumber, ok, message, page);
-            },
+            guarded(QStringLiteral("WebBrowser_DocumentComplete"),
+                    [this, url, resultNumber, ok = outcome.ok, message = outcome.message, page] {
+                        loaded(url, resultNumber, ok, message, page);
+                    }),
             Qt::QueuedConnection);
     });
 }
@@ -143,7 +146,9 @@ void ResultAutoPrinter::loaded(const QString& url, qint32 resultNumber, bool ok,
     if (platform::requestWaiting()) {
         // Printing, or handing the result back to the database, waits until the window's wait is over.
         QTimer::singleShot(kAfterTheWaitMs, this,
-                           [this, url, resultNumber, ok, message, page] { loaded(url, resultNumber, ok, message, page); });
+                           guarded(QStringLiteral("WebBrowser_DocumentComplete"), [this, url, resultNumber, ok, message, page] {
+                               loaded(url, resultNumber, ok, message, page);
+                           }));
         return;
     }
     load->second.join();

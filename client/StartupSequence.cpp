@@ -7,6 +7,7 @@
 #include "client/frmSplash.h"
 #include "clientcommon/BusyCursor.h"
 #include "common/CommandLineArgs.h"
+#include "common/DisplayText.h"
 #include "clientcommon/ComponentProbes.h"
 #include "clientcommon/Globals.h"
 #include "clientcommon/LoadPreferences.h"
@@ -15,6 +16,7 @@
 #include "common/ServiceCommands.h"
 #include "clientcommon/ServiceWakeUp.h"
 #include "clientcommon/TaskDatabase.h"
+#include "clientcommon/HandlerGuard.h"
 #include "clientcommon/TaskDbCheck.h"
 #include "common/TaskDbTables.h"
 #include "common/TaskDbConnection.h"
@@ -139,12 +141,22 @@ StartupSequence::Outcome StartupSequence::checkSchema() {
     case TaskDbCheckResult::Ready: break;
     }
     try {
-        TasksRecordset.openTable(TaskDbConnection, common::kTasksTable);
+        try {
+            // Kept for the whole run and read again by the editor: its texts
+            // cut as the status reads them.
+            TasksRecordset.openTable(TaskDbConnection, common::kTasksTable,
+                                     common::displayTextLimits(common::kTasksTable));
+        } catch (const platform::Error& e) {
+            // A damaged task list is said by the status tree, which meets
+            // it next, and the client goes on with what it can read.
+            if (e.number() != platform::adoerr::DatabaseDamaged) throw;
+        }
         common::ProgramTaskDatabase.prepareNextKeyCommands();
     } catch (const platform::Error& e) {
         message(QStringLiteral("Cannot retrieve data from current task database.\r\nModify the connection settings or "
-                               "create a new database.\r\n\r\nError number ") +
-                platform::adoerr::hexNumber(e.number()) + QStringLiteral("\r\n\r\n") + e.description());
+                               "create a new database.\r\n\r\n") +
+                e.description() + QStringLiteral("\r\n(Error number ") + platform::adoerr::hexNumber(e.number()) +
+                QLatin1Char(')'));
         return showPreferences(common::PageAdoConnection) ? Outcome::Again : Outcome::End;
     }
     return Outcome::Go;
@@ -217,13 +229,16 @@ bool StartupSequence::frmMain_Form_Load() {
     // A refresh that finds the service gone offers to start it: the same program as here.
     window_.pageStatus->watchdog().trayProgram = serviceProgram_;
     say(QStringLiteral("Building tree view of tasks and results"));
-    window_.frmMain_BuildStatusTree();
-    window_.frmMain_RefreshStatus();
+    // What fails here is shown as any handler's error is, and the client
+    // goes on: the timer's refreshes show the tree once it can be read.
+    guardHandler(QStringLiteral("frmMain_BuildStatusTree"), [this] { window_.frmMain_BuildStatusTree(); });
+    guardHandler(QStringLiteral("frmMain_RefreshStatus"), [this] { window_.frmMain_RefreshStatus(); });
     startTimers();
     restorePlacement(&window_);
     setSplashMessage({});
     splash_.reset();
-    window_.tabMain->setCurrentIndex(frmMain::TabStatus);
+    // The tab the user left the window on.
+    window_.tabMain->setCurrentIndex(storedTab(window_.tabMain->count()));
     window_.setStartupCompleted(true);
     window_.show();
     return true;

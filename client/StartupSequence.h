@@ -57,6 +57,7 @@ private:
     bool checkServer();        // step 18
     bool startService();       // step 20
     QString trayRefusal() const;  // why Ignore may not run the tray program; empty when it may
+    void goOnWithoutService();    // Ignore where the tray program may not run
     bool loadParameterEditor();
     bool makePeakListRoot();
     void startTimers();

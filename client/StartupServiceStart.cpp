@@ -1,13 +1,20 @@
 // Start-up's service start: wake the service, or start it, or on the user's
 // word run the service program in the tray (only in a program folder of the
-// user's own, on a desktop that has a tray).
+// user's own, on a desktop that has a tray), or else go on without it.
 #include "client/ClientGlobals.h"
 #include "client/StartupSequence.h"
 #include "clientcommon/Globals.h"
+#include "common/CommandLineArgs.h"
 #include "common/ServiceCommands.h"
 #include "clientcommon/ServiceWakeUp.h"
+#include "client/frmMain.h"
 #include "platform/MessageBox.h"
+#include "platform/OwnFolder.h"
 #include "platform/WindowMessages.h"
+#include "status/forms/StatusPage.h"
+
+#include <QLabel>
+#include <QPointer>
 
 namespace tavrel {
 
@@ -15,12 +22,16 @@ namespace {
 
 const QString kTitle = QStringLiteral("Sorvex Tavrel");
 
-QString unableToStart() {
+// The last line offers what Ignore does: the service program on this
+// desktop where that may be, else going on without it.
+QString unableToStart(bool trayAllowed) {
     return QStringLiteral("Unable to start the Sorvex Tavrel Service") + QStringLiteral("\r\n") +
            QStringLiteral("  Choose Abort to to exit Sorvex Tavrel") + QStringLiteral("\r\n") +
            QStringLiteral("  Choose Retry to verify Task database connection string and try again") +
            QStringLiteral("\r\n") +
-           QStringLiteral("  Choose Ignore to run the Sorvex Tavrel service component on the desktop");
+           (trayAllowed ? QStringLiteral("  Choose Ignore to run the Sorvex Tavrel service component on the desktop")
+                        : QStringLiteral("  Choose Ignore to go on without the service: tasks can be edited, and "
+                                         "they run once it is started"));
 }
 
 }  // namespace
@@ -35,29 +46,46 @@ bool StartupSequence::startService() {
     TrayMessageId = 0;
     if (platform::FindWindow(QString(), ServiceWindowTitle) != 0)
         TrayMessageId = platform::RegisterWindowMessage(ServicePrivateMessageName);
+    // A foreground service ("-debug") is the user's to start: the status line
+    // says whether it works.
+    if (TrayMessageId == 0 && common::modGlobal_HasArgument(CommandLineArgs, QStringLiteral("-debug"))) return true;
     // A service that started but does not take the wake-up is asked a few
     // times; the refresh wakes it again later.
     for (int started = 0; started < 3 && !modGlobal_NotifyService(true); ++started) {
         say(QStringLiteral("Starting Sorvex Tavrel service"));
         while (!modGlobal_StartService(false)) {
-            const int answer = platform::MsgBox(unableToStart(), platform::vbAbortRetryIgnore, kTitle);
+            const bool trayAllowed = trayRefusal().isEmpty();
+            const int answer = platform::MsgBox(unableToStart(trayAllowed), platform::vbAbortRetryIgnore, kTitle);
             if (answer == platform::vbAbort) return false;
             if (answer == platform::vbRetry) {
                 showPreferences(2);
                 if (ExitRequested) return false;
                 continue;
             }
-            // Ignore: the service program on the desktop, in the tray, where
-            // that may be; else the user is told why and asked again.
-            if (const QString refused = trayRefusal(); !refused.isEmpty()) {
-                platform::MsgBox(refused, platform::vbOKOnly | platform::vbExclamation, kTitle);
-                continue;
+            if (trayAllowed) {
+                TrayMessageId = platform::RegisterWindowMessage(ServicePrivateMessageName);
+                return modGlobal_StartTrayProgram(serviceProgram_);
             }
-            TrayMessageId = platform::RegisterWindowMessage(ServicePrivateMessageName);
-            return modGlobal_StartTrayProgram(serviceProgram_);
+            goOnWithoutService();
+            return true;
         }
     }
     return true;
+}
+
+// Asked once: the window opens, its status line says that the service is
+// not running and what starts it, and the refresh asks nothing more (the
+// user may not start the lab's service anyway).
+void StartupSequence::goOnWithoutService() {
+    QLabel* line = window_.lblServiceState;
+    const QString down = QStringLiteral("Sorvex Tavrel Service is not running: tasks run once it is started. ") +
+                         (platform::isOwnProgramFolder() ? QStringLiteral("Start it with: ")
+                                                         : QStringLiteral("An administrator starts it with: ")) +
+                         common::administratorStartCommand(serviceProgram_);
+    line->setText(down);
+    window_.pageStatus->watchdog().goOnWithoutService([line = QPointer<QLabel>(line), down](bool running) {
+        if (line) line->setText(running ? QString() : down);
+    });
 }
 
 }  // namespace tavrel

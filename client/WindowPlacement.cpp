@@ -70,6 +70,16 @@ void restorePlacement(QWidget* window) {
     window->move(place.topLeft());
 }
 
+int storedTab(int tabs) {
+    const std::optional<double> tab = storedNumber("FormTab");
+    if (!tab || *tab < 0 || *tab >= tabs || *tab != std::floor(*tab)) return 0;
+    return static_cast<int>(*tab);
+}
+
+void saveTab(int tab) {
+    common::modGlobal_SaveSetting(kApp, common::PreferencesSection, QStringLiteral("FormTab"), QString::number(tab));
+}
+
 void savePlacement(const QWidget* window) {
     if (window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) return;
     const QPoint at = window->pos();

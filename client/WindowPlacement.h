@@ -1,6 +1,7 @@
 #pragma once
 // Where the main window stands between runs: FormLeft, FormTop, FormWidth and
-// FormHeight of section "Preferences", in twips, as decimal text.
+// FormHeight of section "Preferences", in twips, as decimal text, and the tab
+// it showed (FormTab).
 #include <QRect>
 
 #include <optional>
@@ -19,6 +20,11 @@ QRect placementToApply(const std::optional<QRect>& stored, const QSize& windowSi
 
 // Start-up: moves the window to its stored place (or centres it).
 void restorePlacement(QWidget* window);
+
+// The tab of tabMain shown when the window last closed (FormTab), when it is
+// one of `tabs`; else 0, the status tab.
+int storedTab(int tabs);
+void saveTab(int tab);
 
 // Shut-down: writes the placement, only while the window is in its normal
 // state (a minimised or maximised window keeps the stored one).

@@ -2,6 +2,10 @@
 
 #include "client/HelpContext.h"
 #include "client/ResultAutoPrint.h"
+#include "clientcommon/Globals.h"
+#include "clientcommon/ServiceWakeUp.h"
+#include "common/CommandLineArgs.h"
+#include "common/ServiceCommands.h"
 #include "platform/InetWait.h"
 #include "status/AutoPrintQueue.h"
 #include "clientcommon/TaskDatabase.h"
@@ -15,6 +19,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLabel>
+#include <QStatusBar>
 #include <QTabWidget>
 
 namespace tavrel {
@@ -45,6 +51,10 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     setCentralWidget(tabMain);
     WebBrowser = new ResultAutoPrinter(this);
     WebBrowser->setObjectName(QStringLiteral("WebBrowser"));
+    lblServiceState = new QLabel(this);
+    lblServiceState->setObjectName(QStringLiteral("lblServiceState"));
+    lblServiceState->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    statusBar()->addWidget(lblServiceState, 1);
 
     // The pages lay themselves out and stretch with the window; below this the
     // parameter and task editors no longer have room for their controls.
@@ -81,11 +91,13 @@ void frmMain::connectPages() {
                 tabMain->setCurrentIndex(TabTaskEditor);
             }));
     // The refresh reads the event log's new lines after the tree.
-    connect(pageStatus, &StatusPage::eventLogDue, pageEventLog, &EventLogPage::RefreshEvents);
-    connect(pageStatus, &StatusPage::autoScrollTimerWanted, this, [this](bool on) {
-        if (on) tmrJob[0].start();
-        else tmrJob[0].stop();
-    });
+    connect(pageStatus, &StatusPage::eventLogDue, pageEventLog,
+            guarded(QStringLiteral("RefreshEvents"), [page = pageEventLog] { page->RefreshEvents(); }));
+    connect(pageStatus, &StatusPage::autoScrollTimerWanted, this,
+            guarded(QStringLiteral("autoScrollTimerWanted"), [this](bool on) {
+                if (on) tmrJob[0].start();
+                else tmrJob[0].stop();
+            }));
     connect(tabMain, &QTabWidget::currentChanged, this,
             guarded(QStringLiteral("tabMain_Click"), [this](int tab) { pageStatus->tabMain_Click(tab == TabStatus); }));
     // File Print is offered on the Status tab with the root or a task selected; the page knows when.
@@ -103,9 +115,10 @@ void frmMain::connectPages() {
             guarded(QStringLiteral("WebBrowser_NavigateError"), [](qint32 resultNumber) {
                 if (resultNumber > 0 && TaskDbConnection.isOpen()) requeueAutoPrint(TaskDbConnection, resultNumber);
             }));
-    connect(pageStatus, &StatusPage::browserRequested, this, [this](const QString& url) { InvokeBrowser(url); });
+    connect(pageStatus, &StatusPage::browserRequested, this,
+            guarded(QStringLiteral("InvokeBrowser"), [this](const QString& url) { InvokeBrowser(url); }));
     connect(pageStatus, &StatusPage::quellmarkRequested, this,
-            [this](const QString& project) { InvokeQuellmark(project); });
+            guarded(QStringLiteral("InvokeQuellmark"), [this](const QString& project) { InvokeQuellmark(project); }));
     // Run: the new task joins the status tree, whose tab comes forward.
     connect(pageTaskEditor, &TaskEditorPage::taskCreated, this,
             guarded(QStringLiteral("cmdTaskRun_Click"), [this](long taskUid) {
@@ -115,7 +128,29 @@ void frmMain::connectPages() {
     connect(pageTaskEditor, &TaskEditorPage::importOptionsRequested, this,
             guarded(QStringLiteral("cmdTaskOptions_Click"), [this](int filter) { frmMain_ShowImportOptions(filter); }));
     connect(pageParameterEditor, &ParameterEditorPage::recentFilesChanged, this,
-            [this](const QStringList& paths) { showRecentFiles(paths); });
+            guarded(QStringLiteral("showRecentFiles"), [this](const QStringList& paths) { showRecentFiles(paths); }));
+    connect(pageStatus, &StatusPage::localServiceStopped, this,
+            guarded(QStringLiteral("showServiceStopped"),
+                    [this](const QDateTime& lastBeat) { showServiceStopped(lastBeat); }));
+}
+
+void frmMain::showServiceStopped(const QDateTime& lastBeat) {
+    if (!lastBeat.isValid()) {
+        lblServiceState->clear();
+        lblServiceState->setToolTip(QString());
+        return;
+    }
+    // The command that starts the service the way this client meets it.
+    const QString program = common::serviceProgramBesideThis();
+    QString command;
+    if (TrayMessageId != 0) command = program + QStringLiteral(" -systray");
+    else if (common::modGlobal_HasArgument(CommandLineArgs, QStringLiteral("-debug")))
+        command = common::handStartCommand(program);
+    else
+        command = common::administratorStartCommand(program);
+    const QString text = serviceStoppedText(lastBeat) + QStringLiteral(". Start it with: ") + command;
+    lblServiceState->setText(text);
+    lblServiceState->setToolTip(text);
 }
 
 bool frmMain::showTab(const QString& indexOrCaption) {

@@ -12,6 +12,7 @@
 #include <array>
 
 class QAction;
+class QLabel;
 class QMenu;
 class QTabWidget;
 
@@ -99,6 +100,9 @@ public:
     ParameterEditorPage* pageParameterEditor = nullptr;
     // The automatic printing of result pages.
     ResultAutoPrinter* WebBrowser = nullptr;
+    // The status bar's line about the service: empty while it works the task
+    // database, else since when it does not and the command that starts it.
+    QLabel* lblServiceState = nullptr;
 
     QMenu* mnuFile = nullptr;
     QAction* mnuFileNew = nullptr;
@@ -135,6 +139,7 @@ private:
     void buildHelpMenu();
     void connectPages();
     void showRecentFiles(const QStringList& paths);
+    void showServiceStopped(const QDateTime& lastBeat);
     void tmrRefresh_Timer();
     void tmrJob_Timer(int index);
 

@@ -53,6 +53,7 @@ void frmMain::frmMain_Form_Unload() {
     ignoringErrors([this] { modGlobal_SaveColumnWidths(pageStatus->statusViewKind()); });
     // Only a window that start-up placed has a placement worth keeping.
     if (startupCompleted_) ignoringErrors([this] { savePlacement(this); });
+    if (startupCompleted_) ignoringErrors([this] { saveTab(tabMain->currentIndex()); });
     // A page still loading is given up before the database closes, so that its result stays queued.
     ignoringErrors([this] { WebBrowser->Stop(); });
     ignoringErrors([] { common::ProgramTaskDatabase.close(); });

@@ -46,12 +46,12 @@ void frmMain::buildMenus() {
     buildFileMenu();
     buildEditMenu();
     buildHelpMenu();
-    connect(tabMain, &QTabWidget::currentChanged, this, [this] {
-        frmMain_mnuFile_Click();
-        frmMain_mnuEdit_Click();
-    });
+    connect(tabMain, &QTabWidget::currentChanged, this, guarded(QStringLiteral("tabMain_Click"), [this] {
+                frmMain_mnuFile_Click();
+                frmMain_mnuEdit_Click();
+            }));
     connect(pageParameterEditor, &ParameterEditorPage::parameterSetChangedChanged, this,
-            [this] { frmMain_mnuFile_Click(); });
+            guarded(QStringLiteral("mnuFile_Click"), [this] { frmMain_mnuFile_Click(); }));
 }
 
 void frmMain::buildFileMenu() {
@@ -75,7 +75,7 @@ void frmMain::buildFileMenu() {
         connect(mnuRecentFile[i], &QAction::triggered, this,
                 guarded(QStringLiteral("mnuRecentFile_Click"), [this, i] { frmMain_mnuRecentFile_Click(i); }));
     }
-    connect(mnuFile, &QMenu::aboutToShow, this, [this] { frmMain_mnuFile_Click(); });
+    connect(mnuFile, &QMenu::aboutToShow, this, guarded(QStringLiteral("mnuFile_Click"), [this] { frmMain_mnuFile_Click(); }));
     connect(mnuFileNew, &QAction::triggered, this, guarded(QStringLiteral("mnuFileNew_Click"), [this] {
                 pageParameterEditor->mnuFileNew_Click();
             }));
@@ -106,7 +106,7 @@ void frmMain::buildEditMenu() {
     mnuEditRefresh = item(mnuEdit, "mnuEditRefresh", QStringLiteral("&Refresh"));
     // The clipboard items have the text fields' own shortcuts; these act only from the menu.
     for (QAction* a : {mnuEditCut, mnuEditCopy, mnuEditPaste}) a->setShortcutContext(Qt::WidgetShortcut);
-    connect(mnuEdit, &QMenu::aboutToShow, this, [this] { frmMain_mnuEdit_Click(); });
+    connect(mnuEdit, &QMenu::aboutToShow, this, guarded(QStringLiteral("mnuEdit_Click"), [this] { frmMain_mnuEdit_Click(); }));
     connect(mnuEditCut, &QAction::triggered, this, guarded(QStringLiteral("mnuEditCut_Click"), [this] { frmMain_mnuEditCut_Click(); }));
     connect(mnuEditCopy, &QAction::triggered, this, guarded(QStringLiteral("mnuEditCopy_Click"), [this] { frmMain_mnuEditCopy_Click(); }));
     connect(mnuEditPaste, &QAction::triggered, this, guarded(QStringLiteral("mnuEditPaste_Click"), [this] { frmMain_mnuEditPaste_Click(); }));

@@ -2,6 +2,7 @@
 
 #include "client/CentreOnScreen.h"
 #include "client/HelpContext.h"
+#include "clientcommon/HandlerGuard.h"
 #include "clientcommon/forms/FormLayout.h"
 
 #include <QHBoxLayout>
@@ -29,7 +30,7 @@ frmODBC::frmODBC(QWidget* parent) : QDialog(parent) {
     layout->addWidget(Label1);
     layout->addWidget(lstODBC, 1);
     layout->addLayout(buttons);
-    connect(cmdOK, &QPushButton::clicked, this, [this] { frmODBC_cmdOK_Click(); });
+    connectGuarded(cmdOK, &QPushButton::clicked, this, QStringLiteral("cmdOK_Click"), &frmODBC::frmODBC_cmdOK_Click);
     setMinimumTwips(this, 5000, 5000);
     resize(520, 360);
     frmODBC_Form_Load();

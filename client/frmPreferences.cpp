@@ -7,6 +7,7 @@
 #include "client/CentreOnScreen.h"
 #include "client/HelpContext.h"
 #include "clientcommon/Globals.h"
+#include "clientcommon/HandlerGuard.h"
 #include "common/Password.h"
 #include "common/PeakListFolders.h"
 #include "common/Preferences.h"
@@ -29,6 +30,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <utility>
 
 namespace tavrel {
@@ -64,12 +66,15 @@ frmPreferences::frmPreferences(QWidget* owner, QTimer* refreshTimer) : QDialog(o
     layout->addWidget(tabPreferences, 1);
     layout->addLayout(buttons);
 
-    connect(cmdSave, &QPushButton::clicked, this, [this] { frmPreferences_cmdSave_Click(); });
-    connect(cmdCancel, &QPushButton::clicked, this, [this] { frmPreferences_cmdCancel_Click(); });
-    connect(cmdRestore, &QPushButton::clicked, this, [this] { frmPreferences_cmdRestore_Click(); });
-    connect(cmdADODialog, &QPushButton::clicked, this, [this] { frmPreferences_cmdADODialog_Click(); });
-    connect(cmdLCQPath, &QPushButton::clicked, this, [this] { frmPreferences_cmdLCQPath_Click(); });
-    connect(cmdPeakListRoot, &QPushButton::clicked, this, [this] { frmPreferences_cmdPeakListRoot_Click(); });
+    const std::pair<QPushButton*, std::function<void()>> handlers[] = {
+        {cmdSave, [this] { frmPreferences_cmdSave_Click(); }},
+        {cmdCancel, [this] { frmPreferences_cmdCancel_Click(); }},
+        {cmdRestore, [this] { frmPreferences_cmdRestore_Click(); }},
+        {cmdADODialog, [this] { frmPreferences_cmdADODialog_Click(); }},
+        {cmdLCQPath, [this] { frmPreferences_cmdLCQPath_Click(); }},
+        {cmdPeakListRoot, [this] { frmPreferences_cmdPeakListRoot_Click(); }}};
+    for (const auto& [button, handler] : handlers)
+        connect(button, &QPushButton::clicked, this, guarded(button->objectName() + QStringLiteral("_Click"), handler));
 
     setMinimumWidth(640);  // the five page captions side by side
     frmPreferences_Form_Load();
@@ -180,7 +185,9 @@ void frmPreferences::frmPreferences_cmdRestore_Click() {
 }
 
 void frmPreferences::frmPreferences_cmdADODialog_Click() {
-    const QString chosen = promptForConnection(this, DialogConnectionString);
+    // What the box shows, typed keys included, with the stored password behind its mask.
+    const QString shown = editedConnectionString(txtADOConnect->text(), DialogConnectionString);
+    const QString chosen = promptForConnection(this, shown);
     if (chosen.isEmpty()) return;
     DialogConnectionString = chosen;
     txtADOConnect->setText(shownConnectionString(chosen));

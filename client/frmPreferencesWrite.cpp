@@ -96,8 +96,13 @@ bool frmPreferences::writeValues() {
     // Nothing half-saved: what was written goes back to what was stored before.
     restoreSection(SavedPreferences);
     showPageOf(tabPreferences, textFieldOf(failed));
-    say(QStringLiteral("The preferences could not be saved (") + failed +
-        QStringLiteral("); the stored preferences are unchanged."));
+    // The settings file itself, when it is what refused: its name and why.
+    if (const QString problem = common::settingsStoreProblem(true); !problem.isEmpty())
+        say(QStringLiteral("The preferences could not be saved: ") + problem +
+            QStringLiteral("; the stored preferences are unchanged."));
+    else
+        say(QStringLiteral("The preferences could not be saved (") + failed +
+            QStringLiteral("); the stored preferences are unchanged."));
     return false;
 }
 

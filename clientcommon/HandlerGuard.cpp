@@ -1,7 +1,9 @@
 #include "clientcommon/HandlerGuard.h"
 
 #include "common/EventLogLine.h"
+#include "common/TaskDbProblem.h"
 #include "clientcommon/EventMessage.h"
+#include "clientcommon/TaskDatabase.h"
 #include "platform/Error.h"
 
 #include <new>
@@ -21,6 +23,9 @@ QString unexpectedErrorText(const QString& where, std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const platform::Error& e) {
+        // A database error is said in words first: which database, why, what to do.
+        if (common::isTaskDatabaseError(e))
+            return common::taskDatabaseCommandError(where, e, TaskDbConnection.connectionString());
         return e.report(prefix);
     } catch (const std::bad_alloc&) {
         return prefix + QStringLiteral("7: Out of memory");

@@ -54,16 +54,25 @@ bool openTaskDatabase() {
         TaskDbConnection.open(ADOConnect);
         return true;
     } catch (const platform::Error& e) {
-        showBox(QStringLiteral("Problem connecting to task database.\r\n\r\nError number ") +
-                platform::adoerr::hexNumber(e.number()) + QStringLiteral("\r\n\r\n") + e.description() +
-                QStringLiteral("\r\n\r\n") + common::taskDatabaseProblemAdvice(e, ADOConnect));
+        // Words first: the database, why, what to do; the engine's number and text after.
+        showBox(QStringLiteral("Problem connecting to task database.\r\n\r\n") +
+                common::taskDatabaseProblemAdvice(e, ADOConnect) + QStringLiteral("\r\n\r\n") + e.description() +
+                QStringLiteral("\r\n(Error number ") + platform::adoerr::hexNumber(e.number()) + QLatin1Char(')'));
     }
     return false;
 }
 
 bool load() {
     const common::RegValueTable section = common::modGlobal_GetAllSettings(kTitle, common::PreferencesSection);
-    if (section.isEmpty()) return fail(common::PageIntranet);
+    if (section.isEmpty()) {
+        // No values may be a new folder, or a settings file that cannot be read:
+        // then the user learns which file and why, not only an empty dialog.
+        if (const QString problem = common::settingsStoreProblem(false); !problem.isEmpty())
+            showBox(QStringLiteral("The preferences cannot be read: ") + problem +
+                    QStringLiteral("\r\nUntil the file is mended or removed (its settings go with it), the "
+                                   "preferences start empty and cannot be saved."));
+        return fail(common::PageIntranet);
+    }
 
     const QString builtIn =
         DefaultConnectionString.isEmpty() ? common::defaultConnectionString(ProgramFolder) : DefaultConnectionString;

@@ -1,6 +1,7 @@
 #include "clientcommon/PreviousInstance.h"
 
 #include "platform/MessageBox.h"
+#include "platform/PrivateFolder.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SystemNames.h"
 
@@ -24,30 +25,36 @@ constexpr int kAnswerTimeoutMs = 10000;
 }  // namespace
 
 QString clientInstanceChannel(const QString& programFolder, const QString& userName) {
-    return platform::localChannelName(QStringLiteral("tavrel-client"), userName, programFolder);
+    // The user's own folder, never the program folder's group one: a name
+    // there another member could make, or hold, and keep this user out.
+    const QString folder = platform::userRuntimeFolder();
+    if (folder.isEmpty()) return QString();
+    return folder + QLatin1Char('/') +
+           platform::localChannelFileName(QStringLiteral("tavrel-client"), userName, programFolder);
 }
 
 InstanceClaim::InstanceClaim(const QString& programFolder, const QString& userName)
-    : channel_(clientInstanceChannel(programFolder, userName)),
-      server_([this](const QByteArray& request) -> QByteArray {
+    : server_([this](const QByteArray& request) -> QByteArray {
           if (request != kBringForward) return {};
           if (bringForward_) bringForward_();
           return kDone;
       }) {
-    // Beside the channel (a full path in the program folder's runtime folder).
-    const QString path = QDir::temp().filePath(channel_ + QStringLiteral(".lock"));
-    switch (lock_.tryLock(path)) {
+    problem_ = platform::programFolderProblem(programFolder);
+    if (problem_.isEmpty()) problem_ = platform::privateFolderProblem(platform::runtimeFolder(programFolder));
+    if (!problem_.isEmpty()) return;
+    folderAccess_ = false;
+    if (platform::userRuntimeFolder(&problem_).isEmpty()) return;
+    channel_ = clientInstanceChannel(programFolder, userName);
+    // Beside the channel, in the user's own folder: only this user's
+    // programs make or hold it.
+    switch (lock_.tryLock(channel_ + QStringLiteral(".lock"))) {
         case platform::KernelLockFile::Outcome::Taken:
         case platform::KernelLockFile::Outcome::Held:  // a running client holds it
             return;
         case platform::KernelLockFile::Outcome::Refused:
             break;
     }
-    problem_ = platform::programFolderProblem(programFolder);
-    if (problem_.isEmpty()) problem_ = platform::privateFolderProblem(platform::runtimeFolder(programFolder));
-    if (!problem_.isEmpty()) return;
     problem_ = lock_.problem();  // it says what mends it
-    folderAccess_ = false;
 }
 
 InstanceClaim::~InstanceClaim() { server_.close(); }

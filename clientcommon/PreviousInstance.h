@@ -1,7 +1,8 @@
 #pragma once
 // One client per user and program folder. The first start holds a lock and
-// answers on a local channel; a second start finds the lock taken, asks the
-// first to bring its window forward and ends.
+// answers on a local channel, both in the user's own runtime folder (never
+// the program folder's, which the whole group writes); a second start finds
+// the lock taken, asks the first to bring its window forward and ends.
 #include "platform/KernelLockFile.h"
 #include "platform/LocalChannel.h"
 
@@ -12,7 +13,8 @@
 
 namespace tavrel {
 
-// The channel a client of this user and program folder answers on.
+// The channel a client of this user and program folder answers on; empty
+// when the user has no runtime folder of their own.
 QString clientInstanceChannel(const QString& programFolder, const QString& userName);
 
 class InstanceClaim {

@@ -12,6 +12,7 @@
 #include "platform/ProgramFolder.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 
@@ -40,10 +41,18 @@ bool modGlobal_GetServerParameters(const QString& serverUrl) {
     const QString folder = ProgramFolder.isEmpty() ? platform::resolveProgramFolder() : ProgramFolder;
     const QString path = QDir(folder).filePath(kServerDataFileName);
     const QString failure = common::saveFileAtomically(path, "\"" + document + "\"\r\n");
-    if (!failure.isEmpty()) {
-        showBox(QStringLiteral("Unable to write ") + QDir::toNativeSeparators(path) + QStringLiteral(": ") + failure);
-        return false;
-    }
+    // The server answered: a copy that cannot be kept is the disk's fault,
+    // not the server's, and the one kept before stays as it was.
+    if (!failure.isEmpty())
+        showBox(QStringLiteral("The search parameters of the Sorvex server could not be kept in ") +
+                QDir::toNativeSeparators(path) + QStringLiteral(": ") + failure + QStringLiteral(".\r\n") +
+                (QFileInfo::exists(path)
+                     ? QStringLiteral("Sorvex Tavrel goes on with the server; the Parameter Editor shows its lists "
+                                      "as they were kept before.")
+                     : QStringLiteral("Sorvex Tavrel goes on with the server, but the Parameter Editor has no lists "
+                                      "of it until they can be kept.")) +
+                QStringLiteral("\r\nMake room in the program folder (or give this user the right to write there) "
+                               "and start Sorvex Tavrel again."));
     return true;
 }
 

@@ -9,7 +9,9 @@ namespace tavrel {
 inline const QString kServerDataFileName = QStringLiteral("server.dat");
 
 // Fetches get_params.pl and replaces "server.dat" in ProgramFolder with it:
-// a double quote, the document as received, a double quote, CR LF.
+// a double quote, the document as received, a double quote, CR LF. True when
+// the server gave a whole document, also when it cannot be kept (a full
+// disk): that is said, and the copy kept before stays.
 bool modGlobal_GetServerParameters(const QString& serverUrl);
 
 // Checks that client.pl hands out task ids, then reads ServerVersion.

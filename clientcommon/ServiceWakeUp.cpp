@@ -2,15 +2,19 @@
 
 #include "common/CommandLineArgs.h"
 #include "clientcommon/Globals.h"
+#include "clientcommon/TaskDatabase.h"
+#include "common/Heartbeat.h"
 #include "common/ServiceCommands.h"
 #include "platform/Error.h"
 #include "platform/MessageBox.h"
+#include "platform/OwnFolder.h"
 #include "platform/Process.h"
 #include "platform/ServiceControl.h"
 #include "platform/ServiceManager.h"
 #include "platform/WindowMessages.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
@@ -45,7 +49,9 @@ QString managerRefusal(long rc, const QString& verb) {
                                "sudo TavrelService -install")
                     .arg(unit);
     else if (rc == ERROR_NOT_SUPPORTED)
-        text += QStringLiteral("\r\n") + common::handStartText(common::serviceProgramBesideThis());
+        text += QStringLiteral("\r\n") + (verb == QLatin1String("restart")
+                                               ? common::handRestartText(common::serviceProgramBesideThis())
+                                               : common::handStartText(common::serviceProgramBesideThis()));
     return text;
 }
 
@@ -138,14 +144,38 @@ bool notifyInTray(bool quiet) {
     return true;
 }
 
+// "-debug": the service runs in the foreground, where the client neither
+// starts nor signals it; whether it works is asked of its heartbeat, which
+// this computer's service writes by this computer's clock. Unknown (no row,
+// no table, the database out of reach) counts as working: the refresh says more.
+bool foregroundServiceWorks(bool quiet) {
+    QDateTime last;
+    try {
+        const auto beats = common::readHeartbeats(TaskDbConnection);
+        if (!beats || !beats->contains(LocalComputerName.toUpper())) return true;
+        last = beats->value(LocalComputerName.toUpper());
+    } catch (const platform::Error&) {
+        return true;
+    }
+    if (last.msecsTo(QDateTime::currentDateTime()) <= common::heartbeatStaleAfterMs()) return true;
+    show(quiet, serviceStoppedText(last) + QStringLiteral("\r\nThe request waits until it runs again. Start it in "
+                                                         "the foreground with:\r\n") +
+                    common::handStartCommand(common::serviceProgramBesideThis()));
+    return false;
+}
+
 bool notifyService(bool quiet) {
     if (TrayMessageId != 0) return notifyInTray(quiet);
-    if (common::modGlobal_HasArgument(CommandLineArgs, QStringLiteral("-debug"))) return true;
+    if (common::modGlobal_HasArgument(CommandLineArgs, QStringLiteral("-debug"))) return foregroundServiceWorks(quiet);
     if (!quiet && QuellmarkQuantitationNotice) {
-        MsgBox(QStringLiteral("If you ever use Tavrel to batch automate quantitation, you should run the Tavrel "
-                              "'service' ") +
-               QStringLiteral("component on the desktop. Exit Tavrel, stop SorvexTavrelService and set its "
-                              "startup property to disabled."),
+        // In a folder that other accounts share the service is the lab's,
+        // run by its own account, and never on a member's desktop.
+        MsgBox(platform::isOwnProgramFolder()
+                   ? QStringLiteral("If you ever use Tavrel to batch automate quantitation, you should run the Tavrel "
+                                    "'service' ") +
+                         QStringLiteral("component on the desktop. Exit Tavrel, stop SorvexTavrelService and set its "
+                                        "startup property to disabled.")
+                   : common::sharedServiceNotice(common::serviceProgramBesideThis()),
                vbOKOnly);
         QuellmarkQuantitationNotice = false;
     }
@@ -173,6 +203,12 @@ bool notifyService(bool quiet) {
 ServiceWaitTiming& serviceWaitTiming() {
     static ServiceWaitTiming timing;
     return timing;
+}
+
+QString serviceStoppedText(const QDateTime& lastBeat) {
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString format = lastBeat.date() == now.date() ? QStringLiteral("HH:mm") : QStringLiteral("yyyy-MM-dd HH:mm");
+    return QStringLiteral("The service is not running since ") + lastBeat.toString(format);
 }
 
 QString ServiceStateWord(quint32 state) {

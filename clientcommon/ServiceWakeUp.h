@@ -5,6 +5,7 @@
 // With quiet set nothing is shown; the Boolean result tells the outcome.
 #include "common/ServiceCommands.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -23,8 +24,13 @@ inline constexpr quint32 ServiceControlCheckNow = 128;
 // (installed), whether it runs or not.
 bool serviceRegistered();
 
-// True when the wake-up was delivered or is not needed ("-debug").
+// True when the wake-up was delivered. With "-debug" nothing is sent: true
+// unless this computer's service has let its heartbeat go stale (then,
+// unless quiet, the user is told since when and the command that starts it).
 bool modGlobal_NotifyService(bool quiet);
+// "The service is not running since HH:MM" (with the date when it is not
+// today's) for a service whose last heartbeat was at lastBeat.
+QString serviceStoppedText(const QDateTime& lastBeat);
 // True when the service has reached running (4) / stopped (1).
 bool modGlobal_StartService(bool quiet);
 bool modGlobal_StopService(bool quiet);

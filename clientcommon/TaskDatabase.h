@@ -12,4 +12,8 @@ using common::MaxTaskUidCommand;
 using common::TaskDbConnection;
 using common::TasksRecordset;
 
+// TasksRecordset read again as the table is now, opened when start-up could
+// not (a damaged page of the task list, said by the status tree).
+void rereadTasksRecordset();
+
 }  // namespace tavrel

@@ -5,6 +5,7 @@
 #include "common/Secrets.h"
 #include "clientcommon/TaskDbSchema.h"
 #include "common/TaskDbTables.h"
+#include "common/TaskDbUpgrade.h"
 #include "platform/AdoConnection.h"
 #include "platform/AdoErrors.h"
 #include "platform/AdoRecordset.h"
@@ -32,8 +33,8 @@ bool isFileDatabase(const platform::AdoConnection& c) {
 void showUnreadable(const platform::Error& e) {
     platform::MsgBox(QStringLiteral("Cannot retrieve data from current task database.") + kCrLf +
                          QStringLiteral("Modify the connection settings or create a new database.") + kCrLf + kCrLf +
-                         QStringLiteral("Error number ") + platform::adoerr::hexNumber(e.number()) + kCrLf + kCrLf +
-                         e.description(),
+                         e.description() + kCrLf + QStringLiteral("(Error number ") +
+                         platform::adoerr::hexNumber(e.number()) + QLatin1Char(')'),
                      platform::vbOKOnly, kTitle);
 }
 
@@ -45,14 +46,10 @@ int taskDatabaseLayoutCode(platform::AdoConnection& connection) {
         throw platform::Error(kOstraneDatabaseError,
                               QStringLiteral("A standard Tavrel client is not permitted to connect to a Sorvex "
                                              "Ostrane database"));
-    tasks.fieldAttributes(QStringLiteral("auto_print"));
     if (!(tasks.fieldAttributes(QStringLiteral("pre_task_wait")) & platform::adFldIsNullable))
         return kLayoutMissingColumn;
-    for (const char* name : {"action_request", "merge_data_files", "filter_fields", "status_note"})
-        tasks.fieldAttributes(QString::fromLatin1(name));
-    platform::AdoRecordset files = openColumns(connection, common::kFilesTable);
-    files.fieldAttributes(QStringLiteral("sample_number"));
-    files.fieldAttributes(QStringLiteral("peak_list"));
+    // Every column the definitions name: a column added there is checked here too.
+    common::requireTaskDbColumns(connection);
     return 0;
 }
 
@@ -62,6 +59,10 @@ TaskDbCheckResult modGlobal_CheckTaskDatabase(platform::AdoConnection& connectio
     for (;;) {
         int code = 0;
         try {
+            // What additions can do is done without a question: they change
+            // no row. A database they cannot bring up to date (its owner must
+            // run them) is found lacking below, as before.
+            common::upgradeTaskDatabase(connection);
             code = taskDatabaseLayoutCode(connection);
         } catch (const platform::Error& e) {
             const bool missingTable = e.number() == platform::adoerr::TableNotFound;
@@ -97,10 +98,7 @@ TaskDbCheckResult modGlobal_CheckTaskDatabase(platform::AdoConnection& connectio
                 code = kLayoutOldTableNames;
             }
         }
-        if (code == 0) {
-            addMissingTaskDbIndexes(connection);
-            return TaskDbCheckResult::Ready;
-        }
+        if (code == 0) return TaskDbCheckResult::Ready;
         if (upgraded) {
             // The upgrade ran and the layout is still old: asking again would loop.
             modGlobal_ShowEventMessage(common::EventError, 0, QStringLiteral(" "), QStringLiteral(" "),

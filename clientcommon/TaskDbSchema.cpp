@@ -2,7 +2,9 @@
 
 #include "common/EventLogLine.h"
 #include "clientcommon/EventMessage.h"
+#include "common/Heartbeat.h"
 #include "common/TaskDbTables.h"
+#include "common/TaskDbUpgrade.h"
 #include "platform/AdoConnection.h"
 #include "platform/AdoErrors.h"
 #include "platform/Error.h"
@@ -85,7 +87,12 @@ const QList<Mapping>& veryOldMappings() {
 bool modGlobal_CreateTaskDatabase(platform::AdoConnection& connection) {
     try {
         platform::TransactionGuard tx(connection);
-        for (const auto& table : common::taskDbTables()) connection.execute(common::createTableSql(table, connection));
+        for (const auto& table : common::taskDbTables()) {
+            // The services' table outlives an upgrade of the others, and a
+            // service may have made it already.
+            if (table.name == common::kHeartbeatTable && !common::heartbeatTableMissing(connection)) continue;
+            connection.execute(common::createTableSql(table, connection));
+        }
         for (const auto& index : common::taskDbIndexes()) connection.execute(common::createIndexSql(index));
         tx.commit();
         return true;
@@ -95,16 +102,7 @@ bool modGlobal_CreateTaskDatabase(platform::AdoConnection& connection) {
     }
 }
 
-void addMissingTaskDbIndexes(platform::AdoConnection& connection) {
-    for (const auto& index : common::taskDbIndexes()) {
-        try {
-            // Looked for first: making an index that exists still asks for
-            // the table's owner on some engines.
-            if (!connection.indexExists(index.name)) connection.execute(common::createIndexSql(index));
-        } catch (const platform::Error&) {
-        }
-    }
-}
+void addMissingTaskDbIndexes(platform::AdoConnection& connection) { common::addMissingTaskDbIndexes(connection); }
 
 bool modGlobal_CopyTablesToTemp(platform::AdoConnection& connection, int layoutCode) {
     QStringList sources;

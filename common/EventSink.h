@@ -1,6 +1,8 @@
 #pragma once
 // Where the helpers shared by both programs report their errors: the client's
 // report box or the service's event log, whichever program installed itself.
+#include "common/EventLogLine.h"
+
 #include <QString>
 
 namespace common {
@@ -16,6 +18,8 @@ void reportEvent(short eventType, long taskNumber, const QString& taskLabel, con
                  const QString& message);
 
 // The shared helpers' usual report: an Error with no task, label and file " ".
-inline void reportError(const QString& message) { reportEvent(2, 0, QStringLiteral(" "), QStringLiteral(" "), message); }
+inline void reportError(const QString& message) {
+    reportEvent(EventError, 0, QStringLiteral(" "), QStringLiteral(" "), message);
+}
 
 }  // namespace common

@@ -3,9 +3,11 @@
 // 8-bit code page, CR LF line ends. The client's editor and the service's
 // search form both read it with readParameterFileLines, so the two programs
 // split lines the same way: at the first "=", nothing trimmed, keys kept
-// exactly as written. No widgets here: the service links this library.
+// exactly as written. The keys are spelt here once for both programs. No
+// widgets here: the service links this library.
 #include "platform/Error.h"
 
+#include <QLatin1StringView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -13,6 +15,48 @@
 #include <optional>
 
 namespace tavrel {
+
+// The keys of a parameter file, in the order the client's editor writes them;
+// the service reads some of them back from the search form.
+namespace ParamKey {
+inline constexpr QLatin1StringView COM{"COM"};
+inline constexpr QLatin1StringView SEG{"SEG"};
+inline constexpr QLatin1StringView TOL{"TOL"};
+inline constexpr QLatin1StringView TOLU{"TOLU"};
+inline constexpr QLatin1StringView ITOL{"ITOL"};
+inline constexpr QLatin1StringView ITOLU{"ITOLU"};
+inline constexpr QLatin1StringView PFA{"PFA"};
+inline constexpr QLatin1StringView DB{"DB"};
+inline constexpr QLatin1StringView MODS{"MODS"};
+inline constexpr QLatin1StringView MASS{"MASS"};
+inline constexpr QLatin1StringView CLE{"CLE"};
+inline constexpr QLatin1StringView SEARCH{"SEARCH"};
+inline constexpr QLatin1StringView REPTYPE{"REPTYPE"};
+inline constexpr QLatin1StringView USERNAME{"USERNAME"};
+inline constexpr QLatin1StringView USEREMAIL{"USEREMAIL"};
+inline constexpr QLatin1StringView CHARGE{"CHARGE"};
+inline constexpr QLatin1StringView REPORT{"REPORT"};
+inline constexpr QLatin1StringView FORMAT{"FORMAT"};
+inline constexpr QLatin1StringView IT_MODS{"IT_MODS"};
+inline constexpr QLatin1StringView TAXONOMY{"TAXONOMY"};
+inline constexpr QLatin1StringView INSTRUMENT{"INSTRUMENT"};
+inline constexpr QLatin1StringView PEP_ISOTOPE_ERROR{"PEP_ISOTOPE_ERROR"};
+inline constexpr QLatin1StringView DECOY{"DECOY"};
+inline constexpr QLatin1StringView ERRORTOLERANT{"ERRORTOLERANT"};
+inline constexpr QLatin1StringView QUANTITATION{"QUANTITATION"};
+}  // namespace ParamKey
+
+// Values of the few keys whose text the editor fixes rather than the user,
+// as the service compares them.
+namespace ParamValue {
+inline constexpr QLatin1StringView Monoisotopic{"Monoisotopic"};
+inline constexpr QLatin1StringView Average{"Average"};
+inline constexpr QLatin1StringView Mis{"MIS"};
+inline constexpr QLatin1StringView Pmf{"PMF"};
+inline constexpr QLatin1StringView Peptide{"Peptide"};
+inline constexpr QLatin1StringView Protein{"Protein"};
+inline constexpr QLatin1StringView FlagSet{"1"};
+}  // namespace ParamValue
 
 struct ParameterLine {
     QString key;     // everything before the first "=", possibly empty

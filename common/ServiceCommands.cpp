@@ -1,13 +1,17 @@
 #include "common/ServiceCommands.h"
 
+#include "platform/KernelLockFile.h"
 #include "platform/OwnFolder.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ServiceManager.h"
+#include "platform/SystemNames.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +28,29 @@ QString ownerOf(const QString& folder) {
     return QString::number(st.st_uid);
 }
 
+// A word a shell takes as it is written: quoted when it holds anything but
+// the characters of plain paths and names.
+QString shellWord(const QString& word) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./:=@%+,-]+$"));
+    if (plain.match(word).hasMatch()) return word;
+    return QLatin1Char('\'') + QString(word).replace(QLatin1Char('\''), QStringLiteral("'\\''")) + QLatin1Char('\'');
+}
+
+// The running service's process, as its lock's note gives it: a message's
+// detail only, 0 when unknown.
+qint64 runningServicePid(const QString& programFolder) {
+    bool ok = false;
+    const qint64 pid = platform::KernelLockFile::readNote(programFolder + QStringLiteral("/TavrelService.lock"))
+                           .trimmed()
+                           .toLongLong(&ok);
+    return ok && pid > 0 ? pid : 0;
+}
+
+QString groupOf(gid_t gid) {
+    if (const group* entry = ::getgrgid(gid)) return QString::fromLocal8Bit(entry->gr_name);
+    return QString::number(gid);
+}
+
 }  // namespace
 
 QString serviceProgramBesideThis() {
@@ -33,16 +60,32 @@ QString serviceProgramBesideThis() {
 QString handStartCommand(const QString& serviceProgram) {
     const QString programFolder = platform::resolveProgramFolder();
     const QString owner = ownerOf(programFolder);
-    const QString run = serviceProgram + QStringLiteral(" -debug");
+    // The folder named: an installed program would find its own folder, but
+    // a TAVREL_HOME of the caller's is not the environment runuser hands on.
+    const QString run = shellWord(QStringLiteral("TAVREL_HOME=") + programFolder) + QLatin1Char(' ') +
+                        shellWord(serviceProgram) + QStringLiteral(" -debug");
     struct stat st {};
     const bool ours = ::stat(QFile::encodeName(programFolder).constData(), &st) == 0 && st.st_uid == ::geteuid();
     if (ours || owner.isEmpty()) return run;
-    return QStringLiteral("sudo runuser -u %1 -- %2").arg(owner, run);
+    return QStringLiteral("sudo runuser -u %1 -- env %2").arg(shellWord(owner), run);
 }
 
 QString handStartText(const QString& serviceProgram) {
     return QStringLiteral("Where systemd does not run, the service is started by hand as its user:\r\n") +
            handStartCommand(serviceProgram);
+}
+
+QString handRestartText(const QString& serviceProgram) {
+    const QString programFolder = platform::resolveProgramFolder();
+    struct stat st {};
+    const bool ours = ::stat(QFile::encodeName(programFolder).constData(), &st) == 0 && st.st_uid == ::geteuid();
+    const QString sudo = ours ? QString() : QStringLiteral("sudo ");
+    const qint64 pid = runningServicePid(programFolder);
+    const QString stop = pid > 0 ? sudo + QStringLiteral("kill %1").arg(pid)
+                                 : QStringLiteral("stop the running service (Ctrl+C where it runs)");
+    return QStringLiteral("Where systemd does not run, the service started by hand is restarted as its user: "
+                          "first stop the running one, which holds the program folder's lock:\r\n") +
+           stop + QStringLiteral("\r\nthen, once it has ended, start it again:\r\n") + handStartCommand(serviceProgram);
 }
 
 QString administratorStartCommand(const QString& serviceProgram) {
@@ -57,6 +100,46 @@ QString trayServiceRefusal(const QString& serviceProgram) {
                           "run on your desktop: it would run the tasks of every account as you.\r\nAn administrator "
                           "starts the service with:\r\n%2")
         .arg(platform::resolveProgramFolder(), administratorStartCommand(serviceProgram));
+}
+
+QString serviceOwnerRefusal(const QString& serviceProgram) {
+    const QString folder = platform::resolveProgramFolder();
+    struct stat st {};
+    // A folder that is not there is the start-up's to report.
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return QString();
+    const uid_t self = ::geteuid();
+    if (st.st_uid == self && (self != 0 || platform::isOwnFolder(folder))) return QString();
+    const QString owner = ownerOf(folder);
+    if (st.st_uid == self) {
+        // Root's own folder that a group shares: whatever a member writes in
+        // a task row would run as root.
+        return QStringLiteral("The program folder %1 is shared with other accounts (%2 may write it), and Sorvex Tavrel "
+                              "Service never works a shared folder as root: a command that one of them writes into a "
+                              "task would run as root. Give the folder to the service's own account (sudo chown -R "
+                              "ACCOUNT %3) and start the service as that account with:\n%4")
+            .arg(folder,
+                 (st.st_mode & S_IWOTH) ? QStringLiteral("every account")
+                                        : QStringLiteral("the group %1").arg(groupOf(st.st_gid)),
+                 shellWord(folder),
+                 platform::serviceManagerRuns() ? QStringLiteral("sudo systemctl start ") +
+                                                      platform::serviceUnitName(ServiceName)
+                                                : QStringLiteral("sudo runuser -u ACCOUNT -- env ") +
+                                                      shellWord(QStringLiteral("TAVREL_HOME=") + folder) +
+                                                      QLatin1Char(' ') + shellWord(serviceProgram) +
+                                                      QStringLiteral(" -debug"));
+    }
+    return QStringLiteral("Sorvex Tavrel Service works the program folder %1 only as its owner, %2 (the tasks of "
+                          "every account that shares it run as that account); it was started as %3 and ends. Start "
+                          "it with:\n%4")
+        .arg(folder, owner, platform::userName(), administratorStartCommand(serviceProgram));
+}
+
+QString sharedServiceNotice(const QString& serviceProgram) {
+    const QString folder = platform::resolveProgramFolder();
+    return QStringLiteral("If you ever use Tavrel to batch automate quantitation: in this shared program folder (%1) "
+                          "the Sorvex Tavrel service runs under its own account, %2, for every user, never on your "
+                          "desktop. If it is not running, ask your administrator to start it:\r\n%3")
+        .arg(folder, ownerOf(folder), administratorStartCommand(serviceProgram));
 }
 
 QString noSystemTrayText() {

@@ -14,12 +14,17 @@ inline const QString ServiceName = QStringLiteral("SorvexTavrelService");
 QString serviceProgramBesideThis();
 
 // The service started by hand where systemd does not run: as the user that
-// owns the program folder, in the foreground. "sudo runuser -u tavrel --
-// /usr/bin/TavrelService -debug"; without sudo for one's own folder.
+// owns the program folder, in the foreground, on that program folder. "sudo
+// runuser -u tavrel -- env TAVREL_HOME=/var/lib/tavrel /usr/bin/TavrelService
+// -debug"; "TAVREL_HOME=... TavrelService -debug" for one's own folder.
 QString handStartCommand(const QString& serviceProgram);
 // "Where systemd does not run, the service is started by hand as its user:"
 // and that command on a line of its own.
 QString handStartText(const QString& serviceProgram);
+// The same for a restart: a second service never starts beside the running
+// one (it holds the program folder's lock), so the text first names the
+// command that stops it (its process, from the note of its lock).
+QString handRestartText(const QString& serviceProgram);
 
 // The administrator's command that starts the service: "sudo systemctl start
 // sorvex-tavrel-service.service" where systemd runs, else the hand start.
@@ -32,5 +37,16 @@ QString trayServiceRefusal(const QString& serviceProgram);
 
 // The tray program on a desktop without a system tray.
 QString noSystemTrayText();
+
+// Empty when this account may run the service on the program folder: it owns
+// the folder, and root only a folder of its own that no group shares. Else
+// the one message the service ends with: the folder, its owner and the
+// command that starts the service as that owner.
+QString serviceOwnerRefusal(const QString& serviceProgram);
+
+// The quantitation notice of the first wake-up in a folder that other
+// accounts share: the lab's service runs under its own account, and the
+// command an administrator runs when it does not run.
+QString sharedServiceNotice(const QString& serviceProgram);
 
 }  // namespace common

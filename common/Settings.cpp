@@ -1,6 +1,7 @@
 #include "common/Settings.h"
 
 #include "platform/Error.h"
+#include "platform/RegistryHive.h"
 
 #include <limits>
 
@@ -29,6 +30,20 @@ bool modGlobal_SaveSetting(const QString&, const QString& section, const QString
     RegOp reg;
     pointAt(reg, section);
     return reg.Value(valueName, value);
+}
+
+QString settingsStoreProblem(bool writing) {
+    platform::RegistryHive hive;
+    platform::HiveKey top;
+    if (hive.read(top) != platform::ERROR_SUCCESS) return hive.lastProblem();
+    if (!writing) return QString();
+    // The same lock, read and save as a change takes; the hive is written
+    // back as it is.
+    const long rc = hive.update([](platform::HiveKey&, bool& changed) {
+        changed = true;
+        return platform::ERROR_SUCCESS;
+    });
+    return rc == platform::ERROR_SUCCESS ? QString() : hive.lastProblem();
 }
 
 qint32 settingToLong(const QVariant& value) { return regValueToLong(value); }

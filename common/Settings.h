@@ -33,6 +33,12 @@ QVariant modGlobal_GetSetting(const QString& application, const QString& section
 bool modGlobal_SaveSetting(const QString& application, const QString& section, const QString& valueName,
                            const QVariant& value);
 
+// Empty when the settings store can be read (and, when writing, written);
+// else its file and what is wrong with it ("/x/registry.hive is damaged,
+// line 3: ..."): what a reader that found no values, or a writer that
+// failed, tells the user.
+QString settingsStoreProblem(bool writing);
+
 // Conversions of stored settings: texts are read as numbers (also in the
 // user's locale), fractions round half to even; platform::Error 13 (type
 // mismatch) or 6 (overflow) when the value does not fit.

@@ -1,5 +1,6 @@
 #include "common/TaskDbProblem.h"
 
+#include "common/Secrets.h"
 #include "common/TaskDbConnection.h"
 #include "platform/AdoErrors.h"
 #include "platform/Error.h"
@@ -65,6 +66,41 @@ QString taskDatabaseProblemAdvice(const platform::Error& failure, const QString&
         mend += QStringLiteral(" The README's section \"A shared task database on PostgreSQL\" says how the server "
                                "and the connection string are set up.");
     lines << mend;
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+bool isTaskDatabaseError(const platform::Error& failure) {
+    using namespace platform::adoerr;
+    const long n = failure.number();
+    // The engines' and providers' errors are HRESULTs; the rest are ADO's own.
+    if (n == ConnectFailed || (n >= -2147217920 && n <= -2147217665)) return true;  // 0x80004005, 0x80040E00-FF
+    return n == ObjectClosed || n == OperationCancelled || n == NoCurrentRecord || n == InvalidArgument ||
+           n == ProviderNotFound || n == ReadOnly;
+}
+
+bool isTaskDatabaseOutage(const platform::Error& failure) {
+    using namespace platform::adoerr;
+    const long n = failure.number();
+    if (n == ObjectClosed || n == Timeout || n == OperationCancelled || n == ConnectFailed) return true;
+    const QString& text = failure.description();
+    for (const char* lost : {"is lost", "connection", "Connection refused", "terminating", "server closed"})
+        if (text.contains(QLatin1String(lost), Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+QString taskDatabaseCommandError(const QString& where, const platform::Error& failure,
+                                 const QString& connectionString) {
+    const bool outage = isTaskDatabaseOutage(failure);
+    QStringList lines;
+    lines << (outage ? QStringLiteral("The task database could not be reached, so this could not be done.")
+                     : QStringLiteral("The task database refused this."));
+    lines << taskDatabaseProblemAdvice(failure, connectionString);
+    if (outage)
+        lines << QStringLiteral("Sorvex Tavrel connects again by itself: try again once the Status tab no longer "
+                                "shows the task database off-line.");
+    const QString number = failure.number() < 0 ? platform::adoerr::hexNumber(failure.number())
+                                                : QString::number(failure.number());
+    lines << QString() << QStringLiteral("(%1: error %2: %3)").arg(where, number, maskSecrets(failure.description()));
     return lines.join(QStringLiteral("\r\n"));
 }
 

@@ -17,4 +17,18 @@ inline const QString AdoConnectionPageTitle = QStringLiteral("ADO connection");
 // way to mend it (the preferences page; for a server, the README's section).
 QString taskDatabaseProblemAdvice(const platform::Error& failure, const QString& connectionString);
 
+// True for an error of the task database layer (platform/AdoErrors.h): the
+// engine's errors and the connection's, not the other run-time errors.
+bool isTaskDatabaseError(const platform::Error& failure);
+// True for one that says the database could not be reached (the connection
+// closed or lost, no answer in time, the wait cancelled), not that it refused.
+bool isTaskDatabaseOutage(const platform::Error& failure);
+
+// What a command that met such an error says, words first: that the task
+// database could not be reached (or refused), which database it is (never the
+// password), why in words, what to do; then, in brackets, where it happened
+// and the error's number and text.
+QString taskDatabaseCommandError(const QString& where, const platform::Error& failure,
+                                 const QString& connectionString);
+
 }  // namespace common

@@ -17,27 +17,31 @@ ColumnDef sht(const char* n) { return {QString::fromLatin1(n), ColumnType::Short
 ColumnDef txt(const char* n, int len, bool notNull = false) {
     return {QString::fromLatin1(n), ColumnType::Text, len, notNull};
 }
-ColumnDef memo(const char* n) { return {QString::fromLatin1(n), ColumnType::Memo, 0, false}; }
+ColumnDef memo(const char* n, bool notNull = false) { return {QString::fromLatin1(n), ColumnType::Memo, 0, notNull}; }
+// A file or folder path, or a URL naming one: kept whole, however deep the
+// lab's folders go (a path cut short names another file, or none).
+ColumnDef path(const char* n, bool notNull = false) { return memo(n, notNull); }
 ColumnDef when(const char* n, bool notNull = false) {
     return {QString::fromLatin1(n), ColumnType::DateTime, 0, notNull};
 }
 
 QList<TableDef> makeTables() {
     TableDef files{kFilesTable, QStringLiteral("file_pri_key"),
-                   {lng("file_number", true), lng("task_UID", true), txt("file_name", 255, true),
+                   {lng("file_number", true), lng("task_UID", true), path("file_name", true),
                     when("next_action", true), txt("file_comment", 255),
                     {QStringLiteral("file_size"), ColumnType::BigLong, 0, false}, when("size_checked"),
-                    memo("intermediate"), lng("sample_number"), txt("sorvex_task_id", 32), txt("peak_list", 255)}};
+                    path("intermediate"), lng("sample_number"), txt("sorvex_task_id", 32), path("peak_list"),
+                    when("next_action_utc"), when("size_checked_utc")}};
     TableDef results{kResultsTable, QStringLiteral("result_pri_key"),
                      {lng("result_number", true), lng("task_UID", true), txt("accession", 255), lng("hit_mass"),
                       lng("hit_score"), txt("title_text", 255), txt("seq_database", 255),
-                      txt("input_data_file", 255, true), txt("result_url", 255), when("submitted", true),
+                      path("input_data_file", true), path("result_url"), when("submitted", true),
                       when("returned", true), txt("result_comment", 255), sht("auto_print"),
-                      txt("quellmark_project", 255)}};
+                      path("quellmark_project")}};
     TableDef tasks{kTasksTable, QStringLiteral("task_pri_key"),
-                   {lng("task_UID", true), txt("task_label", 255, true), txt("parameter_set", 255, true),
+                   {lng("task_UID", true), txt("task_label", 255, true), path("parameter_set", true),
                     txt("import_filter", 255), txt("filter_options", 255), txt("schedule_type", 20, true),
-                    sht("new_files_only"), when("start_time", true), txt("monitor_directory", 255),
+                    sht("new_files_only"), when("start_time", true), path("monitor_directory"),
                     txt("monitor_filename", 255), sht("follow_up"), lng("fu_score"), sht("fu_repeat"),
                     lng("fu_number"), txt("fu_interval", 20), sht("fu_move"), sht("fu_discard"),
                     txt("fu_task", 255), txt("task_status", 20, true), sht("sub_directories"),
@@ -47,8 +51,10 @@ QList<TableDef> makeTables() {
                     sht("post_search_halt"), memo("post_task_command"), sht("post_task_wait"),
                     sht("post_task_halt"), txt("action_request", 32), txt("action_response", 255),
                     sht("merge_data_files"), sht("search_priority"), lng("sorvex_user_id"), memo("filter_fields"),
-                    memo("status_note")}};
-    return {files, results, tasks};
+                    memo("status_note"), when("last_walk_utc")}};
+    TableDef heartbeat{kHeartbeatTable, QStringLiteral("heartbeat_pri_key"),
+                       {lng("row_number", true), txt("computer_name", 64, true), when("last_modified", true)}};
+    return {files, results, tasks, heartbeat};
 }
 
 }  // namespace
@@ -116,11 +122,20 @@ QStringList columnDefinitionsSql(const TableDef& table, bool postgres) {
     for (qsizetype i = 0; i < table.columns.size(); ++i) {
         const ColumnDef& c = table.columns[i];
         QString part = c.name + QLatin1Char(' ') + sqlType(c, postgres);
+        if (!c.defaultSql.isEmpty()) part += QStringLiteral(" DEFAULT ") + c.defaultSql;
         if (c.notNull) part += QStringLiteral(" NOT NULL");
         if (i == 0) part += QStringLiteral(" CONSTRAINT ") + table.keyConstraint + QStringLiteral(" PRIMARY KEY");
         parts.append(part);
     }
     return parts;
+}
+
+QString addedColumnSql(const ColumnDef& c, bool postgres) {
+    QString part = c.name + QLatin1Char(' ') + sqlType(c, postgres);
+    if (c.defaultSql.isEmpty()) return part;
+    part += QStringLiteral(" DEFAULT ") + c.defaultSql;
+    if (c.notNull) part += QStringLiteral(" NOT NULL");
+    return part;
 }
 
 QString createTableSql(const TableDef& table, bool postgres) {

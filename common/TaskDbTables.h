@@ -1,6 +1,6 @@
 #pragma once
-// The task database as both programs see it: its three tables, their columns
-// in creation order, and the commands that give the next free key.
+// The task database as both programs see it: its tables, their columns in
+// creation order, and the commands that give the next free key.
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -15,6 +15,9 @@ namespace common {
 inline const QString kTasksTable = QStringLiteral("Sorvex_Tavrel_Tasks");
 inline const QString kFilesTable = QStringLiteral("Sorvex_Tavrel_Files");
 inline const QString kResultsTable = QStringLiteral("Sorvex_Tavrel_Results");
+// One row per computer whose service works the database: the time its
+// service last said it is alive (common/Heartbeat.h).
+inline const QString kHeartbeatTable = QStringLiteral("Sorvex_Tavrel_Heartbeat");
 
 inline const QString kNextTaskKeySql = QStringLiteral("SELECT MAX(task_UID) AS maxUID FROM Sorvex_Tavrel_Tasks");
 inline const QString kNextResultKeySql =
@@ -31,7 +34,7 @@ enum class ColumnType {
     Short,     // 16-bit integer
     Text,      // at most `length` characters
     Memo,      // long text
-    DateTime,  // local date and time
+    DateTime,  // local date and time (a column named "..._utc": UTC)
     BigLong,   // 64-bit integer: file sizes of 4 GiB and more must not wrap
 };
 
@@ -40,6 +43,10 @@ struct ColumnDef {
     ColumnType type;
     int length = 0;  // Text only
     bool notNull = false;
+    // The value a row made before the column existed takes ("0", "'word'"),
+    // as SQL; empty for Null. A database of an earlier layout gets the
+    // column with it (TaskDbUpgrade.h).
+    QString defaultSql = {};
 };
 
 struct TableDef {
@@ -58,7 +65,7 @@ struct IndexDef {
     QString column;
 };
 
-// Files, Results, Tasks: the order in which they are created.
+// Files, Results, Tasks, Heartbeat: the order in which they are created.
 const QList<TableDef>& taskDbTables();
 // In the order of their tables.
 const QList<IndexDef>& taskDbIndexes();
@@ -81,6 +88,10 @@ QString sqlType(const ColumnDef& column, bool postgres);
 QString createTableSql(const TableDef& table, bool postgres);
 // The table's column definitions of that statement, one per column.
 QStringList columnDefinitionsSql(const TableDef& table, bool postgres);
+// The definition of one column as ALTER TABLE ... ADD COLUMN takes it: its
+// type and default, and "NOT NULL" only when a default fills the rows there
+// are already.
+QString addedColumnSql(const ColumnDef& column, bool postgres);
 
 // A condition on a computer-name column that ignores letter case on every
 // engine (names were compared without case by the first task database); bind

@@ -1,9 +1,11 @@
 #include "common/TaskRow.h"
 
+#include "common/RowTimes.h"
 #include "platform/AdoRecordset.h"
 #include "platform/Error.h"
 
 #include <limits>
+#include <type_traits>
 
 namespace common {
 
@@ -29,62 +31,23 @@ Int fitted(qint64 n) {
     return static_cast<Int>(n);
 }
 
-// What a column is to the writers: a column they set, the row's key (the
-// new-key routine assigns it as it stores the row), or one of the request
-// pair (only the request itself writes it).
-enum class Part { stored, key, request };
+// The columns only the request writes (action_request, action_response).
+struct Request {};
 
-// The columns of each row, one line a column, in the order of the table's
-// definition: the reader and the writers below both walk these lists, so a
-// new column is one line here. Row is the row type, const for the writers.
+// The task row's columns: its settings', then the row's own.
 template <class Row, class Visit>
 void taskColumns(Row& r, Visit&& v) {
-    v("task_UID", r.task_UID, Part::key);
-    v("task_label", r.task_label);
-    v("parameter_set", r.parameter_set);
-    v("import_filter", r.import_filter);
-    v("filter_options", r.filter_options);
-    v("schedule_type", r.schedule_type);
-    v("new_files_only", r.new_files_only);
-    v("start_time", r.start_time);
-    v("monitor_directory", r.monitor_directory);
-    v("monitor_filename", r.monitor_filename);
-    v("follow_up", r.follow_up);
-    v("fu_score", r.fu_score);
-    v("fu_repeat", r.fu_repeat);
-    v("fu_number", r.fu_number);
-    v("fu_interval", r.fu_interval);
-    v("fu_move", r.fu_move);
-    v("fu_discard", r.fu_discard);
-    v("fu_task", r.fu_task);
+    taskSettingColumns(r, v);
     v("task_status", r.task_status);
-    v("sub_directories", r.sub_directories);
     v("user_name", r.user_name);
     v("computer_name", r.computer_name);
-    v("auto_print", r.auto_print);
-    v("pre_task_command", r.pre_task_command);
-    v("pre_task_wait", r.pre_task_wait);
-    v("pre_task_halt", r.pre_task_halt);
-    v("pre_search_command", r.pre_search_command);
-    v("pre_search_wait", r.pre_search_wait);
-    v("pre_search_halt", r.pre_search_halt);
-    v("post_search_command", r.post_search_command);
-    v("post_search_wait", r.post_search_wait);
-    v("post_search_halt", r.post_search_halt);
-    v("post_task_command", r.post_task_command);
-    v("post_task_wait", r.post_task_wait);
-    v("post_task_halt", r.post_task_halt);
-    v("action_request", r.action_request, Part::request);
-    v("action_response", r.action_response, Part::request);
-    v("merge_data_files", r.merge_data_files);
-    v("search_priority", r.search_priority);
-    v("sorvex_user_id", r.sorvex_user_id);
-    v("filter_fields", r.filter_fields);
+    v("action_request", r.action_request, Request{});
+    v("action_response", r.action_response, Request{});
 }
 
 template <class Row, class Visit>
 void fileColumns(Row& r, Visit&& v) {
-    v("file_number", r.file_number, Part::key);
+    v("file_number", r.file_number, column::Key{});
     v("task_UID", r.task_UID);
     v("file_name", r.file_name);
     v("next_action", r.next_action);
@@ -99,7 +62,7 @@ void fileColumns(Row& r, Visit&& v) {
 
 template <class Row, class Visit>
 void resultColumns(Row& r, Visit&& v) {
-    v("result_number", r.result_number, Part::key);
+    v("result_number", r.result_number, column::Key{});
     v("task_UID", r.task_UID);
     v("accession", r.accession);
     v("hit_mass", r.hit_mass);
@@ -116,37 +79,38 @@ void resultColumns(Row& r, Visit&& v) {
 }
 
 // Reads the columns of the current row by name into the row's fields: a
-// plain field is a required column, an optional one may be Null.
+// plain field is a required column, an optional one may be Null, and a rule
+// says what Null reads as.
 class ReadColumn {
 public:
     explicit ReadColumn(const platform::AdoRecordset& rs) : rs_(rs) {}
 
-    void operator()(const char* column, qint32& field, Part = Part::stored) const { field = toLong(required(column)); }
-    void operator()(const char* column, QString& field, Part = Part::stored) const {
-        field = required(column).toString();
+    template <class T>
+    void operator()(const char* column, T& field) const {
+        field = as<T>(column, required(column));
     }
-    void operator()(const char* column, QDateTime& field, Part = Part::stored) const {
-        field = dateOf(column, required(column));
+    template <class T>
+    void operator()(const char* column, T& field, column::Key) const {
+        (*this)(column, field);
     }
-    void operator()(const char* column, std::optional<QString>& field, Part = Part::stored) const {
+    template <class T>
+    void operator()(const char* column, std::optional<T>& field, Request = {}) const {
         const QVariant v = value(column);
-        field = v.isNull() ? std::nullopt : std::optional<QString>(v.toString());
+        field = v.isNull() ? std::nullopt : std::optional<T>(as<T>(column, v));
     }
-    void operator()(const char* column, std::optional<qint16>& field, Part = Part::stored) const {
+    template <class T>
+    void operator()(const char* column, T& field, const column::NullReads<T>& rule) const {
         const QVariant v = value(column);
-        field = v.isNull() ? std::nullopt : std::optional<qint16>(toShort(v));
+        field = v.isNull() ? rule.value : as<T>(column, v);
     }
-    void operator()(const char* column, std::optional<qint32>& field, Part = Part::stored) const {
-        const QVariant v = value(column);
-        field = v.isNull() ? std::nullopt : std::optional<qint32>(toLong(v));
+    void operator()(const char* column, QString& field, column::EmptyIsNull) const {
+        (*this)(column, field, column::NullReads<QString>{});
     }
-    void operator()(const char* column, std::optional<qint64>& field, Part = Part::stored) const {
-        const QVariant v = value(column);
-        field = v.isNull() ? std::nullopt : std::optional<qint64>(toWhole(v));
+    void operator()(const char* column, qint16& field, column::Flag) const {
+        (*this)(column, field, column::NullReads<qint16>{kFlagClear});
     }
-    void operator()(const char* column, std::optional<QDateTime>& field, Part = Part::stored) const {
-        const QVariant v = value(column);
-        field = v.isNull() ? std::nullopt : std::optional<QDateTime>(dateOf(column, v));
+    void operator()(const char* column, qint16& field, column::StageFlag) const {
+        (*this)(column, field, column::Flag{});
     }
 
 private:
@@ -158,6 +122,14 @@ private:
                                   QStringLiteral("Invalid use of Null (column %1)").arg(QLatin1String(column)));
         return v;
     }
+    template <class T>
+    static T as(const char* column, const QVariant& v) {
+        if constexpr (std::is_same_v<T, qint16>) return toShort(v);
+        else if constexpr (std::is_same_v<T, qint32>) return toLong(v);
+        else if constexpr (std::is_same_v<T, qint64>) return toWhole(v);
+        else if constexpr (std::is_same_v<T, QDateTime>) return dateOf(column, v);
+        else return v.toString();
+    }
     static QDateTime dateOf(const char* column, const QVariant& v) {
         const QDateTime d = v.toDateTime();
         if (!d.isValid())
@@ -168,50 +140,49 @@ private:
     const platform::AdoRecordset& rs_;
 };
 
-// Sets the columns a writer sets on a row being added; an empty optional
-// stays Null.
+// Sets the columns a writer sets on a row being added; what the rules leave
+// Null stays Null.
 class AssignColumn {
 public:
     explicit AssignColumn(platform::AdoRecordset& rs) : rs_(rs) {}
     template <class T>
-    void operator()(const char* column, const T& value, Part part = Part::stored) const {
-        if (part == Part::stored) rs_.setValue(QString::fromLatin1(column), QVariant(value));  // a short goes in as an int
+    void operator()(const char* column, const T& value) const {
+        rs_.setValue(QString::fromLatin1(column), QVariant(value));  // a short goes in as an int
     }
     template <class T>
-    void operator()(const char* column, const std::optional<T>& value, Part part = Part::stored) const {
-        if (value) (*this)(column, *value, part);
+    void operator()(const char* column, const std::optional<T>& value) const {
+        if (value) (*this)(column, *value);
     }
+    template <class T>
+    void operator()(const char* column, const T& value, const column::NullReads<T>&) const {
+        (*this)(column, value);
+    }
+    void operator()(const char* column, const QString& value, column::EmptyIsNull) const {
+        if (!value.isEmpty()) (*this)(column, value);
+    }
+    void operator()(const char* column, qint16 value, column::Flag) const { (*this)(column, value); }
+    void operator()(const char* column, qint16 value, column::StageFlag flag) const {
+        if (!flag.command.isEmpty()) (*this)(column, value);
+    }
+    template <class T>
+    void operator()(const char*, const T&, column::Key) const {}
+    template <class T>
+    void operator()(const char*, const T&, Request) const {}
 
 private:
     platform::AdoRecordset& rs_;
 };
 
-// Finds the column whose field stands at a given address in the row.
-class FindColumn {
-public:
-    explicit FindColumn(const void* field) : field_(field) {}
-    template <class T>
-    void operator()(const char* column, const T& field, Part = Part::stored) {
-        if (static_cast<const void*>(&field) == field_) found_ = QString::fromLatin1(column);
-    }
-    QString found() const { return found_; }
-
-private:
-    const void* field_;
-    QString found_;
-};
-
 }  // namespace
-
-QString taskColumnName(const TaskRow& row, const void* field) {
-    FindColumn find(field);
-    taskColumns(row, find);
-    return find.found();
-}
 
 void assignNewTaskRow(platform::AdoRecordset& rs, const TaskRow& r) { taskColumns(r, AssignColumn(rs)); }
 
-void assignNewTaskFileRow(platform::AdoRecordset& rs, const TaskFileRow& r) { fileColumns(r, AssignColumn(rs)); }
+void assignNewTaskFileRow(platform::AdoRecordset& rs, const TaskFileRow& r) {
+    fileColumns(r, AssignColumn(rs));
+    // The row's times in UTC too, where the table keeps them.
+    setRowTime(rs, QStringLiteral("next_action"), r.next_action);
+    if (r.size_checked) setRowTime(rs, QStringLiteral("size_checked"), *r.size_checked);
+}
 
 void assignNewResultRow(platform::AdoRecordset& rs, const ResultRow& r) { resultColumns(r, AssignColumn(rs)); }
 

@@ -4,8 +4,11 @@
 // submits a task and reads them back to show or clone it; the service reads
 // them when it starts or recovers a task, and writes the file rows a task
 // finds or hands on and the result rows of its searches. Columns the schema
-// lets be Null are optional; a required column that is Null, or a value that
-// does not fit its column's type, is an error.
+// lets be Null are optional, or read as the value their line names
+// (TaskSettings.h); a required column that is Null, or a value that does not
+// fit its column's type, is an error.
+#include "common/TaskSettings.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
@@ -18,45 +21,14 @@ class AdoRecordset;
 
 namespace common {
 
-// One row of Sorvex_Tavrel_Tasks (columns in creation order).
-struct TaskRow {
-    qint32 task_UID = 0;
-    QString task_label;
-    QString parameter_set;  // UNC form
-    std::optional<QString> import_filter;
-    std::optional<QString> filter_options;
-    QString schedule_type;
-    std::optional<qint16> new_files_only;
-    QDateTime start_time;
-    std::optional<QString> monitor_directory;  // UNC form
-    std::optional<QString> monitor_filename;
-    std::optional<qint16> follow_up;
-    std::optional<qint32> fu_score;
-    std::optional<qint16> fu_repeat;
-    std::optional<qint32> fu_number;
-    std::optional<QString> fu_interval;
-    std::optional<qint16> fu_move;
-    std::optional<qint16> fu_discard;
-    std::optional<QString> fu_task;
+// One row of Sorvex_Tavrel_Tasks: the task's settings and the columns that are
+// the row's own (who made it, where, and the task's state).
+struct TaskRow : TaskSettings {
     QString task_status;
-    std::optional<qint16> sub_directories;
     std::optional<QString> user_name;
     std::optional<QString> computer_name;
-    std::optional<qint16> auto_print;
-    std::optional<QString> pre_task_command;
-    std::optional<qint16> pre_task_wait, pre_task_halt;
-    std::optional<QString> pre_search_command;
-    std::optional<qint16> pre_search_wait, pre_search_halt;
-    std::optional<QString> post_search_command;
-    std::optional<qint16> post_search_wait, post_search_halt;
-    std::optional<QString> post_task_command;
-    std::optional<qint16> post_task_wait, post_task_halt;
     std::optional<QString> action_request;
     std::optional<QString> action_response;
-    std::optional<qint16> merge_data_files;
-    std::optional<qint16> search_priority;
-    std::optional<qint32> sorvex_user_id;
-    std::optional<QString> filter_fields;
     bool operator==(const TaskRow&) const = default;
 };
 
@@ -107,14 +79,10 @@ TaskFileRow readTaskFileRow(const platform::AdoRecordset& rs);
 // sets every column of the row but its key, which the new-key routine
 // assigns as it stores the row, and but the request pair action_request /
 // action_response, which only the request itself writes. Empty optional
-// values are left Null.
+// values, and the empty texts that mean "none", are left Null.
 void assignNewTaskRow(platform::AdoRecordset& rs, const TaskRow& row);
 void assignNewTaskFileRow(platform::AdoRecordset& rs, const TaskFileRow& row);
 void assignNewResultRow(platform::AdoRecordset& rs, const ResultRow& row);
-
-// The name of the task column that holds the given field of the row (a
-// reference into that row), for code that writes SQL over one column.
-QString taskColumnName(const TaskRow& row, const void* field);
 
 // The conversions the readers apply to one value, for code that reads a
 // single column. Numbers round half away from zero, as the database does when

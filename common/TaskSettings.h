@@ -1,10 +1,16 @@
 #pragma once
-// What a task asks of the service, as one value: the columns of its row with
-// every Null replaced by the value a task takes for it, and the four command
-// stages as one array. The service reads it once when it starts or recovers a
-// task and the job runs on it; the row's status, request and answer are the
-// task's state, not its settings, and stay in the row.
-#include "common/TaskRow.h"
+// What a task asks of the service, as one value: the columns of its task row
+// as the task runs with them. The client's editor builds it and Run stores it;
+// the service reads it once when it starts or recovers a task and the job runs
+// on it. A column the schema lets be Null reads as the value a task takes for
+// it, and the row keeps Null where an empty text means "none". The row's
+// status, request and answer are the task's state, not its settings: they are
+// TaskRow's own (common/TaskRow.h).
+//
+// A new setting is its column in the table's definition (TaskDbTables.cpp),
+// its field below and its line in taskSettingColumns: the row's reader and
+// writer walk that list, so nothing else copies it.
+#include "common/TaskVocabulary.h"
 
 #include <QDateTime>
 #include <QString>
@@ -22,7 +28,8 @@ inline constexpr std::size_t kTaskStageCount = 4;
 inline constexpr std::array<TaskStageId, kTaskStageCount> kTaskStages = {
     TaskStageId::PreTask, TaskStageId::PreSearch, TaskStageId::PostSearch, TaskStageId::PostTask};
 
-// Flags as the service holds them: any stored non-zero value is set (-1).
+// Flags: 0 is clear, any other number is set. The client writes 1; the
+// service holds every set flag as -1 (serviceFlags).
 inline constexpr qint16 kFlagSet = -1;
 inline constexpr qint16 kFlagClear = 0;
 
@@ -33,8 +40,9 @@ struct TaskStage {
     bool operator==(const TaskStage&) const = default;
 };
 
-// A value made without a row holds zeros and empty texts; taskSettingsOf
-// gives the Null columns of a stored row their defaults.
+// A value made without a row holds zeros and empty texts; a row read from the
+// table holds, for each Null column, the value its line below names, and its
+// flags as stored.
 struct TaskSettings {
     qint32 uID = 0;  // task_UID
     QString task_label;
@@ -47,7 +55,7 @@ struct TaskSettings {
     QDateTime start_time;
     QString monitor_directory;  // as stored (UNC form); a job holds the local path
     QString monitor_filename;
-    qint16 follow_up = 0;  // the follow-up condition: 0 none, 1 score, 2 probability
+    qint16 follow_up = 0;  // the FollowUpCondition as stored
     qint32 fu_score = 0;
     qint16 fu_repeat = kFlagClear;
     qint32 fu_number = 0;
@@ -67,22 +75,74 @@ struct TaskSettings {
     bool operator==(const TaskSettings&) const = default;
 };
 
-TaskSettings taskSettingsOf(const TaskRow& row);
+// How the row's reader and writers (TaskRow.cpp) take a column. A plain field
+// with no rule is a required column; a std::optional one keeps Null as nothing.
+namespace column {
+// The new-key routine assigns it; the writers leave it.
+struct Key {};
+// Null reads as this value; the value is always written.
+template <class T>
+struct NullReads {
+    T value;
+};
+// Null reads as "", and "" is written as Null: there Null means "none".
+struct EmptyIsNull {};
+// A flag: Null reads as clear.
+struct Flag {};
+// A stage's wait or halt flag: a flag written only with the stage's command,
+// so a stage without one leaves all three columns Null.
+struct StageFlag {
+    const QString& command;
+};
+}  // namespace column
 
-// A stage's three columns of a stored row, for code that handles the stages
-// as one list: the row's own fields, so they can be read and set.
-struct TaskStageColumns {
-    std::optional<QString>& command;
-    std::optional<qint16>& wait;
-    std::optional<qint16>& halt;
-};
-struct ConstTaskStageColumns {
-    const std::optional<QString>& command;
-    const std::optional<qint16>& wait;
-    const std::optional<qint16>& halt;
-};
-TaskStageColumns stageColumns(TaskRow& row, TaskStageId id);
-ConstTaskStageColumns stageColumns(const TaskRow& row, TaskStageId id);
+// The settings' columns, one line a column. Settings is TaskSettings (or a
+// row that holds it), const for the writers.
+template <class Settings, class Visit>
+void taskSettingColumns(Settings& s, Visit&& v) {
+    using namespace column;
+    v("task_UID", s.uID, Key{});
+    v("task_label", s.task_label);
+    v("parameter_set", s.parameter_set);
+    v("import_filter", s.import_filter, NullReads<QString>{NoneChosen});
+    v("filter_options", s.filter_options, EmptyIsNull{});
+    v("schedule_type", s.schedule_type);
+    v("new_files_only", s.new_files_only, Flag{});
+    v("start_time", s.start_time);
+    v("monitor_directory", s.monitor_directory, EmptyIsNull{});
+    v("monitor_filename", s.monitor_filename, NullReads<QString>{QStringLiteral("*.*")});
+    v("follow_up", s.follow_up, NullReads<qint16>{stored(FollowUpCondition::None)});
+    v("fu_score", s.fu_score, NullReads<qint32>{0});
+    v("fu_repeat", s.fu_repeat, Flag{});
+    v("fu_number", s.fu_number, NullReads<qint32>{1});
+    v("fu_interval", s.fu_interval, NullReads<QString>{word(FollowUpInterval::Days)});
+    v("fu_move", s.fu_move, Flag{});
+    v("fu_discard", s.fu_discard, Flag{});
+    v("fu_task", s.fu_task, NullReads<QString>{NoneChosen});
+    v("sub_directories", s.sub_directories, Flag{});
+    v("auto_print", s.auto_print, Flag{});
+    const char* const stageColumns[kTaskStageCount][3] = {
+        {"pre_task_command", "pre_task_wait", "pre_task_halt"},
+        {"pre_search_command", "pre_search_wait", "pre_search_halt"},
+        {"post_search_command", "post_search_wait", "post_search_halt"},
+        {"post_task_command", "post_task_wait", "post_task_halt"}};
+    for (const TaskStageId id : kTaskStages) {
+        auto& stage = s.stage(id);
+        const auto& names = stageColumns[static_cast<std::size_t>(id)];
+        v(names[0], stage.command, EmptyIsNull{});
+        v(names[1], stage.wait, StageFlag{stage.command});
+        v(names[2], stage.halt, StageFlag{stage.command});
+    }
+    v("merge_data_files", s.merge_data_files, Flag{});
+    v("search_priority", s.search_priority, NullReads<qint16>{0});
+    v("sorvex_user_id", s.sorvex_user_id);
+    v("filter_fields", s.filter_fields, EmptyIsNull{});
+}
+
+// The settings with every flag as the service holds it: kFlagSet for any
+// stored non-zero value, kFlagClear for 0.
+TaskSettings serviceFlags(TaskSettings settings);
+
 // The name of a stage's command column ("pre_task_command" ...).
 QString stageCommandColumn(TaskStageId id);
 

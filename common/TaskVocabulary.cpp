@@ -85,6 +85,20 @@ std::optional<FollowUpInterval> followUpIntervalOf(const QString& word) {
 }
 std::optional<Request> requestOf(const QString& word) { return valueIn(requestWords(), word); }
 
+QString followUpTaskText(qint32 taskUid, const QString& label) {
+    return QString::number(taskUid) + QLatin1Char(' ') + label;
+}
+
+std::optional<FollowUpTaskText> parseFollowUpTaskText(const QString& text) {
+    const qsizetype blank = text.indexOf(QLatin1Char(' '));
+    if (text.isEmpty() || text[0] < QLatin1Char('0') || text[0] > QLatin1Char('9') || blank < 1) return std::nullopt;
+    FollowUpTaskText parts{text.left(blank), std::nullopt, text.mid(blank + 1)};
+    bool whole = false;
+    const int uid = parts.number.toInt(&whole);
+    if (whole) parts.uid = uid;
+    return parts;
+}
+
 const QString& refusal(int number) {
     static const QHash<int, QString> texts = [] {
         const std::pair<int, const char*> reasons[] = {

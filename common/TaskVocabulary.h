@@ -19,6 +19,16 @@ enum class ScheduleType { Now, Timed, Monitor, Follower };
 // fu_interval: the client offers "months" as well, so every reader keeps it.
 enum class FollowUpInterval { Minutes, Hours, Days, Weeks, Months };
 
+// follow_up, stored as its number: which result of a search selects the
+// follow-up. The editor's list offers them in this order, so a condition's
+// number is also its place in that list.
+enum class FollowUpCondition : qint16 {
+    None = 0,
+    ScoreBelow = 1,   // the score is below fu_score
+    Probability = 2,  // the probability of a random match is above 1 in fu_score
+};
+inline constexpr qint16 stored(FollowUpCondition condition) { return static_cast<qint16>(condition); }
+
 // action_request, written by the client with action_response Null.
 enum class Request { Run, Pause, Resume, Cancel };
 
@@ -38,6 +48,18 @@ std::optional<Request> requestOf(const QString& word);
 
 // The entry "no choice" of the filter and follow-up task lists, stored as it is shown.
 inline const QString NoneChosen = QStringLiteral("--- None ---");
+
+// fu_task, the task a follow-up hands its file to, as the editor's list shows
+// it: the task's key, one blank and its label ("7 Follower").
+QString followUpTaskText(qint32 taskUid, const QString& label);
+struct FollowUpTaskText {
+    QString number;              // the text before the first blank
+    std::optional<qint32> uid;   // that text as a whole number, nothing when it is none
+    QString label;               // the text after the first blank
+};
+// The parts of a text of that form (a digit first and a blank later);
+// nothing for any other text, "--- None ---" among them.
+std::optional<FollowUpTaskText> parseFollowUpTaskText(const QString& text);
 
 // action_response, written by the service: "OK", "Pending" (a pause waiting for
 // the running step) or one of the numbered refusals.

@@ -81,7 +81,8 @@ void copyIntoWorkspace(const QString& from, const QString& to, const PeakListJob
     QFile::remove(to);
     QFile source(from);
     if (source.copy(to)) return;
-    if (!QFileInfo::exists(from)) throw platform::Error(platform::errnum::FileNotFound, QStringLiteral("File not found"));
+    if (!QFileInfo::exists(from))
+        throw platform::Error(platform::errnum::FileNotFound, QStringLiteral("File not found: ") + from);
     if (QFileInfo(from).isReadable()) throw peakListUnwritable(job, to, source.errorString());
     throw platform::Error(75, QStringLiteral("Path/File access error"));
 }
@@ -141,8 +142,7 @@ QString importLcqFile(const LcqImportRequest& request, const PeakListJobContext&
         runExtractor(request, extractMsnArguments(options.fields, request.dataFile));
         if (ShuttingDown) return QString();
 
-        QFile output;
-        openPeakListForWriting(output, job, request.outputPath);
+        PeakListOutput output(request.outputPath, job);
         for (const QString& name : dtaFilesByName(request.workspace)) {
             const QString path = QDir(request.workspace).filePath(name);
             QByteArray block = clsJob_ConvertDtaToQpl(path);
@@ -150,10 +150,8 @@ QString importLcqFile(const LcqImportRequest& request, const PeakListJobContext&
             // Titled by the .dta file's own name (it tells the scans and the
             // charge), not by the workspace it was read from.
             block.replace("TITLE=" + platform::toCp1252(path) + "\r\n", "TITLE=" + platform::toCp1252(name) + "\r\n");
-            if (output.write(block + "\r\n") < 0)
-                throw peakListUnwritable(job, request.outputPath, output.errorString());
+            output.write(block + "\r\n");
         }
-        if (!output.flush()) throw peakListUnwritable(job, request.outputPath, output.errorString());
         output.close();
         written = true;
     } catch (const std::exception& e) {

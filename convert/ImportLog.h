@@ -12,6 +12,7 @@ namespace tavrelsvc {
 
 inline void importLog(const PeakListJobContext& job, short type, const QString& message) {
     modGlobal_WriteEventLog(type, job.uID, job.task_label, job.Data_file, message);
+    if (job.ProblemLogged && (type == EventError || type == EventWarning)) job.ProblemLogged(type, message);
 }
 
 inline void importLogError(const PeakListJobContext& job, const QString& messageCode, const std::exception& e) {

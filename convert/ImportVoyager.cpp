@@ -1,5 +1,6 @@
 #include "convert/ImportVoyager.h"
 
+#include "common/ParameterFile.h"
 #include "convert/ImportLog.h"
 #include "convert/PeakListCache.h"
 #include "filteropts/NumberText.h"
@@ -40,13 +41,17 @@ std::shared_ptr<DataExplorerDocument> openDocument(DataExplorerApplication& appl
                                                    const PeakListJobContext& job) {
     std::shared_ptr<DataExplorerDocument> document;
     bool usable = false;
+    QString reason;
     try {
         document = application.OpenDocument(path);
         usable = document && document->CollectionCount() != 0;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        const auto* error = dynamic_cast<const platform::Error*>(&e);
+        reason = error ? error->description() : QString::fromUtf8(e.what());
     }
     if (usable) return document;
-    importLog(job, EventWarning, QStringLiteral("Cannot open Data Explorer file"));
+    importLog(job, EventWarning,
+              QStringLiteral("Cannot open Data Explorer file") + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
     if (document) quietly([&] { document->Close(); });
     return nullptr;
 }
@@ -132,7 +137,7 @@ VoyagerImportResult importVoyagerFile(const VoyagerImportRequest& request, const
     if (options.replaced)
         importLog(job, EventWarning, QStringLiteral("Data Explorer import filter options are out of date, using defaults"));
     const auto field = [&](int i) { return options.fields.value(i); };
-    const bool msms = request.searchType != u"PMF";
+    const bool msms = request.searchType != tavrel::ParamValue::Pmf;
 
     std::shared_ptr<DataExplorerApplication> application;
     try {
@@ -165,7 +170,8 @@ VoyagerImportResult importVoyagerFile(const VoyagerImportRequest& request, const
         if (msms && precursor == 0) {
             QFile file(request.dataPath);
             if (!file.open(QIODevice::ReadOnly))
-                throw platform::Error(platform::errnum::FileNotFound, QStringLiteral("File not found"));
+                throw platform::Error(platform::errnum::FileNotFound,
+                                      QStringLiteral("File not found: ") + request.dataPath);
             precursor = psdParentIonMass(file.readAll());
         }
         if (msms && precursor == 0) {
@@ -185,10 +191,8 @@ VoyagerImportResult importVoyagerFile(const VoyagerImportRequest& request, const
         const QByteArray peakText = voyagerPeakListText(peaks, count, msms, precursor, yesNoOf(field(Intensity)),
                                                         integer16Of(field(IntensityNumber)),
                                                         readNumber(field(IntensityInterval)));
-        QFile output;
-        openPeakListForWriting(output, job, request.outputPath);
-        if (output.write(peakText + "\r\n") < 0 || !output.flush())
-            throw peakListUnwritable(job, request.outputPath, output.errorString());
+        PeakListOutput output(request.outputPath, job);
+        output.write(peakText + "\r\n");
         output.close();
         if (PeakListSizeRule(request.outputPath)) {
             result.peakList = request.outputPath;

@@ -1,5 +1,6 @@
 #include "convert/ImportWiff.h"
 
+#include "common/ParameterFile.h"
 #include "common/WiffLibraryVersion.h"
 
 namespace tavrelsvc {
@@ -15,11 +16,11 @@ QStringList pondrelArguments(const PondrelRequest& r) {
 
 QString wiffDataRefusal(bool msms, const QString& searchType, const QString& libraryVersion) {
     if (msms) {
-        if (searchType == u"PMF")
+        if (searchType == tavrel::ParamValue::Pmf)
             return QStringLiteral("This Analyst file contains MS/MS data, but specified search type is PMF");
         return QString();
     }
-    if (searchType != u"PMF")
+    if (searchType != tavrel::ParamValue::Pmf)
         return QStringLiteral("This Analyst file contains MS data, but specified search type is MS/MS");
     if (!common::wiffLibraryExportsMs(libraryVersion))
         return QStringLiteral(

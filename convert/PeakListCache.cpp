@@ -1,5 +1,6 @@
 #include "convert/PeakListCache.h"
 
+#include "convert/ImportLog.h"
 #include "convert/PeakListIo.h"
 #include "platform/ReplacingFile.h"
 #include "platform/SharedFile.h"
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace tavrelsvc {
@@ -78,8 +80,7 @@ qint64 clsJob_TextFileLength(const QString& path, const PeakListJobContext& job)
     try {
         return textFileLength(path);
     } catch (const platform::Error& e) {
-        modGlobal_WriteEventLog(EventError, job.uID, job.task_label, job.Data_file,
-                                e.report(QStringLiteral("(TVS1073) ")));
+        importLog(job, EventError, e.report(QStringLiteral("(TVS1073) ")));
         return 0;
     }
 }
@@ -90,13 +91,41 @@ platform::Error peakListUnwritable(const PeakListJobContext& job, const QString&
                                    QLatin1Char(')'));
 }
 
-void openPeakListForWriting(QFile& file, const PeakListJobContext& job, const QString& path) {
-    platform::UniqueFd fd = platform::openForWriting(path);
-    if (!fd) throw peakListUnwritable(job, path, platform::openFailureText(errno));
-    if (!file.open(fd.get(), QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
-        throw peakListUnwritable(job, path, file.errorString());
-    fd.release();
+namespace {
+// What is gathered before it is written.
+constexpr qsizetype kOutputBlock = 1 << 20;
+}  // namespace
+
+PeakListOutput::PeakListOutput(const QString& path, const PeakListJobContext& job, Mode mode)
+    : path_(path), job_(job),
+      fd_(mode == Mode::Replace ? platform::openForWriting(path) : platform::openForAppending(path)) {
+    if (!fd_) fail(errno);
 }
+
+void PeakListOutput::write(const QByteArray& bytes) {
+    buffer_ += bytes;
+    if (buffer_.size() >= kOutputBlock) flush();
+}
+
+void PeakListOutput::close() {
+    flush();
+    if (::close(fd_.release()) != 0 && errno != EINTR) fail(errno);
+}
+
+void PeakListOutput::flush() {
+    const char* data = buffer_.constData();
+    qsizetype left = buffer_.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd_.get(), data, size_t(left));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) fail(n < 0 ? errno : EIO);
+        data += n;
+        left -= n;
+    }
+    buffer_.clear();
+}
+
+void PeakListOutput::fail(int error) const { throw peakListUnwritable(job_, path_, platform::openFailureText(error)); }
 
 QString peakListFolderProblem(const QString& path) {
     struct stat st {};
@@ -105,6 +134,9 @@ QString peakListFolderProblem(const QString& path) {
     const QString folder = QFileInfo(path).path();
     if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
         return QStringLiteral("the folder cannot be written: ") + platform::openFailureText(errno);
+    struct statvfs fs {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &fs) == 0 && (fs.f_bavail == 0 || (fs.f_files > 0 && fs.f_favail == 0)))
+        return platform::openFailureText(ENOSPC);
     return QStringLiteral("the converter could not write it");
 }
 

@@ -2,6 +2,7 @@
 // Where a data file's peak list is cached, and when a file counts as one.
 #include "convert/PeakListFormats.h"
 #include "platform/Error.h"
+#include "platform/UniqueFd.h"
 
 #include <QFile>
 #include <QString>
@@ -36,10 +37,30 @@ platform::Error inputPastEndOfFile(const QString& path);
 // PeakListJobContext::CannotWritePeakList).
 platform::Error peakListUnwritable(const PeakListJobContext& job, const QString& path, const QString& reason);
 
-// Opens a converter's peak list in the cache folder for writing (see
-// platform::openForWriting) into `file`; peakListUnwritable is thrown when
-// it cannot be.
-void openPeakListForWriting(QFile& file, const PeakListJobContext& job, const QString& path);
+// A converter's peak list in the cache folder, made anew (see
+// platform::openForWriting) or added to (platform::openForAppending), and
+// written to its descriptor directly: a write that fails throws
+// peakListUnwritable with the system's reason ("No space left on device"),
+// which a QFile over a descriptor it did not open cannot tell.
+class PeakListOutput {
+public:
+    enum class Mode { Replace, Append };
+    PeakListOutput(const QString& path, const PeakListJobContext& job, Mode mode = Mode::Replace);
+    void write(const QByteArray& bytes);
+    void close();  // writes what is gathered; throws as write does
+
+    PeakListOutput(const PeakListOutput&) = delete;
+    PeakListOutput& operator=(const PeakListOutput&) = delete;
+
+private:
+    void flush();
+    [[noreturn]] void fail(int error) const;
+
+    const QString path_;
+    const PeakListJobContext& job_;
+    platform::UniqueFd fd_;
+    QByteArray buffer_;
+};
 
 // Why a peak list cannot be made at the path, as far as this account can
 // tell (a folder in its place, a cache folder it may not write ...), for a

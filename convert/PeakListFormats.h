@@ -31,6 +31,9 @@ struct PeakListJobContext {
     // cache folder: that is no file without data, and the job pauses with
     // the reason instead of counting the file as done.
     std::function<void(const QString& reason)> CannotWritePeakList;
+    // Told of every warning and error logged about the file (importLog): the
+    // first is why a file without data could not be converted.
+    std::function<void(short eventType, const QString& message)> ProblemLogged;
 
     QString formValue(const QString& name, const QString& defaultValue) const {
         return GetFormValue ? GetFormValue(name, defaultValue) : defaultValue;

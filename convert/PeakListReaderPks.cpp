@@ -1,5 +1,6 @@
 // PerSeptive .PKS and Sciex API III: one spectrum per file, whose precursor
 // mass the file does not hold; it comes from the search form's PRECURSOR.
+#include "convert/ImportLog.h"
 #include "convert/PeakListBlockFields.h"
 #include "convert/PeakListReaderBase.h"
 #include "convert/PeakListShortLines.h"
@@ -40,9 +41,8 @@ PeakListReadResult convertSingleSpectrum(Kind kind, const QString& path, PeakLis
     const QByteArray precursor = platform::toCp1252(job.formValue(QStringLiteral("PRECURSOR"), QStringLiteral("0")));
     // A negative mass is as unusable as none at all.
     if (!(leadingNumber(view(precursor)) > 0)) {
-        modGlobal_WriteEventLog(EventError, job.uID, job.task_label, job.Data_file,
-                                kind == Kind::Pks
-                                    ? QStringLiteral("No precursor mass specified for PKS format data file")
+        importLog(job, EventError,
+                  kind == Kind::Pks ? QStringLiteral("No precursor mass specified for PKS format data file")
                                     : QStringLiteral("No precursor mass specified for API III format data file"));
         PeakListReadResult result;
         result.reported = true;

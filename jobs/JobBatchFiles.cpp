@@ -1,5 +1,6 @@
 // Choosing the next row of a fixed file list ("now" and "timed" tasks), and
 // the size probe of one data item that every chooser uses.
+#include "common/RowTimes.h"
 #include "common/UncName.h"
 #include "jobs/JobClock.h"
 #include "jobs/JobErrors.h"
@@ -7,12 +8,17 @@
 #include "platform/UniqueFd.h"
 #include "service/DbRows.h"
 #include "service/EventLog.h"
+#include "service/Preferences.h"
 
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
+#include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,8 +26,21 @@ namespace tavrelsvc {
 
 namespace {
 
-bool canOpenForReading(const QString& path) {
-    return platform::UniqueFd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)).valid();
+// Free: it opens for reading and no other process holds a lock on it that a
+// reader would wait for. A writer that keeps its file under an exclusive
+// advisory lock (flock, or a POSIX or open-file lock as lockf and fcntl
+// take) while it writes is still writing, however long it pauses. Each test
+// takes a shared lock without waiting and lets it go at once (closing the
+// file lets both go).
+bool isFree(const QString& path) {
+    const platform::UniqueFd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) return false;
+    if (::flock(fd.get(), LOCK_SH | LOCK_NB) != 0) return errno != EWOULDBLOCK && errno != EINTR;
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    if (::fcntl(fd.get(), F_OFD_SETLK, &lock) != 0) return errno != EAGAIN && errno != EACCES && errno != EINTR;
+    return true;
 }
 
 }  // namespace
@@ -51,7 +70,7 @@ qint64 clsJob::GetItemSize(const QString& localPath) {
             return 0;
         }
         for (const QString& path : toCheck)
-            if (!canOpenForReading(path)) return -size;
+            if (!isFree(path)) return -size;
         return size;
     } catch (const std::exception& e) {
         log(EventError, jobErrorText(QStringLiteral("(TVS1066) "), e));
@@ -69,6 +88,26 @@ bool clsJob::retireCurrentRow(const QString& message) {
     return modGlobal_UpdateRecord(filesList_);
 }
 
+// The same for a file of the task's own list: it counts among the files that
+// could not be searched.
+bool clsJob::retireFailedRow(const QString& message) {
+    const QVariant fileNumber = filesList_.value(QStringLiteral("file_number"));
+    const QString reason = filesList_.value(QStringLiteral("file_name")).toString() + message;
+    if (!retireCurrentRow(message)) return false;
+    fileTally_.failed(fileNumber.toInt(), reason);
+    return true;
+}
+
+// Said once per row, so a long write is not reported at every tick.
+void clsJob::waitForWriter() {
+    const qint32 fileNumber = filesList_.value(QStringLiteral("file_number")).toInt();
+    if (!fileTally_.noteWaiting(fileNumber)) return;
+    modGlobal_WriteEventLog(EventWarning, settings.uID, settings.task_label, QStringLiteral(" "),
+                            filesList_.value(QStringLiteral("file_name")).toString() +
+                                QStringLiteral(" is held by another program that is still writing it: it is "
+                                               "searched once that program lets it go"));
+}
+
 FileChoice clsJob::NextBatchFile() {
     try {
         try {
@@ -76,27 +115,35 @@ FileChoice clsJob::NextBatchFile() {
         } catch (const platform::Error&) {
         }
         const bool takeAsStored = importFilter_ == common::FilterTS2Sorvex;
+        bool waiting = false;
         while (!filesList_.eof()) {
             if (rowIsDue()) {
-                const QDateTime due = filesList_.value(QStringLiteral("next_action")).toDateTime();
+                const QDateTime due = common::fileRowDue(filesList_);
                 if (takeAsStored) {
                     NextActionTime = due;
                     return FileChoice::Chosen;
                 }
                 const QString path =
                     common::modUncName_GetLocalPathFromUnc(filesList_.value(QStringLiteral("file_name")).toString());
+                qint64 size = 0;
                 if (isSymbolicLink(path)) {
-                    if (!retireCurrentRow(kSymbolicLinkMessage)) return FileChoice::Failed;
-                } else if (GetItemSize(path) > 0) {
+                    if (!retireFailedRow(kSymbolicLinkMessage)) return FileChoice::Failed;
+                } else if ((size = GetItemSize(path)) > 0) {
                     NextActionTime = due;
                     return FileChoice::Chosen;
-                } else if (!retireCurrentRow(QStringLiteral(" does not exist or is empty"))) {
+                } else if (size < 0) {
+                    // Still being written: taken once its writer lets it go.
+                    waitForWriter();
+                    waiting = true;
+                } else if (!retireFailedRow(QStringLiteral(" does not exist or is empty"))) {
                     return FileChoice::Failed;
                 }
             }
             filesList_.moveNext();
         }
-        return FileChoice::Exhausted;
+        if (!waiting) return FileChoice::Exhausted;
+        NextActionTime = clsJob_Now().addSecs(std::max<qint64>(1, LockedOutDelay));
+        return FileChoice::Chosen;  // at the end of the list: nothing to take yet
     } catch (const std::exception& e) {
         modGlobal_WriteEventLog(EventError, settings.uID, settings.task_label, QStringLiteral(" "),
                                 jobErrorText(QStringLiteral("(TVS1031) "), e));

@@ -5,7 +5,10 @@
 #include "platform/InetWait.h"
 #include "service/EventLog.h"
 #include "service/Globals.h"
+#include "service/TaskDbFaults.h"
 #include "service/TaskDbReconnect.h"
+
+#include <algorithm>
 
 namespace tavrelsvc {
 
@@ -65,6 +68,9 @@ void frmMain_tmrJob_Timer(qint16 index) {
     try {
         clsJob* job = JobCollection.Item(QStringLiteral("T") + QString::number(index));
         if (!job) throw platform::Error(5, QStringLiteral("Invalid procedure call or argument"));
+        // A database that took no write a moment ago: the tick comes again
+        // once its pause is over, so that one write at a time tries it.
+        if (taskDatabaseHeld()) return job->tmrJob().start(int(std::max<qint64>(1, taskDatabasePauseLeftMs())));
         // The tick runs beside the others: while one of its requests waits
         // for the server, the other jobs' ticks and the host's poll go on.
         platform::runBesideRequests([job = QPointer<clsJob>(job)] {

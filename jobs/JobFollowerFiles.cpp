@@ -1,5 +1,6 @@
 // Choosing the next row of a follower task, whose list another task fills
 // (follow-up searches moved to it) while this one runs.
+#include "common/RowTimes.h"
 #include "common/UncName.h"
 #include "jobs/JobClock.h"
 #include "jobs/JobErrors.h"
@@ -28,7 +29,7 @@ bool clsJob::NextFollowerFile() {
         }
         while (!filesList_.eof()) {
             if (rowIsDue()) {
-                const QDateTime due = filesList_.value(QStringLiteral("next_action")).toDateTime();
+                const QDateTime due = common::fileRowDue(filesList_);
                 const QString intermediate = filesList_.value(QStringLiteral("intermediate")).toString();
                 const QString peakList = filesList_.value(QStringLiteral("peak_list")).toString();
                 if (!intermediate.isEmpty() || !peakList.isEmpty()) {
@@ -37,11 +38,16 @@ bool clsJob::NextFollowerFile() {
                 }
                 const QString path =
                     common::modUncName_GetLocalPathFromUnc(filesList_.value(QStringLiteral("file_name")).toString());
-                if (GetItemSize(path) > 0) {
+                const qint64 size = GetItemSize(path);
+                if (size > 0) {
                     NextActionTime = due;
                     break;
                 }
-                if (!retireCurrentRow(QStringLiteral(" does not exist"))) return false;
+                if (size < 0) {
+                    waitForWriter();  // looked at again after FollowerActionDelay
+                } else if (!retireFailedRow(QStringLiteral(" does not exist"))) {
+                    return false;
+                }
             }
             filesList_.moveNext();
         }

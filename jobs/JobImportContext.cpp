@@ -1,5 +1,6 @@
 #include "jobs/JobImportContext.h"
 
+#include "common/ParameterFile.h"
 #include "common/UncName.h"
 #include "convert/PeakListCache.h"
 #include "jobs/JobClock.h"
@@ -22,6 +23,9 @@ PeakListJobContext jobImportContext(clsJob& job) {
         return job.searchSteps().GetFormValue(job, name, defaultValue);
     };
     context.CannotWritePeakList = [&job](const QString& reason) { pauseForUnwritablePeakList(job, reason); };
+    context.ProblemLogged = [&job](short type, const QString& message) {
+        job.fileTally().noteProblem(type == EventError, message);
+    };
     return context;
 }
 
@@ -32,7 +36,7 @@ void pauseForUnwritablePeakList(clsJob& job, const QString& reason) {
 }
 
 QString jobSearchType(clsJob& job) {
-    return job.searchSteps().GetFormValue(job, QStringLiteral("SEARCH"), QString()).toUpper();
+    return job.searchSteps().GetFormValue(job, tavrel::ParamKey::SEARCH, QString()).toUpper();
 }
 
 QString jobPeakListCacheFile(clsJob& job, const QString& extension) {
@@ -49,6 +53,7 @@ bool storeJobPeakList(clsJob& job, const QString& path) {
 }
 
 void retireJobFile(clsJob& job) {
+    job.noteCurrentFileFailed(QStringLiteral("no peak list was made"));
     job.FilesList().setValue(QStringLiteral("next_action"), jetZeroDate());
     if (!modGlobal_UpdateRecord(job.FilesList())) return job.PauseTask();
     job.setNextActionTime(clsJob_Now().addSecs(std::max<qint64>(0, NoDataDelay)));

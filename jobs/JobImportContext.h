@@ -28,10 +28,10 @@ bool storeJobPeakList(clsJob& job, const QString& path);
 // paused, the file left to be done once the folder is mended.
 void pauseForUnwritablePeakList(clsJob& job, const QString& reason);
 
-// A file that gave no peak list is done: the row's next_action := 0 and the
-// next try after NoDataDelay. A row that cannot be stored pauses the task
-// (the row helper has said why), so it never stays "running" with nothing
-// to wake it.
+// A file that gave no peak list is done, and counts among the task's failed
+// files: the row's next_action := 0 and the next try after NoDataDelay. A
+// row that cannot be stored pauses the task (the row helper has said why), so
+// it never stays "running" with nothing to wake it.
 void retireJobFile(clsJob& job);
 
 }  // namespace tavrelsvc

@@ -3,6 +3,7 @@
 // the merged list, searched on the following ticks like any other file.
 #include "jobs/JobMerge.h"
 
+#include "common/ParameterFile.h"
 #include "common/TaskRow.h"
 #include "common/UncName.h"
 #include "convert/PeakListMerge.h"
@@ -29,7 +30,7 @@ QString localPath(const QVariant& stored) { return common::modUncName_GetLocalPa
 
 QList<MergeInput> mergeInputs(clsJob& job) {
     platform::AdoRecordset& files = job.FilesList();
-    const QString formFormat = job.searchSteps().GetFormValue(job, QStringLiteral("FORMAT"), QString());
+    const QString formFormat = job.searchSteps().GetFormValue(job, tavrel::ParamKey::FORMAT, QString());
     QList<MergeInput> inputs;
     try {
         files.moveFirst();
@@ -78,10 +79,11 @@ bool clsJob_MergePeakLists(clsJob& job) {
 
         // The merged list is stored like every other path the service hands on.
         const QString stored = common::modUncName_GetUncPath(mergePath);
-        // Only its format line: no data, so the row is done from the start.
+        // Only its format line: no data, so the row is done from the start,
+        // and counts among the task's failed files.
+        const QString empty = QStringLiteral("The merged peak list holds no spectrum: no search is made");
         if (spectra == 0)
-            modGlobal_WriteEventLog(EventError, job.settings.uID, job.settings.task_label, QStringLiteral(" "),
-                                    QStringLiteral("The merged peak list holds no spectrum: no search is made"));
+            modGlobal_WriteEventLog(EventError, job.settings.uID, job.settings.task_label, QStringLiteral(" "), empty);
         common::TaskFileRow merged;
         merged.task_UID = job.settings.uID;
         merged.file_name = stored;
@@ -91,7 +93,9 @@ bool clsJob_MergePeakLists(clsJob& job) {
         platform::AdoRecordset& files = job.FilesList();
         files.addNew();
         common::assignNewTaskFileRow(files, merged);
-        return modGlobal_AddRowWithNewKey(files, MaxFileNumberCommand, QStringLiteral("file_number")) != 0;
+        const long key = modGlobal_AddRowWithNewKey(files, MaxFileNumberCommand, QStringLiteral("file_number"));
+        if (key != 0 && spectra == 0) job.fileTally().failed(qint32(key), kMergeFileName + QStringLiteral(": ") + empty);
+        return key != 0;
     } catch (const std::exception& e) {
         modGlobal_WriteEventLog(EventError, job.settings.uID, job.settings.task_label, QStringLiteral(" "),
                                 jobErrorText(QStringLiteral("Merging peak lists failed: "), e));

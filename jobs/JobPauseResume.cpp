@@ -10,31 +10,41 @@
 #include "service/EventLog.h"
 #include "service/Globals.h"
 #include "service/TaskDb.h"
+#include "service/TaskDbFaults.h"
 #include "service/TaskDbReconnect.h"
 
 namespace tavrelsvc {
 
 namespace {
 
-// Writes the task row's status and answers the request.
-bool writeTaskAnswer(platform::AdoRecordset& taskRow, common::TaskStatus status) {
+// Writes the task row's status and answers the request. `databaseFault`:
+// the database took no write (said once), and the row is as it was.
+bool writeTaskAnswer(platform::AdoRecordset& taskRow, common::TaskStatus status, bool& databaseFault) {
     taskRow.setValue(QStringLiteral("task_status"), common::word(status));
     taskRow.setValue(QStringLiteral("action_request"), QVariant());
     taskRow.setValue(QStringLiteral("action_response"), common::answer::OK);
-    return modGlobal_UpdateRecord(taskRow);
+    return modGlobal_UpdateRecord(taskRow, databaseFault);
 }
 
 }  // namespace
 
 void clsJob::PauseTask() {
-    // Without its task database the job cannot record a pause: it holds
-    // still as it is, and goes on when the connection is back. A shut-down
+    // A job held by its task database (it met a lock or a full disk a
+    // moment ago, or the connection is lost) is not paused for it: it holds
+    // still as its row shows it and goes on once the database takes writes.
+    // A pause the database takes no write of leaves the job as its row says
+    // ("running") and is written at its next tick: the job never calls
+    // itself paused while its row and the client say running. A shut-down
     // stops jobs where they stand (a request it cut short is no reason to
     // pause): the next start takes the task up again.
     const std::optional<common::TaskStatus> before = status_;
     try {
         timer_.stop();
-        if (taskDatabaseLost() || ShuttingDown) return;
+        if (ShuttingDown) return;
+        if (taskDatabaseHeld()) {
+            keepPendingPause();
+            return retryAfterTheDatabase();
+        }
         status_ = common::TaskStatus::Paused;
         // A paused task holds no Quellmark objects: the file is processed
         // anew from its first sample after the resume.
@@ -46,18 +56,40 @@ void clsJob::PauseTask() {
             log(EventError, QStringLiteral("Could not find task in table when trying to pause"), false);
             return;
         }
-        if (writeTaskAnswer(taskRow_, *status_)) log(EventInfo, QStringLiteral("Task paused"), false);
-        else if (taskDatabaseLost()) status_ = before;
-    } catch (const std::exception& e) {
-        if (noteTaskDatabaseFailure(QString::fromUtf8(e.what()))) {
+        bool databaseFault = false;
+        if (writeTaskAnswer(taskRow_, *status_, databaseFault)) {
+            statusToWrite_.reset();
+            log(EventInfo, QStringLiteral("Task paused"), false);
+        } else if (databaseFault) {
             status_ = before;
-            return;
+            statusToWrite_ = common::TaskStatus::Paused;
+            retryAfterTheDatabase();
+        }
+    } catch (const std::exception& e) {
+        if (noteTaskDatabaseFault(e)) {
+            status_ = before;
+            statusToWrite_ = common::TaskStatus::Paused;
+            return retryAfterTheDatabase();
         }
         log(EventError, jobErrorText(QStringLiteral("(TVS1022) "), e), false);
     }
 }
 
+void clsJob::keepPendingPause() {
+    // A pause the user asked for while a step ran is answered "Pending" in
+    // the row; the step that met the database dropped it: it is kept, and
+    // made once the job goes on.
+    try {
+        if (!PleasePause && findTaskRow() &&
+            taskRow_.value(QStringLiteral("action_response")).toString() == common::answer::Pending &&
+            taskRow_.value(QStringLiteral("action_request")).isNull())
+            PleasePause = True;
+    } catch (const std::exception&) {
+    }
+}
+
 void clsJob::ResumeTask() {
+    const std::optional<common::TaskStatus> before = status_;
     try {
         status_ = common::TaskStatus::Running;
         if (!findTaskRow()) {
@@ -66,17 +98,28 @@ void clsJob::ResumeTask() {
         }
         // Whatever held the task, the user's resume ends it.
         taskRow_.setValue(QStringLiteral("status_note"), QVariant());
-        if (writeTaskAnswer(taskRow_, *status_)) {
+        bool databaseFault = false;
+        if (writeTaskAnswer(taskRow_, *status_, databaseFault)) {
+            // A pause that waited for the database is overtaken by the user's resume.
+            statusToWrite_.reset();
             statusNote_ = QString();
             log(EventInfo, QStringLiteral("Task resumed by user"), false);
             TimerOn();
+        } else if (databaseFault) {
+            // The request stays in the row: the poll asks again.
+            status_ = before;
         }
     } catch (const std::exception& e) {
+        if (noteTaskDatabaseFault(e)) {
+            status_ = before;
+            return;
+        }
         log(EventError, jobErrorText(QStringLiteral("(TVS1023) "), e), false);
     }
 }
 
 void clsJob::CancelTask() {
+    const std::optional<common::TaskStatus> before = status_;
     try {
         status_ = common::TaskStatus::Cancelled;
         if (!findTaskRow()) {
@@ -86,15 +129,30 @@ void clsJob::CancelTask() {
         // The user's cancel ends what any note said: a cancelled task with
         // a note is one that ended in error.
         taskRow_.setValue(QStringLiteral("status_note"), QVariant());
-        if (!writeTaskAnswer(taskRow_, *status_)) return;
+        bool databaseFault = false;
+        if (!writeTaskAnswer(taskRow_, *status_, databaseFault)) {
+            if (databaseFault) cancelLater(before);
+            return;
+        }
         statusNote_ = QString();
         log(EventInfo, QStringLiteral("Task cancelled by user"), false);
         if (sessionState().holdsServerSession()) search_->Logout(*this);
         removeFromCollection();
         import_->CloseWatch(*this);
     } catch (const std::exception& e) {
+        if (noteTaskDatabaseFault(e)) return cancelLater(before);
         log(EventError, jobErrorText(QStringLiteral("(TVS1024) "), e), false);
     }
+}
+
+void clsJob::cancelLater(std::optional<common::TaskStatus> before) {
+    // As the row still says: a paused task stays paused (the user's request
+    // stays in the row and is answered again), a running one whose own
+    // command cancelled it holds still and cancels at its next tick.
+    status_ = before;
+    if (status_ != common::TaskStatus::Running) return;
+    statusToWrite_ = common::TaskStatus::Cancelled;
+    retryAfterTheDatabase();
 }
 
 void clsJob::AbandonSearch() {

@@ -1,5 +1,7 @@
 // The first run of a task, the current file, the end of one file's search and
 // the completion of the task.
+#include "common/ParameterFile.h"
+#include "common/RowTimes.h"
 #include "common/TaskDbTables.h"
 #include "common/TaskVocabulary.h"
 #include "common/UncName.h"
@@ -13,9 +15,11 @@
 #include "service/EventLog.h"
 #include "service/Preferences.h"
 #include "service/TaskDb.h"
+#include "service/TaskDbFaults.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlQuery>
 
 namespace tavrelsvc {
 
@@ -28,6 +32,18 @@ bool holdsMergedList(platform::AdoRecordset& files) {
     for (files.moveFirst(); !files.eof(); files.moveNext())
         if (isMergedListRow(files)) return true;
     return false;
+}
+
+// Rows an earlier run of the service finished, when it left results: what
+// this run makes of the rest cannot show the task as searching nothing.
+int rowsDoneWithResults(platform::AdoRecordset& files, qint32 taskUID) {
+    int done = 0;
+    for (files.moveFirst(); !files.eof(); files.moveNext())
+        done += common::fileRowDue(files).isValid() ? 0 : 1;
+    if (done == 0) return 0;
+    QSqlQuery q = TaskDbConnection.query(
+        QStringLiteral("SELECT COUNT(*) FROM Sorvex_Tavrel_Results WHERE task_UID = ?"), {taskUID}, 15);
+    return q.next() && q.value(0).toLongLong() > 0 ? done : 0;
 }
 }  // namespace
 
@@ -56,8 +72,10 @@ std::optional<bool> clsJob::PrepareTask() {
             settings.merge_data_files = False;
             SetTimerInterval(tickMilliseconds());
         }
+        if (scheduleType_ != common::ScheduleType::Monitor)
+            fileTally_.setDoneBefore(rowsDoneWithResults(filesList_, settings.uID));
         if (settings.merge_data_files &&
-            search_->GetFormValue(*this, QStringLiteral("SEARCH"), QString()).toUpper() != u"MIS") {
+            search_->GetFormValue(*this, tavrel::ParamKey::SEARCH, QString()).toUpper() != tavrel::ParamValue::Mis) {
             log(EventError, QStringLiteral("Data files can only be merged for MS/MS search"), false);
             PauseTask();
             return false;
@@ -93,6 +111,7 @@ void clsJob::SetCurrentFile() {
             dataFile_ = info.isDir() ? QDir(dataPath_).dirName() : info.fileName();
         }
         CurrentFileNumber = filesList_.value(QStringLiteral("file_number")).toInt();
+        fileTally_.startFile(CurrentFileNumber);
         if (filesList_.value(QStringLiteral("intermediate")).isNull()) {
             CurrentMethodCode = QStringLiteral("?1");
             CurrentMethod = importFilterName_;
@@ -130,8 +149,38 @@ void clsJob::EndFileSearch() {
     }
 }
 
+void clsJob::noteCurrentFileFailed(const QString& fallback) {
+    const QString problem = fileTally_.currentProblem();
+    const QString name = dataFile_.trimmed().isEmpty() ? QString() : dataFile_ + QStringLiteral(": ");
+    fileTally_.failed(CurrentFileNumber, name + (problem.isEmpty() ? fallback : problem));
+}
+
+void clsJob::endInError(const QString& note) {
+    status_ = common::TaskStatus::Cancelled;
+    if (!findTaskRow()) {
+        log(EventError, QStringLiteral("Could not find task in table when trying to complete"), false);
+        removeFromCollection();
+        return;
+    }
+    // The note first: a cancelled task with a note is one that failed. Only
+    // the status is stored in the row: a request waiting there is the
+    // user's, as on completion.
+    setStatusNote(note);
+    taskRow_.setValue(QStringLiteral("task_status"), common::word(*status_));
+    if (!modGlobal_UpdateRecord(taskRow_)) {
+        status_ = common::TaskStatus::Running;
+        PauseTask();
+        return;
+    }
+    log(EventError, QStringLiteral("Task ended in error: ") + note, false);
+    if (sessionState().holdsServerSession()) search_->Logout(*this);
+    removeFromCollection();
+}
+
 void clsJob::CompleteTask() {
     try {
+        const QString note = fileFailureNote(fileTally_);
+        if (fileTally_.nothingSucceeded()) return endInError(note);
         status_ = common::TaskStatus::Completed;
         if (!findTaskRow()) {
             // The task was deleted: there is nothing left to complete or to run.
@@ -139,23 +188,30 @@ void clsJob::CompleteTask() {
             removeFromCollection();
             return;
         }
+        setStatusNote(note);  // how many files failed, or nothing
         taskRow_.setValue(QStringLiteral("task_status"), common::word(*status_));
-        if (!modGlobal_UpdateRecord(taskRow_)) {
+        bool databaseFault = false;
+        if (!modGlobal_UpdateRecord(taskRow_, databaseFault)) {
             status_ = common::TaskStatus::Running;
+            // The database took no write: the task is completed once it does.
+            if (databaseFault) return retryAfterTheDatabase();
             PauseTask();
             return;
         }
         const std::optional<bool> goOn = RunExternalAction(QStringLiteral("PostTask"));
         if (goOn && !*goOn) return;  // its halt flag cancelled the task
+        if (!note.isEmpty()) log(EventWarning, note, false);
         log(EventInfo, QStringLiteral("Task completed"), false);
         if (sessionState().holdsServerSession()) search_->Logout(*this);
         removeFromCollection();
     } catch (const std::exception& e) {
+        if (removed_) return;
+        status_ = common::TaskStatus::Running;
+        // A task row the database could not read (a damaged page, a lock):
+        // the task is completed once it can, never left "running" idle.
+        if (noteTaskDatabaseFault(e)) return retryAfterTheDatabase();
         log(EventError, jobErrorText(QStringLiteral("(TVS1020) "), e), false);
-        if (!removed_) {
-            status_ = common::TaskStatus::Running;
-            PauseTask();
-        }
+        PauseTask();
     }
 }
 

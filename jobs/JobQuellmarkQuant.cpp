@@ -18,6 +18,17 @@
 
 namespace tavrelsvc {
 
+namespace {
+
+// The search is kept, but the project lacks it: the file counts among the
+// task's failed ones.
+void importFailed(clsJob& job, const PeakListJobContext& context, const QString& message) {
+    importLog(context, EventError, message);
+    job.noteCurrentFileFailed(message);
+}
+
+}  // namespace
+
 bool clsJob_UpdateQuellmarkProjectStatus(clsJob& job) {
     return updateQuellmarkProjectStatus(job.QuellmarkProjectPath, job.searchProgress().SearchStatusRecord,
                                         QuellmarkSession, jobImportContext(job));
@@ -28,7 +39,7 @@ bool clsJob_QuellmarkQuantitateInit(clsJob& job) {
     try {
         const QString project = job.QuellmarkProjectPath;
         if (!QFileInfo(project).isFile()) {
-            importLog(context, EventError, QStringLiteral("Sorvex Quellmark project file not found: ") + project);
+            importFailed(job, context, QStringLiteral("Sorvex Quellmark project file not found: ") + project);
             return false;
         }
         QuellmarkQuantRequest request;
@@ -54,7 +65,7 @@ bool clsJob_QuellmarkQuantitateInit(clsJob& job) {
         try {
             process->start(command.program, command.arguments, options);
         } catch (const platform::Error&) {
-            importLog(context, EventError, QStringLiteral("Failed to execute Quellmark using command line: ") + command.text());
+            importFailed(job, context, QStringLiteral("Failed to execute Quellmark using command line: ") + command.text());
             return false;
         }
         clsJob_CloseQuantProcessHandles(job);
@@ -62,7 +73,7 @@ bool clsJob_QuellmarkQuantitateInit(clsJob& job) {
         job.setJob_quanting(true);
         return true;
     } catch (const std::exception& e) {
-        importLogError(context, QStringLiteral("(TVS1082) "), e);
+        importFailed(job, context, platform::errorReport(QStringLiteral("(TVS1082) "), e));
         return false;
     }
 }
@@ -95,13 +106,13 @@ void clsJob_QuellmarkQuantitateService(clsJob& job) {
                 const QString prefix = job.vendorImports().QuantImportOnly
                                            ? QStringLiteral("Sorvex Quellmark search import error: ")
                                            : QStringLiteral("Sorvex Quellmark quantitation error: ");
-                importLog(context, EventError, prefix + firstUtf16Line(errorFile));
+                importFailed(job, context, prefix + firstUtf16Line(errorFile));
             } else {
-                importLog(context, EventError, QStringLiteral("Sorvex Quellmark exit without error message, presume crashed"));
+                importFailed(job, context, QStringLiteral("Sorvex Quellmark exit without error message, presume crashed"));
             }
         }
     } catch (const std::exception& e) {
-        importLogError(context, QStringLiteral("(TVS1083) "), e);
+        importFailed(job, context, platform::errorReport(QStringLiteral("(TVS1083) "), e));
     }
     job.setJob_quanting(false);
     clsJob_CloseQuantProcessHandles(job);

@@ -57,18 +57,13 @@ void exportSample(clsJob& job, QuellmarkRun& run, const QuellmarkOptions& option
     if (!libraryAtLeast("2")) {
         // An older library gives the lines and the cache file is written
         // here, never through a link another account put at its name.
-        platform::UniqueFd fd(platform::openForAppending(cacheFile));
-        if (!fd) throw peakListUnwritable(context, cacheFile, platform::openFailureText(errno));
-        QFile file;
-        if (!file.open(fd.get(), QIODevice::Append, QFileDevice::AutoCloseHandle))
-            throw peakListUnwritable(context, cacheFile, file.errorString());
-        fd.release();
+        PeakListOutput file(cacheFile, context, PeakListOutput::Mode::Append);
         if (processing.Count() > 0) {
             for (const QString& line : processing.MergeFormattedPeakData(run.QuellmarkFormatOptions))
                 file.write(platform::toCp1252(line) + "\r\n");
             file.write("\r\n");
         }
-        if (!file.flush()) throw peakListUnwritable(context, cacheFile, file.errorString());
+        file.close();
         return;
     }
     // The library opens the file it is given as it likes, links included:

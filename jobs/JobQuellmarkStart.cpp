@@ -14,6 +14,7 @@
 #include "service/Probes.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <limits>
 
@@ -46,6 +47,18 @@ QString sampleComment(QuellmarkRun& run, const QuellmarkOptions& options, const 
                              name.isEmpty() ? info->Comment() : name);
 }
 
+// The processing-options file, named in the error when it is not set or not there.
+QString quellmarkOptionsFileToLoad(const QuellmarkOptions& options) {
+    const QString file = options.optionsFile();
+    if (file.trimmed().isEmpty())
+        throw platform::Error(platform::errnum::FileNotFound,
+                              QStringLiteral("File not found: the task's Sorvex Quellmark options name no processing "
+                                             "options file (.opt)"));
+    if (!QFileInfo::exists(file))
+        throw platform::Error(platform::errnum::FileNotFound, QStringLiteral("File not found: ") + file);
+    return file;
+}
+
 }  // namespace
 
 bool clsJob_ImportQuellmark(clsJob& job, qint32 sample) {
@@ -76,7 +89,7 @@ bool clsJob_ImportQuellmark(clsJob& job, qint32 sample) {
         if (common::isVersionAtLeast(QuellmarkLibraryVersion, QStringLiteral("2.3")))
             run->QuellmarkEngine->setSession(QuellmarkSession);
         const QuellmarkOptionsPtr processingOptions = create<QuellmarkProcessingOptions>();
-        processingOptions->LoadFromFile(options.optionsFile());
+        processingOptions->LoadFromFile(quellmarkOptionsFileToLoad(options));
         run->QuellmarkEngine->setProcessingOptions(processingOptions);
 
         if (options.isTextData()) {

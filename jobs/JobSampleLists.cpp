@@ -80,6 +80,7 @@ void clsJob_ExpandMassLynxSampleList(clsJob& job, SampleListReader& reader) {
                     (nameColumn < 0 && read.status == SampleListReader::Status::Read
                          ? QStringLiteral("the table ANALYSIS has no column file_name")
                          : read.error));
+            job.noteCurrentFileFailed(QStringLiteral("Cannot open MassLynx sample list"));
             files.setValue(QStringLiteral("next_action"), jetZeroDate());
             if (modGlobal_UpdateRecord(files)) job.setNextActionTime(clsJob_Now());
             return;

@@ -24,6 +24,9 @@ struct SearchFormState {
 struct SearchProgressState {
     SearchStatusValues SearchStatusRecord;
     qint16 PendingNiceValue = -1;
+    // The search whose "PostSearch" command has run: a search end read again
+    // (the task database took no write of it) does not run it twice.
+    QString PostSearchRanFor;
 };
 
 }  // namespace tavrelsvc

@@ -1,6 +1,7 @@
 // The note a job keeps beside its task's status for the user to read.
 #include "jobs/clsJob.h"
 #include "service/TaskDb.h"
+#include "service/TaskDbFaults.h"
 
 #include <exception>
 
@@ -22,9 +23,11 @@ void clsJob::setStatusNote(const QString& note) {
         TaskDbConnection.execute(QStringLiteral("UPDATE Sorvex_Tavrel_Tasks SET status_note = ? WHERE task_UID = ?"),
                                  {text.isEmpty() ? QVariant() : QVariant(text), settings.uID}, 15);
         statusNote_ = text;
-    } catch (const std::exception&) {
+        noteTaskDatabaseWrote();
+    } catch (const std::exception& e) {
         // The note only explains: the step that set it goes on, and the
-        // next call writes again.
+        // next call writes again. A fault of the database is said once.
+        noteTaskDatabaseFault(e);
         statusNote_.reset();
     }
 }

@@ -15,7 +15,7 @@
 #include "service/EventLog.h"
 #include "service/Globals.h"
 #include "service/Preferences.h"
-#include "service/TaskDbReconnect.h"
+#include "service/TaskDbFaults.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -118,12 +118,14 @@ void clsJob::Take_Action() {
         [this](const platform::RequestProgress& progress) { serverWaitProgress(progress); });
     timer_.stop();
     try {
+        if (writeWaitingStatus()) return;
         clearStaleServerWaitNote();
         takeActionSteps();
     } catch (const std::exception& e) {
-        // A lost task database is no fault of the task: it holds its step
-        // (timer off) and is set going again once the connection is back.
-        if (noteTaskDatabaseFailure(QString::fromUtf8(e.what()))) return;
+        // A task database that is lost, locked or full is no fault of the
+        // task: it holds its step and goes on once the database works. A
+        // damaged page it cannot read pauses it, said below.
+        if (noteTaskDatabaseFault(e) && taskDatabaseHeld()) return retryAfterTheDatabase();
         log(EventError, jobErrorText(QStringLiteral("(TVS1013) "), e));
         if (!removed_ && status_ != common::TaskStatus::Paused) PauseTask();
     }
@@ -165,6 +167,12 @@ void clsJob::takeActionSteps() {
     if (jobProcessing_) return import_->ServiceQuellmark(*this);
     if (jobQuanting_) return import_->QuellmarkQuantitateService(*this);
     if (jobImportWiff_) return import_->SciexWiffService(*this);
+
+    // A pause asked for while a step ran, that the step could not make.
+    if (PleasePause) {
+        PleasePause = False;
+        return PauseTask();
+    }
 
     if (NextActionTime.isAfter(clsJob_NowMs())) return TimerOn();
 
@@ -224,6 +232,7 @@ void clsJob::takeActionSteps() {
             status = {};
             status.taskId = sorvex_task_id;
         }
+        fileTally_.searched(CurrentFileNumber);
         log(EventInfo, QStringLiteral("Search has already been submitted"));
         return TimerOn();
     }
@@ -334,6 +343,7 @@ void clsJob::searchOrRetireCurrentFile(const QString& searchHeader, bool stopMas
     }
     const QString message = noDataMessage(*this);
     if (!message.isEmpty()) log(EventError, message);
+    noteCurrentFileFailed(message.isEmpty() ? QStringLiteral("no peak list was made") : message);
     filesList_.setValue(QStringLiteral("next_action"), jetZeroDate());
     if (!storeCurrentRow()) return;
     NextActionTime = clsJob_Now().addSecs(std::max<qint64>(0, NoDataDelay));

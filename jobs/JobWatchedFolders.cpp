@@ -6,6 +6,8 @@
 #include "jobs/FolderWatchHub.h"
 #include "jobs/JobFolderLook.h"
 
+#include "common/RowTimes.h"
+#include "common/NewKey.h"
 #include "common/TaskDbTables.h"
 #include "common/TaskRow.h"
 #include "common/UncName.h"
@@ -18,6 +20,7 @@
 #include "service/Globals.h"
 #include "service/Preferences.h"
 #include "service/TaskDb.h"
+#include "service/TaskDbFaults.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -25,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 namespace tavrelsvc {
 
@@ -45,11 +49,18 @@ void moveFirstIgnoringErrors(platform::AdoRecordset& rs) {
     }
 }
 
+// How often a walking task notes the time of its walk in its row: the note
+// says that it walked (what a restart needs) and roughly when.
+constexpr qint64 kLastWalkNoteSeconds = 3600;
+const QString kLastWalkColumn = QStringLiteral("last_walk_utc");
+
 // First due tick: the task's rows are what was seen before, by this job or
-// by an earlier run of the service.
+// by an earlier run of the service. A task that walked before (its row says
+// when, or its Files rows what it found) is past its first walk.
 std::shared_ptr<JobFolderWatch> startWatch(clsJob& job, const WatchOptions& options) {
     auto watch = std::make_shared<JobFolderWatch>();
     platform::AdoRecordset& files = job.FilesList();
+    watch->walkedBefore = files.recordCount() > 0 || !job.taskRowValue(kLastWalkColumn).isNull();
     moveFirstIgnoringErrors(files);
     if (!files.eof()) {
         const int name = columnIndex(files, QStringLiteral("file_name"));
@@ -70,13 +81,47 @@ std::shared_ptr<JobFolderWatch> startWatch(clsJob& job, const WatchOptions& opti
     return watch;
 }
 
-// New items become rows. False when a row could not be stored: that item
-// and the ones after it stay new for the next walk.
+// Stores the new row `files` stands on. True when stored; false, with the
+// row cancelled, when the database refused it. `fault`: the database itself
+// failed (locked, full, lost, damaged: said once elsewhere), not the row.
+bool storeNewRow(clsJob& job, JobFolderWatch& watch, const QString& unc, bool& fault) {
+    platform::AdoRecordset& files = job.FilesList();
+    const common::NewKeyOutcome stored =
+        common::addRowWithNewKey(files, MaxFileNumberCommand, QStringLiteral("file_number"));
+    fault = false;
+    if (stored.key != 0) {
+        noteTaskDatabaseWrote();
+        watch.RefusedNames.remove(unc);
+        return true;
+    }
+    if (stored.error && noteTaskDatabaseFault(*stored.error)) {
+        fault = true;
+        return false;
+    }
+    // This row alone: named once, with its task and the reason, and tried
+    // again at the next walk; the items after it are recorded meanwhile.
+    if (!watch.RefusedNames.contains(unc)) {
+        watch.RefusedNames.insert(unc);
+        const QString reason = stored.error ? stored.error->description()
+                                            : QStringLiteral("every new key was taken by another writer");
+        modGlobal_WriteEventLog(EventError, job.settings.uID, job.settings.task_label, QStringLiteral(" "),
+                                QStringLiteral("The watched item ") + unc +
+                                    QStringLiteral(" cannot be recorded in the task database (") + reason +
+                                    QStringLiteral("); it is tried again at the next look, and the items after "
+                                                   "it are recorded meanwhile"));
+    }
+    return false;
+}
+
+// New items become rows. False when the database took no row (locked,
+// full, out of reach): that item and the ones after it stay new for the next
+// walk. A row the database refuses for itself stays new alone.
 bool recordNewItems(clsJob& job, JobFolderWatch& watch, bool searchNone, const QDateTime& now) {
     platform::AdoRecordset& files = job.FilesList();
     const QStringList items = watch.NewFiles.order;
     qsizetype done = 0;
     bool stored = true;
+    OrderedItems rest;
     for (const QString& item : items) {
         const QString unc = common::modUncName_GetUncPath(item);
         if (!watch.RecordedNames.contains(unc)) {
@@ -88,24 +133,39 @@ bool recordNewItems(clsJob& job, JobFolderWatch& watch, bool searchNone, const Q
             } else {
                 const QFileInfo info(item);
                 found.file_size = info.isDir() || info.isFile() ? std::abs(job.GetItemSize(item)) : -1;
-                found.next_action = now;
+                found.next_action = now;  // with its UTC value: see common/RowTimes.h
                 found.size_checked = now;
             }
             files.addNew();
             common::assignNewTaskFileRow(files, found);
-            if (modGlobal_AddRowWithNewKey(files, MaxFileNumberCommand, QStringLiteral("file_number")) == 0) {
-                stored = false;
-                break;
+            bool fault = false;
+            if (!storeNewRow(job, watch, unc, fault)) {
+                if (fault) {
+                    stored = false;
+                    break;
+                }
+                rest.add(item);
+                ++done;
+                continue;
             }
             watch.RecordedNames.insert(unc);
         }
         watch.KnownFiles.insert(item);
         ++done;
     }
-    OrderedItems rest;
     for (qsizetype i = done; i < items.size(); ++i) rest.add(items[i]);
     watch.NewFiles = std::move(rest);
     return stored;
+}
+
+// Every item the walk found has its row: the task is past its first walk,
+// and its row says so (now and then, with the time), for a restart and for
+// another computer that takes the task up.
+void noteWalk(clsJob& job, JobFolderWatch& watch, const QDateTime& now) {
+    watch.walkedBefore = true;
+    if (watch.walkNoted.isValid() && watch.walkNoted.secsTo(now) < kLastWalkNoteSeconds) return;
+    watch.walkNoted = now;
+    job.storeTaskRowValue(kLastWalkColumn, common::utcColumnValue(now));
 }
 
 // Says what "new files only" left unsearched, so that no item goes unnoticed.
@@ -118,9 +178,56 @@ void reportPresentItems(const clsJob& job, qsizetype count) {
                             what + QStringLiteral(" recorded, not searched (new files only)"));
 }
 
-// Leaves the cursor on the first due row whose item has kept its size since
-// the last reading, at least LockedOutDelay seconds ago. False when a checked
-// size could not be stored.
+// A due row whose item may be taken now, in the order rows are taken: by
+// due time, a new file before a repeat due at the same moment, then as listed.
+struct Candidate {
+    qint64 dueMs = 0;
+    bool repeat = false;
+    qint32 fileNumber = 0;
+    qsizetype position = 0;
+    bool operator<(const Candidate& o) const {
+        if (dueMs != o.dueMs) return dueMs < o.dueMs;
+        if (repeat != o.repeat) return !repeat;
+        return position < o.position;
+    }
+};
+
+// A time column of the rows and its UTC value, read as an instant. Reading a
+// stored date-time costs a parse and a time-zone look-up, and the rows one
+// walk recorded hold the same values: a pair equal to the last one read is
+// taken as read.
+class RowInstants {
+public:
+    RowInstants(const platform::AdoRecordset& rs, const QString& column)
+        : local_(columnIndex(rs, column)),
+          utc_(rs.hasField(column + QStringLiteral("_utc")) ? columnIndex(rs, column + QStringLiteral("_utc")) : -1) {}
+    // Milliseconds since the epoch; nothing for Null.
+    std::optional<qint64> of(const platform::AdoRecordset& rs) {
+        const QVariant local = rs.value(local_);
+        const QVariant utc = utc_ < 0 ? QVariant() : rs.value(utc_);
+        if (!read_ || !same(local, lastLocal_) || !same(utc, lastUtc_)) {
+            read_ = true;
+            lastLocal_ = local;
+            lastUtc_ = utc;
+            const QDateTime at = common::storedInstant(local, utc);
+            ms_ = at.isValid() ? std::optional<qint64>(at.toMSecsSinceEpoch()) : std::nullopt;
+        }
+        return ms_;
+    }
+
+private:
+    static bool same(const QVariant& a, const QVariant& b) { return a.typeId() == b.typeId() && a == b; }
+    int local_, utc_;
+    bool read_ = false;
+    QVariant lastLocal_, lastUtc_;
+    std::optional<qint64> ms_;
+};
+
+// Leaves the cursor on the first due row, in due order, whose item has kept
+// its size since the last reading, at least LockedOutDelay seconds ago, and
+// sets the job's next due time: the chosen row's, or sooner when a row waits
+// for its next reading (a new file is never held back by a repeat that is
+// not due). False when a checked size could not be stored.
 bool chooseStableRow(clsJob& job, const QDateTime& now, bool& rowsWait) {
     platform::AdoRecordset& files = job.FilesList();
     rowsWait = false;
@@ -128,47 +235,72 @@ bool chooseStableRow(clsJob& job, const QDateTime& now, bool& rowsWait) {
     moveFirstIgnoringErrors(files);
     if (files.eof()) return true;
     const int nextAction = columnIndex(files, QStringLiteral("next_action"));
-    const int checkedAt = columnIndex(files, QStringLiteral("size_checked"));
-    const int fileSize = columnIndex(files, QStringLiteral("file_size"));
-    const int fileName = columnIndex(files, QStringLiteral("file_name"));
+    const int fileNumber = columnIndex(files, QStringLiteral("file_number"));
+    const int intermediate = columnIndex(files, QStringLiteral("intermediate"));
     const QDateTime zero = jetZeroDate();
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    const qint64 lockedOutMs = qint64(LockedOutDelay) * 1000;
     // Most rows of a large watch hold the same next_action (the zero date of
-    // a row recorded and not searched, or searched already), and reading a
-    // stored date-time costs a parse and a time-zone look-up: a value equal
-    // to the last row's is taken as read.
+    // a row recorded and not searched, or searched already): a value equal to
+    // the last row's is taken as read, as RowInstants does.
     QVariant lastStored;
-    QDateTime due;
     bool isDue = false;
-    for (; !files.eof(); files.moveNext()) {
+    RowInstants dueAt(files, QStringLiteral("next_action")), checkedAt(files, QStringLiteral("size_checked"));
+    QList<Candidate> candidates;
+    std::optional<qint64> nextReading;  // the soonest a waiting row is read again
+    const auto readAgainAt = [&nextReading](qint64 ms) {
+        if (!nextReading || ms < *nextReading) nextReading = ms;
+    };
+    qsizetype position = 0;
+    for (; !files.eof(); files.moveNext(), ++position) {
         const QVariant stored = files.value(nextAction);
         if (stored.isNull()) continue;
         if (!lastStored.isValid() || stored.typeId() != lastStored.typeId() || stored != lastStored) {
             lastStored = stored;
-            due = stored.toDateTime();
-            isDue = due.isValid() && due > zero;
+            const QDateTime local = stored.toDateTime();
+            isDue = local.isValid() && local > zero;
         }
         if (!isDue) continue;
         rowsWait = true;
-        const QVariant checked = files.value(checkedAt);
-        const QDateTime lastCheck = checked.isNull() ? zero : checked.toDateTime();
-        if (lastCheck.secsTo(now) <= LockedOutDelay) continue;
-        const QString item = common::modUncName_GetLocalPathFromUnc(files.value(fileName).toString());
+        // A reading stamped later than now (the clock was put back) is older
+        // than its stamp: it is compared now.
+        const std::optional<qint64> lastCheck = checkedAt.of(files);
+        if (lastCheck && *lastCheck <= nowMs && nowMs - *lastCheck <= lockedOutMs) {
+            readAgainAt(*lastCheck + lockedOutMs + 1000);
+            continue;
+        }
+        candidates.append({dueAt.of(files).value_or(0), !files.value(intermediate).isNull(),
+                           files.value(fileNumber).toInt(), position});
+    }
+    std::sort(candidates.begin(), candidates.end());
+    for (const Candidate& candidate : std::as_const(candidates)) {
+        files.moveFirst();
+        files.find(QStringLiteral("file_number=") + QString::number(candidate.fileNumber));
+        if (files.eof()) continue;
+        const QString stored = files.value(QStringLiteral("file_name")).toString();
+        const QString item = common::modUncName_GetLocalPathFromUnc(stored);
         if (isSymbolicLink(item)) {  // put in the item's place since it was recorded
             modGlobal_WriteEventLog(EventError, job.settings.uID, job.settings.task_label, QStringLiteral(" "),
-                                    files.value(fileName).toString() + kSymbolicLinkMessage);
+                                    stored + kSymbolicLinkMessage);
             files.setValue(QStringLiteral("next_action"), zero);
             if (!modGlobal_UpdateRecord(files)) return false;
             continue;
         }
         const qint64 size = job.GetItemSize(item);
-        if (size > 0 && files.value(fileSize).toLongLong() == size) {
-            job.setNextActionTime(due);
+        if (size > 0 && files.value(QStringLiteral("file_size")).toLongLong() == size) {
+            const qint64 dueMs = nextReading ? std::min(*nextReading, candidate.dueMs) : candidate.dueMs;
+            job.setNextActionTime(dueMs <= nowMs ? now : now.addMSecs(dueMs - nowMs));
             return true;
         }
-        files.setValue(QStringLiteral("size_checked"), now);
+        common::setRowTime(files, QStringLiteral("size_checked"), now);
         files.setValue(QStringLiteral("file_size"), std::abs(size));
         if (!modGlobal_UpdateRecord(files)) return false;
+        readAgainAt(nowMs + lockedOutMs + 1000);
     }
+    // Nothing to take yet: the cursor at the end of the list.
+    files.moveLast();
+    files.moveNext();
+    if (nextReading) job.setNextActionTime(now.addMSecs(*nextReading - nowMs));
     return true;
 }
 
@@ -178,9 +310,7 @@ bool clsJob_NextMonitoredFile(clsJob& job, const WatchOptions& options) {
     const QDateTime now = clsJob_Now();
     try {
         std::shared_ptr<JobFolderWatch> watch = job.watchedFolders().FolderWatch;  // kept through the event loop below
-        bool watchStarts = false;
         if (job.firstRun() || !watch) {
-            watchStarts = job.firstRun();
             watch = startWatch(job, options);
             job.watchedFolders().FolderWatch = watch;
         }
@@ -188,10 +318,11 @@ bool clsJob_NextMonitoredFile(clsJob& job, const WatchOptions& options) {
                                 watch->lastFullWalk.secsTo(now) >= options.fullWalkSeconds;
         if (!lookForNewItems(job, *watch, everything, now)) return true;  // paused, cancelled or shutting down
         if (!watch->NewFiles.isEmpty()) {
-            // With new files only, what the folders hold when the watch starts
-            // is recorded and never searched; a job made again after a restart
-            // starts its watch too. Rows recorded before stay as they were.
-            const bool searchNone = watchStarts && job.settings.new_files_only != 0;
+            // With new files only, what the folders hold at the task's first
+            // walk is recorded and never searched. A job made again after a
+            // restart is past it: what arrived while the service was down is
+            // new. Rows recorded before stay as they were.
+            const bool searchNone = !watch->walkedBefore && job.settings.new_files_only != 0;
             const qsizetype found = watch->NewFiles.size();
             const bool stored = recordNewItems(job, *watch, searchNone, now);
             if (searchNone) reportPresentItems(job, found - watch->NewFiles.size());
@@ -200,6 +331,7 @@ bool clsJob_NextMonitoredFile(clsJob& job, const WatchOptions& options) {
                 return true;
             }
         }
+        noteWalk(job, *watch, now);
         bool rowsWait = false;
         if (!chooseStableRow(job, now, rowsWait)) {
             job.setNextActionTime(now.addSecs(monitorDelaySeconds()));

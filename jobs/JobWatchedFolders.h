@@ -5,8 +5,14 @@
 //
 // The rows in the task database are the memory of what was seen: a job made
 // again after a restart takes the items of the task's rows as known, so no
-// item gets a second row. With "new files only", what the folders hold when a
-// watch starts (a restart included) is recorded and not searched.
+// item gets a second row. With "new files only", what the folders hold at the
+// task's first walk is recorded and not searched; the task's row notes that
+// it walked ("last_walk_utc"), so after a restart, or on another computer,
+// what arrived meanwhile is new and searched.
+//
+// Rows are taken in the order they are due, a new file before a repeat due
+// at the same moment; a row whose item was just measured holds back no other
+// row while it waits for its next reading.
 //
 // Change notifications come from the service's one watcher (FolderWatchHub).
 // A notification has its task look again at the folder it names, not at the
@@ -44,6 +50,7 @@ struct JobFolderWatch {
     QSet<QString> KnownFiles;    // local item paths already recorded
     OrderedItems NewFiles;       // local item paths found, not yet recorded
     QSet<QString> RecordedNames; // file_name of every row of the task, as stored
+    QSet<QString> RefusedNames;  // items whose row the database refused, said once each
 
     // The folders, all named without a trailing "/".
     std::shared_ptr<FolderWatchHub> hub;  // null: no notifications, every due tick walks all
@@ -57,6 +64,9 @@ struct JobFolderWatch {
     bool lost = false;       // notifications were lost: everything is walked
     QDateTime lastFullWalk;  // job clock; invalid before the first walk
     bool closed = false;     // the task was cancelled
+    bool walkedBefore = false;  // the task's first walk is done: with "new files only"
+                                // what a walk finds from then on is searched
+    QDateTime walkNoted;     // job clock; when the walk was last noted in the task row
     std::function<void()> wake;  // brings the job's next due tick forward
     qint32 uID = 0;          // the task, for the watcher's report
     QString taskLabel;

@@ -160,6 +160,7 @@ void SearchStepsImpl::SubmitSearch(clsJob& job) {
         job.setJob_searching(true);
         job.setJob_submitted(now);
         job.sorvex_task_id = r.sorvex_task_id;
+        job.fileTally().searched(job.CurrentFileNumber);
         if (r.rowStored && hasQuellmarkProject(job)) {
             // A new search: nothing of the previous file's search reaches its entry.
             SearchStatusValues& status = job.searchProgress().SearchStatusRecord;

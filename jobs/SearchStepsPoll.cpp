@@ -109,7 +109,10 @@ void SearchStepsImpl::FollowUp(clsJob& job, qint16 completionCode) {
     // Its outcome does not change the search's end: the result is real. A
     // halt that cancelled the task is seen below.
     in.postSearch = [&job](const QString& resultFile, const QString& resultUrl) {
+        QString& ranFor = job.searchProgress().PostSearchRanFor;
+        if (!job.sorvex_task_id.isEmpty() && ranFor == job.sorvex_task_id) return;
         job.RunExternalAction(QStringLiteral("PostSearch"), resultFile, resultUrl);
+        ranFor = job.sorvex_task_id;
     };
     in.wait = [&job](int seconds) { common::modGlobal_WaitSeconds(seconds, [&job] { return !job.mayGoOn(); }); };
     // The intermediate file of a per-query follow-up is written into the
@@ -154,6 +157,10 @@ void SearchStepsImpl::FollowUp(clsJob& job, qint16 completionCode) {
         } else {
             job.TimerOn();
         }
+        return;
+    case FollowUpOutcome::WaitForDatabase:
+        // Still searching: a pause asked for meanwhile waits for the search's end.
+        job.retryAfterTheDatabase();
         return;
     case FollowUpOutcome::Pause:
         job.setJob_searching(false);

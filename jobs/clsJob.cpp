@@ -8,6 +8,7 @@
 #include "platform/Error.h"
 #include "platform/Process.h"
 #include "search/JobSession.h"
+#include "service/DbRows.h"
 #include "service/EventLog.h"
 #include "service/Globals.h"
 #include "service/Preferences.h"
@@ -148,6 +149,17 @@ bool clsJob::findTaskRow() {
     taskRow_.openQuery(TaskDbConnection, QStringLiteral("SELECT * FROM Sorvex_Tavrel_Tasks WHERE task_UID = ?"),
                        {settings.uID}, QStringLiteral("Sorvex_Tavrel_Tasks"));
     return !taskRow_.eof();
+}
+
+QVariant clsJob::taskRowValue(const QString& column) {
+    if (!findTaskRow() || !taskRow_.hasField(column)) return QVariant();
+    return taskRow_.value(column);
+}
+
+bool clsJob::storeTaskRowValue(const QString& column, const QVariant& value) {
+    if (!findTaskRow() || !taskRow_.hasField(column)) return false;
+    taskRow_.setValue(column, value);
+    return modGlobal_UpdateRecord(taskRow_);
 }
 
 void clsJob::removeFromCollection() {

@@ -7,6 +7,7 @@
 #include "common/TaskSettings.h"
 #include "common/TaskVocabulary.h"
 #include "jobs/JobClock.h"
+#include "jobs/JobFileTally.h"
 #include "jobs/JobPlaceholders.h"
 #include "jobs/JobSteps.h"
 #include "jobs/JobTimer.h"
@@ -177,8 +178,27 @@ public:
     QList<PlaceholderEntry> filePlaceholderEntries() const;
 
     // The size probe of one data item: 0 missing or empty, > 0 present and
-    // free, < 0 present but held by another process (magnitude = size).
+    // free, < 0 present but held by another process (magnitude = size): one
+    // that keeps it open under a lock that denies reading, or an advisory
+    // lock that a reader would wait for.
     qint64 GetItemSize(const QString& localPath);
+
+    // A column of the task's own row beyond its settings (Null when the row
+    // or the column is missing), and storing one: false when it could not be
+    // stored (the row helper said why) or the table lacks the column.
+    QVariant taskRowValue(const QString& column);
+    bool storeTaskRowValue(const QString& column, const QVariant& value);
+
+    // What became of the task's files in this run: searched, or given up.
+    JobFileTally& fileTally() { return fileTally_; }
+    // The current file is given up without a search (or its import failed):
+    // it counts among the task's failed files, with the first problem its
+    // conversion logged, else `fallback`.
+    void noteCurrentFileFailed(const QString& fallback);
+    // The task database failed the job's step (a write it took none of, a
+    // page it could not read): the job stays as its row shows it and tries
+    // again later, once the database's pause is over (JobDatabaseWait.cpp).
+    void retryAfterTheDatabase();
 
     // False once the job was paused, cancelled or completed, or the service
     // shuts down: a step that waited with the event loop running stops then.
@@ -227,8 +247,23 @@ private:
     bool NextFollowerFile();
     bool rowIsDue() const;
     bool retireCurrentRow(const QString& message);
+    bool retireFailedRow(const QString& message);
+    void waitForWriter();
+    // Ends a task that searched nothing because every file failed: status
+    // "cancelled" (what every program reads as a task that cannot go on)
+    // with the reason as its note.
+    void endInError(const QString& note);
     // Positions taskRow_ on the job's own task row; false when it is gone.
     bool findTaskRow();
+    // Holds still until the database takes writes again; said once (an
+    // event line and the task's note) however often it is tried again.
+    void waitForTheDatabase();
+    // The start of a tick: a status that waits to be written is written
+    // first (true: the tick ends there), and the note of a wait that is
+    // over goes.
+    bool writeWaitingStatus();
+    void keepPendingPause();
+    void cancelLater(std::optional<common::TaskStatus> before);
     // Stores the current file's row once its search has ended and goes on:
     // paused when asked (or when the row cannot be stored), else next tick.
     void storeFileRowAndGoOn();
@@ -241,6 +276,8 @@ private:
     // Among the phases new jobs keep apart from, at the job's interval.
     void enterTickPhases();
 
+    JobFileTally fileTally_;
+
     // How the requests of the job's tick get on: one that waits long is
     // named to the user (the event log once, the note while it waits).
     void serverWaitProgress(const platform::RequestProgress& progress);
@@ -252,7 +289,6 @@ private:
     bool tickNamedAWait_ = false;     // a request of this tick waited long
     bool noteShowsWait_ = false;      // the note names the wait under way
     qint64 noteSeconds_ = 0;          // ... after so many seconds
-
     JobTimer timer_;
     int tickIntervalMs_ = 10000;
     qint64 firstTickMs_ = 0;  // job clock, since the epoch
@@ -260,6 +296,10 @@ private:
     platform::AdoRecordset filesList_;
     QStringList actionPlaceholders_;
     std::optional<QString> statusNote_;  // as last written; none before the first write or after a failed one
+    // A pause or cancel the task database took no write of: the job stays
+    // "running" as its row says and writes it at its next tick.
+    std::optional<common::TaskStatus> statusToWrite_;
+    bool waitingForDatabase_ = false;  // said, and noted on the task, until a tick finds the database writable
     int tickDepth_ = 0;          // > 0 while a tick (or a wait in it) runs
     bool deletePending_ = false; // a deleteLater that came during a tick
     bool removed_ = false;       // out of JobCollection: no further step

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # maintainer-scripts-test.sh BUILD_DIR
 #
-# Runs the package's prerm and postinst as dpkg does on an upgrade and on a
-# removal, in a private mount namespace where systemd appears to run, with a
-# systemctl (and the account tools) that only record their calls: an upgrade
-# must leave a running service running on the new programs, a removal stops
-# it. Where systemd does not run, a service started by hand is named: on an
-# upgrade it must be started again, on a removal it still runs. Exits 77
-# (skipped) when it cannot run here.
+# Runs the package's prerm, postinst and postrm as dpkg does on an install, an
+# upgrade, a removal and a purge, in a private mount namespace where systemd
+# appears to run, with a systemctl (and the account tools) that only record
+# their calls: an upgrade must leave a running service running on the new
+# programs, a removal stops it. Where systemd does not run, a fresh install
+# gives the line that starts the service, and a service started by hand is
+# named: on an upgrade it must be started again, on a removal it still runs,
+# and a purge keeps the program folder it works in. Exits 77 (skipped) when
+# it cannot run here.
 set -euo pipefail
 
 build=$(cd "${1:?usage: maintainer-scripts-test.sh BUILD_DIR}" && pwd)
@@ -17,7 +19,7 @@ fail() { echo "FAILED: $*" >&2; exit 1; }
 
 [ "$(id -u)" -eq 0 ] || skip "a private mount namespace needs root"
 command -v unshare >/dev/null || skip "unshare is not installed"
-for s in prerm postinst; do [ -f "$scripts/$s" ] || skip "$scripts/$s is not configured"; done
+for s in prerm postinst postrm; do [ -f "$scripts/$s" ] || skip "$scripts/$s is not configured"; done
 unshare --mount true 2>/dev/null || skip "no mount namespace can be made here"
 
 work=$(mktemp -d /tmp/tavrel-maintainer-test.XXXXXX)
@@ -48,17 +50,29 @@ case "$said" in *start*) fail "a first install starts the service before its dat
 said=$(run prerm remove)
 echo "$said" | grep -qx "systemctl stop sorvex-tavrel-service.service" || fail "prerm remove does not stop the service: $said"
 
-# Without systemd, with the service program at a place of the test's own.
-mkdir "$work/scripts" "$work/prog"
+# Without systemd, with the service program and the program folder at places
+# of the test's own.
+mkdir "$work/scripts" "$work/prog" "$work/folder"
 program=$work/prog/TavrelService
-for s in prerm postinst; do
-    sed "s|^program=.*|program=$program|" "$scripts/$s" >"$work/scripts/$s"
+folder=$work/folder
+for s in prerm postinst postrm; do
+    sed -e "s|^program=.*|program=$program|" -e "s|^folder=.*|folder=$folder|" "$scripts/$s" >"$work/scripts/$s"
 done
 # told SCRIPT ARGS...: what the script said on its standard error.
 told() {
     unshare --mount sh -c 'mount -t tmpfs tmpfs /run && exec "$@"' sh \
         env PATH="$work/bin:$PATH" sh "$work/scripts/$1" "${@:2}" 2>&1 >/dev/null
 }
+# said SCRIPT ARGS...: all it said.
+said() {
+    unshare --mount sh -c 'mount -t tmpfs tmpfs /run && exec "$@"' sh \
+        env PATH="$work/bin:$PATH" sh "$work/scripts/$1" "${@:2}" 2>&1
+}
+said=$(said postinst configure)
+case "$said" in
+    *"runuser -u tavrel -- $program -debug"*) ;;
+    *) fail "a fresh install without systemd does not say how the service is started: $said" ;;
+esac
 said=$(told postinst configure 1.0.0)
 [ -z "$said" ] || fail "an upgrade without systemd and without a running service says: $said"
 cp "$(command -v sleep)" "$program"
@@ -75,4 +89,21 @@ case "$said" in
     *"process $hand) still runs the old programs"*"runuser -u tavrel -- $program -debug"*) ;;
     *) fail "an upgrade without systemd does not say that process $hand must be started again: $said" ;;
 esac
+
+# A purge while the hand-started service still runs on the removed program
+# keeps its folder and says what to do; once it is stopped, a purge removes it.
+echo "the task database" >"$folder/TaskDB.mdb"
+rm "$program"
+said=$(told postrm purge)
+case "$said" in
+    *"$folder is kept: process $hand still works in it"*"kill $hand"*"rm -rf $folder"*) ;;
+    *) fail "a purge under a running hand-started service does not say that process $hand holds $folder: $said" ;;
+esac
+[ -s "$folder/TaskDB.mdb" ] || fail "a purge removed $folder under the running service"
+kill "$hand"
+wait "$hand" 2>/dev/null || true
+trap 'rm -rf "$work"' EXIT
+said=$(told postrm purge)
+[ -z "$said" ] || fail "a purge with nothing running says: $said"
+[ ! -e "$folder" ] || fail "a purge with nothing running left $folder"
 echo "maintainer scripts test passed"

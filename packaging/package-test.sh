@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # package-test.sh BUILD_DIR SOURCE_DIR
 #
-# Builds the Debian package, installs it on this computer, runs the demo task
-# with the installed service as its system user against the simulated server
-# on 127.0.0.1, rotates its event log, stops it, and removes the package,
-# its user and its folder again. Exits 77 (skipped) when it cannot run here
-# or would change what is already on this computer.
+# Builds the Debian package from a tree built as ./run.sh builds it (its own,
+# BUILD_DIR/packaging/run-tree, made at the first run and kept, so later runs
+# only build what changed) and checks that cpack built no test or benchmark
+# there; installs the package on this computer, runs the demo task with the
+# installed service as its system user against the simulated server on
+# 127.0.0.1, rotates its event log, stops it, and removes the package, its
+# user and its folder again. Exits 77 (skipped) when it cannot run here or
+# would change what is already on this computer.
 set -euo pipefail
 
 build=$(cd "${1:?usage: package-test.sh BUILD_DIR SOURCE_DIR}" && pwd)
@@ -21,22 +24,53 @@ fail() { echo "FAILED: $*" >&2; exit 1; }
 for tool in dpkg cpack runuser setpriv sqlite3 flock; do
     command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
-# A tree that builds only some programs (the sanitizers' one) makes no package.
+# A tree that builds only some programs (the sanitizers' one) is not the suite's.
 for program in Tavrel TavrelService Pondrel service-unit sorvex-sim demo-setup; do
     [ -x "$build/bin/$program" ] || skip "$build/bin/$program is not built"
 done
+
+# would_change: why the test would change what this computer has, else nothing.
+would_change() {
+    if dpkg-query -W -f='${Status}' tavrel 2>/dev/null | grep -q "installed"; then
+        echo "the package tavrel is installed already; the test would replace it"
+    elif getent passwd "$user" >/dev/null; then
+        echo "the user $user exists already; the test would change it"
+    elif getent group "$user" >/dev/null; then
+        echo "the group $user exists already; the test would change it"
+    elif [ -e "$folder" ]; then
+        echo "$folder exists already; the test would change it"
+    fi
+}
+why=$(would_change)
+[ -z "$why" ] || skip "$why"
+
+# The tree ./run.sh makes: configured as it configures one, with only the
+# targets it builds (taken from run.sh itself) built. The compiler launcher
+# of this build tree is kept, so a cache serves both.
+echo "== a tree built as ./run.sh builds it"
+tree=$build/packaging/run-tree
+targets=$(sed -n 's/^cmake --build build .*--target \(.*\)$/\1/p' "$source_dir/run.sh")
+[ -n "$targets" ] || fail "no 'cmake --build build ... --target' line found in $source_dir/run.sh"
+launcher=$(sed -n 's/^CMAKE_CXX_COMPILER_LAUNCHER:[A-Z]*=//p' "$build/CMakeCache.txt")
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-4}
+mkdir -p "$tree"
+cmake -S "$source_dir" -B "$tree" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    ${launcher:+-DCMAKE_CXX_COMPILER_LAUNCHER=$launcher -DCMAKE_C_COMPILER_LAUNCHER=$launcher} >"$tree.configure.out" 2>&1 ||
+    { cat "$tree.configure.out"; fail "configuring $tree failed"; }
+# shellcheck disable=SC2086
+cmake --build "$tree" -j"$jobs" --target $targets >"$tree.build.out" 2>&1 ||
+    { tail -n 50 "$tree.build.out"; fail "building $targets in $tree failed"; }
+# What the package does not need must not be there once cpack has run: left
+# from an earlier run, it is taken away first.
+rm -rf "$tree/tests" "$tree/platform/testsupport/libtestsupport.a"
+find "$tree/bench" -maxdepth 1 -type f -perm -u+x -delete 2>/dev/null || true
 
 # One package test per computer at a time (other build trees run it too). The
 # lock is taken on the system's lock folder itself, so no file is left behind.
 exec 9</run/lock
 flock -w 600 9 || fail "another package test kept its lock on /run/lock for ten minutes"
-
-if dpkg-query -W -f='${Status}' tavrel 2>/dev/null | grep -q "installed"; then
-    skip "the package tavrel is installed already; the test would replace it"
-fi
-getent passwd "$user" >/dev/null && skip "the user $user exists already; the test would change it"
-getent group "$user" >/dev/null && skip "the group $user exists already; the test would change it"
-[ -e "$folder" ] && skip "$folder exists already; the test would change it"
+why=$(would_change)
+[ -z "$why" ] || skip "$why"
 
 work=$(mktemp -d /tmp/tavrel-package-test.XXXXXX)
 chmod 755 "$work"
@@ -53,10 +87,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
-echo "== building the package"
-cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.out" 2>&1 ||
+echo "== building the package, as the README says: (cd build && cpack -G DEB)"
+(cd "$tree" && CMAKE_BUILD_PARALLEL_LEVEL=$jobs cpack -G DEB -B "$work/package") >"$work/cpack.out" 2>&1 ||
     { cat "$work/cpack.out"; fail "cpack -G DEB failed"; }
 deb=$(ls "$work"/package/tavrel_*.deb)
+grep -q "Building what the package holds (Tavrel TavrelService Pondrel service-unit), not the tests" "$work/cpack.out" ||
+    { cat "$work/cpack.out"; fail "cpack does not say what it builds"; }
+built=$(find "$tree/tests" "$tree/platform/testsupport/libtestsupport.a" -type f 2>/dev/null | head -n 5;
+        find "$tree/bench" -maxdepth 1 -type f -perm -u+x 2>/dev/null | head -n 5)
+[ -z "$built" ] || fail "cpack built what the package does not hold: $built"
 
 echo "== installing $deb"
 dpkg -i "$deb" || fail "dpkg -i failed"
@@ -73,19 +112,19 @@ grep -qx 'ExecStart="/usr/bin/TavrelService" -service' /usr/lib/systemd/system/$
     fail "the unit does not start the installed program"
 while read -r installed; do
     [ -f "$installed" ] || continue
-    if grep -qF "$build" "$installed" || grep -qF "$source_dir" "$installed"; then
+    if grep -qF "$tree" "$installed" || grep -qF "$build" "$installed" || grep -qF "$source_dir" "$installed"; then
         fail "$installed points into the build tree"
     fi
 done < <(dpkg -L tavrel)
 
 echo "== the demo task, run by the installed service as $user"
-"$build/bin/sorvex-sim" --port 0 >"$work/sim.out" 2>&1 &
+"$tree/bin/sorvex-sim" --port 0 >"$work/sim.out" 2>&1 &
 sim_pid=$!
 for _ in $(seq 100); do [ -s "$work/sim.out" ] && break; sleep 0.1; done
 port=$(head -n 1 "$work/sim.out")
 case "$port" in ''|*[!0-9]*) cat "$work/sim.out"; fail "the simulated server did not start" ;; esac
 url="http://127.0.0.1:$port/sorvex/cgi/"
-(umask 007 && runuser -u "$user" -- env TAVREL_HOME="$folder" "$build/bin/demo-setup" "$url") ||
+(umask 007 && runuser -u "$user" -- env TAVREL_HOME="$folder" "$tree/bin/demo-setup" "$url") ||
     fail "demo-setup failed in $folder"
 
 # Where systemd runs, it starts the unit; else the program is started by hand

@@ -7,49 +7,7 @@
 // the editor's label and dirty flag stay with the form.
 #include "common/ParameterFile.h"
 
-#include <QLatin1StringView>
-
 namespace tavrel {
-
-// The keys of a parameter file, in the order the editor writes them.
-namespace ParamKey {
-inline constexpr QLatin1StringView COM{"COM"};
-inline constexpr QLatin1StringView SEG{"SEG"};
-inline constexpr QLatin1StringView TOL{"TOL"};
-inline constexpr QLatin1StringView TOLU{"TOLU"};
-inline constexpr QLatin1StringView ITOL{"ITOL"};
-inline constexpr QLatin1StringView ITOLU{"ITOLU"};
-inline constexpr QLatin1StringView PFA{"PFA"};
-inline constexpr QLatin1StringView DB{"DB"};
-inline constexpr QLatin1StringView MODS{"MODS"};
-inline constexpr QLatin1StringView MASS{"MASS"};
-inline constexpr QLatin1StringView CLE{"CLE"};
-inline constexpr QLatin1StringView SEARCH{"SEARCH"};
-inline constexpr QLatin1StringView REPTYPE{"REPTYPE"};
-inline constexpr QLatin1StringView USERNAME{"USERNAME"};
-inline constexpr QLatin1StringView USEREMAIL{"USEREMAIL"};
-inline constexpr QLatin1StringView CHARGE{"CHARGE"};
-inline constexpr QLatin1StringView REPORT{"REPORT"};
-inline constexpr QLatin1StringView FORMAT{"FORMAT"};
-inline constexpr QLatin1StringView IT_MODS{"IT_MODS"};
-inline constexpr QLatin1StringView TAXONOMY{"TAXONOMY"};
-inline constexpr QLatin1StringView INSTRUMENT{"INSTRUMENT"};
-inline constexpr QLatin1StringView PEP_ISOTOPE_ERROR{"PEP_ISOTOPE_ERROR"};
-inline constexpr QLatin1StringView DECOY{"DECOY"};
-inline constexpr QLatin1StringView ERRORTOLERANT{"ERRORTOLERANT"};
-inline constexpr QLatin1StringView QUANTITATION{"QUANTITATION"};
-}  // namespace ParamKey
-
-// Values of the few keys whose text the editor fixes rather than the user.
-namespace ParamValue {
-inline constexpr QLatin1StringView Monoisotopic{"Monoisotopic"};
-inline constexpr QLatin1StringView Average{"Average"};
-inline constexpr QLatin1StringView Mis{"MIS"};
-inline constexpr QLatin1StringView Pmf{"PMF"};
-inline constexpr QLatin1StringView Peptide{"Peptide"};
-inline constexpr QLatin1StringView Protein{"Protein"};
-inline constexpr QLatin1StringView FlagSet{"1"};
-}  // namespace ParamValue
 
 // A drop-down list's choice: its text and its position (-1 when none).
 struct ParameterChoice {

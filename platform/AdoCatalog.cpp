@@ -3,6 +3,7 @@
 #include "platform/AdoConnection.h"
 
 #include "platform/AdoErrors.h"
+#include "platform/AdoFileFaults.h"
 #include "platform/Error.h"
 
 #include <QDateTime>
@@ -24,6 +25,7 @@ long sqliteNumber(const QSqlError& error) {
     if (text.startsWith(QStringLiteral("no such table"))) return adoerr::TableNotFound;
     if (text.startsWith(QStringLiteral("no such column"))) return adoerr::MissingValue;
     if (primary == 5 || primary == 6) return adoerr::Timeout;  // SQLITE_BUSY, SQLITE_LOCKED
+    if (const long fault = sqliteFaultNumber(primary)) return fault;
     return adoerr::ErrorsInCommand;
 }
 
@@ -34,6 +36,9 @@ long postgresNumber(const QSqlError& error) {
     if (state == QLatin1String("42P01")) return adoerr::TableNotFound;
     if (state == QLatin1String("42703")) return adoerr::MissingValue;
     if (state == QLatin1String("57014") || state == QLatin1String("55P03")) return adoerr::Timeout;
+    if (state == QLatin1String("53100")) return adoerr::DiskFull;
+    if (state == QLatin1String("58030") || state == QLatin1String("25006")) return adoerr::DiskIoError;
+    if (state == QLatin1String("XX001") || state == QLatin1String("XX002")) return adoerr::DatabaseDamaged;
     // Anything else, a lost connection included: never the duplicate-key
     // number, so that no caller retries on it.
     return adoerr::ErrorsInCommand;
@@ -47,6 +52,8 @@ Error AdoConnection::mapError(const QSqlError& error) const {
     // A connection that died mid-statement can leave the driver without a word.
     if (text.isEmpty()) text = QStringLiteral("The database engine failed without saying why (is its connection lost?)");
     const long number = engine_ == Engine::Postgres ? postgresNumber(error) : sqliteNumber(error);
+    // The file engine names neither its file nor a side file to blame.
+    if (engine_ == Engine::Sqlite && adoerr::isDatabaseFault(number)) text = sqliteFaultText(number, text, sqliteFile_);
     return Error(number, text);
 }
 

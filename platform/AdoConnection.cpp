@@ -1,6 +1,7 @@
 #include "platform/AdoConnection.h"
 
 #include "platform/AdoErrors.h"
+#include "platform/AdoFileFaults.h"
 #include "platform/AdoInternal.h"
 #include "platform/AdoStepWorker.h"
 #include "platform/Error.h"
@@ -41,6 +42,13 @@ bool startsWithAny(const QString& sql, const auto& words) {
 
 // The database engine waits this long for another writer before it gives up.
 constexpr int kBusyTimeoutMs = 15000;
+
+// The tests of what meets a lock make the wait shorter than the locks they hold.
+int busyTimeoutMs() {
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("TAVREL_TASKDB_BUSY_TIMEOUT_MS", &ok);
+    return ok && ms > 0 ? ms : kBusyTimeoutMs;
+}
 
 Error unknownProvider(const QString& provider) {
     return Error(adoerr::ProviderNotFound,
@@ -117,10 +125,13 @@ void AdoConnection::openSqlite(const QString& file, bool readOnly) {
     // Like the file provider, opening never makes a database by accident.
     if (!QFileInfo(file).isFile())
         throw Error(adoerr::ConnectFailed, QStringLiteral("Could not find file '%1'.").arg(file));
+    // The engine would open a pipe or a link planted as its journal and
+    // fail later without naming it, or wait on it.
+    if (const QString side = sqliteSideFileProblem(file); !side.isEmpty()) throw Error(adoerr::DiskIoError, side);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
         db.setDatabaseName(file);
-        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs);
+        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs());
         if (readOnly) options += QStringLiteral(";QSQLITE_OPEN_READONLY");
         db.setConnectOptions(options);
         if (!db.open()) {

@@ -156,6 +156,7 @@ private:
     void takeServerOpen(ServerOpening& opening);
     void abandonServerOpen();
     void closeServer();
+    void forgetPreparedWithoutServer();
     // One call of the engine that may wait for its server: on PostgreSQL it
     // runs on the connection's thread within the bound of `timeoutSeconds`.
     bool step(int timeoutSeconds, const std::function<bool()>& call);

@@ -19,6 +19,17 @@ inline constexpr long RowNotFound = -2147217864;         // 0x80040E38, the row 
 inline constexpr long Timeout = -2147217871;             // 0x80040E31, busy or statement time-out
 inline constexpr long RequiredValueMissing = -2147217887;  // 0x80040E21, Null into a "not null" column
 inline constexpr long OperationCancelled = 3712;         // the user gave up on a wait for the server
+inline constexpr long DiskFull = 3026;                   // the database, or the disk it lies on, is full
+inline constexpr long DiskIoError = 3043;                // the engine cannot read or write its files
+inline constexpr long DatabaseDamaged = 3049;            // the file is damaged, or is no database at all
+
+// A fault of the database rather than of the statement: locked by another
+// program (or a server that did not answer in time), full, failing on its
+// disk, or damaged. The same statement goes through once the fault clears,
+// so what met it is kept and tried again, never answered as a failure.
+inline bool isDatabaseFault(long number) {
+    return number == Timeout || number == DiskFull || number == DiskIoError || number == DatabaseDamaged;
+}
 
 // A negative number as the eight hexadecimal digits the reports show.
 inline QString hexNumber(long number) {

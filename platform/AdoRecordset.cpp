@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <algorithm>
@@ -60,11 +61,31 @@ bool matches(const QVariant& field, const QVariant& wanted) {
 }  // namespace
 
 void AdoRecordset::openTable(AdoConnection& connection, const QString& table) {
+    openTable(connection, table, {});
+}
+
+void AdoRecordset::openTable(AdoConnection& connection, const QString& table, const QHash<QString, int>& readLimits) {
     if (!isPlainIdentifier(table))
         throw Error(adoerr::InvalidArgument, QStringLiteral("Invalid table name: %1").arg(table));
+    QString columns = QStringLiteral("*");
+    if (!readLimits.isEmpty()) {
+        // The table's columns as it has them, in its order.
+        QStringList names;
+        connection.readRows(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE 1 = 0"), {}, timeout_,
+                            [&](QSqlQuery& q) {
+                                const QSqlRecord record = q.record();
+                                for (int i = 0; i < record.count(); ++i) names << record.fieldName(i);
+                            });
+        QStringList list;
+        for (const QString& name : names) {
+            const int limit = readLimits.value(name.toLower(), 0);
+            list << (limit > 0 ? QStringLiteral("substr(%1, 1, %2) AS %1").arg(quoted(name)).arg(limit) : quoted(name));
+        }
+        if (!list.isEmpty()) columns = list.join(QStringLiteral(", "));
+    }
     // In key order, as a table opened by its primary index reads.
     const QString key = connection.tableShape(table).primaryKey;
-    QString sql = QStringLiteral("SELECT * FROM ") + table;
+    QString sql = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + table;
     if (!key.isEmpty()) sql += QStringLiteral(" ORDER BY ") + quoted(key);
     openQuery(connection, sql, {}, table);
     source_ = table;

@@ -27,6 +27,12 @@ public:
 
     // The whole table, updatable; the source text is the table name.
     void openTable(AdoConnection& connection, const QString& table);
+    // The same, but the texts of the columns named (lower case) read cut by
+    // the engine to their limits: a value far beyond its column's width,
+    // which any writer of a shared database may put there, costs neither the
+    // time to read it nor the memory to hold it. An update writes only the
+    // columns it changed, so a cut value is never written back.
+    void openTable(AdoConnection& connection, const QString& table, const QHash<QString, int>& readLimits);
     // A query; updatable when it reads the columns of one table named here.
     void openQuery(AdoConnection& connection, const QString& sql, const QVariantList& params = {},
                    const QString& updateTable = QString(), int timeoutSeconds = 30);

@@ -241,7 +241,6 @@ void AdoConnection::closeServer() {
     QSqlDatabase db = QSqlDatabase::database(name_, false);
     try {
         step(kCloseSeconds, [&] {
-            prepared_.clear();  // before the driver goes: a prepared statement is released through it
             if (inTransaction_) db.rollback();
             db.close();
             return true;
@@ -251,11 +250,21 @@ void AdoConnection::closeServer() {
     }
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(name_);
+    forgetPreparedWithoutServer();
     worker_.reset();
     if (socketCopy_ >= 0) ::close(socketCopy_);
     socketCopy_ = -1;
     serverAddress_.clear();
     serverDatabase_.clear();
+}
+
+void AdoConnection::forgetPreparedWithoutServer() {
+    // The session that held them has ended, and they with it. Dropped once
+    // their driver is gone, they say nothing to the server: after an outage
+    // the driver would try each on the dead connection and complain of every
+    // one ("Unable to free statement"), though nothing was lost.
+    Q_ASSERT(!QSqlDatabase::contains(name_));
+    prepared_.clear();
 }
 
 bool AdoConnection::step(int timeoutSeconds, const std::function<bool()>& call) {

@@ -4,6 +4,7 @@
 // many folders as the per-user limit of watches allows.
 #include "platform/FolderWatcher.h"
 
+#include "platform/NetworkFileSystem.h"
 #include "platform/UniqueFd.h"
 
 #include <QFile>
@@ -16,7 +17,6 @@
 #include <cstring>
 
 #include <sys/inotify.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace platform {
@@ -25,22 +25,6 @@ namespace {
 
 constexpr uint32_t kEntryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 constexpr uint32_t kWatchMask = kEntryEvents | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-
-// The network file systems whose folders this computer mounts (the same ones
-// that have universal names): their notifications only cover local writes.
-bool onNetworkFileSystem(const QByteArray& path) {
-    struct statfs fs {};
-    if (::statfs(path.constData(), &fs) != 0) return false;
-    switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0x6969UL:      // nfs, nfs4
-    case 0x517BUL:      // smbfs
-    case 0xFF534D42UL:  // cifs
-    case 0xFE534D42UL:  // smb3
-        return true;
-    default:
-        return false;
-    }
-}
 
 QString errorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
@@ -56,7 +40,9 @@ public:
         if (paths_.contains(folder)) return FolderWatchResult::Watching;
         const QByteArray path = QFile::encodeName(folder);
         if (!open(reason)) return FolderWatchResult::Refused;
-        if (onNetworkFileSystem(path)) return FolderWatchResult::Remote;
+        // Notifications of a network or FUSE file system only cover what this
+        // computer wrote through it.
+        if (!networkFileSystemOf(folder).isEmpty()) return FolderWatchResult::Remote;
         const int wd = ::inotify_add_watch(fd_.get(), path.constData(), kWatchMask);
         if (wd < 0) {
             const int error = errno;

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -27,11 +28,15 @@ namespace {
 constexpr qsizetype kMaxLine = 256;
 }
 
-QString localChannelName(const QString& prefix, const QString& name, const QString& programFolder) {
+QString localChannelFileName(const QString& prefix, const QString& name, const QString& programFolder) {
     const QByteArray key = name.toLower().toUtf8() + '\n' + programFolder.toUtf8();
     const QString hash =
         QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(16));
-    return runtimeFolder(programFolder) + QLatin1Char('/') + prefix + QLatin1Char('-') + hash;
+    return prefix + QLatin1Char('-') + hash;
+}
+
+QString localChannelName(const QString& prefix, const QString& name, const QString& programFolder) {
+    return runtimeFolder(programFolder) + QLatin1Char('/') + localChannelFileName(prefix, name, programFolder);
 }
 
 namespace {
@@ -123,6 +128,12 @@ ChannelResult localChannelRequest(const QString& channelName, const QByteArray& 
 }
 
 LocalChannelServer::LocalChannelServer(Handler handler, QObject* parent)
+    : QObject(parent),
+      handler_([plain = std::move(handler)](const QByteArray& request, const ChannelPeer&) {
+          return plain ? plain(request) : QByteArray();
+      }) {}
+
+LocalChannelServer::LocalChannelServer(PeerHandler handler, QObject* parent)
     : QObject(parent), handler_(std::move(handler)) {}
 
 LocalChannelServer::~LocalChannelServer() { close(); }
@@ -204,9 +215,15 @@ void LocalChannelServer::onReadyRead(QLocalSocket* socket) {
     }
     const QByteArray line = socket->readLine(kMaxLine + 1).trimmed();
     socket->setProperty("served", true);
+    ChannelPeer peer;
+    ucred credentials {};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 &&
+        length == sizeof credentials)
+        peer = {true, credentials.uid, credentials.pid};
     QByteArray reply;
     try {
-        reply = handler_ ? handler_(line) : QByteArray();
+        reply = handler_ ? handler_(line, peer) : QByteArray();
     } catch (...) {
         reply.clear();  // nothing escapes a handler; the caller sees no answer
     }

@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 
+#include <sys/types.h>
+
 class QLocalServer;
 class QLocalSocket;
 
@@ -23,8 +25,18 @@ namespace platform {
 // "<runtime folder>/<prefix>-<16 hex digits of a hash of name and folder>".
 // The name is compared without regard to case.
 QString localChannelName(const QString& prefix, const QString& name, const QString& programFolder);
+// The last part of that name alone, for a channel kept in another folder.
+QString localChannelFileName(const QString& prefix, const QString& name, const QString& programFolder);
 
 enum class ChannelResult { Answered, NoListener, NoAnswer };
+
+// Who sent a request, as the kernel tells it of the connected socket
+// (SO_PEERCRED): never what the request itself claims.
+struct ChannelPeer {
+    bool known = false;
+    uid_t uid = uid_t(-1);
+    pid_t pid = 0;
+};
 
 // Sends the request and waits up to timeoutMs for the answer line, serving the
 // program's events meanwhile (the listener may live in this very program).
@@ -44,12 +56,15 @@ public:
     static constexpr int kMaxConnections = 64;
 
     using Handler = std::function<QByteArray(const QByteArray& request)>;
+    // A handler that weighs who asks.
+    using PeerHandler = std::function<QByteArray(const QByteArray& request, const ChannelPeer& peer)>;
 
     // Who may connect: the listening user alone, or also the members of the
     // runtime folder's group (a client of the service run by a lab user).
     enum class Access { User, UserAndGroup };
 
     explicit LocalChannelServer(Handler handler, QObject* parent = nullptr);
+    explicit LocalChannelServer(PeerHandler handler, QObject* parent = nullptr);
     ~LocalChannelServer() override;
 
     // False with the reason when another program answers on the name already.
@@ -63,7 +78,7 @@ private:
     void onNewConnection();
     void onReadyRead(QLocalSocket* socket);
 
-    Handler handler_;
+    PeerHandler handler_;
     std::unique_ptr<QLocalServer> server_;
     std::shared_ptr<const void> folderHandle_;  // keeps a deep socket's folder reachable
     int openConnections_ = 0;

@@ -4,9 +4,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 
 #include <cerrno>
 #include <cstring>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +29,27 @@ bool isOurs(const QByteArray& path) {
     struct stat st {};
     if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
     return (st.st_mode & 0077) == 0 || ::chmod(path.constData(), 0700) == 0;
+}
+
+// A folder only this account may write into: its own, closed to the others
+// (as the XDG specification asks of the runtime folder), or the account's home.
+bool ownedAndClosed(const QString& folder, mode_t closed) {
+    struct stat st {};
+    return !folder.isEmpty() && QDir::isAbsolutePath(folder) &&
+           ::lstat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == ::geteuid() && (st.st_mode & closed) == 0;
+}
+
+// The account's home as the system knows it (never $HOME).
+QString accountHome() {
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    QByteArray buffer(size > 0 ? size : 16384, '\0');
+    passwd entry {};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), size_t(buffer.size()), &found) != 0 || !found ||
+        !found->pw_dir)
+        return QString();
+    return QFile::decodeName(found->pw_dir);
 }
 
 }  // namespace
@@ -64,6 +87,33 @@ QString serviceTempFolder(const QString& programFolder, QString* problem) {
         return QString();
     }
     return QFile::decodeName(fresh);
+}
+
+QString userRuntimeFolder(QString* problem) {
+    QStringList tried;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (ownedAndClosed(runtime, 0077)) {
+        QString why;
+        const QString folder = privateSubfolder(runtime, QStringLiteral("tavrel"), &why);
+        if (!folder.isEmpty()) return folder;
+        tried << why;
+    }
+    QString why;
+    QString folder = privateSubfolder(QDir::tempPath(), QStringLiteral("tavrel-%1").arg(::geteuid()), &why);
+    if (!folder.isEmpty()) return folder;
+    tried << why;
+    const QString home = accountHome();
+    if (ownedAndClosed(home, S_IWGRP | S_IWOTH)) {
+        const QString cache = home + QStringLiteral("/.cache");
+        if (::mkdir(QFile::encodeName(cache).constData(), 0700) == 0 || errno == EEXIST) {
+            folder = privateSubfolder(cache, QStringLiteral("tavrel"), &why);
+            if (!folder.isEmpty()) return folder;
+            tried << why;
+        }
+    }
+    setProblem(problem, QStringLiteral("no folder of this account alone can be had for its locks: ") +
+                            tried.join(QStringLiteral("; ")));
+    return QString();
 }
 
 }  // namespace platform

@@ -19,4 +19,12 @@ QString privateSubfolder(const QString& parent, const QString& name, QString* pr
 // every start); a fresh folder only when that name is taken too.
 QString serviceTempFolder(const QString& programFolder, QString* problem = nullptr);
 
+// The folder of this account's own locks and sockets (the client's one
+// instance per user), where no other account can make or hold a name:
+// "tavrel" in $XDG_RUNTIME_DIR when that is a folder of this account alone;
+// else "tavrel-<user id>" in the temporary folder when no other account took
+// that name first; else ".cache/tavrel" in the account's home. Empty with the
+// reason in *problem when none can be had.
+QString userRuntimeFolder(QString* problem = nullptr);
+
 }  // namespace platform

@@ -4,6 +4,8 @@
 #include "platform/ServiceControl.h"
 #include "platform/ServiceStartMarker.h"
 
+#include <unistd.h>
+
 namespace platform {
 
 ServiceControlListener::ServiceControlListener(QString serviceName, QObject* parent)
@@ -11,7 +13,7 @@ ServiceControlListener::ServiceControlListener(QString serviceName, QObject* par
       serviceName_(std::move(serviceName)),
       state_(SERVICE_RUNNING),
       accepted_(SERVICE_ACCEPT_STOP),
-      server_([this](const QByteArray& request) { return answer(request); }) {}
+      server_([this](const QByteArray& request, const ChannelPeer& peer) { return answer(request, peer); }) {}
 
 bool ServiceControlListener::listen(QString* error) {
     const QString channel = serviceChannelName(serviceName_, resolveProgramFolder());
@@ -28,7 +30,7 @@ QByteArray ServiceControlListener::stateLine() const {
     return "state " + QByteArray::number(state_) + ' ' + QByteArray::number(accepted_);
 }
 
-QByteArray ServiceControlListener::answer(const QByteArray& request) {
+QByteArray ServiceControlListener::answer(const QByteArray& request, const ChannelPeer& peer) {
     if (request == "query") return stateLine();
     const QList<QByteArray> words = request.split(' ');
     bool ok = false;
@@ -40,6 +42,15 @@ QByteArray ServiceControlListener::answer(const QByteArray& request) {
     const bool user = control >= 128 && control <= 255;
     const bool stop = control == SERVICE_CONTROL_STOP && (accepted_ & SERVICE_ACCEPT_STOP);
     if (!user && !stop) return "error " + QByteArray::number(ERROR_INVALID_SERVICE_CONTROL);
+    // The socket is the group's, so that members' clients wake the service;
+    // a stop of the lab's service is its administrator's.
+    if (stop && !(peer.known && (peer.uid == ::geteuid() || peer.uid == 0))) {
+        try {
+            if (refused_) refused_(control, peer);
+        } catch (...) {
+        }
+        return "error " + QByteArray::number(ERROR_ACCESS_DENIED);
+    }
     if (stop) state_ = SERVICE_STOP_PENDING;
     try {
         if (handler_) handler_(control);

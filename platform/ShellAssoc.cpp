@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <optional>
 
@@ -59,20 +60,53 @@ QString xdgMimeQuery(const QStringList& arguments) {
     return QString::fromLocal8Bit(child.readOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
 }
 
-// The user's lists answer first; xdg-mime then knows what a desktop keeps
-// in a configuration of its own.
-QString xdgDefaultProgram(const QString& mimeType) {
-    if (mimeType.isEmpty()) return QString();
-    QString desktopFile = xdgDefaultDesktopEntry(mimeType);
-    if (desktopFile.isEmpty()) {
-        const QString desktopId = xdgMimeQuery({QStringLiteral("query"), QStringLiteral("default"), mimeType});
-        if (desktopId.isEmpty()) return QString();
-        desktopFile = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, desktopId);
-    }
-    if (desktopFile.isEmpty()) return QString();
+QByteArray desktopEntryText(const QString& desktopFile) {
     QFile f(desktopFile);
-    if (!f.open(QIODevice::ReadOnly)) return QString();
-    return desktopEntryProgram(f.read(kMaxDesktopEntryBytes));
+    if (desktopFile.isEmpty() || !f.open(QIODevice::ReadOnly)) return QByteArray();
+    return f.read(kMaxDesktopEntryBytes);
+}
+
+QString xdgDefaultProgram(const QString& mimeType) {
+    return desktopEntryProgram(desktopEntryText(xdgDefaultEntry(mimeType)));
+}
+
+// The value of a key of the "[Desktop Entry]" group.
+QString desktopEntryValue(const QByteArray& desktopFileText, const QString& key) {
+    bool inEntry = false;
+    for (const QByteArray& rawLine : desktopFileText.split('\n')) {
+        const QString line = QString::fromUtf8(rawLine).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inEntry = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (inEntry && eq > 0 && line.left(eq).trimmed() == key) return line.mid(eq + 1).trimmed();
+    }
+    return QString();
+}
+
+// Why no usable program opens the MIME type; empty when one does.
+QString noUsableEntry(const QString& mimeType, const QString& what) {
+    const QString entry = xdgDefaultEntry(mimeType);
+    if (entry.isEmpty())
+        return QStringLiteral("no program is set up on this desktop to open %1 (\"xdg-mime query default %2\" "
+                              "names none)")
+            .arg(what, mimeType);
+    const QByteArray text = desktopEntryText(entry);
+    if (desktopEntryRunsInTerminal(text))
+        return QStringLiteral("the program set up to open %1 (%2) runs in a terminal").arg(what, QFileInfo(entry).fileName());
+    if (desktopEntryProgram(text).isEmpty())
+        return QStringLiteral("the program set up to open %1 (%2) is not installed").arg(what, QFileInfo(entry).fileName());
+    return QString();
+}
+
+// A browser xdg-open starts by name when no type names one.
+bool knownBrowserOnPath() {
+    if (!qEnvironmentVariableIsEmpty("BROWSER")) return true;
+    for (const char* name : {"x-www-browser", "firefox", "firefox-esr", "chromium", "chromium-browser",
+                             "google-chrome", "epiphany", "konqueror"})
+        if (!QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty()) return true;
+    return false;
 }
 
 QString xdgAssociation(const QString& filePath) {
@@ -81,7 +115,46 @@ QString xdgAssociation(const QString& filePath) {
 
 }  // namespace
 
+QString xdgDefaultEntry(const QString& mimeType) {
+    if (mimeType.isEmpty()) return QString();
+    // The user's lists answer first; xdg-mime then knows what a desktop keeps
+    // in a configuration of its own.
+    const QString desktopFile = xdgDefaultDesktopEntry(mimeType);
+    if (!desktopFile.isEmpty()) return desktopFile;
+    const QString desktopId = xdgMimeQuery({QStringLiteral("query"), QStringLiteral("default"), mimeType});
+    if (desktopId.isEmpty()) return QString();
+    return QStandardPaths::locate(QStandardPaths::ApplicationsLocation, desktopId);
+}
+
+bool desktopEntryRunsInTerminal(const QByteArray& desktopFileText) {
+    return desktopEntryValue(desktopFileText, QStringLiteral("Terminal")).compare(QLatin1String("true"),
+                                                                                 Qt::CaseInsensitive) == 0;
+}
+
+QString desktopOpenerMissing(const QString& urlOrPath) {
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+        return QStringLiteral("the desktop's opener xdg-open (xdg-utils) is not installed");
+    const QUrl url = QUrl::fromUserInput(urlOrPath);
+    if (!url.isLocalFile()) {
+        const QString scheme = url.scheme().toLower();
+        const QString byScheme = noUsableEntry(QStringLiteral("x-scheme-handler/") + scheme, scheme +
+                                                                                            QStringLiteral(" addresses"));
+        if (byScheme.isEmpty() || noUsableEntry(QStringLiteral("text/html"), QStringLiteral("web pages")).isEmpty() ||
+            knownBrowserOnPath())
+            return QString();
+        return byScheme;
+    }
+    const QString path = url.toLocalFile();
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
+    const QString missing = noUsableEntry(type.name(), QStringLiteral("%1 files").arg(type.name()));
+    if (missing.isEmpty()) return QString();
+    // xdg-open hands a web page it has no program for to a browser.
+    if (type.inherits(QStringLiteral("text/html")) && knownBrowserOnPath()) return QString();
+    return missing;
+}
+
 QString desktopEntryProgram(const QByteArray& desktopFileText) {
+    if (desktopEntryRunsInTerminal(desktopFileText)) return QString();
     bool inEntry = false;
     for (const QByteArray& rawLine : desktopFileText.split('\n')) {
         const QString line = QString::fromUtf8(rawLine).trimmed();

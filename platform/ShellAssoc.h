@@ -40,7 +40,22 @@ long FindAssociatedProgram(const QString& extension, QString* result,
                            AssociationsFor who = AssociationsFor::User);
 
 // The Exec program of a desktop entry file's text ("[Desktop Entry]" group),
-// searched on PATH when it is not absolute; empty when there is none.
+// searched on PATH when it is not absolute; empty when there is none, and
+// for an entry that runs in a terminal (Terminal=true: a text editor, say),
+// which a click in a window must never start.
 QString desktopEntryProgram(const QByteArray& desktopFileText);
+bool desktopEntryRunsInTerminal(const QByteArray& desktopFileText);
+
+// The desktop entry (its path) the user's desktop opens the MIME type with:
+// the user's lists, else "xdg-mime query default". Empty when none.
+QString xdgDefaultEntry(const QString& mimeType);
+
+// Why the desktop's opener (xdg-open) has nothing to open the address with:
+// a web address needs a browser (the program for its scheme, as "xdg-mime
+// query default x-scheme-handler/https" names it, or for web pages, or
+// $BROWSER, or a browser xdg-open knows by name); a local file the program
+// of its type. A program that runs in a terminal does not count. Empty when
+// something opens it.
+QString desktopOpenerMissing(const QString& urlOrPath);
 
 }  // namespace platform

@@ -4,6 +4,8 @@
 // run several "computers" on one machine; the user's is always the account's.
 #include <QString>
 
+#include <sys/types.h>
+
 namespace platform {
 
 // COMPUTERNAME when set, else the host name up to its first ".", upper-cased
@@ -12,5 +14,8 @@ QString computerName();
 
 // The login name of the process's account (its number when it has none).
 QString userName();
+
+// The login name of any account (its number when it has none).
+QString accountName(uid_t uid);
 
 }  // namespace platform

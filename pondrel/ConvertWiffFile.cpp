@@ -1,5 +1,6 @@
 #include "pondrel/ConvertWiffFile.h"
 
+#include "common/ParameterFile.h"
 #include "common/WiffLibraryVersion.h"
 #include "filteropts/NumberText.h"
 #include "filteropts/OptionString.h"
@@ -89,7 +90,7 @@ bool modGlobal_ConvertWiffFile(const WiffConversion& c) {
         if (!common::wiffLibraryExportsMs(version)) return false;
         msExporter = create<WiffExportMS>();
     } else {
-        if (c.searchType == u"PMF") return false;
+        if (c.searchType == tavrel::ParamValue::Pmf) return false;
         msmsExporter = create<WiffExportMSMS>();
     }
 

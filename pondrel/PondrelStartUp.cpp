@@ -1,6 +1,7 @@
 #include "pondrel/PondrelStartUp.h"
 
 #include "common/CommandLineArgs.h"
+#include "common/ParameterFile.h"
 #include "common/ServerReplies.h"
 #include "filteropts/NumberText.h"
 #include "filteropts/OptionLayouts.h"
@@ -55,7 +56,7 @@ QStringList debugArguments(const QString& programFolder) {
             QStringLiteral("False"),
             QStringLiteral("False"),
             QString(),
-            QStringLiteral("MIS")};
+            QString(tavrel::ParamValue::Mis)};
 }
 
 int Form_Load(const QStringList& processArguments, long securityResult) {

@@ -4,8 +4,8 @@
 # Fails when a source file includes a folder its own folder may not reach,
 # when a library without forms uses or links Qt Widgets, when a library of
 # the service's side links Qt Gui or a library its folder may not include, or
-# when a connect() in a forms/ folder has no handler guard. The layers, lowest
-# first (each may include what stands to its left):
+# when a handler the client connects has no handler guard or no context
+# object. The layers, lowest first (each may include what stands to its left):
 #   platform <- common <- filteropts <- service <- convert <- search <- jobs
 #            <- servicehost
 #   filteropts, common <- pondrel
@@ -124,28 +124,102 @@ while IFS= read -r file; do
   done < <(grep -n '#[[:space:]]*include' "$file" || true)
 done < <(source_files)
 
-# Every connect() in a forms/ folder goes through the handler guard (guarded()
-# of clientcommon/HandlerGuard.h, or its connectGuarded(), which is no "connect("):
-# nothing a handler throws may end the client. A statement runs from "connect(" to the first line that ends with ";".
-unguarded_connects() {
-  awk '{
-    line = $0
-    sub(/\/\/.*/, "", line)
-    if (!inside && line ~ /(^|[^A-Za-z0-9_])connect\(/) { inside = 1; start = FNR; text = "" }
-    if (inside) {
-      text = text line
-      if (line ~ /;[[:space:]]*$/) {
-        if (text !~ /guarded\(/) print start
-        inside = 0
+# Every handler the client hands to Qt runs inside the handler guard and dies
+# with its receiver: nothing a handler throws may end the client, and no
+# handler may run on an object that is gone. In the client's code (client/,
+# its cores and every forms/ folder) each connect(), QTimer::singleShot() and
+# QMetaObject::invokeMethod() with a handler of ours wraps it in guarded() of
+# clientcommon/HandlerGuard.h (or runs it through a TimerGuard's run(); a
+# connectGuarded() is no "connect(") and names a context object: connect()
+# takes four arguments or more, singleShot() an object before its handler.
+# A slot of Qt's own classes (&QDialog::accept) needs no guard.
+# Prints "line: what is missing" for each call that breaks the rule.
+unguarded_handlers() {
+  LC_ALL=C awk '
+    { src = src $0 "\n" }
+    # Scanners over src from position i, counting lines in line.
+    function skip_literal(q,    c) {  # at an opening quote: past its closing one
+      i++
+      while (i <= n) {
+        c = substr(src, i, 1)
+        if (c == "\\") { i += 2; continue }
+        if (c == "\n") line++
+        i++
+        if (c == q) return
       }
     }
-  }' "$1"
+    function skip_comment() {  # at "/": past a comment, 1 when there was one
+      if (substr(src, i, 2) == "//") { while (i <= n && substr(src, i, 1) != "\n") i++; return 1 }
+      if (substr(src, i, 2) == "/*") {
+        i += 2
+        while (i <= n && substr(src, i, 2) != "*/") { if (substr(src, i, 1) == "\n") line++; i++ }
+        i += 2
+        return 1
+      }
+      return 0
+    }
+    # At the "(" of a call: its arguments into args (trimmed), their count returned.
+    function read_args(args,    depth, c, nargs, from, k) {
+      depth = 0; nargs = 0; args[1] = ""
+      while (i <= n) {
+        c = substr(src, i, 1)
+        if (c == "/" && skip_comment()) continue
+        if (c == "\"" || c == "\x27") { from = i; skip_literal(c); args[nargs + 1] = args[nargs + 1] substr(src, from, i - from); continue }
+        if (c == "\n") line++
+        i++
+        if (c == "(" || c == "[" || c == "{") { if (++depth == 1) continue }
+        else if (c == ")" || c == "]" || c == "}") { if (--depth == 0) break }
+        else if (depth == 1 && c == ",") { args[++nargs + 1] = ""; continue }
+        args[nargs + 1] = args[nargs + 1] c
+      }
+      nargs++
+      for (k = 1; k <= nargs; k++) gsub(/^[ \t\n]+|[ \t\n]+$/, "", args[k])
+      return nargs
+    }
+    function check_call(name, at,    args, nargs, handler, guard, context, resume, resumeLine) {
+      resume = i + 1; resumeLine = line
+      nargs = read_args(args)
+      if (name == "connect") { handler = args[nargs >= 4 ? 4 : 3]; context = nargs >= 4 }
+      else if (name == "singleShot") { handler = args[nargs]; context = nargs >= 3 && !(nargs == 3 && args[2] ~ /^Qt::/) }
+      else { handler = args[2]; context = 1 }
+      guard = handler ~ /^(tavrel::)?guarded\(/ || handler ~ /^&Q[A-Z][A-Za-z0-9_]*::[A-Za-z0-9_]+$/ ||
+              handler ~ /^\[[^]]*\][^{]*\{[ \t\n]*[A-Za-z0-9_]*[Gg]uard_?\.run\(/
+      if (!guard) print at ": " name "() runs a handler without guarded()"
+      if (!context) print at ": " name "() names no context object for its handler"
+      # The calls inside its arguments are looked at too.
+      i = resume; line = resumeLine
+    }
+    END {
+      n = length(src); i = 1; line = 1
+      while (i <= n) {
+        c = substr(src, i, 1)
+        if (c == "\n") { line++; i++; continue }
+        if (c == "/" && skip_comment()) continue
+        if (c == "\"" || c == "\x27") { skip_literal(c); continue }
+        if (c ~ /[A-Za-z_]/) {
+          from = i
+          while (i <= n && substr(src, i, 1) ~ /[A-Za-z0-9_]/) i++
+          word = substr(src, from, i - from)
+          if (word == "connect" || word == "singleShot" || word == "invokeMethod") {
+            j = i
+            while (j <= n && substr(src, j, 1) ~ /[ \t]/) j++
+            if (substr(src, j, 1) == "(") { i = j; check_call(word, line) }
+          }
+          continue
+        }
+        i++
+      }
+    }' "$1"
 }
 while IFS= read -r file; do
-  [[ $file == */forms/* && $file != */tests/* ]] || continue
-  while IFS= read -r line; do
-    fail "$file:$line: connect() without guarded(); wrap the handler in guarded() of clientcommon/HandlerGuard.h"
-  done < <(unguarded_connects "$file")
+  [[ $file != */tests/* ]] || continue
+  case $file in
+    client/* | clientcommon/* | params/* | taskeditor/* | status/* | */forms/*) ;;
+    *) continue ;;
+  esac
+  while IFS= read -r fault; do
+    fail "$file:$fault; wrap it in guarded() of clientcommon/HandlerGuard.h, tied to its receiver"
+  done < <(unguarded_handlers "$file")
 done < <(source_files)
 
 # The link lines follow the same layers: a library links only the libraries of

@@ -13,6 +13,7 @@ packages=(
   mdbtools               # reads MassLynx sample lists (Jet database files)
   poppler-utils          # pdftotext: the reports' tests read their PDFs
   logrotate              # the package test rotates the installed event log
+  time                   # a lab test weighs the client's largest size at start-up
 )
 
 missing=()

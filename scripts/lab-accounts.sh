@@ -16,6 +16,15 @@
 #   lab_spawn OUTPUT USER COMMAND...   the same in the background, output to
 #       the file OUTPUT; the program's own process id is left in $lab_pid.
 #   lab_accounts_cleanup     removes what setup made (call it from a trap).
+#
+# For a test script that defines skip and fail:
+#   lab_test_begin NAME PREFIX COUNT   a scratch folder $work
+#       (/tmp/tavrel-NAME.*), the program folder $folder = $work/lab owned by
+#       PREFIX1, the accounts PREFIX1..PREFIXCOUNT (skipped with the reason
+#       when they cannot be made), and at exit the end of every process the
+#       test started ($pids) or the accounts run, the accounts and $work.
+#   lab_start_sim BUILD_DIR   starts the simulated server; its port in $port,
+#       its process among $pids.
 
 lab_accounts_group=
 lab_accounts_users=()
@@ -88,4 +97,33 @@ lab_accounts_cleanup() {
     lab_accounts_users=()
     lab_accounts_own_groups=()
     lab_accounts_group=
+}
+
+lab_test_cleanup() {
+    set +e
+    local pid user
+    for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
+    for user in "${lab_accounts_users[@]}"; do pkill -KILL -u "$user" 2>/dev/null; done
+    lab_accounts_cleanup
+    rm -rf "$work"
+}
+
+lab_test_begin() {
+    local name=$1 prefix=$2 count=$3 status=0
+    work=$(mktemp -d "/tmp/tavrel-$name.XXXXXX")
+    chmod 755 "$work"
+    folder=$work/lab
+    pids=()
+    trap lab_test_cleanup EXIT
+    lab_accounts_setup "$prefix" "$count" "$folder" >"$work/setup.out" || status=$?
+    [ "$status" -eq 77 ] && skip "$(cat "$work/setup.out")"
+    [ "$status" -eq 0 ] || fail "the accounts could not be made: $(cat "$work/setup.out")"
+}
+
+lab_start_sim() {
+    "$1/bin/sorvex-sim" --port 0 >"$work/sim.out" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do [ -s "$work/sim.out" ] && break; sleep 0.1; done
+    port=$(head -n 1 "$work/sim.out")
+    case "$port" in ''|*[!0-9]*) cat "$work/sim.out"; fail "the simulated server did not start" ;; esac
 }

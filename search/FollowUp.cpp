@@ -1,5 +1,6 @@
 #include "search/FollowUp.h"
 
+#include "common/RowTimes.h"
 #include "common/ServerReplies.h"
 #include "common/TaskDbTables.h"
 #include "common/TaskRow.h"
@@ -15,6 +16,8 @@
 #include "service/HttpGet.h"
 #include "service/Preferences.h"
 #include "service/TaskDb.h"
+#include "service/TaskDbFaults.h"
+#include "service/TaskDbReconnect.h"
 
 #include <QDir>
 #include <QFile>
@@ -208,9 +211,12 @@ FollowUpResult clsJob_FollowUp(JobSession& session, qint16& code, const FollowUp
                                    .arg(out.score));
         } else {
             r.resultRowWritten = clsJob_WriteResultRow(in.row, out, record.resultUrl, job);
+            // The file is released only with its result: a result the
+            // database took no row of is read again, never lost.
+            if (!r.resultRowWritten) throw Stop{};
         }
         moveToFile(FilesList, in.file_number);
-        FilesList.setValue(QStringLiteral("next_action"), nextAction);
+        common::setRowTime(FilesList, QStringLiteral("next_action"), nextAction);
         FilesList.setValue(QStringLiteral("sorvex_task_id"), QVariant());
         storeOrStop(FilesList);
         together.commit();
@@ -218,12 +224,21 @@ FollowUpResult clsJob_FollowUp(JobSession& session, qint16& code, const FollowUp
         return r;
     } catch (const Stop&) {
     } catch (const platform::Error& e) {
-        job.log(EventError, e.report(QStringLiteral("(TVS1025) ")));
+        // A database that failed for a while is said once by its own log;
+        // this search was only put off: its row keeps its search, which is
+        // read again.
+        if (!noteTaskDatabaseFault(e))
+            job.log(EventError, e.report(QStringLiteral("(TVS1025) ")));
+        else if (taskDatabaseLost())
+            job.log(EventWarning, QStringLiteral("Search results not stored yet: the connection to the task database is "
+                                                 "lost; they are read again once it is back"));
     }
     // What was written was taken back: the list shows the rows as they are.
     rereadFilesList(FilesList, in.file_number);
     r.resultRowWritten = false;
-    r.outcome = FollowUpOutcome::Pause;
+    // A database that takes no writes for a while (locked, full) is waited
+    // for: the search stays the file's, and its end is written once it can be.
+    r.outcome = taskDatabaseHeld() ? FollowUpOutcome::WaitForDatabase : FollowUpOutcome::Pause;
     return r;
 }
 

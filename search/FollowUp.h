@@ -48,6 +48,8 @@ enum class FollowUpOutcome {
     Done,           // Job_searching := False; PleasePause ? clear it and PauseTask : re-arm the timer
     Pause,          // Job_searching and PleasePause := False, PauseTask (logged, or an
                     // empty results reply: the row keeps its task id and a resume polls again)
+    WaitForDatabase,  // the task database took no write: nothing was stored, the search stays
+                      // the job's (Job_searching), and its end is read and stored again later
 };
 
 struct FollowUpResult {

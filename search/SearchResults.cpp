@@ -11,6 +11,7 @@
 #include "service/DbRows.h"
 #include "service/ServerWaits.h"
 #include "service/TaskDb.h"
+#include "service/TaskDbFaults.h"
 
 #include <QFileInfo>
 
@@ -213,9 +214,11 @@ bool clsJob_WriteResultRow(const ResultRowInput& in, const SearchResultOutputs& 
         common::assignNewResultRow(rs, row);
         if (modGlobal_AddRowWithNewKey(rs, MaxResultNumberCommand, QStringLiteral("result_number")) == 0) return false;
         together.commit();
+        noteTaskDatabaseWrote();
         return true;
     } catch (const platform::Error& e) {
-        job.log(EventError, e.report(QStringLiteral("(TVS1019) ")));
+        // A fault of the database is said once, not at every result it refuses.
+        if (!noteTaskDatabaseFault(e)) job.log(EventError, e.report(QStringLiteral("(TVS1019) ")));
     }
     return false;
 }

@@ -7,7 +7,7 @@
 #include "service/EventLog.h"
 #include "service/Globals.h"
 #include "service/TaskDb.h"
-#include "service/TaskDbReconnect.h"
+#include "service/TaskDbFaults.h"
 
 namespace tavrelsvc {
 
@@ -22,7 +22,9 @@ void logError(const QString& message) {
 long modGlobal_AddRowWithNewKey(platform::AdoRecordset& rs, const platform::AdoCommand& nextKeyCommand,
                                 const QString& keyColumn) {
     const common::NewKeyOutcome outcome = common::addRowWithNewKey(rs, nextKeyCommand, keyColumn);
-    if (outcome.error && noteTaskDatabaseFailure(outcome.error->description())) return outcome.key;
+    if (outcome.key != 0) noteTaskDatabaseWrote();
+    // A fault of the database is said once, not at every row it refuses.
+    if (outcome.error && noteTaskDatabaseFault(*outcome.error)) return outcome.key;
     if (outcome.error)
         logError(QStringLiteral("(TVS1061) ActivX automation error updating ") + rs.source() + QLatin1Char(' ') +
                  platform::adoerr::hexNumber(outcome.error->number()) + QStringLiteral(": ") +
@@ -34,10 +36,20 @@ long modGlobal_AddRowWithNewKey(platform::AdoRecordset& rs, const platform::AdoC
 }
 
 bool modGlobal_UpdateRecord(platform::AdoRecordset& rs) {
+    bool databaseFault = false;
+    return modGlobal_UpdateRecord(rs, databaseFault);
+}
+
+bool modGlobal_UpdateRecord(platform::AdoRecordset& rs, bool& databaseFault) {
     const QString source = rs.source();
     const auto failure = common::updateAndReread(rs);
-    if (!failure) return true;
-    if (noteTaskDatabaseFailure(failure->description())) return false;  // the outage is reported once
+    databaseFault = false;
+    if (!failure) {
+        noteTaskDatabaseWrote();
+        return true;
+    }
+    databaseFault = noteTaskDatabaseFault(*failure);
+    if (databaseFault) return false;  // said once, not at every row
     logError(QStringLiteral("(TVS1059) ActivX automation error updating ") + source + QLatin1Char(' ') +
              QString::number(failure->number()) + QStringLiteral(": ") + failure->description());
     return false;
@@ -64,7 +76,7 @@ bool modGlobal_IsTaskOfThisComputer(const QString& taskUID, short) {
                      QStringLiteral("SELECT user_name,computer_name FROM Sorvex_Tavrel_Tasks where task_UID = ?"),
                      {key}, QString(), 15);
     } catch (const platform::Error& e) {
-        if (!noteTaskDatabaseFailure(e.description())) logError(e.report(QStringLiteral("(TVS1049) ")));
+        if (!noteTaskDatabaseFault(e)) logError(e.report(QStringLiteral("(TVS1049) ")));
         return false;
     }
     try {

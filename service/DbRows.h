@@ -20,6 +20,10 @@ long modGlobal_AddRowWithNewKey(platform::AdoRecordset& rs, const platform::AdoC
 // Stores the changed current row; false after "(TVS1059) ...". Either way the
 // recordset is re-read and stands on the same row.
 bool modGlobal_UpdateRecord(platform::AdoRecordset& rs);
+// The same; `databaseFault` tells a failure that was a fault of the database
+// (locked, full, damaged, its connection lost: said once, TaskDbFaults.h)
+// from one of the row itself.
+bool modGlobal_UpdateRecord(platform::AdoRecordset& rs, bool& databaseFault);
 
 QVariant modGlobal_NullToDefault(const QVariant& value, const QVariant& defaultValue);
 

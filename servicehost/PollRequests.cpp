@@ -3,17 +3,21 @@
 // costs no stack; a row whose answer cannot be stored is passed over for the
 // rest of this poll so the loop always ends.
 #include "common/ReentryGuard.h"
+#include "common/TaskDbConnection.h"
 #include "common/TaskDbTables.h"
 #include "common/TaskVocabulary.h"
 #include "jobs/JobCollection.h"
 #include "jobs/clsJob.h"
+#include "platform/AdoErrors.h"
 #include "platform/AdoRecordset.h"
 #include "platform/Error.h"
 #include "platform/InetWait.h"
 #include "service/DbRows.h"
 #include "service/EventLog.h"
 #include "service/Globals.h"
+#include "service/Preferences.h"
 #include "service/TaskDb.h"
+#include "service/TaskDbFaults.h"
 #include "service/TaskDbReconnect.h"
 #include "servicehost/JobFiling.h"
 #include "servicehost/TaskAnswers.h"
@@ -126,9 +130,15 @@ void frmMain::tmrRefresh_Timer() {
         if (!taskDatabaseReady()) break;
         try {
             pollRequests(passed);
+            noteTasksReadable();
             break;
         } catch (const platform::Error& e) {
-            if (noteTaskDatabaseFailure(e.description())) continue;
+            // Locked, full, damaged: said once, and the requests wait in their rows.
+            if (noteTaskDatabaseFault(e)) {
+                if (e.number() == platform::adoerr::DatabaseDamaged) tasksUnreadable_ = true;
+                if (taskDatabaseLost()) continue;
+                break;
+            }
             modGlobal_WriteEventLog(EventError, 0, kNone, kNone, e.report(QStringLiteral("(TVS1003) ")));
             break;
         } catch (const std::exception& e) {
@@ -140,6 +150,20 @@ void frmMain::tmrRefresh_Timer() {
             break;
         }
     }
+    // A database that took no write a moment ago is tried again once its
+    // pause is over, not only at the next TaskCheckInterval.
+    if (taskDatabaseRefusalTurn() == RefusalTurn::Pausing) pollAgainAfter(taskDatabasePauseLeftMs());
+}
+
+void frmMain::noteTasksReadable() {
+    if (!tasksUnreadable_) return;
+    // The poll reads the tasks table through again: the damage it met is
+    // mended, and one met later is said again.
+    tasksUnreadable_ = false;
+    forgetTaskDatabaseDamage();
+    modGlobal_WriteEventLog(EventInfo, 0, kNone, kNone,
+                            QStringLiteral("The task database can be read again; the service answers its requests (") +
+                                common::describeTaskDatabase(ADOConnect) + QLatin1Char(')'));
 }
 
 void frmMain::pollRequests(QSet<qint32>& passed) {
@@ -159,10 +183,16 @@ void frmMain::pollRequests(QSet<qint32>& passed) {
         }
         try {
             if (handleRequest(*this, rs, taskUID) == Handled::HeldBack) pollAgainSoon();
+            // A request the database took no answer of stays in its row: it
+            // is answered once the database takes writes again.
+            if (taskDatabaseHeld()) return;
         } catch (const platform::Error& e) {
-            // The request stays when the connection went: it is answered once it is back.
-            if (noteTaskDatabaseFailure(e.description())) {
+            // The request stays when the connection went, or the database
+            // took no write: it is answered once it works again, never with
+            // the database's error.
+            if (noteTaskDatabaseFault(e)) {
                 passed.remove(taskUID);
+                if (taskDatabaseHeld()) return;
                 throw;
             }
             modGlobal_WriteEventLog(EventError, 0, kNone, kNone, e.report(QStringLiteral("(TVS1003) ")));
@@ -174,7 +204,12 @@ void frmMain::pollRequests(QSet<qint32>& passed) {
 bool frmMain::taskDatabaseReady() {
     switch (reconnectTaskDatabase()) {
     case Reconnect::Connected:
-        return true;
+        switch (taskDatabaseRefusalTurn()) {
+        case RefusalTurn::None: return true;
+        case RefusalTurn::Pausing: return false;
+        case RefusalTurn::TryAgain: break;  // the jobs held still: they try the database again
+        }
+        break;
     case Reconnect::Back:
         break;
     case Reconnect::StillLost:
@@ -188,6 +223,8 @@ bool frmMain::taskDatabaseReady() {
         return false;
     }
     }
+    // The clients see at once that this service works the database again.
+    heartbeat_.beat();
     // Jobs that held still while the connection was lost go on; a job in
     // the middle of its tick sets its own timer when the tick ends.
     for (clsJob* job : JobCollection.items())

@@ -50,11 +50,23 @@ int fail(bool silent, const QString& reason) {
 
 QString unitPath(const SystemdSeam& systemd) { return systemd.unitFolder + QLatin1Char('/') + ServiceUnitName; }
 
-// A unit of ours or of the package.
-bool unitInstalled(const SystemdSeam& systemd) {
+// A unit of ours or of the package: its path, else empty.
+QString installedUnit(const SystemdSeam& systemd) {
     for (const QString& folder : QStringList{systemd.unitFolder} + systemd.packageUnitFolders)
-        if (QFileInfo::exists(folder + QLatin1Char('/') + ServiceUnitName)) return true;
-    return false;
+        if (const QString path = folder + QLatin1Char('/') + ServiceUnitName; QFileInfo::exists(path)) return path;
+    return QString();
+}
+
+// Installing what is installed already is no failure (a set-up script run
+// twice goes on): it says what is in place, and what is not and why.
+int installedAlready(bool silent, const QString& hive, const SystemdSeam& systemd, const QString& noUnit) {
+    const QString text = QStringLiteral("Sorvex Tavrel Service is installed already: registered in the settings (%1)").arg(hive);
+    // A unit file counts only where systemd runs to start it.
+    const QString unit = systemd.running ? installedUnit(systemd) : QString();
+    if (!unit.isEmpty())
+        return succeed(silent, text + QStringLiteral(" with the systemd unit %1 (start it with \"systemctl start %2\").")
+                                          .arg(unit, ServiceUnitName));
+    return succeed(silent, text + QStringLiteral(" only: %1.").arg(noUnit));
 }
 
 // Where systemd runs and this user may write its unit folder; else why not.
@@ -139,8 +151,8 @@ int frmMain_InstallService(bool silent, const SystemdSeam& systemd) {
         if (platform::OpenService(manager.get(), ServiceName, platform::SERVICE_QUERY_STATUS, existing.out()) == 0) {
             // A registration without its unit (a program run before the set-up
             // registered it, say) leaves nothing that starts the service.
-            if (!noUnit.isEmpty() || unitInstalled(systemd))
-                return fail(silent, QStringLiteral("it is already installed (registered in %1)").arg(hive));
+            const QString unit = installedUnit(systemd);
+            if (!noUnit.isEmpty() || !unit.isEmpty()) return installedAlready(silent, hive, systemd, noUnit);
             if (const QString why = installUnit(systemd, folder, &user); !why.isEmpty()) return fail(silent, why);
             return succeed(silent, QStringLiteral("Sorvex Tavrel Service was registered already (in %1); its systemd "
                                                   "unit %2 was missing and is now written and enabled: it starts at "
@@ -156,15 +168,16 @@ int frmMain_InstallService(bool silent, const SystemdSeam& systemd) {
     rc = platform::CreateService(manager.get(), ServiceName, ServiceDisplayName, platform::SERVICE_ALL_ACCESS,
                                  platform::SERVICE_AUTO_START, quotedProgram() + QLatin1Char(' ') + ServiceModeSwitch,
                                  service.out());
+    // Registered meanwhile by another -install, which wrote the same unit:
+    // both are in place.
+    if (rc == platform::ERROR_SERVICE_EXISTS) return installedAlready(silent, hive, systemd, noUnit);
     if (rc != 0) {
         if (noUnit.isEmpty()) {
             systemd.systemctl({QStringLiteral("disable"), ServiceUnitName});
             QFile::remove(unitPath(systemd));
             systemd.systemctl({QStringLiteral("daemon-reload")});
         }
-        return fail(silent, rc == platform::ERROR_SERVICE_EXISTS
-                                ? QStringLiteral("it is already installed (registered in %1)").arg(hive)
-                                : QStringLiteral("%1 cannot be written (error %2)").arg(hive).arg(rc));
+        return fail(silent, QStringLiteral("%1 cannot be written (error %2)").arg(hive).arg(rc));
     }
     const QString done = QStringLiteral("Sorvex Tavrel Service installed successfully");
     if (!noUnit.isEmpty())

@@ -80,7 +80,9 @@ QString serviceUnitText(const ServiceUnitValues& v, QString* problem) {
         QStringLiteral("Group=") + v.group,
         QStringLiteral("Environment=") + quoted(QStringLiteral("TAVREL_HOME=") + v.programFolder, false),
         QStringLiteral("ExecStart=") + quoted(v.program, true) + QLatin1Char(' ') + ServiceModeSwitch,
-        QStringLiteral("Restart=on-failure"),
+        // Every exit the administrator did not ask for (systemctl stop):
+        // a clean one too, so that the lab is never left without its service.
+        QStringLiteral("Restart=always"),
         QStringLiteral("RestartSec=%1").arg(kRestartSec),
         QStringLiteral("TimeoutStopSec=10"),
         // What it makes, the group of the program folder shares, nobody else.
@@ -89,10 +91,16 @@ QString serviceUnitText(const ServiceUnitValues& v, QString* problem) {
     if (const QString state = stateDirectoryOf(v.programFolder); !state.isEmpty()) {
         lines << QStringLiteral("StateDirectory=") + state << QStringLiteral("StateDirectoryMode=2770");
     }
-    // Protections that leave data folders readable, the program folder and
-    // peak-list folders writable, and task commands runnable.
+    // Protections that leave data folders readable (watched folders under
+    // /home or /srv too), the program folder and peak-list folders (wherever
+    // PeakListRoot points) writable, and task commands runnable: so no
+    // ProtectHome, no ProtectSystem=strict, no MemoryDenyWriteExecute (a
+    // converter may compile code as it runs), and system calls outside the
+    // usual set fail with EPERM rather than ending the service.
     lines << QStringLiteral("NoNewPrivileges=yes") << QStringLiteral("CapabilityBoundingSet=")
           << QStringLiteral("PrivateTmp=yes") << QStringLiteral("PrivateDevices=yes")
+          << QStringLiteral("ProtectProc=invisible") << QStringLiteral("RemoveIPC=yes")
+          << QStringLiteral("SystemCallFilter=@system-service") << QStringLiteral("SystemCallErrorNumber=EPERM")
           << QStringLiteral("ProtectSystem=full") << QStringLiteral("ProtectKernelTunables=yes")
           << QStringLiteral("ProtectKernelModules=yes") << QStringLiteral("ProtectKernelLogs=yes")
           << QStringLiteral("ProtectControlGroups=yes") << QStringLiteral("ProtectClock=yes")

@@ -15,13 +15,13 @@
 #include "service/Preferences.h"
 #include "service/Probes.h"
 #include "service/TaskDb.h"
+#include "service/TaskDbFaults.h"
 #include "servicehost/JobFiling.h"
 #include "servicehost/TaskAnswers.h"
 #include "servicehost/TaskRowToJob.h"
 #include "servicehost/frmMain.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSqlQuery>
 
 namespace tavrelsvc {
@@ -41,14 +41,11 @@ void openTask(platform::AdoRecordset& rs, qint32 key) {
 QString followUpError(const platform::AdoRecordset& rs) {
     const QVariant fuTask = rs.value(QStringLiteral("fu_task"));
     if (fuTask.isNull()) return common::refusal(9003);
-    // A digit first and a blank later; the first piece must be a whole task number.
-    static const QRegularExpression form(QStringLiteral("^[0-9].* "));
-    const QString text = fuTask.toString();
-    bool ok = false;
-    const qint32 followerUID = text.section(QLatin1Char(' '), 0, 0).toInt(&ok);
-    if (!form.match(text).hasMatch() || !ok) return common::refusal(9003);
+    // The first piece must be a whole task number.
+    const std::optional<common::FollowUpTaskText> text = common::parseFollowUpTaskText(fuTask.toString());
+    if (!text || !text->uid) return common::refusal(9003);
     QSqlQuery follower = TaskDbConnection.query(
-        QStringLiteral("SELECT task_status FROM Sorvex_Tavrel_Tasks WHERE task_UID = ?"), {followerUID}, 15);
+        QStringLiteral("SELECT task_status FROM Sorvex_Tavrel_Tasks WHERE task_UID = ?"), {*text->uid}, 15);
     if (!follower.next()) return common::refusal(9001);
     if (common::taskStatusOf(follower.value(0).toString()) != common::TaskStatus::Running) return common::refusal(9002);
     return QString();
@@ -61,7 +58,9 @@ qint64 dataFileCount(qint32 taskUID) {
             QStringLiteral("SELECT COUNT(*) AS fileCount FROM Sorvex_Tavrel_Files WHERE task_UID=?"), {taskUID}, 15);
         if (!q.next() || q.value(0).isNull()) return 0;
         return q.value(0).toLongLong();
-    } catch (const platform::Error&) {
+    } catch (const platform::Error& e) {
+        // A damaged or locked table is no proof of an empty task.
+        if (platform::adoerr::isDatabaseFault(e.number())) throw;
         return 0;
     }
 }
@@ -89,7 +88,8 @@ QString refusal(platform::AdoRecordset& rs, qint32 taskUID, QString* cacheFolder
     const QString labelText = label.toString();
     if (labelText.contains(QLatin1Char(',')) || labelText.contains(QLatin1Char('_'))) return common::refusal(9013);
 
-    if (toShort(modGlobal_NullToDefault(rs.value(QStringLiteral("follow_up")), 0)) == 1 &&
+    if (toShort(modGlobal_NullToDefault(rs.value(QStringLiteral("follow_up")), 0)) ==
+            common::stored(common::FollowUpCondition::ScoreBelow) &&
         toShort(modGlobal_NullToDefault(rs.value(QStringLiteral("fu_move")), 0)) == 1) {
         const QString e = followUpError(rs);
         if (!e.isEmpty()) return e;
@@ -154,7 +154,7 @@ bool frmMain::frmMain_StartTask(qint32 taskUID) {
             return false;
         }
         accepted = true;
-        rs.requery();
+        noteTaskDatabaseWrote();
         start.task_status = common::word(common::TaskStatus::Running);
 
         job = fileNewJob(jobParts_());
@@ -163,6 +163,10 @@ bool frmMain::frmMain_StartTask(qint32 taskUID) {
                                 QStringLiteral("Starting new task"));
         return true;
     } catch (const platform::Error& e) {
+        // A database that is locked, full or damaged answers nothing: the
+        // request stays in the row and is taken once the database works
+        // again. Its error is no answer to the user's Run.
+        if (!accepted && noteTaskDatabaseFault(e)) return false;
         modGlobal_WriteEventLog(EventError, 0, kNone, kNone, e.report(QStringLiteral("(TVS1004) ")));
         if (job) discardJob(job);
         if (rowFound) {

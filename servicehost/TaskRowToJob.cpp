@@ -15,7 +15,7 @@ QString localPathOf(const QString& stored) {
 
 TaskStart readTaskStart(const platform::AdoRecordset& rs, const QString& peakListCache) {
     const common::TaskRow row = common::readTaskRow(rs);
-    TaskStart start{common::taskSettingsOf(row), row.task_status, peakListCache};
+    TaskStart start{common::serviceFlags(row), row.task_status, peakListCache};
     start.settings.monitor_directory = localPathOf(start.settings.monitor_directory);
     start.settings.parameter_set = localPathOf(start.settings.parameter_set);
     return start;

@@ -3,7 +3,6 @@
 // read the row first, so a column that cannot be converted is an error before
 // any job exists; filling the job afterwards cannot fail.
 #include "common/TaskRow.h"
-#include "common/TaskSettings.h"
 
 #include <QString>
 

@@ -4,6 +4,7 @@
 
 #include "common/TaskDbConnection.h"
 #include "common/TaskDbTables.h"
+#include "common/TaskDbUpgrade.h"
 #include "jobs/FolderWatchHub.h"
 #include "jobs/ImportStepsImpl.h"
 #include "jobs/JobCollection.h"
@@ -39,6 +40,7 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace tavrelsvc {
@@ -109,6 +111,22 @@ void warnOfNetworkFileSystem(const QString& connectionString) {
     }
 }
 
+// A member of the program folder's group reaches the control socket (to wake
+// the service), but the lab's service is stopped by its administrator.
+void logRefusedStop(const platform::ChannelPeer& peer) {
+    const QString account = peer.known ? platform::accountName(peer.uid) : QStringLiteral("unknown");
+    const QString message =
+        QStringLiteral("A stop request on the control socket was refused: it came from the account %1 (user id %2, "
+                       "process %3); only the service's own account (%4) and root stop the service")
+            .arg(account, peer.known ? QString::number(peer.uid) : QStringLiteral("?"),
+                 peer.known ? QString::number(peer.pid) : QStringLiteral("?"), platform::userName());
+    systemEvent(2, kErrorEventId, message);
+    try {
+        modGlobal_WriteEventLog(EventWarning, 0, kNone, kNone, message);
+    } catch (...) {
+    }
+}
+
 }  // namespace
 
 frmMain::frmMain(Options options, QObject* parent) : QObject(parent), options_(options) {
@@ -138,6 +156,7 @@ bool frmMain::Form_Load() {
             if (code == platform::SERVICE_CONTROL_STOP) frmMain_ServiceStopRequest();
             else frmMain_ServiceControlRequest(code);
         });
+        control_->setRefusalHandler([](quint32, const platform::ChannelPeer& peer) { logRefusedStop(peer); });
         QString reason;
         if (!control_->listen(&reason)) {
             if (!options_.silent)
@@ -198,6 +217,8 @@ bool frmMain::startUp() {
     if (!databaseTests() || stopRequested_) return false;
 
     ShuttingDown = false;
+    // From here on the clients see this service at work.
+    heartbeat_.start();
     loadComponentPlugins();
     SciexLibraryAvailable = modGlobal_ProbeSciexLibrary();
     DataExplorerAvailable = modGlobal_ProbeDataExplorer();
@@ -289,18 +310,17 @@ bool frmMain::databaseTests() {
         platform::AdoRecordset tasks;
         tasks.openQuery(TaskDbConnection, QStringLiteral("SELECT * FROM Sorvex_Tavrel_Tasks WHERE 1=0"), {},
                         common::kTasksTable);
-        requireField(tasks, QStringLiteral("auto_print"));
-        requireField(tasks, QStringLiteral("pre_task_wait"));
-        if (!(tasks.fieldAttributes(QStringLiteral("pre_task_wait")) & platform::adFldIsNullable))
-            throw platform::Error(1002, QStringLiteral("Sorvex Tavrel Database requires updating"));
-        requireField(tasks, QStringLiteral("action_request"));
         if (tasks.hasField(QStringLiteral("gkr_user_name")))
             throw platform::Error(
                 1001, QStringLiteral("A standard Tavrel client is not permitted to connect to a Sorvex Ostrane database"));
+        requireField(tasks, QStringLiteral("pre_task_wait"));
+        if (!(tasks.fieldAttributes(QStringLiteral("pre_task_wait")) & platform::adFldIsNullable))
+            throw platform::Error(1002, QStringLiteral("Sorvex Tavrel Database requires updating"));
+        // A new service on a database of an earlier release adds what it
+        // lacks itself, before it reads a row.
+        upgradeTaskDatabase();
+        common::requireTaskDbColumns(TaskDbConnection);
         prepareNextKeyCommands();
-        platform::AdoRecordset files;  // only to prove the files table has its columns
-        files.openQuery(TaskDbConnection, QStringLiteral("SELECT * FROM Sorvex_Tavrel_Files WHERE 1=0"));
-        requireField(files, QStringLiteral("sample_number"));
         return true;
     } catch (const platform::Error& e) {
         const long number = e.number();
@@ -329,12 +349,31 @@ bool frmMain::databaseTests() {
     }
 }
 
+void frmMain::upgradeTaskDatabase() {
+    const common::TaskDbUpgrade done = common::upgradeTaskDatabase(TaskDbConnection);
+    const QString database = common::describeTaskDatabase(ADOConnect);
+    for (const QString& change : done.changes)
+        modGlobal_WriteEventLog(EventInfo, 0, kNone, kNone,
+                                QStringLiteral("The task database was brought up to this version: ") + change +
+                                    QStringLiteral(" (") + database + QLatin1Char(')'));
+    if (done.failure)
+        modGlobal_WriteEventLog(EventError, 0, kNone, kNone,
+                                QStringLiteral("The task database cannot be brought up to this version (") +
+                                    done.failure->description() + QStringLiteral("); its owner can run: ") +
+                                    done.wanted.join(QLatin1Char(' ')) + QStringLiteral(" (") + database +
+                                    QLatin1Char(')'));
+}
+
 void frmMain::connectionNotice() {
     const auto cs = platform::OleDbConnectionString::parse(ADOConnect);
     // The database itself, not only its server; the password stays out.
     const QString target = TaskDbConnection.target();
-    QString notice = QStringLiteral("Connected to ") + cs.provider();
-    if (!target.isEmpty()) notice = QStringLiteral("Connected to ") + target + QStringLiteral(" using ") + cs.provider();
+    // The engine that serves it: a file named by the old provider's name is an SQLite database.
+    QString engine = cs.provider();
+    if (TaskDbConnection.engine() == platform::AdoConnection::Engine::Sqlite) engine = QStringLiteral("SQLite");
+    else if (TaskDbConnection.engine() == platform::AdoConnection::Engine::Postgres) engine = QStringLiteral("PostgreSQL");
+    QString notice = QStringLiteral("Connected to ") + engine;
+    if (!target.isEmpty()) notice = QStringLiteral("Connected to ") + target + QStringLiteral(" using ") + engine;
     systemEvent(4, kNoticeEventId, notice);
     modGlobal_WriteEventLog(EventInfo, 0, kNone, kNone, notice);
 }
@@ -368,6 +407,7 @@ void frmMain::Form_Unload() {
     unloaded_ = true;
     ShuttingDown = true;
     tmrRefresh_.stop();
+    heartbeat_.stop();
     // The ticks that wait for the server beside each other end first (their
     // requests cut short, as a stop cuts a wait), before their jobs go.
     platform::finishBodiesAwaitingReplies();
@@ -419,7 +459,13 @@ bool frmMain::requestsCut() const {
 }
 
 void frmMain::pollAgainSoon() {
-    if (!ShuttingDown && !pollAgain_.isActive()) pollAgain_.start();
+    if (!ShuttingDown && !pollAgain_.isActive()) pollAgain_.start(kPollAgainMs);
+}
+
+void frmMain::pollAgainAfter(qint64 ms) {
+    if (ShuttingDown) return;
+    const int wait = int(std::clamp<qint64>(ms, kPollAgainMs, 60000));
+    if (!pollAgain_.isActive() || pollAgain_.remainingTime() > wait) pollAgain_.start(wait);
 }
 
 }  // namespace tavrelsvc

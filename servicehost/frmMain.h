@@ -6,6 +6,7 @@
 // jobs live in JobCollection, each on its own timer.
 #include "jobs/JobSteps.h"
 #include "platform/KernelLockFile.h"
+#include "servicehost/ServiceHeartbeat.h"
 
 #include <QObject>
 #include <QSet>
@@ -105,10 +106,16 @@ private:
     // A request of a task whose job waits for the server is answered once
     // that wait has returned: the poll looks again shortly.
     void pollAgainSoon();
+    // The same after `ms`: the task database's pause after a refused write.
+    void pollAgainAfter(qint64 ms);
+    // The poll read the tasks table: a damage it met before is over.
+    void noteTasksReadable();
     void pollRequests(QSet<qint32>& passed);
     // False while the task database cannot be reached (tried again here).
     bool taskDatabaseReady();
     bool databaseTests();
+    // Adds what a database of an earlier release lacks, and says what it did.
+    void upgradeTaskDatabase();
     void connectionNotice();
     void hookTray();
     void stopJobs();
@@ -116,6 +123,7 @@ private:
     Options options_;
     QTimer tmrRefresh_;
     QTimer pollAgain_;
+    ServiceHeartbeat heartbeat_;  // this computer's row of the heartbeat table
     platform::KernelLockFile instanceLock_;
     std::unique_ptr<platform::ServiceControlListener> control_;
     std::unique_ptr<platform::WindowMessageListener> window_;
@@ -131,6 +139,7 @@ private:
     std::optional<QDeadlineTimer> logoutWindow_;
     bool eventLogOpened_ = false;
     bool polling_ = false;  // a poll runs (a wait inside it serves events)
+    bool tasksUnreadable_ = false;  // the poll met a damaged page of the tasks table (said once)
     std::function<void()> onUnloaded_;
 };
 

@@ -78,6 +78,16 @@ int main(int argc, char* argv[]) {
         return switches.install ? frmMain_InstallService(switches.silent) : frmMain_UninstallService(switches.silent);
     }
 
+    // Task rows carry commands that the service runs, and every member of the
+    // program folder's group writes them: only the folder's owner (the
+    // service's own account) works the folder, never root in a shared one.
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    if (const QString refused = common::serviceOwnerRefusal(self); !refused.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(refused));
+        platform::writeSystemEvent(1, 109, refused);
+        return 1;
+    }
+
     // What the service makes (database, event log, cache folders) the program
     // folder's group shares, nobody else; its task commands inherit that.
     ::umask(S_IRWXO);
@@ -93,7 +103,6 @@ int main(int argc, char* argv[]) {
     // ends rather than run tasks where no client can wake or stop it.
     std::unique_ptr<QCoreApplication> app;
     if (options.mode == RunMode::SysTray) {
-        const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
         if (const QString refused = common::trayServiceRefusal(self); !refused.isEmpty()) {
             std::fprintf(stderr, "%s\n", qPrintable(refused));
             return 1;

@@ -6,7 +6,7 @@
 CREATE TABLE Sorvex_Tavrel_Files (
     file_number INTEGER NOT NULL CONSTRAINT file_pri_key PRIMARY KEY,
     task_UID INTEGER NOT NULL,
-    file_name VARCHAR(255) NOT NULL,
+    file_name TEXT NOT NULL,
     next_action TIMESTAMP NOT NULL,
     file_comment VARCHAR(255),
     file_size BIGINT,
@@ -14,7 +14,9 @@ CREATE TABLE Sorvex_Tavrel_Files (
     intermediate TEXT,
     sample_number INTEGER,
     sorvex_task_id VARCHAR(32),
-    peak_list VARCHAR(255)
+    peak_list TEXT,
+    next_action_utc TIMESTAMP,
+    size_checked_utc TIMESTAMP
 );
 CREATE INDEX file_task_index ON Sorvex_Tavrel_Files (task_UID);
 
@@ -26,13 +28,13 @@ CREATE TABLE Sorvex_Tavrel_Results (
     hit_score INTEGER,
     title_text VARCHAR(255),
     seq_database VARCHAR(255),
-    input_data_file VARCHAR(255) NOT NULL,
-    result_url VARCHAR(255),
+    input_data_file TEXT NOT NULL,
+    result_url TEXT,
     submitted TIMESTAMP NOT NULL,
     returned TIMESTAMP NOT NULL,
     result_comment VARCHAR(255),
     auto_print SMALLINT,
-    quellmark_project VARCHAR(255)
+    quellmark_project TEXT
 );
 CREATE INDEX result_task_index ON Sorvex_Tavrel_Results (task_UID);
 CREATE INDEX result_print_index ON Sorvex_Tavrel_Results (auto_print);
@@ -40,13 +42,13 @@ CREATE INDEX result_print_index ON Sorvex_Tavrel_Results (auto_print);
 CREATE TABLE Sorvex_Tavrel_Tasks (
     task_UID INTEGER NOT NULL CONSTRAINT task_pri_key PRIMARY KEY,
     task_label VARCHAR(255) NOT NULL,
-    parameter_set VARCHAR(255) NOT NULL,
+    parameter_set TEXT NOT NULL,
     import_filter VARCHAR(255),
     filter_options VARCHAR(255),
     schedule_type VARCHAR(20) NOT NULL,
     new_files_only SMALLINT,
     start_time TIMESTAMP NOT NULL,
-    monitor_directory VARCHAR(255),
+    monitor_directory TEXT,
     monitor_filename VARCHAR(255),
     follow_up SMALLINT,
     fu_score INTEGER,
@@ -79,6 +81,13 @@ CREATE TABLE Sorvex_Tavrel_Tasks (
     search_priority SMALLINT,
     sorvex_user_id INTEGER,
     filter_fields TEXT,
-    status_note TEXT
+    status_note TEXT,
+    last_walk_utc TIMESTAMP
 );
 CREATE INDEX task_request_index ON Sorvex_Tavrel_Tasks (action_request);
+
+CREATE TABLE Sorvex_Tavrel_Heartbeat (
+    row_number INTEGER NOT NULL CONSTRAINT heartbeat_pri_key PRIMARY KEY,
+    computer_name VARCHAR(64) NOT NULL,
+    last_modified TIMESTAMP NOT NULL
+);

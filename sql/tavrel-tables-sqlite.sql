@@ -5,7 +5,7 @@
 CREATE TABLE Sorvex_Tavrel_Files (
     file_number INTEGER NOT NULL CONSTRAINT file_pri_key PRIMARY KEY,
     task_UID INTEGER NOT NULL,
-    file_name TEXT(255) NOT NULL,
+    file_name TEXT NOT NULL,
     next_action DATETIME NOT NULL,
     file_comment TEXT(255),
     file_size BIGINT,
@@ -13,7 +13,9 @@ CREATE TABLE Sorvex_Tavrel_Files (
     intermediate TEXT,
     sample_number INTEGER,
     sorvex_task_id TEXT(32),
-    peak_list TEXT(255)
+    peak_list TEXT,
+    next_action_utc DATETIME,
+    size_checked_utc DATETIME
 );
 CREATE INDEX file_task_index ON Sorvex_Tavrel_Files (task_UID);
 
@@ -25,13 +27,13 @@ CREATE TABLE Sorvex_Tavrel_Results (
     hit_score INTEGER,
     title_text TEXT(255),
     seq_database TEXT(255),
-    input_data_file TEXT(255) NOT NULL,
-    result_url TEXT(255),
+    input_data_file TEXT NOT NULL,
+    result_url TEXT,
     submitted DATETIME NOT NULL,
     returned DATETIME NOT NULL,
     result_comment TEXT(255),
     auto_print SMALLINT,
-    quellmark_project TEXT(255)
+    quellmark_project TEXT
 );
 CREATE INDEX result_task_index ON Sorvex_Tavrel_Results (task_UID);
 CREATE INDEX result_print_index ON Sorvex_Tavrel_Results (auto_print);
@@ -39,13 +41,13 @@ CREATE INDEX result_print_index ON Sorvex_Tavrel_Results (auto_print);
 CREATE TABLE Sorvex_Tavrel_Tasks (
     task_UID INTEGER NOT NULL CONSTRAINT task_pri_key PRIMARY KEY,
     task_label TEXT(255) NOT NULL,
-    parameter_set TEXT(255) NOT NULL,
+    parameter_set TEXT NOT NULL,
     import_filter TEXT(255),
     filter_options TEXT(255),
     schedule_type TEXT(20) NOT NULL,
     new_files_only SMALLINT,
     start_time DATETIME NOT NULL,
-    monitor_directory TEXT(255),
+    monitor_directory TEXT,
     monitor_filename TEXT(255),
     follow_up SMALLINT,
     fu_score INTEGER,
@@ -78,6 +80,13 @@ CREATE TABLE Sorvex_Tavrel_Tasks (
     search_priority SMALLINT,
     sorvex_user_id INTEGER,
     filter_fields TEXT,
-    status_note TEXT
+    status_note TEXT,
+    last_walk_utc DATETIME
 );
 CREATE INDEX task_request_index ON Sorvex_Tavrel_Tasks (action_request);
+
+CREATE TABLE Sorvex_Tavrel_Heartbeat (
+    row_number INTEGER NOT NULL CONSTRAINT heartbeat_pri_key PRIMARY KEY,
+    computer_name TEXT(64) NOT NULL,
+    last_modified DATETIME NOT NULL
+);

@@ -1,5 +1,6 @@
 #include "status/StatusListRows.h"
 
+#include "common/DisplayText.h"
 #include "common/EventLogLine.h"
 #include "common/TaskVocabulary.h"
 #include "status/StatusNodes.h"
@@ -19,18 +20,28 @@ enum Col {
     cRequest, cResponse, cNote,
 };
 
-const QString kRootColumns = QStringLiteral(
-    "SELECT task_UID, task_label, task_status, parameter_set, import_filter, schedule_type, new_files_only, "
-    "sub_directories, start_time, monitor_directory, monitor_filename, follow_up, fu_score, fu_repeat, fu_number, "
-    "fu_interval, fu_discard, fu_move, fu_task, auto_print, action_request, action_response, status_note "
-    "FROM Sorvex_Tavrel_Tasks ");
+using common::displayText;
+
+// The texts cut for display (common/DisplayText.h), in the order of Col.
+QString rootColumns() {
+    const QString t = QStringLiteral(", ");
+    return QStringLiteral("SELECT task_UID, ") + displayText("task_label") + t + displayText("task_status") + t +
+           displayText("parameter_set") + t + displayText("import_filter") + t + displayText("schedule_type") +
+           QStringLiteral(", new_files_only, sub_directories, start_time, ") + displayText("monitor_directory") + t +
+           displayText("monitor_filename") + QStringLiteral(", follow_up, fu_score, fu_repeat, fu_number, ") +
+           displayText("fu_interval") + QStringLiteral(", fu_discard, fu_move, ") + displayText("fu_task") +
+           QStringLiteral(", auto_print, ") + displayText("action_request") + t + displayText("action_response") + t +
+           displayText("status_note") + QStringLiteral(" FROM Sorvex_Tavrel_Tasks ");
+}
+const QString kRootColumns = rootColumns();
 
 ListCell text(const QString& t) { return {t, QVariant(), false, QString()}; }
 ListCell number(const QVariant& v) { return {QString::number(v.toLongLong()), v.toLongLong(), false, QString()}; }
 
 QString followUpText(int followUp) {
-    if (followUp == 1) return QStringLiteral("Score <");
-    if (followUp == 2) return QStringLiteral("P(rand) > 1 in");
+    using common::FollowUpCondition;
+    if (followUp == common::stored(FollowUpCondition::ScoreBelow)) return QStringLiteral("Score <");
+    if (followUp == common::stored(FollowUpCondition::Probability)) return QStringLiteral("P(rand) > 1 in");
     return QStringLiteral("No follow-up");
 }
 

@@ -1,6 +1,7 @@
 #include "status/ServiceWatchdog.h"
 
 #include "clientcommon/Globals.h"
+#include "common/CommandLineArgs.h"
 #include "common/ProcessHelpers.h"
 #include "common/ServiceCommands.h"
 #include "clientcommon/ServiceWakeUp.h"
@@ -24,7 +25,18 @@ ServiceWatchdog::ServiceWatchdog()
     : wait([](int seconds) { common::modGlobal_WaitSeconds(seconds); }),
       trayProgram(common::serviceProgramBesideThis()) {}
 
+void ServiceWatchdog::goOnWithoutService(std::function<void(bool running)> report) {
+    report_ = report ? std::move(report) : [](bool) {};
+}
+
 void ServiceWatchdog::run() {
+    // A foreground service ("-debug") is neither woken nor started by the
+    // client: the status line and the tasks' marks say when it has stopped.
+    if (TrayMessageId == 0 && common::modGlobal_HasArgument(CommandLineArgs, QStringLiteral("-debug"))) return;
+    if (report_) {
+        report_(modGlobal_NotifyService(true));
+        return;
+    }
     while (!modGlobal_NotifyService(false)) {
         if (!askYes(QStringLiteral("Sorvex Tavrel Service is not running. Try to start it?"))) return;
         const bool started = TrayMessageId != 0 ? startTrayProgram() : startWindowsService();

@@ -14,7 +14,13 @@ public:
 
     // Wakes the service; on failure asks "Sorvex Tavrel Service is not
     // running. Try to start it?" until it answers or the user says No.
+    // After goOnWithoutService it only wakes the service and reports.
     void run();
+
+    // The user chose to go on without the service (one that this user may not
+    // start, in a lab's shared folder): from here on a refresh asks nothing
+    // and only reports whether the service answers (true) or not.
+    void goOnWithoutService(std::function<void(bool running)> report);
 
     // Seams for tests: the pause after a start (default: 5 seconds, serving
     // events) and the tray program (default: TavrelService beside this program).
@@ -22,6 +28,7 @@ public:
     QString trayProgram;
 
 private:
+    std::function<void(bool running)> report_;
     bool startTrayProgram();
     bool startWindowsService();
 };

@@ -16,6 +16,8 @@ struct StatusButtonStates {
     bool cancel = false;
     bool del = false;
     bool print = false;  // File Print
+    // Why Cancel is greyed when the reason is not plain to see; empty otherwise.
+    QString cancelHint;
 
     bool operator==(const StatusButtonStates&) const = default;
 };
@@ -26,9 +28,18 @@ struct StatusButtonStates {
 inline StatusButtonStates taskViewButtons(const QString& taskImage) {
     StatusButtonStates s;
     s.clone = s.print = true;
-    if (taskImage == common::word(common::TaskStatus::Running) || taskImage == imagekey::Follower) s.pause = true;
-    else if (taskImage == common::word(common::TaskStatus::Paused)) s.resume = s.cancel = true;
-    else if (taskImage != imagekey::Pending) s.del = true;
+    if (taskImage == common::word(common::TaskStatus::Running) || taskImage == imagekey::Follower) {
+        s.pause = true;
+        s.cancelHint = QStringLiteral("A running task is cancelled in two steps: Pause it first, then Cancel it once "
+                                      "it is paused.");
+    } else if (taskImage == common::word(common::TaskStatus::Paused)) {
+        s.resume = s.cancel = true;
+    } else if (taskImage == imagekey::Pending) {
+        s.cancelHint = QStringLiteral("The task waits for the service's answer to its last request; the commands "
+                                      "come back once it has answered.");
+    } else {
+        s.del = true;
+    }
     return s;
 }
 

@@ -17,6 +17,10 @@ inline const QString Pending = QStringLiteral("pending");
 inline const QString ShutFile = QStringLiteral("shutfile");
 inline const QString OpenFile = QStringLiteral("openfile");
 inline const QString Follower = QStringLiteral("follower");
+// Drawn over a task's own image while the service of its computer has stopped.
+inline const QString ServiceStopped = QStringLiteral("servicestopped");
+// The root node while the task database is out of reach.
+inline const QString Offline = QStringLiteral("offline");
 inline const QString Event = QStringLiteral("event");
 inline const QString DragRefused = QStringLiteral("dragdrop3");
 inline const QString DragAccepted = QStringLiteral("dragdrop2");

@@ -70,7 +70,9 @@ bool modGlobal_AskAndDeleteTask(qint32 taskUid, const QString& peakListRoot) {
         "(This will not delete the result files on the Sorvex Server,\r\n"
         "but any peak list files or associated Sorvex Quellmark\r\n"
         "project files created by this task will be deleted)");
-    if (platform::MsgBox(question, platform::vbYesNo, kTitle) != platform::vbYes) return false;
+    // What cannot be undone is not done by a stray Enter.
+    if (platform::MsgBox(question, platform::vbYesNo | platform::vbDefaultButton2, kTitle) != platform::vbYes)
+        return false;
     return frmMain_DeleteTask(taskUid, peakListRoot);
 }
 

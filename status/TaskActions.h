@@ -25,12 +25,9 @@ bool modGlobal_AskAndDeleteTask(qint32 taskUid, const QString& peakListRoot);
 
 // Removes the task row, its file rows and its result rows in one transaction
 // (nothing while a request or an answer is open), then its peak-list cache
-// folder, but only a folder that lies inside the peak-list root. True when
+// folder directly inside the peak-list root, never following a link in it
+// (a link is removed as a link). What cannot be removed is named. True when
 // the rows are gone.
 bool frmMain_DeleteTask(qint32 taskUid, const QString& peakListRoot);
-
-// The cache folder of the task if it is a real folder directly inside the
-// root (no link, no label that climbs out); empty otherwise.
-QString cacheFolderInsideRoot(const QString& peakListRoot, qint32 taskUid, const QString& taskLabel);
 
 }  // namespace tavrel

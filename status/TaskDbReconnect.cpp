@@ -24,10 +24,12 @@ constexpr int kLongestPauseMs = 30000;
 
 TaskDbReconnect::TaskDbReconnect(platform::AdoConnection& connection) : connection_(connection) {
     turns_.setInterval(kTurnMs);
-    QObject::connect(&turns_, &QTimer::timeout, [this] {
-        if (!attempt() || !onBack) return;
-        // A refresh inside another wait would start inside what the user waits for; the next one catches up.
-        if (!platform::requestWaiting()) onBack();
+    QObject::connect(&turns_, &QTimer::timeout, &turns_, [this] {
+        turnsGuard_.run([this] {
+            if (!attempt() || !onBack) return;
+            // A refresh inside another wait would start inside what the user waits for; the next one catches up.
+            if (!platform::requestWaiting()) onBack();
+        });
     });
 }
 

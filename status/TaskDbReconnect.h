@@ -6,6 +6,8 @@
 // Once it is back, the next refresh (or the one onBack starts) catches up
 // with whatever was written meanwhile. Other failures are not its business
 // and go on to their caller as before.
+#include "clientcommon/HandlerGuard.h"
+
 #include <QDeadlineTimer>
 #include <QString>
 #include <QTimer>
@@ -47,6 +49,7 @@ private:
     bool lost_ = false;
     QString unsaid_;  // the loss not yet said
     QTimer turns_;    // the attempts' own turns while the connection is lost
+    TimerGuard turnsGuard_{QStringLiteral("TaskDbReconnect_Timer")};
     QDeadlineTimer nextAttempt_;
     int pauseMs_ = 0;  // before the attempt after the next failed one
 };

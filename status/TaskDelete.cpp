@@ -5,6 +5,7 @@
 #include "status/TaskStates.h"
 #include "platform/AdoConnection.h"
 #include "platform/MessageBox.h"
+#include "platform/TreeRemoval.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,19 +38,18 @@ Removal deleteRows(platform::AdoConnection& c, qint32 taskUid, QString* label) {
     return Removal::Deleted;
 }
 
-}  // namespace
-
-// The folder is taken by its path whether or not the rule would make it
-// today: a folder an earlier version made for the task is still the task's.
-QString cacheFolderInsideRoot(const QString& peakListRoot, qint32 taskUid, const QString& taskLabel) {
-    const QFileInfo info(common::peakListFolder(peakListRoot, taskUid, taskLabel).path);
-    if (!info.isDir() || info.isSymLink()) return QString();
-    const QString root = QDir(peakListRoot).canonicalPath();
-    const QFileInfo real(info.canonicalFilePath());
-    if (root.isEmpty() || real.absolutePath() != root) return QString();
-    if (real.fileName() != common::peakListFolderName(taskUid, taskLabel)) return QString();
-    return real.absoluteFilePath();
+// "Unable to delete FOLDER", then what was left in place and why (a few).
+QString unableToDelete(const QString& folder, const QStringList& left) {
+    constexpr qsizetype kShown = 10;
+    QString text = QStringLiteral("Unable to delete ") + QDir::toNativeSeparators(folder);
+    if (left.isEmpty()) return text;
+    text += QStringLiteral("\r\nLeft in place:");
+    for (const QString& entry : left.mid(0, kShown)) text += QStringLiteral("\r\n") + entry;
+    if (left.size() > kShown) text += QStringLiteral("\r\n... and %1 more").arg(left.size() - kShown);
+    return text;
 }
+
+}  // namespace
 
 bool frmMain_DeleteTask(qint32 taskUid, const QString& peakListRoot) {
     QString label;
@@ -62,13 +62,20 @@ bool frmMain_DeleteTask(qint32 taskUid, const QString& peakListRoot) {
             return false;
         case Removal::Deleted: break;
     }
-    const QString folder = common::peakListFolder(peakListRoot, taskUid, label).path;
-    if (!QFileInfo::exists(folder) && !QFileInfo(folder).isSymLink()) return true;
-    const QString inside = cacheFolderInsideRoot(peakListRoot, taskUid, label);
-    if (!inside.isEmpty()) QDir(inside).removeRecursively();  // errors show as the folder still being there
-    if (inside.isEmpty() || QFileInfo::exists(inside))
-        platform::MsgBox(QStringLiteral("Unable to delete ") + QDir::toNativeSeparators(folder), platform::vbOKOnly,
-                         QStringLiteral("Sorvex Tavrel"));
+    const common::PeakListFolder target = common::peakListFolder(peakListRoot, taskUid, label);
+    const QString& folder = target.path;
+    if (!target.ok()) {
+        // A label that climbs out of the root names no folder of the task's.
+        if (QFileInfo::exists(folder) || QFileInfo(folder).isSymLink())
+            platform::MsgBox(unableToDelete(folder, {}), platform::vbOKOnly, QStringLiteral("Sorvex Tavrel"));
+        return true;
+    }
+    // The folder lies in a root the lab's members all write: every step is
+    // taken relative to a folder already opened, and no link is followed.
+    const platform::TreeRemoval removal =
+        platform::removeTree(peakListRoot, common::peakListFolderName(taskUid, label));
+    if (!removal.gone || !removal.left.isEmpty())
+        platform::MsgBox(unableToDelete(folder, removal.left), platform::vbOKOnly, QStringLiteral("Sorvex Tavrel"));
     return true;
 }
 

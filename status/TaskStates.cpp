@@ -1,5 +1,6 @@
 #include "status/TaskStates.h"
 
+#include "common/DisplayText.h"
 #include "status/StatusNodes.h"
 #include "platform/AdoConnection.h"
 
@@ -12,10 +13,14 @@ namespace {
 
 constexpr qsizetype kKeysPerStatement = 500;
 
-const QString kColumns = QStringLiteral(
-    "SELECT task_UID, task_label, task_status, schedule_type, computer_name, action_request, action_response, "
-    "status_note "
-    "FROM Sorvex_Tavrel_Tasks");
+using common::displayText;
+
+// Texts cut for display (common/DisplayText.h).
+const QString kColumns = QStringLiteral("SELECT task_UID, ") + displayText("task_label") + QStringLiteral(", ") +
+                         displayText("task_status") + QStringLiteral(", ") + displayText("schedule_type") +
+                         QStringLiteral(", ") + displayText("computer_name") + QStringLiteral(", ") +
+                         displayText("action_request") + QStringLiteral(", ") + displayText("action_response") +
+                         QStringLiteral(", ") + displayText("status_note") + QStringLiteral(" FROM Sorvex_Tavrel_Tasks");
 
 TaskState stateOf(const QSqlQuery& q) {
     TaskState s;

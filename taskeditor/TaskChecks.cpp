@@ -31,13 +31,12 @@ bool refuse(const QString& text) {
 // Step 1, only while the follower-task list is in use.
 bool followUpTaskFits(const TaskEditorState& s, const CheckContext& context) {
     const FollowerListControl& list = s.cboTaskFUTask;
-    if (list.current <= 0 || !looksLikeFollowUpTaskItem(list.currentText()))
-        return refuse(QStringLiteral("Follow-up task not defined"));
-    const QString number = list.currentText().section(QLatin1Char(' '), 0, 0);
-    bool isNumber = false;
-    number.toInt(&isNumber);
+    const std::optional<common::FollowUpTaskText> follower = common::parseFollowUpTaskText(list.currentText());
+    if (list.current <= 0 || !follower) return refuse(QStringLiteral("Follow-up task not defined"));
+    const QString& number = follower->number;
+    const bool isNumber = follower->uid.has_value();
     platform::AdoRecordset& tasks = TasksRecordset;
-    tasks.requery();
+    rereadTasksRecordset();
     tasks.moveFirst();
     if (isNumber) tasks.find(QStringLiteral("task_UID=") + number);
     if (!isNumber || tasks.eof()) return refuse(QStringLiteral("Follow-up task does not exist"));
@@ -71,7 +70,7 @@ bool mergeable(const QString& parameterFile) {
     const ParameterFileLines read = readParameterFileLines(parameterFile, ParameterLineRule::SkipLinesWithoutEquals);
     if (!read.ok()) return refuse(read.error->message);
     for (const ParameterLine& line : read.lines)
-        if (line.key == QLatin1String("FORMAT") && isXmlPeakListFormat(line.value))
+        if (line.key == ParamKey::FORMAT && isXmlPeakListFormat(line.value))
             return refuse(QStringLiteral("Cannot merge XML format files"));
     return true;
 }
@@ -112,30 +111,38 @@ CheckContext checkContextFromClient() {
     return {LcqPath, SciexLibraryPresent, DataExplorerPresent, QuellmarkPresent, TS2SorvexPresent, LocalComputerName};
 }
 
-bool checkTaskForRun(TaskEditor& editor, const CheckContext& context) {
+bool checkTaskForRun(TaskEditor& editor, const CheckContext& context, QString* fieldAtFault) {
+    const auto at = [fieldAtFault](const char* field, bool passed) {
+        if (!passed && fieldAtFault) *fieldAtFault = QString::fromLatin1(field);
+        return passed;
+    };
     const TaskEditorState& s = editor.state();
-    if (s.cboTaskFUTask.enabled && !followUpTaskFits(s, context)) return false;
+    if (s.cboTaskFUTask.enabled && !at("cboTaskFUTask", followUpTaskFits(s, context))) return false;
 
     if (s.optTaskSched != SchedMonitor && s.optTaskSched != SchedFollower) {
-        if (s.lstTaskFiles.isEmpty()) return refuse(QStringLiteral("No data files specified"));
+        if (s.lstTaskFiles.isEmpty()) return at("lstTaskFiles", refuse(QStringLiteral("No data files specified")));
         if (s.lstTaskFiles.size() > kListBoxLimit)
-            return refuse(QStringLiteral("List box control limited to 32k items. Try using real-time monitor"));
+            return at("lstTaskFiles",
+                      refuse(QStringLiteral("List box control limited to 32k items. Try using real-time monitor")));
     }
 
     const LabelCheck label = checkTaskLabel(trimBlanks(s.txtTaskLabel.text));
     editor.setText(&S::txtTaskLabel, label.label);
     if (!label.ok)
-        return refuse(QStringLiteral("The following characters are not allowed in a task label\r\n") +
-                      kRefusedLabelCharacters);
+        return at("txtTaskLabel",
+                  refuse(QStringLiteral("The following characters are not allowed in a task label\r\n") +
+                         kRefusedLabelCharacters));
 
     editor.setText(&S::txtTaskParam, trimBlanks(s.txtTaskParam.text));
     const QString parameterFile = s.txtTaskParam.text;
-    if (parameterFile.isEmpty()) return refuse(QStringLiteral("Cannot find parameter file"));
-    if (!QFileInfo(parameterFile).isFile()) return refuse(QStringLiteral("Cannot find parameter file ") + parameterFile);
+    if (parameterFile.isEmpty()) return at("txtTaskParam", refuse(QStringLiteral("Cannot find parameter file")));
+    if (!QFileInfo(parameterFile).isFile())
+        return at("txtTaskParam", refuse(QStringLiteral("Cannot find parameter file ") + parameterFile));
 
-    if (s.optTaskSched != SchedFollower && s.chkTaskMergeFiles.checked && !mergeable(parameterFile)) return false;
+    if (s.optTaskSched != SchedFollower && s.chkTaskMergeFiles.checked && !mergeable(parameterFile))
+        return at("chkTaskMergeFiles", false);
 
-    return filterPresent(s.filterText(), context);
+    return at("cboTaskFilter", filterPresent(s.filterText(), context));
 }
 
 }  // namespace tavrel

@@ -40,8 +40,9 @@ struct CheckContext {
 CheckContext checkContextFromClient();
 
 // Steps 1 to 6. True when Run may store the task; false after the refusal
-// was shown (or the user answered No to the remote-machine question). The
-// follow-up task is looked up in the requeried TasksRecordset.
-bool checkTaskForRun(TaskEditor& editor, const CheckContext& context);
+// was shown (or the user answered No to the remote-machine question), with
+// the object name of the control at fault in *fieldAtFault. The follow-up
+// task is looked up in the requeried TasksRecordset.
+bool checkTaskForRun(TaskEditor& editor, const CheckContext& context, QString* fieldAtFault = nullptr);
 
 }  // namespace tavrel

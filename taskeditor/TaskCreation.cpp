@@ -59,6 +59,7 @@ qint32 storeNewTask(const BuiltTask& task, const QString& peakListRoot) {
     platform::TransactionGuard transaction(TaskDbConnection);
 
     platform::AdoRecordset& tasks = TasksRecordset;
+    if (!tasks.isOpen()) rereadTasksRecordset();
     tasks.addNew();
     common::assignNewTaskRow(tasks, task.row);
     const qint32 key = static_cast<qint32>(modGlobal_AddRowWithNewKey(tasks, MaxTaskUidCommand, QStringLiteral("task_UID")));
@@ -112,10 +113,11 @@ qint32 storeNewTask(const BuiltTask& task, const QString& peakListRoot) {
     return key;
 }
 
-qint32 frmMain_CreateTask(TaskEditor& editor, const RunContext& context) {
-    if (!checkTaskForRun(editor, context.checks)) return 0;
+qint32 frmMain_CreateTask(TaskEditor& editor, const RunContext& context, QString* fieldAtFault) {
+    if (!checkTaskForRun(editor, context.checks, fieldAtFault)) return 0;
     const BuildOutcome built = buildTaskRows(editor.state(), context.rows);
     if (!built.ok()) {
+        if (fieldAtFault) *fieldAtFault = built.field;
         show(built.refusal);
         return 0;
     }

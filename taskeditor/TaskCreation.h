@@ -29,7 +29,8 @@ qint32 storeNewTask(const BuiltTask& task, const QString& peakListRoot);
 // frmMain_CreateTask: the checks, the rows, the follower list rebuilt when the
 // new task is a follower task, and the wake-up (its failure is shown, and the
 // service finds the request at its next poll). The new key, or 0 when Run
-// ended without storing anything.
-qint32 frmMain_CreateTask(TaskEditor& editor, const RunContext& context);
+// ended without storing anything; the object name of the control a refusal
+// was about then goes to *fieldAtFault (empty when none was).
+qint32 frmMain_CreateTask(TaskEditor& editor, const RunContext& context, QString* fieldAtFault = nullptr);
 
 }  // namespace tavrel

@@ -2,8 +2,7 @@
 #include "taskeditor/TaskEditor.h"
 
 #include "common/ImportFilters.h"
-
-#include <QRegularExpression>
+#include "common/TaskVocabulary.h"
 
 #include <algorithm>
 
@@ -32,15 +31,6 @@ const FilterRule kFilterRules[] = {
 };
 
 }  // namespace
-
-QString followUpTaskItem(qint32 taskUid, const QString& label) {
-    return QString::number(taskUid) + QLatin1Char(' ') + label;
-}
-
-bool looksLikeFollowUpTaskItem(const QString& text) {
-    static const QRegularExpression form(QStringLiteral("^[0-9].* "), QRegularExpression::DotMatchesEverythingOption);
-    return form.match(text).hasMatch();
-}
 
 TaskEditor::TaskEditor() {
     // Until the first reset the editor offers nothing to run.
@@ -169,7 +159,7 @@ void TaskEditor::fillFollowerList(const QList<QPair<qint32, QString>>& followerT
     list.items = {common::NoneChosen};
     list.itemData = {-1};
     for (const auto& [uid, label] : followerTasks) {
-        list.items << followUpTaskItem(uid, label);
+        list.items << common::followUpTaskText(uid, label);
         list.itemData << uid;
     }
     list.current = 0;

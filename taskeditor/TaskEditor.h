@@ -92,16 +92,22 @@ private:
     void fillFollowerList(const QList<QPair<qint32, QString>>& followerTasks);
     void say(const QString& text);
 
+    // The steps of LoadTaskIntoEditor, in the order it takes them.
+    void loadOwner(const common::TaskRow& r, const QList<qint32>& ownerIds);
+    bool loadImportFilter(const common::TaskRow& r);
+    void loadFilterOptions(const common::TaskRow& r);
+    void chooseOrWarn(ListControl TaskEditorState::*control, const QString& text, const QString& what, int fallback);
+    void loadFollower(const common::TaskRow& r);
+    void loadFollowUpChecks(const common::TaskRow& r);
+    void loadFolderAndStart(const common::TaskRow& r);
+    void loadDataFiles(const StoredTask& task, bool filterMissing);
+    void loadTextsAndActions(const common::TaskRow& r);
+
     TaskEditorState state_;
     EditorMessages messages_;
 };
 
-// The items of cboTaskFU, by FollowUpCondition.
+// The items of cboTaskFU, by common::FollowUpCondition.
 QStringList followUpConditionItems();
-
-// A follower list item: the key, one blank and the label.
-QString followUpTaskItem(qint32 taskUid, const QString& label);
-// The form of such an item: a digit first and a blank later.
-bool looksLikeFollowUpTaskItem(const QString& text);
 
 }  // namespace tavrel

@@ -25,7 +25,7 @@ int indexOf(const ListControl& list, const QString& text) {
     return static_cast<int>(list.items.indexOf(text));  // exact, the first from index 0
 }
 
-bool isFlag(const std::optional<qint16>& v) { return !v || *v == 0 || *v == 1; }
+bool isFlag(qint16 v) { return v == 0 || v == 1; }
 
 QString localPath(const QString& stored) { return common::modUncName_GetLocalPathFromUnc(stored); }
 
@@ -39,17 +39,17 @@ bool listed(const common::TaskFileRow& file, const QString& filter, bool merged)
 }
 
 void check(const common::TaskRow& r) {
-    const qint16 followUp = r.follow_up.value_or(0);
+    const qint16 followUp = r.follow_up;
     if (followUp < FollowUpNone || followUp > FollowUpProbability)
         throw platform::Error(kInvalidValue, QStringLiteral("Task %1 holds the follow-up condition %2, which this "
                                                             "editor does not know")
-                                                 .arg(r.task_UID)
+                                                 .arg(r.uID)
                                                  .arg(followUp));
     if (!isFlag(r.auto_print))
         throw platform::Error(kInvalidValue, QStringLiteral("Task %1 holds the auto-print value %2, which is neither "
                                                             "0 nor 1")
-                                                 .arg(r.task_UID)
-                                                 .arg(*r.auto_print));
+                                                 .arg(r.uID)
+                                                 .arg(r.auto_print));
 }
 
 int scheduleOption(const QString& type) {
@@ -67,132 +67,135 @@ int scheduleOption(const QString& type) {
 void TaskEditor::LoadTaskIntoEditor(const StoredTask& task, const QList<qint32>& ownerIds) {
     const common::TaskRow& r = task.row;
     check(r);
-    S& s = state_;
+    loadOwner(r, ownerIds);
+    const bool filterMissing = !loadImportFilter(r);
+    loadFilterOptions(r);
+    chooseOrWarn(&S::cboTaskFUInterval, r.fu_interval, QStringLiteral("follow up interval"), 0);
+    chooseOrWarn(&S::cboTaskFUNumber, QString::number(r.fu_number), QStringLiteral("follow up number"), 0);
+    loadFollower(r);
+    loadFollowUpChecks(r);
+    chooseOrWarn(&S::cboTaskSearchPriority, QString::number(r.search_priority), QStringLiteral("search priority"), 20);
+    loadFolderAndStart(r);
+    loadDataFiles(task, filterMissing);
+    // The schedule, last of the controls it enables: it shows its own.
+    setSchedule(scheduleOption(r.schedule_type));
+    loadTextsAndActions(r);
+}
 
-    // The owner, when the server still lists its user id.
-    if (s.cboTaskOwner.enabled && r.sorvex_user_id) {
-        int found = -1;
-        for (int i = 0; i < s.cboTaskOwner.items.size() && i < ownerIds.size(); ++i)
-            if (ownerIds[i] == *r.sorvex_user_id) {
-                found = i;
-                break;
-            }
-        if (found >= 0) s.cboTaskOwner.current = found;
-        else say(QStringLiteral("Warning: not authorised to submit a task using the previous Sorvex user ID: ") +
-                 QString::number(*r.sorvex_user_id));
-    }
-
-    // The import filter, or the first one when this computer lacks it.
-    const QString filter = r.import_filter.value_or(common::NoneChosen);
-    int filterItem = indexOf(s.cboTaskFilter, filter);
-    const bool filterMissing = filterItem < 0;
-    if (filterMissing) {
-        say(QStringLiteral("Warning: specified raw data filter (") + filter + QStringLiteral(") not available"));
-        filterItem = 0;
-    }
-    setFilterIndex(filterItem);
-
-    // The task's filter options go to the filter now selected.
-    const int k = common::importFilterIndex(s.filterText());
-    if (k >= 0) {
-        const QString options = r.filter_options.value_or(QString());
-        ImportFilterOptions[static_cast<std::size_t>(k)] = options;
-        if (k == common::FilterAnalyst && SciexLibraryOwnOptions) {
-            const auto library = filteropts::splitLibraryOptions(options);
-            if (!library || library->version != SciexLibraryVersion) {
-                say(QStringLiteral("Warning: Data import filter options in selected task are for a different "
-                                   "version of sorvex.dll, keeping current settings"));
-            } else {
-                AnalystOptionValues = library->values;
-                AnalystOptionKeys = r.filter_fields.value_or(QString());
-            }
+// The owner, when the server still lists its user id.
+void TaskEditor::loadOwner(const common::TaskRow& r, const QList<qint32>& ownerIds) {
+    ListControl& owner = state_.cboTaskOwner;
+    if (!owner.enabled || !r.sorvex_user_id) return;
+    for (int i = 0; i < owner.items.size() && i < ownerIds.size(); ++i)
+        if (ownerIds[i] == *r.sorvex_user_id) {
+            owner.current = i;
+            return;
         }
+    say(QStringLiteral("Warning: not authorised to submit a task using the previous Sorvex user ID: ") +
+        QString::number(*r.sorvex_user_id));
+}
+
+// The import filter, or the first one when this computer lacks it (false).
+bool TaskEditor::loadImportFilter(const common::TaskRow& r) {
+    const int filterItem = indexOf(state_.cboTaskFilter, r.import_filter);
+    if (filterItem < 0)
+        say(QStringLiteral("Warning: specified raw data filter (") + r.import_filter +
+            QStringLiteral(") not available"));
+    setFilterIndex(std::max(filterItem, 0));
+    return filterItem >= 0;
+}
+
+// The task's filter options go to the filter now selected.
+void TaskEditor::loadFilterOptions(const common::TaskRow& r) {
+    const int k = common::importFilterIndex(state_.filterText());
+    if (k < 0) return;
+    ImportFilterOptions[static_cast<std::size_t>(k)] = r.filter_options;
+    if (k != common::FilterAnalyst || !SciexLibraryOwnOptions) return;
+    const auto library = filteropts::splitLibraryOptions(r.filter_options);
+    if (!library || library->version != SciexLibraryVersion) {
+        say(QStringLiteral("Warning: Data import filter options in selected task are for a different "
+                           "version of sorvex.dll, keeping current settings"));
+        return;
     }
+    AnalystOptionValues = library->values;
+    AnalystOptionKeys = r.filter_fields;
+}
 
-    // The repeat interval: its unit and its number.
-    const QString unit = r.fu_interval.value_or(common::word(common::FollowUpInterval::Days));
-    s.cboTaskFUInterval.current = indexOf(s.cboTaskFUInterval, unit);
-    if (s.cboTaskFUInterval.current < 0) {
-        say(QStringLiteral("Warning: invalid value (") + unit + QStringLiteral(") for follow up interval"));
-        s.cboTaskFUInterval.current = 0;
-    }
-    const QString number = QString::number(r.fu_number.value_or(1));
-    s.cboTaskFUNumber.current = indexOf(s.cboTaskFUNumber, number);
-    if (s.cboTaskFUNumber.current < 0) {
-        say(QStringLiteral("Warning: invalid value (") + number + QStringLiteral(") for follow up number"));
-        s.cboTaskFUNumber.current = 0;
-    }
+// The list's item of that text, or `fallback` with a warning naming `what`.
+void TaskEditor::chooseOrWarn(ListControl S::*control, const QString& text, const QString& what, int fallback) {
+    ListControl& list = state_.*control;
+    list.current = indexOf(list, text);
+    if (list.current >= 0) return;
+    say(QStringLiteral("Warning: invalid value (") + text + QStringLiteral(") for ") + what);
+    list.current = fallback;
+}
 
-    // The follower task, when it is still an active one.
-    const QString stored = r.fu_task.value_or(common::NoneChosen);
-    const QString follower = looksLikeFollowUpTaskItem(stored) ? stored : common::NoneChosen;
-    const int followerItem = indexOf(s.cboTaskFUTask, follower);
-    if (followerItem < 0 && r.follow_up.value_or(0) > 0)
-        say(QStringLiteral("Warning: Task ") + stored + QStringLiteral(" is not an active task"));
-    s.cboTaskFUTask.current = std::max(followerItem, 0);
+// The follower task, when it is still an active one.
+void TaskEditor::loadFollower(const common::TaskRow& r) {
+    const QString follower = common::parseFollowUpTaskText(r.fu_task) ? r.fu_task : common::NoneChosen;
+    const int followerItem = indexOf(state_.cboTaskFUTask, follower);
+    if (followerItem < 0 && r.follow_up > 0)
+        say(QStringLiteral("Warning: Task ") + r.fu_task + QStringLiteral(" is not an active task"));
+    state_.cboTaskFUTask.current = std::max(followerItem, 0);
+}
 
-    // The follow-up condition and the six check boxes, in this order: move and
-    // repeat set each other, so the later one decides.
-    setFollowUpIndex(r.follow_up.value_or(0));
-    const auto on = [](const std::optional<qint16>& v) { return v.value_or(0) != 0; };
-    setCheck(&S::chkTaskFUDiscard, on(r.fu_discard));
-    setMove(on(r.fu_move));
-    setRepeat(on(r.fu_repeat));
-    setNewOnly(on(r.new_files_only));
-    s.chkTaskSubDir.checked = on(r.sub_directories);
-    s.chkTaskMergeFiles.checked = on(r.merge_data_files);
+// The follow-up condition and the check boxes that rules tie to it, in this
+// order: move and repeat set each other, so the later one decides.
+void TaskEditor::loadFollowUpChecks(const common::TaskRow& r) {
+    setFollowUpIndex(r.follow_up);
+    setCheck(&S::chkTaskFUDiscard, r.fu_discard != 0);
+    setMove(r.fu_move != 0);
+    setRepeat(r.fu_repeat != 0);
+    setNewOnly(r.new_files_only != 0);
+    state_.chkTaskMergeFiles.checked = r.merge_data_files != 0;
+}
 
-    // The search priority.
-    const QString priority = QString::number(r.search_priority.value_or(0));
-    s.cboTaskSearchPriority.current = indexOf(s.cboTaskSearchPriority, priority);
-    if (s.cboTaskSearchPriority.current < 0) {
-        say(QStringLiteral("Warning: invalid value (") + priority + QStringLiteral(") for search priority"));
-        s.cboTaskSearchPriority.current = 20;
-    }
+// The monitored folder and the start.
+void TaskEditor::loadFolderAndStart(const common::TaskRow& r) {
+    if (!r.monitor_directory.isEmpty()) state_.txtTaskPath.text = localPath(r.monitor_directory);
+    state_.dtpTaskDate.value = r.start_time;
+    state_.dtpTaskTime.value = r.start_time;
+}
 
-    // The monitored folder, the start and the data files.
-    if (r.monitor_directory) s.txtTaskPath.text = localPath(*r.monitor_directory);
-    s.dtpTaskDate.value = r.start_time;
-    s.dtpTaskTime.value = r.start_time;
+// The data files of a task that has a list of them.
+void TaskEditor::loadDataFiles(const StoredTask& task, bool filterMissing) {
+    const common::TaskRow& r = task.row;
+    S& s = state_;
     s.lstTaskFiles.clear();
+    const std::optional<common::ScheduleType> schedule = common::scheduleTypeOf(r.schedule_type);
+    if (schedule != common::ScheduleType::Now && schedule != common::ScheduleType::Timed) return;
+    const bool merged = r.merge_data_files == 1;
     // Raw files of a filter this computer lacks would be sent as peak lists
     // under "--- None ---": the copy gets none of them.
     const bool hasListedFiles = std::any_of(task.files.begin(), task.files.end(), [&](const common::TaskFileRow& file) {
-        return listed(file, filter, r.merge_data_files.value_or(0) == 1);
+        return listed(file, r.import_filter, merged);
     });
-    const std::optional<common::ScheduleType> schedule = common::scheduleTypeOf(r.schedule_type);
-    const bool fileList = schedule == common::ScheduleType::Now || schedule == common::ScheduleType::Timed;
-    if (filterMissing && hasListedFiles && fileList) {
-        say(QStringLiteral("Warning: the task's data files are left out, they need the raw data filter (") + filter +
-            QStringLiteral(")"));
-    } else if (fileList) {
-        const QString selected = s.filterText();
-        const bool merged = r.merge_data_files.value_or(0) == 1;
-        for (const common::TaskFileRow& file : task.files) {
-            if (!listed(file, selected, merged)) continue;
-            s.lstTaskFiles << (selected == common::filtername::TS2Sorvex ? file.file_name : localPath(file.file_name));
-        }
+    if (filterMissing && hasListedFiles) {
+        say(QStringLiteral("Warning: the task's data files are left out, they need the raw data filter (") +
+            r.import_filter + QStringLiteral(")"));
+        return;
     }
+    const QString selected = s.filterText();
+    for (const common::TaskFileRow& file : task.files) {
+        if (!listed(file, selected, merged)) continue;
+        s.lstTaskFiles << (selected == common::filtername::TS2Sorvex ? file.file_name : localPath(file.file_name));
+    }
+}
 
-    // The schedule, last of the controls it enables: it shows its own.
-    setSchedule(scheduleOption(r.schedule_type));
-
-    // The texts, auto-print and the external processes.
-    s.txtTaskFUScore.text = QString::number(r.fu_score.value_or(0));
+// The texts, the plain check boxes and the external processes.
+void TaskEditor::loadTextsAndActions(const common::TaskRow& r) {
+    S& s = state_;
+    s.txtTaskFUScore.text = QString::number(r.fu_score);
     s.txtTaskLabel.text = QStringLiteral("Copy of ") +
                           (r.task_label > QStringLiteral(" ") ? r.task_label : QStringLiteral("Untitled"));
     s.txtTaskParam.text = localPath(r.parameter_set);
-    s.txtTaskWild.text = r.monitor_filename.value_or(QStringLiteral("*.*"));
-    s.chkTaskAutoPrint.checked = on(r.auto_print);
-    const auto stage = [](const std::optional<QString>& command, const std::optional<qint16>& wait,
-                          const std::optional<qint16>& halt) {
-        // The flags become check boxes, which know only 0 and 1.
-        return ExternalProcess{command.value_or(QString()), qint16(wait.value_or(0) != 0 ? 1 : 0),
-                               qint16(halt.value_or(0) != 0 ? 1 : 0)};
-    };
+    s.txtTaskWild.text = r.monitor_filename;
+    for (const auto& [control, setting] : kTaskFlagChecks) (s.*control).checked = r.*setting != 0;
     for (const common::TaskStageId id : common::kTaskStages) {
-        const common::ConstTaskStageColumns c = common::stageColumns(r, id);
-        s.externalProcesses.stage[static_cast<std::size_t>(id)] = stage(c.command, c.wait, c.halt);
+        const common::TaskStage& stage = r.stage(id);
+        // The flags become check boxes, which know only 0 and 1.
+        s.externalProcesses.stage[static_cast<std::size_t>(id)] =
+            ExternalProcess{stage.command, qint16(stage.wait != 0 ? 1 : 0), qint16(stage.halt != 0 ? 1 : 0)};
     }
 }
 

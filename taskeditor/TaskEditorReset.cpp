@@ -69,7 +69,6 @@ void TaskEditor::ResetTaskEditor(const ResetInputs& in) {
     setNewOnly(true);
     s.chkTaskMergeFiles.checked = false;
     s.txtTaskPath.text.clear();
-    s.chkTaskSubDir.checked = false;
 
     // The start offered is the moment of the reset.
     s.dtpTaskDate.value = QDateTime(in.now.date(), QTime(0, 0));
@@ -80,12 +79,12 @@ void TaskEditor::ResetTaskEditor(const ResetInputs& in) {
     s.optTaskSched = SchedNow;
     optTaskSched_Click();
 
-    // The texts, auto-print, the external processes and the filters' default options.
+    // The texts, the plain check boxes, the external processes and the filters' default options.
     s.txtTaskFUScore.text = QStringLiteral("0");
     s.txtTaskLabel.text = QStringLiteral("Untitled");
     s.txtTaskParam.text = in.defaultParameterSet;
     s.txtTaskWild.text = QStringLiteral("*.*");
-    s.chkTaskAutoPrint.checked = false;
+    for (const auto& [control, setting] : kTaskFlagChecks) (s.*control).checked = false;
     s.externalProcesses = ExternalProcessSettings{};
     ImportFilterOptions = ImportFilterDefaultOptions;
 

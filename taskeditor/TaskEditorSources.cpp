@@ -55,8 +55,14 @@ ResetInputs resetInputsFromClient() {
         for (const common::ServerUser& user : ServerUser) in.ownerNames << user.user_name;
     in.preferredOwner = SorvexUserName;
     in.offeredFilters = offeredImportFilters();
-    TasksRecordset.requery();  // tasks written since start-up, also by other clients
-    in.followerTasks = activeFollowerTasks(TasksRecordset);
+    try {
+        rereadTasksRecordset();  // tasks written since start-up, also by other clients
+        in.followerTasks = activeFollowerTasks(TasksRecordset);
+    } catch (const platform::Error& e) {
+        // A damaged task list (the status tree says it) offers no follower
+        // task; the editor is reset all the same.
+        if (e.number() != platform::adoerr::DatabaseDamaged) throw;
+    }
     in.now = clientNow();
     in.defaultParameterSet = defaultParameterSetPath(ProgramFolder);
     return in;

@@ -3,6 +3,8 @@
 // tab under its own name, with what it holds and whether it is enabled (and,
 // for the groups the schedule swaps, shown). The model changes these; the
 // page only mirrors them onto its widgets.
+#include "common/TaskSettings.h"
+#include "common/TaskVocabulary.h"
 #include "params/EditorControls.h"
 #include "taskeditor/ExternalProcesses.h"
 
@@ -11,10 +13,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 namespace tavrel {
 
-// The follower-task list: items are FollowUpTaskItems, each with its task
-// number as item data (-1 for "--- None ---").
+// The follower-task list: items are follow-up task texts
+// (common::followUpTaskText), each with its task number as item data (-1 for
+// "--- None ---").
 struct FollowerListControl : ListControl {
     QList<qint32> itemData;
     bool operator==(const FollowerListControl&) const = default;
@@ -33,8 +38,10 @@ struct DateControl {
 
 // optTaskSched, by index.
 enum ScheduleOption : int { SchedNow = 0, SchedMonitor = 1, SchedTimed = 2, SchedFollower = 3 };
-// cboTaskFU, by index: the stored follow_up.
-enum FollowUpCondition : int { FollowUpNone = 0, FollowUpScore = 1, FollowUpProbability = 2 };
+// cboTaskFU, by index: the stored follow_up (common::FollowUpCondition).
+inline constexpr int FollowUpNone = common::stored(common::FollowUpCondition::None);
+inline constexpr int FollowUpScore = common::stored(common::FollowUpCondition::ScoreBelow);
+inline constexpr int FollowUpProbability = common::stored(common::FollowUpCondition::Probability);
 
 struct TaskEditorState {
     // Frame "Task".
@@ -87,6 +94,14 @@ struct TaskEditorState {
 
     QString filterText() const { return cboTaskFilter.currentText(); }
     bool operator==(const TaskEditorState&) const = default;
+};
+
+// The check boxes that hold a flag of the task's settings as it is, with no
+// rule of their own: a reset unticks them, a stored task ticks them by its
+// flags, and Run stores them as 0 or 1.
+inline constexpr std::pair<CheckControl TaskEditorState::*, qint16 common::TaskSettings::*> kTaskFlagChecks[] = {
+    {&TaskEditorState::chkTaskSubDir, &common::TaskSettings::sub_directories},
+    {&TaskEditorState::chkTaskAutoPrint, &common::TaskSettings::auto_print},
 };
 
 }  // namespace tavrel

@@ -30,12 +30,10 @@ QString lengthRefusal(const QString& what, const QString& value, int capacity) {
 
 qint16 flag(const CheckControl& c) { return c.checked ? 1 : 0; }
 
-// A stage's three columns, all Null without a command.
-void setStageColumns(const ExternalProcess& p, const common::TaskStageColumns& columns) {
-    if (p.command.isEmpty()) return;
-    columns.command = p.command;
-    columns.wait = p.wait != 0 ? 1 : 0;
-    columns.halt = p.halt != 0 ? 1 : 0;
+// A stage without a command keeps no flags (its three columns stay Null).
+common::TaskStage stageOf(const ExternalProcess& p) {
+    if (p.command.isEmpty()) return {};
+    return {p.command, qint16(p.wait != 0 ? 1 : 0), qint16(p.halt != 0 ? 1 : 0)};
 }
 
 QString scheduleType(int option) {
@@ -98,117 +96,179 @@ QString checkFolderName(qint32 taskUid, const QString& label) {
     return folder.ok() ? QString() : peakListFolderRefusal(taskUid, label, *folder.refusal);
 }
 
-BuildOutcome buildTaskRows(const TaskEditorState& s, const RowSources& src) {
-    BuildOutcome out;
-    common::TaskRow& r = out.task.row;
-    const auto refuse = [&out](const QString& text) {
-        out.refusal = text;
-        return out;
-    };
+namespace {
 
+// A refusal of Run: the message and the object name of the control at fault.
+struct Refusal {
+    QString text;
+    const char* field = "";
+};
+using Step = std::optional<Refusal>;
+
+// Who made the task, where, and the server user it runs as: the entry chosen,
+// not the first one of the same name.
+void takeOwnerAndOrigin(const TaskEditorState& s, const RowSources& src, common::TaskRow& r) {
     r.user_name = src.localUserName;
     r.computer_name = src.localComputerName;
-    // The owner is the entry chosen, not the first one of the same name.
     const int owner = s.cboTaskOwner.current;
     if (s.cboTaskOwner.enabled && owner >= 0 && owner < src.serverUsers.size() &&
         src.serverUsers[owner].user_name == s.cboTaskOwner.currentText())
         r.sorvex_user_id = src.serverUsers[owner].user_id;
+}
+
+Step takeFollowUpChoice(const TaskEditorState& s, common::TaskRow& r) {
     r.follow_up = static_cast<qint16>(std::max(s.cboTaskFU.current, 0));
     r.fu_interval = s.cboTaskFUInterval.currentText();
     const auto repeats = fitted<qint32>(whole(s.cboTaskFUNumber.currentText().toDouble()), 1,
                                         std::numeric_limits<qint32>::max());
-    if (!repeats) return refuse(QStringLiteral("Invalid follow-up repeat count: ") + s.cboTaskFUNumber.currentText());
+    if (!repeats)
+        return Refusal{QStringLiteral("Invalid follow-up repeat count: ") + s.cboTaskFUNumber.currentText(),
+                       "cboTaskFUNumber"};
     r.fu_number = *repeats;
     r.fu_task = s.cboTaskFUTask.currentText();
-    const QString filter = s.filterText().isEmpty() ? common::NoneChosen : s.filterText();
-    r.import_filter = filter;
+    return std::nullopt;
+}
 
-    const int k = common::importFilterIndex(filter);
+Step takeImportFilter(const TaskEditorState& s, const RowSources& src, common::TaskRow& r) {
+    r.import_filter = s.filterText().isEmpty() ? common::NoneChosen : s.filterText();
+    const int k = common::importFilterIndex(r.import_filter);
     const QString options = k >= 0 ? src.options[static_cast<std::size_t>(k)] : QString();
-    if (!options.isEmpty()) {
-        if (k == common::FilterAnalyst && src.sciexOwnOptions) {
-            r.filter_options = filteropts::composeLibraryOptions({src.sciexVersion, src.sciexValues});
-            r.filter_fields = src.sciexKeys;
-        } else {
-            r.filter_options = options;
-        }
-        if (const QString tooLong = filteropts::checkOptionsLength(k, *r.filter_options); !tooLong.isEmpty())
-            return refuse(tooLong);
+    // Quellmark picks peaks by the settings of its processing-options file:
+    // a task without one could only fail at its first file.
+    if (k == common::FilterQuellmark && options.section(QLatin1Char(','), 0, 0).trimmed().isEmpty())
+        return Refusal{QStringLiteral("No Sorvex Quellmark processing options file (.opt) is chosen for this task: "
+                                      "choose one on the tab \"Sorvex Quellmark\" of Options ..."),
+                       "cmdTaskOptions"};
+    if (options.isEmpty()) return std::nullopt;
+    if (k == common::FilterAnalyst && src.sciexOwnOptions) {
+        r.filter_options = filteropts::composeLibraryOptions({src.sciexVersion, src.sciexValues});
+        r.filter_fields = src.sciexKeys;
+    } else {
+        r.filter_options = options;
     }
+    if (const QString tooLong = filteropts::checkOptionsLength(k, r.filter_options); !tooLong.isEmpty())
+        return Refusal{tooLong, "cmdTaskOptions"};
+    return std::nullopt;
+}
 
+Step takeFlagsAndPriority(const TaskEditorState& s, common::TaskRow& r) {
     r.fu_discard = flag(s.chkTaskFUDiscard);
     r.fu_move = flag(s.chkTaskFUMove);
     r.fu_repeat = flag(s.chkTaskFURepeat);
     r.new_files_only = flag(s.chkTaskNewOnly);
-    r.sub_directories = flag(s.chkTaskSubDir);
     r.merge_data_files = s.optTaskSched == SchedFollower ? qint16(0) : flag(s.chkTaskMergeFiles);
     const auto priority = fitted<qint16>(whole(s.cboTaskSearchPriority.currentText().toDouble()), -20, 0);
     if (!priority || s.cboTaskSearchPriority.currentText().isEmpty())
-        return refuse(QStringLiteral("Invalid search priority: ") + s.cboTaskSearchPriority.currentText());
+        return Refusal{QStringLiteral("Invalid search priority: ") + s.cboTaskSearchPriority.currentText(),
+                       "cboTaskSearchPriority"};
     r.search_priority = *priority;
+    return std::nullopt;
+}
 
-    out.task.txtTaskPath = withoutTrailingSeparator(s.txtTaskPath.text);
-    if (!out.task.txtTaskPath.isEmpty()) r.monitor_directory = common::modUncName_GetUncPath(out.task.txtTaskPath);
-
+void takeFolderAndSchedule(const TaskEditorState& s, BuiltTask& task) {
+    common::TaskRow& r = task.row;
+    task.txtTaskPath = withoutTrailingSeparator(s.txtTaskPath.text);
+    if (!task.txtTaskPath.isEmpty()) r.monitor_directory = common::modUncName_GetUncPath(task.txtTaskPath);
     r.start_time = QDateTime(s.dtpTaskDate.value.date(), s.dtpTaskTime.value.time());
     r.schedule_type = scheduleType(s.optTaskSched);
-    // A threshold the follow-up condition uses must be a number: text without
-    // one would be stored as 0 and the follow-up would never fire.
+}
+
+// A threshold the follow-up condition uses must be a number: text without
+// one would be stored as 0 and the follow-up would never fire.
+Step takeFollowUpScore(const TaskEditorState& s, common::TaskRow& r) {
     if (s.cboTaskFU.current > 0 && !filteropts::startsWithNumber(s.txtTaskFUScore.text))
-        return refuse(QStringLiteral("The follow-up threshold \"%1\" is not a number").arg(s.txtTaskFUScore.text));
+        return Refusal{QStringLiteral("The follow-up threshold \"%1\" is not a number").arg(s.txtTaskFUScore.text),
+                       "txtTaskFUScore"};
     const auto score = fitted<qint32>(whole(filteropts::readNumber(s.txtTaskFUScore.text)),
                                       std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
     if (!score)
-        return refuse(QStringLiteral("The follow-up score %1 is out of range: it must lie between %2 and %3")
-                          .arg(s.txtTaskFUScore.text)
-                          .arg(std::numeric_limits<qint32>::min())
-                          .arg(std::numeric_limits<qint32>::max()));
+        return Refusal{QStringLiteral("The follow-up score %1 is out of range: it must lie between %2 and %3")
+                           .arg(s.txtTaskFUScore.text)
+                           .arg(std::numeric_limits<qint32>::min())
+                           .arg(std::numeric_limits<qint32>::max()),
+                       "txtTaskFUScore"};
     r.fu_score = *score;
+    return std::nullopt;
+}
+
+// The label, the parameter file, the wild card, the plain check boxes and
+// the external processes; a new task's status.
+void takeTextsAndActions(const TaskEditorState& s, BuiltTask& task) {
+    common::TaskRow& r = task.row;
     r.task_label = s.txtTaskLabel.text > QStringLiteral(" ") ? s.txtTaskLabel.text : QStringLiteral("Untitled");
     r.parameter_set = common::modUncName_GetUncPath(s.txtTaskParam.text);
-
     QString wild = trimBlanks(s.txtTaskWild.text);
     if (wild.startsWith(QLatin1Char('\\')) || wild.startsWith(QLatin1Char('/'))) wild.remove(0, 1);
-    out.task.txtTaskWild = wild;
+    task.txtTaskWild = wild;
     r.monitor_filename = wild.isEmpty() ? QStringLiteral("*.*") : wild;
     r.task_status = common::word(common::TaskStatus::New);
-    r.auto_print = flag(s.chkTaskAutoPrint);
+    for (const auto& [control, setting] : kTaskFlagChecks) r.*setting = flag(s.*control);
     for (const common::TaskStageId id : common::kTaskStages)
-        setStageColumns(s.externalProcesses.stage[static_cast<std::size_t>(id)], common::stageColumns(r, id));
+        r.stage(id) = stageOf(s.externalProcesses.stage[static_cast<std::size_t>(id)]);
+}
 
-    // Every text against its column: PostgreSQL refuses what is too long.
+// Every text against its column: PostgreSQL refuses what is too long.
+Step checkTextLengths(const common::TaskRow& r) {
     const struct {
         const char* what;
         const char* column;
-        std::optional<QString> value;
+        QString value;
+        const char* field;
     } texts[] = {
-        {"The task label", "task_label", r.task_label},
-        {"The parameter file path", "parameter_set", r.parameter_set},
-        {"The import filter name", "import_filter", r.import_filter},
-        {"The folder to monitor", "monitor_directory", r.monitor_directory},
-        {"The wild card", "monitor_filename", r.monitor_filename},
-        {"The follow-up task", "fu_task", r.fu_task},
-        {"The follow-up interval", "fu_interval", r.fu_interval},
-        {"The user name", "user_name", r.user_name},
-        {"The computer name", "computer_name", r.computer_name}};
+        {"The task label", "task_label", r.task_label, "txtTaskLabel"},
+        {"The parameter file path", "parameter_set", r.parameter_set, "txtTaskParam"},
+        {"The import filter name", "import_filter", r.import_filter, "cboTaskFilter"},
+        {"The folder to monitor", "monitor_directory", r.monitor_directory, "txtTaskPath"},
+        {"The wild card", "monitor_filename", r.monitor_filename, "txtTaskWild"},
+        {"The follow-up task", "fu_task", r.fu_task, "cboTaskFUTask"},
+        {"The follow-up interval", "fu_interval", r.fu_interval, "cboTaskFUInterval"},
+        {"The user name", "user_name", r.user_name.value_or(QString()), ""},
+        {"The computer name", "computer_name", r.computer_name.value_or(QString()), ""}};
     for (const auto& text : texts) {
         const int capacity = taskColumnLength(QString::fromLatin1(text.column));
-        if (text.value && text.value->size() > capacity)
-            return refuse(lengthRefusal(QString::fromLatin1(text.what), *text.value, capacity));
+        if (text.value.size() > capacity)
+            return Refusal{lengthRefusal(QString::fromLatin1(text.what), text.value, capacity), text.field};
     }
+    return std::nullopt;
+}
 
+// The file rows of a "now" or "timed" task, due at once or at its start.
+Step takeFileNames(const TaskEditorState& s, const RowSources& src, BuiltTask& task) {
     const int schedule = s.optTaskSched;
-    if (schedule == SchedNow || schedule == SchedTimed) {
-        out.task.fileNextAction = schedule == SchedNow ? src.now : r.start_time;
-        const int capacity = fileColumnLength(QStringLiteral("file_name"));
-        for (const QString& item : s.lstTaskFiles) {
-            // The 4000 Series descriptors are the library's own, not paths.
-            const QString name = filter == common::filtername::TS2Sorvex ? item : common::modUncName_GetUncPath(item);
-            if (name.size() > capacity)
-                return refuse(lengthRefusal(QStringLiteral("The data file name ") + item, name, capacity));
-            out.task.fileNames << name;
-        }
+    if (schedule != SchedNow && schedule != SchedTimed) return std::nullopt;
+    task.fileNextAction = schedule == SchedNow ? src.now : task.row.start_time;
+    const int capacity = fileColumnLength(QStringLiteral("file_name"));
+    for (const QString& item : s.lstTaskFiles) {
+        // The 4000 Series descriptors are the library's own, not paths.
+        const QString name =
+            task.row.import_filter == common::filtername::TS2Sorvex ? item : common::modUncName_GetUncPath(item);
+        if (name.size() > capacity)
+            return Refusal{lengthRefusal(QStringLiteral("The data file name ") + item, name, capacity), "lstTaskFiles"};
+        task.fileNames << name;
     }
+    return std::nullopt;
+}
+
+BuildOutcome refused(BuildOutcome out, const Refusal& refusal) {
+    out.refusal = refusal.text;
+    out.field = QString::fromLatin1(refusal.field);
+    return out;
+}
+
+}  // namespace
+
+BuildOutcome buildTaskRows(const TaskEditorState& s, const RowSources& src) {
+    BuildOutcome out;
+    BuiltTask& task = out.task;
+    takeOwnerAndOrigin(s, src, task.row);
+    if (const Step no = takeFollowUpChoice(s, task.row)) return refused(out, *no);
+    if (const Step no = takeImportFilter(s, src, task.row)) return refused(out, *no);
+    if (const Step no = takeFlagsAndPriority(s, task.row)) return refused(out, *no);
+    takeFolderAndSchedule(s, task);
+    if (const Step no = takeFollowUpScore(s, task.row)) return refused(out, *no);
+    takeTextsAndActions(s, task);
+    if (const Step no = checkTextLengths(task.row)) return refused(out, *no);
+    if (const Step no = takeFileNames(s, src, task)) return refused(out, *no);
     return out;
 }
 

@@ -43,6 +43,7 @@ struct BuiltTask {
 struct BuildOutcome {
     BuiltTask task;
     QString refusal;  // empty: every value fits; else the message naming the field
+    QString field;    // the object name of the control at fault, when one is
     bool ok() const { return refusal.isEmpty(); }
 };
 

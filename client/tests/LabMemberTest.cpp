@@ -9,8 +9,11 @@
 #include "client/StartupSequence.h"
 #include "client/frmMain.h"
 #include "clientcommon/forms/DesktopLauncher.h"
+#include "common/ServiceCommands.h"
 #include "platform/ProgramFolder.h"
 #include "platform/testsupport/TestSupport.h"
+
+#include <QLabel>
 
 using namespace tavrel;
 
@@ -26,12 +29,11 @@ TEST(LabMember, IgnoreAndAResultClickRunNothingAnotherMemberPlanted) {
     if (!qEnvironmentVariableIsSet("TAVREL_LAB_MEMBER_TEST")) GTEST_SKIP() << "run by shared-folder-members-test.sh";
     ScriptedBoxes boxes;
     platform::MessageBoxHandler* previous = platform::setMessageBoxHandler(&boxes);
-    boxes.answers = {{"Choose Abort to to exit Sorvex Tavrel", platform::vbIgnore},
-                     {"Choose Abort to to exit Sorvex Tavrel", platform::vbAbort},
-                     {"Try to start it?", platform::vbNo}};
+    boxes.answers = {{"Choose Abort to to exit Sorvex Tavrel", platform::vbIgnore}};
     TrayMessageId = 0;
     serviceWaitTiming() = {50, 2000, {}};
     bool shown = false;
+    QString line;
     {
         frmMain window;
         StartupSequence startup(window);
@@ -40,12 +42,20 @@ TEST(LabMember, IgnoreAndAResultClickRunNothingAnotherMemberPlanted) {
         startup.setSystemTray([] { return true; });  // a tray would be there: the folder alone decides
         startup.setPreferencesDialog([](int) { PreferencesCancelled = true; });
         shown = startup.frmMain_Form_Load();
+        // With the lab's service down the member's client asks once and goes
+        // on: tasks can be edited, and the refresh asks nothing more.
+        if (shown) window.frmMain_RefreshStatus();
+        line = window.lblServiceState->text();
         if (shown) window.frmMain_Form_Unload();
     }
-    EXPECT_FALSE(shown) << "Ignore started the service on this member's desktop\n" << boxes.all().toStdString();
-    EXPECT_TRUE(boxes.saw("The program folder " + platform::resolveProgramFolder() + " is shared with other accounts"))
-        << boxes.all().toStdString();
+    EXPECT_TRUE(shown) << "the client did not open without the service\n" << boxes.all().toStdString();
+    EXPECT_EQ(boxes.texts.filter("Choose Abort to to exit Sorvex Tavrel").size(), 1) << boxes.all().toStdString();
+    EXPECT_FALSE(boxes.saw("Try to start it?")) << boxes.all().toStdString();
     EXPECT_EQ(TrayMessageId, 0u);
+    EXPECT_TRUE(line.startsWith("Sorvex Tavrel Service is not running")) << line.toStdString();
+    EXPECT_TRUE(line.endsWith("An administrator starts it with: " +
+                              common::administratorStartCommand(testsupport::binPath("TavrelService"))))
+        << line.toStdString();
 
     // A click on a result where the desktop opens nothing: the planted ".html"
     // program is not run, the address is shown.

@@ -283,7 +283,8 @@ TEST_P(OverPages, ResultPagesAndProjectsGoToTheLaunchersWhichSayWhenTheyFail) {
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('\n').toStdString();
     emit window->pageStatus->quellmarkRequested(home.file("gone.qmp"));
     tavrel::setDesktopLauncher(before);
-    EXPECT_EQ(boxes.texts, QStringList{"Cannot launch Sorvex Quellmark (error code 2)"});
+    EXPECT_EQ(boxes.texts, QStringList{"Cannot launch Sorvex Quellmark (error code 2): the project file " +
+                                       home.file("gone.qmp") + " is not there"});
 }
 
 TEST_P(OverPages, ShowsWhatThePictureScriptAsks) {

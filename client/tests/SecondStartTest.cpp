@@ -120,7 +120,6 @@ TEST_F(SecondStartTest, APlantedOrDamagedLockNeverKeepsTheUserOut) {
     const QString channel = tavrel::clientInstanceChannel(home.path(), account);
     const QString lock = channel + ".lock";
     ASSERT_TRUE(QDir().mkpath(QFileInfo(lock).path()));
-    ::chmod(QFile::encodeName(QFileInfo(lock).path()).constData(), 0770);
     const struct {
         const char* what;
         std::function<bool()> plant;

@@ -13,7 +13,9 @@
 #include "platform/testsupport/PrivateDesktop.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QKeyEvent>
+#include <QUrl>
 #include <QLabel>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -131,11 +133,13 @@ TEST_F(Launchers, WithoutAnyProgramTheWarningShowsTheAddressAndWhatToInstall) {
     EXPECT_TRUE(boxes.texts[0].startsWith("No association found between *.html and a web browser (error code 31)"));
     EXPECT_TRUE(boxes.texts[0].contains("\n" + url + "\n")) << qPrintable(boxes.texts[0]);
     EXPECT_TRUE(boxes.texts[0].contains("Install xdg-utils"));
-    EXPECT_EQ(boxes.texts[1], "Cannot launch Sorvex Quellmark (error code 31)");
-    EXPECT_EQ(boxes.texts[2], "Cannot launch Sorvex Quellmark (error code 2)");
-    ASSERT_EQ(desktop.asked.size(), 3);
+    EXPECT_TRUE(boxes.texts[1].startsWith("Cannot launch Sorvex Quellmark (error code 31): no program opens \".rov\""))
+        << qPrintable(boxes.texts[1]);
+    EXPECT_EQ(boxes.texts[2], "Cannot launch Sorvex Quellmark (error code 2): the project file " +
+                                  home.file("missing.rov") + " is not there");
+    // A project is never handed to the desktop's opener.
+    ASSERT_EQ(desktop.asked.size(), 1);
     EXPECT_EQ(desktop.asked[0].toString(), url);
-    EXPECT_TRUE(desktop.asked[1].isLocalFile());
 }
 
 TEST_F(Launchers, TheAssociatedProgramsAreStartedWhenTheDesktopCannotOpen) {
@@ -192,6 +196,66 @@ TEST_F(Launchers, AProgramInSettingsOthersMayWriteNeverRunsTheUsersDesktopDoes) 
     EXPECT_EQ(testsupport::readFile(home.file("browser.txt")), (url + "\n").toUtf8());
     EXPECT_FALSE(QFile::exists(home.file("planted.txt")));
     QFile::setPermissions(home.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// The desktop's own launcher on a desktop with xdg-utils (stand-ins that
+// record what they were asked) but no browser: the opener would start and
+// open nothing, so it is not asked; the address is shown with why. A
+// Quellmark project never goes to the opener, which would open the text
+// file in a terminal editor, only to the program ".rov" files open with.
+TEST_F(Launchers, WithXdgUtilsButNoBrowserTheAddressIsShownWithWhyAndAProjectNeverGoesToAnEditor) {
+    testsupport::PrivateDesktop desktop;
+    testsupport::EnvGuard noBrowser{"BROWSER", std::nullopt};
+    const QString bin = home.file("bin");
+    QDir().mkpath(bin);
+    const QString asked = home.file("xdg-open.txt");
+    const auto script = [&](const QString& name, const QByteArray& body) {
+        testsupport::writeFile(bin + "/" + name, "#!/bin/sh\n" + body);
+        QFile::setPermissions(bin + "/" + name, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    script("xdg-open", "echo \"$1\" >> '" + asked.toUtf8() + "'\n");  // succeeds, as the real one starts
+    script("xdg-mime", "exit 0\n");                                    // names nothing
+    testsupport::EnvGuard path{"PATH", QFile::encodeName(bin) + ":/usr/bin:/bin"};
+    // Text files open in a terminal editor here.
+    desktop.list("config/mimeapps.list", "[Default Applications]\ntext/plain=vim.desktop\ntext/html=vim.desktop\n");
+    testsupport::writeFile(desktop.dir.filePath("data/applications/vim.desktop"),
+                           "[Desktop Entry]\nType=Application\nExec=vim %F\nTerminal=true\n");
+    associate(".html", "");
+    const QString url = "http://srv/cgi/master_results.pl?file=F1";
+    const QString help = QUrl::fromLocalFile(home.file("help/frmMain.html")).toString() + "#4164";
+    testsupport::writeFile(home.file("help/frmMain.html"), "<html></html>");
+    const QString project = home.file("run.rov");
+    testsupport::writeFile(project, "a project in text");
+
+    EXPECT_EQ(InvokeBrowser(url), platform::SE_ERR_NOASSOC);
+    EXPECT_EQ(InvokeBrowser(help), platform::SE_ERR_NOASSOC);
+    EXPECT_EQ(InvokeQuellmark(project), platform::SE_ERR_NOASSOC);
+    ASSERT_EQ(boxes.texts.size(), 3) << qPrintable(boxes.all());
+    EXPECT_TRUE(boxes.texts[0].contains("no program is set up on this desktop to open http addresses"))
+        << qPrintable(boxes.texts[0]);
+    EXPECT_TRUE(boxes.texts[0].contains("\n" + url + "\n")) << qPrintable(boxes.texts[0]);
+    EXPECT_TRUE(boxes.texts[1].contains("(vim.desktop) runs in a terminal")) << qPrintable(boxes.texts[1]);
+    EXPECT_TRUE(boxes.texts[1].contains("\n" + help + "\n")) << qPrintable(boxes.texts[1]);
+    EXPECT_TRUE(boxes.texts[2].contains("SorvexQuellmark.exe")) << qPrintable(boxes.texts[2]);
+    EXPECT_FALSE(QFile::exists(asked)) << testsupport::readFile(asked).toStdString();
+
+    // A browser set up for web addresses: the opener is asked, and says nothing.
+    const QString quellmark = home.file("quellmark.sh");
+    testsupport::writeFile(quellmark, ("#!/bin/sh\necho \"$1\" >> '" + home.file("quellmark.txt") + "'\n").toUtf8());
+    QFile::setPermissions(quellmark, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    desktop.entry("browser.desktop", quellmark.toUtf8() + " %u");
+    desktop.list("config/mimeapps.list", "[Default Applications]\nx-scheme-handler/http=browser.desktop\n"
+                                         "text/plain=vim.desktop\n");
+    associate(".rov", quellmark);
+    boxes.texts.clear();
+    EXPECT_GT(InvokeBrowser(url), 32);
+    EXPECT_GT(InvokeQuellmark(project), 32);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << qPrintable(boxes.all());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return testsupport::readFile(asked).endsWith('\n'); }, 20000));
+    EXPECT_EQ(QString::fromUtf8(testsupport::readFile(asked)), url + "\n") << "the project never went to the opener";
+    ASSERT_TRUE(testsupport::waitUntil([&] { return testsupport::readFile(home.file("quellmark.txt")).endsWith('\n'); },
+                                       20000));
+    EXPECT_EQ(QString::fromUtf8(testsupport::readFile(home.file("quellmark.txt"))), project + "\n");
 }
 
 TEST(Splash, ShowsTheVersionAndAnyKeyClosesIt) {

@@ -13,12 +13,18 @@
 #include "clientcommon/TaskDatabase.h"
 #include "clientcommon/forms/RequestWaitDialog.h"
 #include "platform/AdoRecordset.h"
+#include "common/ServiceCommands.h"
 #include "platform/RegistryApi.h"
+#include "platform/testsupport/PreviousRelease.h"
 #include "platform/testsupport/TestDatabase.h"
 #include "platform/testsupport/TestSupport.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSqlQuery>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -26,6 +32,7 @@
 #include <QTimer>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tavrel;
 
@@ -79,6 +86,20 @@ TEST_F(Startup, AWorkingSetupShowsTheWindowOnItsFirstTabWithTheRefreshRunning) {
     EXPECT_FALSE(QFileInfo::exists(home.file("Sorvex_Tavrel_Event_Log.csv")));
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(w->isVisible() && w->objectName() == "frmSplash");
+}
+
+// The window comes back on the tab it was closed on; a stored tab that no
+// longer exists gives the status tab.
+TEST_F(Startup, TheTabTheWindowWasClosedOnIsShownAgain) {
+    workingSetup();
+    ASSERT_TRUE(run()) << boxes.all().toStdString();
+    window->tabMain->setCurrentIndex(frmMain::TabTaskEditor);
+    window->close();
+    ASSERT_TRUE(run()) << boxes.all().toStdString();
+    EXPECT_EQ(window->tabMain->currentIndex(), frmMain::TabTaskEditor);
+    saveSetting("FormTab", "9");
+    ASSERT_TRUE(run()) << boxes.all().toStdString();
+    EXPECT_EQ(window->tabMain->currentIndex(), frmMain::TabStatus);
 }
 
 // In a program folder its group shares, the peak-list root the start-up
@@ -144,7 +165,7 @@ const FailureCase kFailures[] = {
          c.open(t.connectionString());
          c.execute("ALTER TABLE Sorvex_Tavrel_Tasks ADD COLUMN gkr_user_name TEXT");
      },
-     {2}, {"Cannot retrieve data from current task database.", "Error number 3E9", "Sorvex Ostrane"}},
+     {2}, {"Cannot retrieve data from current task database.", "(Error number 3E9)", "Sorvex Ostrane"}},
     {"NoParameterDocumentNoneCached", R"({"faults": [{"match": "get_params.pl", "status": 500}]})", {}, {0},
      {"Cannot retrieve search parameters from ", "You must enter a valid Sorvex server URL",
       "Cannot continue without search parameters from Sorvex server"}},
@@ -181,9 +202,12 @@ INSTANTIATE_TEST_SUITE_P(Branches, StartupFailure, ::testing::ValuesIn(kFailures
 TEST_F(Startup, AnOldDatabaseIsUpgradedWhenTheUserAgreesAndRefusedOtherwise) {
     workingSetup();
     {
+        // The table names of a very old release: only the copying upgrade takes them.
         platform::AdoConnection c;
         c.open(connectionString());
-        c.execute("ALTER TABLE Sorvex_Tavrel_Tasks DROP COLUMN filter_fields");
+        for (const char* table : {"Tasks", "Files", "Results"})
+            c.execute(QStringLiteral("ALTER TABLE Sorvex_Tavrel_%1 RENAME TO %2")
+                          .arg(table, QString(table) == "Tasks" ? "Task" : table));
     }
     boxes.answers = {{"must be updated", platform::vbCancel}};
     EXPECT_FALSE(run());
@@ -199,6 +223,22 @@ TEST_F(Startup, AnOldDatabaseIsUpgradedWhenTheUserAgreesAndRefusedOtherwise) {
     EXPECT_TRUE(TasksRecordset.hasField("filter_fields"));
 }
 
+// A database the previous release made lacks only what additions give it:
+// the client starts on it without a question, and it is current afterwards.
+TEST_F(Startup, ADatabaseOfThePreviousReleaseIsBroughtUpToDateWithoutAQuestion) {
+    workingSetup();
+    QFile::remove(home.file("TaskDB.mdb"));
+    platform::AdoConnection::createDatabase(connectionString());
+    {
+        platform::AdoConnection c;
+        c.open(connectionString());
+        testsupport::makePreviousReleaseTables(c);
+    }
+    ASSERT_TRUE(run()) << boxes.all().toStdString();
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.all().toStdString();
+    EXPECT_TRUE(TasksRecordset.hasField("status_note"));
+}
+
 TEST_F(Startup, AServerWithoutParametersButACachedCopyContinuesOffLine) {
     workingSetup(R"({"faults": [{"match": "get_params.pl", "status": 500}]})");
     testsupport::writeFile(home.file("server.dat"), "\"[DB]\r\nSwissProt\r\n\r\n[CLE]\r\nTrypsin\r\n\r\n[MODS]\r\n\"\r\n");
@@ -209,6 +249,53 @@ TEST_F(Startup, AServerWithoutParametersButACachedCopyContinuesOffLine) {
     EXPECT_TRUE(pages.isEmpty());
     // Off-line: the version is not asked.
     EXPECT_FALSE(sim.targets().join(' ').contains("create_task_id"));
+    EXPECT_TRUE(window->isVisible());
+}
+
+// A program folder on a disk that is full: the server answers, but its
+// parameters cannot be kept. That is said as such (the file and the system's
+// reason), once; start-up goes on with the server on-line (its version is
+// asked) and the copy kept before stays whole.
+TEST_F(Startup, AParameterCacheThatCannotBeWrittenIsSaidAsSuchAndStartUpGoesOnOnLine) {
+    if (::geteuid() != 0) GTEST_SKIP() << "making a small file system needs root";
+    QProcess mount;
+    mount.start("mount", {"-t", "tmpfs", "-o", "size=2m,mode=0700", "tmpfs", home.path()});
+    if (!mount.waitForFinished(10000) || mount.exitCode() != 0) GTEST_SKIP() << "tmpfs cannot be mounted here";
+    const auto unmount = qScopeGuard([&] {
+        window.reset();
+        common::ProgramTaskDatabase.close();
+        QProcess::execute("umount", {"-l", home.path()});
+    });
+    workingSetup();
+    ASSERT_TRUE(run()) << boxes.all().toStdString();  // an earlier run kept the parameters
+    window.reset();
+    common::ProgramTaskDatabase.close();
+    const QByteArray cached = testsupport::readFile(home.file("server.dat"));
+    ASSERT_FALSE(cached.isEmpty());
+    sim.clearLog();
+    // The database's side files exist before the disk fills, as a running lab's do.
+    platform::AdoConnection keptOpen;
+    keptOpen.open(connectionString());
+    QSqlQuery warm = keptOpen.query("SELECT COUNT(*) FROM Sorvex_Tavrel_Tasks");
+    ASSERT_TRUE(warm.next());
+    {
+        QFile filler(home.file("filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(64 * 1024, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    ASSERT_TRUE(run()) << boxes.all().toStdString();
+    ASSERT_EQ(boxes.texts.size(), 1) << boxes.all().toStdString();
+    EXPECT_TRUE(boxes.texts[0].startsWith("The search parameters of the Sorvex server could not be kept in " +
+                                          home.file("server.dat") + ": "))
+        << boxes.all().toStdString();
+    EXPECT_TRUE(boxes.texts[0].contains("No space left on device")) << boxes.all().toStdString();
+    EXPECT_FALSE(boxes.saw("Cannot retrieve search parameters"));
+    EXPECT_FALSE(boxes.saw("Continuing off-line"));
+    EXPECT_TRUE(sim.targets().join(' ').contains("create_task_id")) << "on-line: the version is asked";
+    EXPECT_FALSE(ServerVersion.isEmpty());
+    EXPECT_EQ(testsupport::readFile(home.file("server.dat")), cached) << "the copy kept before is whole";
     EXPECT_TRUE(window->isVisible());
 }
 
@@ -281,8 +368,10 @@ TEST_F(Startup, AServiceThatCannotStartOffersAbortRetryAndIgnore) {
 
 // Ignore would run the service, and so every task of the computer, as this
 // user: never in a folder other accounts write, and only where a tray can
-// hold it. Either refusal says why once and asks again.
-TEST_F(Startup, IgnoreRunsTheTrayServiceOnlyInAFolderOfTheUsersOwnWithATray) {
+// hold it. Where it may not, the question is asked once and Ignore goes on
+// without the service: the window opens, its status line names the command
+// that starts the service, and the refresh asks nothing more.
+TEST_F(Startup, IgnoreWhereTheTrayServiceMayNotRunGoesOnWithoutIt) {
     workingSetup();
     const QString ran = home.file("tray-ran");
     serviceProgram = home.file("tray.sh");
@@ -294,28 +383,29 @@ TEST_F(Startup, IgnoreRunsTheTrayServiceOnlyInAFolderOfTheUsersOwnWithATray) {
         const char* name;
         QFile::Permissions folder;
         bool tray;
-        QString refusal;
+        QString line;
     } cases[] = {
         {"a folder other accounts write", own | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther, true,
-         "The program folder " + home.path() + " is shared with other accounts, so the Sorvex Tavrel service is not "
-         "run on your desktop: it would run the tasks of every account as you.\r\nAn administrator starts the "
-         "service with:\r\n"},
-        {"no system tray", own, false, "No system tray is available on this desktop"},
+         "Sorvex Tavrel Service is not running: tasks run once it is started. An administrator starts it with: "},
+        {"no system tray", own, false,
+         "Sorvex Tavrel Service is not running: tasks run once it is started. Start it with: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::setPermissions(home.path(), c.folder);
         systemTray = c.tray;
         boxes.texts.clear();
-        boxes.answers = {{"Choose Abort to to exit Sorvex Tavrel", platform::vbIgnore},
-                         {"Choose Abort to to exit Sorvex Tavrel", platform::vbAbort},
-                         {"Try to start it?", platform::vbNo}};
+        boxes.answers = {{"Choose Abort to to exit Sorvex Tavrel", platform::vbIgnore}};
         TrayMessageId = 0;
-        EXPECT_FALSE(run({QString()})) << boxes.all().toStdString();
-        const QStringList asked = boxes.texts.filter("Choose Ignore to run");
-        EXPECT_EQ(asked.size(), 2) << boxes.all().toStdString();
-        EXPECT_EQ(boxes.texts.filter(c.refusal).size(), 1) << boxes.all().toStdString();
-        EXPECT_TRUE(boxes.texts.last().contains("Choose Abort")) << boxes.all().toStdString();
+        ASSERT_TRUE(run({QString()})) << boxes.all().toStdString();
+        window->frmMain_RefreshStatus();
+        const QStringList asked = boxes.texts.filter("Choose Abort to to exit Sorvex Tavrel");
+        ASSERT_EQ(asked.size(), 1) << boxes.all().toStdString();
+        EXPECT_TRUE(asked[0].endsWith("  Choose Ignore to go on without the service: tasks can be edited, and they run "
+                                      "once it is started"))
+            << qPrintable(asked[0]);
+        EXPECT_FALSE(boxes.saw("Try to start it?")) << boxes.all().toStdString();
+        EXPECT_EQ(window->lblServiceState->text(), c.line + common::administratorStartCommand(serviceProgram));
         EXPECT_EQ(TrayMessageId, 0u);
         EXPECT_FALSE(QFile::exists(ran)) << "the tray program was started";
         common::ProgramTaskDatabase.close();
@@ -400,7 +490,8 @@ TEST_F(Startup, TheDatabaseStepWaitsWithCancelAndSaysWhatToDo) {
         }
         ASSERT_EQ(boxes.texts.size(), 1) << boxes.all().toStdString();
         const QString& box = boxes.texts[0];
-        EXPECT_TRUE(box.startsWith("Problem connecting to task database.\r\n\r\nError number ")) << box.toStdString();
+        EXPECT_TRUE(box.startsWith("Problem connecting to task database.\r\n\r\nThe task database is "))
+            << box.toStdString();
         for (const QString& part : {QString("the PostgreSQL database tavrel on " + address + " as lab"),
                                     QString::fromLatin1(c.reason), QString("\"ADO connection\" of the Preferences"),
                                     QString("\"A shared task database on PostgreSQL\"")})

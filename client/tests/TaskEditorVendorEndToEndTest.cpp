@@ -160,7 +160,9 @@ TEST_P(TaskEditorVendorEndToEnd, EveryFilterIsOfferedAndEachVendorTaskEndsWithIt
     EXPECT_EQ(results(static_cast<int>(listTask)), 3) << "liver_01 of each batch and liver_02";
     EXPECT_EQ(results(static_cast<int>(quellmarkTask)), 2);
     EXPECT_EQ(results(static_cast<int>(datasetTask)), 1);
-    EXPECT_EQ(hosttest::countContaining(log(), "qeldProcessingStatusError 77: Out of memory"), 1);
+    EXPECT_EQ(hosttest::countContaining(log(), "|qeldProcessingStatusError 77: Out of memory"), 1);
+    EXPECT_EQ(hosttest::countContaining(log(), "|1 of 3 files could not be converted: run.qmd: qeldProcessingStatusError 77"), 1)
+        << "the task says how many of its files failed";
 }
 
 TAVREL_ON_BOTH_ENGINES(TaskEditorVendorEndToEnd);

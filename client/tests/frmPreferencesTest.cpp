@@ -4,6 +4,7 @@
 #include "WaitWatch.h"
 
 #include "client/frmPreferences.h"
+#include "clientcommon/LoadPreferences.h"
 #include "clientcommon/HttpGet.h"
 #include "common/Password.h"
 #include "clientcommon/RequestWait.h"
@@ -26,6 +27,8 @@
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTimer>
+
+#include <unistd.h>
 
 using namespace tavrel;
 
@@ -271,6 +274,42 @@ TEST_F(Preferences, ASaveThatFailsHalfWayLeavesTheStoredValuesAsTheyWere) {
     EXPECT_TRUE(PreferencesCancelled);
 }
 
+// A settings hive that is damaged or too large to be one: the start-up's
+// message and Save's both name the file and what is wrong with it, and
+// nothing is written over it.
+TEST_F(Preferences, AHiveThatCannotBeReadIsNamedWithWhatIsWrong) {
+    const QString hive = home.file("registry.hive");
+    const QByteArray good = testsupport::readFile(hive);
+    struct Row {
+        const char* what;
+        std::function<void()> damage;
+        QString said;
+    } rows[] = {
+        {"bytes written into it", [&] { testsupport::writeFile(hive, good + "\x01\x02 not a line of a hive\n"); },
+         hive + " is damaged, "},
+        {"grown past any hive", [&] { ASSERT_EQ(::truncate(QFile::encodeName(hive).constData(), 64 << 20), 0); },
+         hive + ": cannot be read: "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        testsupport::writeFile(hive, good);
+        row.damage();
+        const QByteArray damaged = testsupport::readFile(hive);
+        boxes.texts.clear();
+        EXPECT_FALSE(modGlobal_LoadPreferences());
+        EXPECT_EQ(boxes.texts.filter(row.said).size(), 1) << boxes.all().toStdString();
+        frmPreferences dialog;
+        dialog.txtUrl->setText(sim.baseUrl());
+        boxes.texts.clear();
+        EXPECT_FALSE(dialog.frmPreferences_cmdSave_Click());
+        ASSERT_FALSE(boxes.texts.isEmpty());
+        EXPECT_TRUE(boxes.texts.last().startsWith("The preferences could not be saved: " + row.said))
+            << boxes.all().toStdString();
+        EXPECT_EQ(testsupport::readFile(hive), damaged) << "the hive was written over";
+    }
+    testsupport::writeFile(hive, good);
+}
+
 // "-debug": the service runs in the foreground, and the client neither stops
 // nor starts it; it says what the user does, at once, and goes on running.
 TEST_F(Preferences, UnderDebugAChangeAsksTheUserToRestartTheForegroundService) {
@@ -501,6 +540,35 @@ TEST_F(Preferences, TheConnectionStringBoxMasksItsPassword) {
     dialog.txtADOConnect->setText(dialog.txtADOConnect->text() + ";Mode=Read|Write");
     ASSERT_TRUE(dialog.frmPreferences_cmdSave_Click()) << boxes.all().toStdString();
     EXPECT_EQ(section().value("ADOConnect"), withPassword + ";Mode=Read|Write");
+}
+
+// "Change ..." starts from what the box shows, typed keys included, and OK
+// gives back every key the dialog does not show; the stored password stays
+// behind its mask.
+TEST_F(Preferences, ChangeStartsFromTheTypedConnectionStringAndKeepsItsOtherKeys) {
+    saveSetting("ADOConnect", "Provider=PostgreSQL;Data Source=db.lab:5432;Initial Catalog=tavrel;User ID=lab;"
+                              "Password=s3cret");
+    frmPreferences dialog;
+    const QString typed = dialog.txtADOConnect->text().replace("db.lab:5432", "db2.lab:5433") +
+                          ";sslmode=prefer;connect_timeout=5";
+    dialog.txtADOConnect->setText(typed);
+    QString hostShown, passwordShown;
+    QTimer::singleShot(0, [&] {
+        auto* link = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(link);
+        hostShown = link->findChild<QLineEdit*>("txtHost")->text();
+        passwordShown = link->findChild<QLineEdit*>("txtPassword")->text();
+        link->findChild<QLineEdit*>("txtUser")->setText("lab2");
+        link->accept();
+    });
+    dialog.frmPreferences_cmdADODialog_Click();
+    EXPECT_EQ(hostShown, "db2.lab:5433") << "the dialog opens on what the box shows";
+    EXPECT_EQ(passwordShown, "s3cret") << "the stored password, not its mask";
+    EXPECT_EQ(dialog.txtADOConnect->text(), "Provider=PostgreSQL;Data Source=db2.lab:5433;Initial Catalog=tavrel;"
+                                            "User ID=lab2;Password=***;sslmode=prefer;connect_timeout=5");
+    EXPECT_EQ(dialog.DialogConnectionString, "Provider=PostgreSQL;Data Source=db2.lab:5433;Initial Catalog=tavrel;"
+                                             "User ID=lab2;Password=s3cret;sslmode=prefer;connect_timeout=5");
+    EXPECT_FALSE(dialog.txtADOConnect->text().contains("s3cret"));
 }
 
 TEST_F(Preferences, ANewSearchServerLoginIsTriedInFullBeforeItIsStored) {

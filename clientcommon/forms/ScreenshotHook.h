@@ -1,7 +1,10 @@
 #pragma once
 // Pictures of a program's window for the README and for review
 // (scripts/screenshot.sh). Nothing happens unless TAVREL_SCREENSHOT is set.
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 
@@ -19,5 +22,26 @@ using ScreenshotView = std::function<QWidget*(const QString& what)>;
 // 0, or 1 when the picture could not be taken or written. On an X display the
 // picture comes from the screen, as the user sees it.
 void installScreenshotHook(QWidget* window, ScreenshotView show = {});
+
+// Under the screenshot script nobody answers a message or a dialog the
+// program shows before its window is up (a new program folder opens the
+// Preferences, a server that does not answer shows a box): while
+// TAVREL_SCREENSHOT is set and until stop(), one that stays up for a few
+// seconds ends the program at once with exit code 3, its title and text on
+// standard error, instead of leaving the script to wait for its time-out.
+class ScreenshotStartWatch {
+public:
+    ScreenshotStartWatch();
+    ScreenshotStartWatch(const ScreenshotStartWatch&) = delete;
+    ScreenshotStartWatch& operator=(const ScreenshotStartWatch&) = delete;
+    void stop() { timer_.stop(); }
+
+private:
+    void look();
+
+    QTimer timer_;
+    QPointer<QWidget> shown_;
+    QElapsedTimer since_;
+};
 
 }  // namespace tavrel

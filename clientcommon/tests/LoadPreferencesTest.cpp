@@ -147,8 +147,8 @@ TEST_F(LoadPreferences, ADatabaseThatDoesNotOpenGivesStatusTwoAfterTheServerStep
         const char* connection;
         const char* box;
     } cases[] = {
-        {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/nonexistent/TaskDB.mdb", "Error number 80004005\r\n\r\n"},
-        {"Provider=Other;Password=s3cret", "Error number E7A\r\n\r\nProvider cannot be found"},
+        {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/nonexistent/TaskDB.mdb", "\r\n(Error number 80004005)"},
+        {"Provider=Other;Password=s3cret", "Provider cannot be found"},
         {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"unclosed", "Invalid connection string"},
     };
     for (const auto& c : cases) {
@@ -159,7 +159,10 @@ TEST_F(LoadPreferences, ADatabaseThatDoesNotOpenGivesStatusTwoAfterTheServerStep
         EXPECT_FALSE(modGlobal_LoadPreferences());
         EXPECT_EQ(StartupStatus, 2);
         ASSERT_EQ(boxes.texts.size(), 1);
-        EXPECT_TRUE(boxes.texts[0].startsWith("Problem connecting to task database.\r\n\r\nError number "));
+        // Words first: the database and what to do, the engine's number last.
+        EXPECT_TRUE(boxes.texts[0].startsWith("Problem connecting to task database.\r\n\r\nThe task database is "))
+            << qPrintable(boxes.texts[0]);
+        EXPECT_TRUE(boxes.texts[0].endsWith(QLatin1Char(')'))) << qPrintable(boxes.texts[0]);
         EXPECT_TRUE(boxes.texts[0].contains(c.box)) << qPrintable(boxes.texts[0]);
         EXPECT_FALSE(boxes.texts[0].contains("s3cret"));
         EXPECT_EQ(ImportFilterDefaultOptions[common::FilterLcq], common::builtInImportFilterOptions(common::FilterLcq));

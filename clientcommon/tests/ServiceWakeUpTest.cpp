@@ -90,6 +90,23 @@ TEST_F(ServiceWakeUp, DebugClientNeedsNoWakeUp) {
     EXPECT_TRUE(boxes.texts.isEmpty());
 }
 
+// In a folder that other accounts share the service is the lab's: the
+// notice says so, and what to ask the administrator, never to stop it and
+// run it on the desktop.
+TEST_F(ServiceWakeUp, TheQuantitationNoticeInASharedFolderSaysWhoseServiceItIs) {
+    QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                           QFile::WriteOther | QFile::ExeOther);
+    tavrel::QuellmarkQuantitationNotice = true;
+    EXPECT_FALSE(tavrel::modGlobal_NotifyService(false));
+    QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_EQ(boxes.texts.size(), 2);
+    EXPECT_FALSE(boxes.texts[0].contains("on the desktop. Exit Tavrel")) << qPrintable(boxes.texts[0]);
+    EXPECT_TRUE(boxes.texts[0].contains("the Sorvex Tavrel service runs under its own account")) << qPrintable(boxes.texts[0]);
+    EXPECT_TRUE(boxes.texts[0].endsWith("ask your administrator to start it:\r\n" +
+                                        common::administratorStartCommand(common::serviceProgramBesideThis())))
+        << qPrintable(boxes.texts[0]);
+}
+
 TEST_F(ServiceWakeUp, ServiceWakeUpThroughTheControlManager) {
     // Not registered: the open fails with 1060; the notice comes first, once.
     tavrel::QuellmarkQuantitationNotice = true;
@@ -162,7 +179,7 @@ TEST_F(ServiceWakeUp, ARefusedStartNamesTheUnitAndThePlantedImageNeverRuns) {
         // The README's words and command for a computer without systemd.
         {"no systemd", "System has not been booted with systemd as init system (PID 1). Can't operate.", 1, true,
          "Failed to start Sorvex Tavrel Service: no service manager (systemd) runs on this computer (50)\r\nWhere "
-         "systemd does not run, the service is started by hand as its user:\r\n" +
+         "systemd does not run, the service is started by hand as its user:\r\nTAVREL_HOME=" + home.path() + " " +
              common::serviceProgramBesideThis() + " -debug"},
     };
     for (const Case& c : cases) {

@@ -3,7 +3,15 @@
 #include "clientcommon/TaskDbSchema.h"
 #include "common/TaskDbTables.h"
 #include "platform/AdoErrors.h"
+#include "common/TaskDbUpgrade.h"
 #include "common/tests/TaskDbFixture.h"
+#include "platform/OleDbConnectionString.h"
+#include "platform/testsupport/PreviousRelease.h"
+
+#include <QCoreApplication>
+
+#include <optional>
+#include <thread>
 
 #include <QDateTime>
 
@@ -35,31 +43,101 @@ TEST_P(TaskDbCheck, OstraneDatabaseIsRefused) {
     EXPECT_EQ(boxes.texts[0],
               "Cannot retrieve data from current task database.\r\n"
               "Modify the connection settings or create a new database.\r\n\r\n"
-              "Error number 3E9\r\n\r\n"
-              "A standard Tavrel client is not permitted to connect to a Sorvex Ostrane database");
+              "A standard Tavrel client is not permitted to connect to a Sorvex Ostrane database\r\n"
+              "(Error number 3E9)");
 }
 
-TEST_P(TaskDbCheck, MissingColumnIsUpgradedOnFilesAndReferredToTheScriptElsewhere) {
-    oldLayoutB();
-    if (fileDatabase()) {
-        EXPECT_EQ(check(), TaskDbCheckResult::Ready);
-        ASSERT_EQ(boxes.texts.size(), 1);
-        EXPECT_EQ(boxes.styles[0], platform::vbOKCancel);
-        EXPECT_TRUE(boxes.texts[0].startsWith("Task database is from an earlier version of Sorvex Tavrel and must be "
-                                              "updated.\r\nIf the database contains valuable information"));
-        EXPECT_EQ(tavrel::taskDatabaseLayoutCode(c), 0);
-    } else {
-        boxes.answers = {platform::vbCancel};
-        EXPECT_EQ(check(), TaskDbCheckResult::EndClient);
-        ASSERT_EQ(boxes.texts.size(), 1);
-        EXPECT_EQ(boxes.styles[0], platform::vbRetryCancel);
-        EXPECT_TRUE(boxes.texts[0].startsWith("The Sorvex Tavrel task database requires updating."));
-        // The connection is named, its password never shown.
-        EXPECT_TRUE(boxes.texts[0].endsWith(" using the SQL script for " + common::maskSecrets(db->connectionString())))
-            << boxes.texts[0].toStdString();
-        boxes.answers = {platform::vbRetry};
-        EXPECT_EQ(check(), TaskDbCheckResult::ShowConnectionSettings);
-    }
+// A database the previous release made, with its rows: every column the
+// definitions name and it lacks is added, narrow path columns are widened,
+// without a question and without touching a row, on both engines.
+TEST_P(TaskDbCheck, AnOlderDatabaseIsBroughtUpToDateByAdditionsAlone) {
+    testsupport::makePreviousReleaseTables(c);
+    const QString longPath = "/data/" + QString(300, 'p') + ".qpl";
+    testsupport::insertRow(c, common::kTasksTable,
+                           {{"task_UID", 1}, {"task_label", "Old"}, {"parameter_set", "/p.par"},
+                            {"schedule_type", "now"}, {"start_time", QDateTime(QDate(2024, 1, 2), QTime(3, 4))},
+                            {"task_status", "completed"}});
+    ASSERT_EQ(errorNumberOf([&] { tavrel::taskDatabaseLayoutCode(c); }), platform::adoerr::ItemNotFound);
+
+    EXPECT_EQ(check(), TaskDbCheckResult::Ready);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << qPrintable(boxes.texts.join('\n'));
+    EXPECT_EQ(tavrel::taskDatabaseLayoutCode(c), 0);
+    EXPECT_EQ(count(common::kTasksTable), 1);
+    // Paths are kept whole on the server too, which kept them at 255 before.
+    testsupport::insertRow(c, common::kFilesTable,
+                           {{"file_number", 1}, {"task_UID", 1}, {"file_name", longPath},
+                            {"next_action", QDateTime(QDate(2024, 1, 2), QTime(3, 4))}});
+    QSqlQuery q = c.query("SELECT file_name FROM Sorvex_Tavrel_Files");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), longPath);
+    // A second program on the upgraded database finds nothing left to do.
+    EXPECT_TRUE(common::upgradeTaskDatabase(c).changes.isEmpty());
+}
+
+// A server database whose tables another role owns cannot be altered by
+// this user: it is found lacking and referred to the SQL script as before,
+// and the statements its owner can run are named.
+TEST_P(TaskDbCheck, AnOlderServerDatabaseThisUserCannotAlterIsReferredToItsOwner) {
+    if (fileDatabase()) GTEST_SKIP() << "a file has no owner but its file's";
+    const QString role = QStringLiteral("tavrel_lab_%1").arg(QCoreApplication::applicationPid());
+    c.execute("CREATE ROLE " + role + " LOGIN");
+    struct DropRole {
+        platform::AdoConnection& c;
+        QString role;
+        ~DropRole() {
+            try {
+                c.execute("DROP OWNED BY " + role);
+                c.execute("DROP ROLE " + role);
+            } catch (const platform::Error&) {
+            }
+        }
+    } dropRole{c, role};
+    testsupport::makePreviousReleaseTables(c);
+    for (const auto& table : common::taskDbTables())
+        if (c.tableExists(table.name)) c.execute("GRANT ALL ON " + table.name + " TO " + role);
+    auto cs = platform::OleDbConnectionString::parse(db->connectionString());
+    cs.setValue("User ID", role);
+    platform::AdoConnection lab;
+    lab.open(cs.toString());
+
+    const common::TaskDbUpgrade up = common::upgradeTaskDatabase(lab);
+    ASSERT_TRUE(up.failure.has_value());
+    EXPECT_TRUE(up.changes.isEmpty());
+    EXPECT_TRUE(up.wanted.join(' ').contains("ALTER TABLE Sorvex_Tavrel_Tasks ADD COLUMN status_note TEXT;"))
+        << qPrintable(up.wanted.join(' '));
+    EXPECT_TRUE(up.wanted.join(' ').contains("ALTER TABLE Sorvex_Tavrel_Files ALTER COLUMN file_name TYPE TEXT;"));
+
+    boxes.answers = {platform::vbCancel};
+    EXPECT_EQ(tavrel::modGlobal_CheckTaskDatabase(lab, "me", "HERE"), TaskDbCheckResult::EndClient);
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_EQ(boxes.styles[0], platform::vbRetryCancel);
+    EXPECT_TRUE(boxes.texts[0].startsWith("The Sorvex Tavrel task database requires updating."));
+    // The connection is named, its password never shown.
+    EXPECT_TRUE(boxes.texts[0].endsWith(" using the SQL script for " + common::maskSecrets(lab.connectionString())))
+        << boxes.texts[0].toStdString();
+
+    // Once the owner has run them, the lab's client goes on.
+    for (const QString& statement : up.wanted) c.execute(statement.chopped(1));
+    EXPECT_EQ(tavrel::modGlobal_CheckTaskDatabase(lab, "me", "HERE"), TaskDbCheckResult::Ready);
+}
+
+// Two programs that start on an older database at once: each addition is
+// made once, by one of them, and neither fails.
+TEST_P(TaskDbCheck, TwoProgramsUpgradingAtOnceBothGoOn) {
+    testsupport::makePreviousReleaseTables(c);
+    std::optional<common::TaskDbUpgrade> there;
+    std::thread other([&] {
+        platform::AdoConnection o;
+        o.open(db->connectionString());
+        there = common::upgradeTaskDatabase(o);
+    });
+    const common::TaskDbUpgrade here = common::upgradeTaskDatabase(c);
+    other.join();
+    ASSERT_TRUE(there.has_value());
+    EXPECT_FALSE(here.failure.has_value()) << qPrintable(here.failure ? here.failure->description() : "");
+    EXPECT_FALSE(there->failure.has_value()) << qPrintable(there->failure ? there->failure->description() : "");
+    EXPECT_EQ((here.changes + there->changes).count("added the column status_note to Sorvex_Tavrel_Tasks"), 1);
+    EXPECT_EQ(tavrel::taskDatabaseLayoutCode(c), 0);
 }
 
 TEST_P(TaskDbCheck, NotNullWaitFlagIsOldOnEveryEngine) {

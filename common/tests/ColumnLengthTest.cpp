@@ -19,7 +19,6 @@ TEST(ColumnLength, CutsToTheDeclaredLengthOfTheColumn) {
         {common::kFilesTable, "file_comment", 255},
         {common::kFilesTable, "sorvex_task_id", 32},
         {common::kResultsTable, "title_text", 255},
-        {common::kResultsTable, "input_data_file", 255},
         {common::kTasksTable, "action_response", 255},
         {common::kTasksTable, "schedule_type", 20},
     };
@@ -31,8 +30,14 @@ TEST(ColumnLength, CutsToTheDeclaredLengthOfTheColumn) {
         EXPECT_EQ(common::fitColumn(c.table, column, longText), longText.left(c.length));
         EXPECT_EQ(common::fitColumn(c.table, column, QStringLiteral("short")), "short");
     }
-    // Long-text and number columns have no length to cut to.
-    EXPECT_EQ(common::fitColumn(common::kFilesTable, QStringLiteral("intermediate"), longText), longText);
+    // Long-text and number columns have no length to cut to; paths are long text.
+    for (const auto& [table, column] : {std::pair{common::kFilesTable, "intermediate"},
+                                        {common::kFilesTable, "file_name"}, {common::kFilesTable, "peak_list"},
+                                        {common::kResultsTable, "input_data_file"},
+                                        {common::kResultsTable, "result_url"},
+                                        {common::kTasksTable, "parameter_set"},
+                                        {common::kTasksTable, "monitor_directory"}})
+        EXPECT_EQ(common::fitColumn(table, QString::fromLatin1(column), longText), longText) << column;
     EXPECT_EQ(common::columnLength(common::kTasksTable, QStringLiteral("fu_score")), std::numeric_limits<int>::max());
 }
 

@@ -58,12 +58,13 @@ TEST_P(TaskRows, NullColumnsReadAsNothingAndValuesAsStored) {
                 {"action_request", common::word(common::Request::Run)},
                 {"filter_fields", QString(300, 'k')}});
     const common::TaskRow bare = common::readTaskRow(row(common::kTasksTable, "task_UID", 1));
-    EXPECT_EQ(bare.task_UID, 1);
+    EXPECT_EQ(bare.uID, 1);
     EXPECT_EQ(bare.task_label, "Label, with comma");
     EXPECT_EQ(bare.schedule_type, "monitor");
     EXPECT_EQ(bare.start_time, kStart);
-    EXPECT_FALSE(bare.follow_up || bare.fu_number || bare.fu_interval || bare.import_filter || bare.sorvex_user_id ||
-                 bare.action_request || bare.action_response || bare.monitor_directory || bare.pre_task_wait);
+    // The settings' other Null columns read as the values a task runs with (TaskSettingsTest.cpp).
+    EXPECT_FALSE(bare.sorvex_user_id || bare.action_request || bare.action_response || bare.user_name ||
+                 bare.computer_name);
 
     const common::TaskRow full = common::readTaskRow(row(common::kTasksTable, "task_UID", 2));
     EXPECT_EQ(full.follow_up, qint16(1));
@@ -73,6 +74,37 @@ TEST_P(TaskRows, NullColumnsReadAsNothingAndValuesAsStored) {
     EXPECT_EQ(full.sorvex_user_id, 7);
     EXPECT_EQ(full.action_request, "Run");
     EXPECT_EQ(full.filter_fields, QString(300, 'k'));
+}
+
+// Run stores Null where a task has none: no folder to watch, no option
+// string, no owner, a stage without a command (its flags with it).
+TEST_P(TaskRows, WhatATaskLeavesEmptyIsStoredNull) {
+    common::TaskRow r;
+    r.task_label = "Label";
+    r.parameter_set = "\\\\PC\\share\\a.par";
+    r.schedule_type = common::word(common::ScheduleType::Now);
+    r.start_time = kStart;
+    r.task_status = common::word(common::TaskStatus::New);
+    r.stage(common::TaskStageId::PreTask) = {"backup.sh", 0, 1};
+    r.stage(common::TaskStageId::PostTask) = {"", 1, 1};
+    AdoRecordset rs;
+    rs.openTable(c, common::kTasksTable);
+    rs.addNew();
+    common::assignNewTaskRow(rs, r);
+    rs.setValue("task_UID", 1);
+    rs.update();
+
+    const AdoRecordset stored = row(common::kTasksTable, "task_UID", 1);
+    for (const char* column : {"monitor_directory", "filter_options", "filter_fields", "sorvex_user_id",
+                               "post_task_command", "post_task_wait", "post_task_halt", "pre_search_command",
+                               "pre_search_wait", "action_request", "action_response"})
+        EXPECT_TRUE(stored.value(column).isNull()) << column;
+    EXPECT_EQ(stored.value("pre_task_command").toString(), "backup.sh");
+    EXPECT_FALSE(stored.value("pre_task_wait").isNull());
+    EXPECT_EQ(stored.value("pre_task_wait").toInt(), 0);
+    EXPECT_EQ(stored.value("pre_task_halt").toInt(), 1);
+    EXPECT_FALSE(stored.value("fu_number").isNull());  // what the value holds, not what Null would read as
+    EXPECT_EQ(stored.value("fu_number").toInt(), 0);
 }
 
 TEST_P(TaskRows, ARequiredNullOrAnOversizedNumberIsAnErrorNamingTheColumn) {

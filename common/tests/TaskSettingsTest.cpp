@@ -1,26 +1,52 @@
-#include "common/TaskSettings.h"
+// A stored task row read as the settings a task runs with, and written by the
+// same list of columns.
+#include "common/TaskRow.h"
 
+#include "clientcommon/TaskDbSchema.h"
 #include "common/TaskVocabulary.h"
+#include "platform/AdoRecordset.h"
+#include "TaskDbFixture.h"
 
-#include <gtest/gtest.h>
+using namespace taskdbtest;
+using platform::AdoRecordset;
 
 namespace {
 
-common::TaskRow bareRow() {
-    common::TaskRow r;
-    r.task_UID = 12;
-    r.task_label = QStringLiteral("Nightly");
-    r.parameter_set = QStringLiteral("\\\\PC\\share\\a.par");
-    r.schedule_type = common::word(common::ScheduleType::Monitor);
-    r.start_time = QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9));
-    r.task_status = common::word(common::TaskStatus::New);
-    return r;
-}
+class TaskSettingsRows : public TaskDbTest {
+protected:
+    void SetUp() override {
+        TaskDbTest::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_TRUE(tavrel::modGlobal_CreateTaskDatabase(c));
+    }
+    // Task 12 with only its required columns and the ones given.
+    void addTask(const QList<QPair<QString, QVariant>>& more = {}) {
+        AdoRecordset rs;
+        rs.openTable(c, common::kTasksTable);
+        rs.addNew();
+        rs.setValue("task_UID", 12);
+        rs.setValue("task_label", "Nightly");
+        rs.setValue("parameter_set", "\\\\PC\\share\\a.par");
+        rs.setValue("schedule_type", common::word(common::ScheduleType::Monitor));
+        rs.setValue("start_time", QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
+        rs.setValue("task_status", common::word(common::TaskStatus::New));
+        for (const auto& [name, value] : more) rs.setValue(name, value);
+        rs.update();
+    }
+    AdoRecordset stored() {
+        AdoRecordset rs;
+        rs.openQuery(c, "SELECT * FROM Sorvex_Tavrel_Tasks WHERE task_UID = ?", {12});
+        return rs;
+    }
+    // As the service runs it.
+    common::TaskSettings read() { return common::serviceFlags(common::readTaskRow(stored())); }
+};
 
 }  // namespace
 
-TEST(TaskSettings, NullColumnsTakeTheValuesATaskRunsWith) {
-    const common::TaskSettings s = common::taskSettingsOf(bareRow());
+TEST_P(TaskSettingsRows, NullColumnsTakeTheValuesATaskRunsWith) {
+    addTask();
+    const common::TaskSettings s = read();
     EXPECT_EQ(s.uID, 12);
     EXPECT_EQ(s.task_label, "Nightly");
     EXPECT_EQ(s.parameter_set, "\\\\PC\\share\\a.par");
@@ -44,20 +70,19 @@ TEST(TaskSettings, NullColumnsTakeTheValuesATaskRunsWith) {
     for (const common::TaskStage& stage : s.stages) EXPECT_EQ(stage, common::TaskStage{});
 }
 
-TEST(TaskSettings, StoredValuesAreKeptAndEveryNonZeroFlagIsSet) {
-    common::TaskRow r = bareRow();
-    r.follow_up = 2;  // a choice, not a flag
-    r.search_priority = -5;
-    r.fu_number = 59;
-    r.fu_interval = common::word(common::FollowUpInterval::Months);
-    r.sorvex_user_id = 7;
-    r.monitor_filename = QStringLiteral("*.SPL");
-    r.new_files_only = 1;
-    r.sub_directories = -1;
-    r.fu_repeat = 2;
-    r.fu_move = 0;
-    r.auto_print = 1;
-    const common::TaskSettings s = common::taskSettingsOf(r);
+TEST_P(TaskSettingsRows, StoredValuesAreKeptAndEveryNonZeroFlagIsSet) {
+    addTask({{"follow_up", 2},  // a choice, not a flag
+             {"search_priority", -5},
+             {"fu_number", 59},
+             {"fu_interval", common::word(common::FollowUpInterval::Months)},
+             {"sorvex_user_id", 7},
+             {"monitor_filename", "*.SPL"},
+             {"new_files_only", 1},
+             {"sub_directories", -1},
+             {"fu_repeat", 2},
+             {"fu_move", 0},
+             {"auto_print", 1}});
+    const common::TaskSettings s = read();
     EXPECT_EQ(s.follow_up, 2);
     EXPECT_EQ(s.search_priority, -5);
     EXPECT_EQ(s.fu_number, 59);
@@ -71,44 +96,55 @@ TEST(TaskSettings, StoredValuesAreKeptAndEveryNonZeroFlagIsSet) {
     EXPECT_EQ(s.auto_print, common::kFlagSet);
 }
 
-// Each stage reads its own three columns, and the stage list writes them: a
-// swapped pair would run one stage's command at another's moment.
-TEST(TaskSettings, EachStageHasItsOwnColumns) {
+// Each stage reads its own three columns, and the writer stores them there:
+// a swapped pair would run one stage's command at another's moment.
+TEST_P(TaskSettingsRows, EachStageHasItsOwnColumns) {
     const struct {
         common::TaskStageId id;
         const char* command;
         qint16 wait, halt;
-        std::optional<QString> common::TaskRow::*commandColumn;
-        std::optional<qint16> common::TaskRow::*waitColumn;
-        std::optional<qint16> common::TaskRow::*haltColumn;
+        const char* prefix;
     } stages[] = {
-        {common::TaskStageId::PreTask, "before.sh", 1, 0, &common::TaskRow::pre_task_command,
-         &common::TaskRow::pre_task_wait, &common::TaskRow::pre_task_halt},
-        {common::TaskStageId::PreSearch, "each.sh <file>", 0, 1, &common::TaskRow::pre_search_command,
-         &common::TaskRow::pre_search_wait, &common::TaskRow::pre_search_halt},
-        {common::TaskStageId::PostSearch, "after.sh <result>", 1, 1, &common::TaskRow::post_search_command,
-         &common::TaskRow::post_search_wait, &common::TaskRow::post_search_halt},
-        {common::TaskStageId::PostTask, "done.sh", 0, 0, &common::TaskRow::post_task_command,
-         &common::TaskRow::post_task_wait, &common::TaskRow::post_task_halt},
+        {common::TaskStageId::PreTask, "before.sh", 1, 0, "pre_task"},
+        {common::TaskStageId::PreSearch, "each.sh <file>", 0, 1, "pre_search"},
+        {common::TaskStageId::PostSearch, "after.sh <result>", 1, 1, "post_search"},
+        {common::TaskStageId::PostTask, "done.sh", 0, 0, "post_task"},
     };
     ASSERT_EQ(std::size(stages), common::kTaskStageCount);
+    const auto columnOf = [](const char* prefix, const char* part) { return QString::fromLatin1(prefix) + part; };
 
-    common::TaskRow r = bareRow();
-    for (const auto& st : stages) {
-        const common::TaskStageColumns c = common::stageColumns(r, st.id);
-        c.command = QString::fromLatin1(st.command);
-        c.wait = st.wait;
-        c.halt = st.halt;
-    }
-    const common::TaskSettings s = common::taskSettingsOf(r);
+    QList<QPair<QString, QVariant>> columns;
+    for (const auto& st : stages)
+        columns << QPair<QString, QVariant>{columnOf(st.prefix, "_command"), st.command}
+                << QPair<QString, QVariant>{columnOf(st.prefix, "_wait"), st.wait}
+                << QPair<QString, QVariant>{columnOf(st.prefix, "_halt"), st.halt};
+    addTask(columns);
+    const common::TaskRow row = common::readTaskRow(stored());
+    const common::TaskSettings held = common::serviceFlags(row);
     for (const auto& st : stages) {
         SCOPED_TRACE(st.command);
-        EXPECT_EQ(r.*st.commandColumn, QString::fromLatin1(st.command));
-        EXPECT_EQ(r.*st.waitColumn, st.wait);
-        EXPECT_EQ(r.*st.haltColumn, st.halt);
-        const common::TaskStage& stage = s.stage(st.id);
+        const common::TaskStage& stage = held.stage(st.id);
         EXPECT_EQ(stage.command, QString::fromLatin1(st.command));
         EXPECT_EQ(stage.wait, st.wait ? common::kFlagSet : common::kFlagClear);
         EXPECT_EQ(stage.halt, st.halt ? common::kFlagSet : common::kFlagClear);
+        EXPECT_EQ(common::stageCommandColumn(st.id), columnOf(st.prefix, "_command"));
+    }
+
+    // Written back as a new row, each stage lands in its own columns.
+    c.execute("DELETE FROM Sorvex_Tavrel_Tasks");
+    AdoRecordset rs;
+    rs.openTable(c, common::kTasksTable);
+    rs.addNew();
+    common::assignNewTaskRow(rs, row);
+    rs.setValue("task_UID", 12);
+    rs.update();
+    const AdoRecordset written = stored();
+    for (const auto& st : stages) {
+        SCOPED_TRACE(st.command);
+        EXPECT_EQ(written.value(columnOf(st.prefix, "_command")).toString(), QString::fromLatin1(st.command));
+        EXPECT_EQ(written.value(columnOf(st.prefix, "_wait")).toInt(), st.wait);
+        EXPECT_EQ(written.value(columnOf(st.prefix, "_halt")).toInt(), st.halt);
     }
 }
+
+TAVREL_ON_BOTH_ENGINES(TaskSettingsRows);

@@ -94,3 +94,40 @@ TEST(TaskVocabulary, RefusalsAreNumberedAsTheServiceAnswers) {
     EXPECT_EQ(common::refusal(9016), "Error 9016: TS2Sorvex not found or not operational");
     for (int none : {8999, 9006, 9017, 0}) EXPECT_TRUE(common::refusal(none).isEmpty()) << none;
 }
+
+// The follower named in fu_task is read one way by the editor's checks and
+// the service's: the key before the first blank, the label after it.
+TEST(TaskVocabulary, AFollowUpTaskTextNamesItsTaskByTheKeyBeforeTheFirstBlank) {
+    struct Case {
+        const char* text;
+        bool parsed;
+        std::optional<qint32> uid;
+        const char* label;
+    } cases[] = {
+        {"7 Follower", true, 7, "Follower"},
+        {"12 Two words ", true, 12, "Two words "},
+        {"0 Label", true, 0, "Label"},  // a key no task has: the caller says so
+        {"007 x", true, 7, "x"},
+        {"7 ", true, 7, ""},
+        {"12abc x", true, std::nullopt, "x"},       // a form, but no whole number
+        {"99999999999 x", true, std::nullopt, "x"},  // beyond a key
+        {"--- None ---", false, std::nullopt, ""},
+        {"x 12", false, std::nullopt, ""},
+        {"12", false, std::nullopt, ""},
+        {" 12 x", false, std::nullopt, ""},
+        {"", false, std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto parts = common::parseFollowUpTaskText(QString::fromLatin1(c.text));
+        ASSERT_EQ(parts.has_value(), c.parsed);
+        if (!parts) continue;
+        EXPECT_EQ(parts->uid, c.uid);
+        EXPECT_EQ(parts->label, QString::fromLatin1(c.label));
+    }
+    // What the editor's list offers reads back as the task it names.
+    const auto offered = common::parseFollowUpTaskText(common::followUpTaskText(42, QStringLiteral("Liver 2")));
+    ASSERT_TRUE(offered);
+    EXPECT_EQ(offered->uid, 42);
+    EXPECT_EQ(offered->label, QStringLiteral("Liver 2"));
+}

@@ -2,9 +2,13 @@
 #include "JobTestFixture.h"
 
 #include "platform/InetWait.h"
+#include "platform/UniqueFd.h"
 #include "service/HttpGet.h"
 
 #include <QTcpServer>
+
+#include <fcntl.h>
+#include <sys/file.h>
 
 namespace jobtest {
 
@@ -236,6 +240,37 @@ TEST_F(JobEngineTest, MissingBatchFileIsRetiredAndTheNextOneTaken) {
     job->Take_Action();
     EXPECT_EQ(search->submitted, QStringList{home.file(QStringLiteral("data/c.pkl"))});
     EXPECT_EQ(eventLog().count(u" does not exist or is empty"), 2);
+}
+
+// Two files of the list are still being written, each under its writer's
+// lock (flock; an open-file write lock as fcntl takes it): they are neither
+// searched half-written nor retired as missing, but taken once let go.
+TEST_F(JobEngineTest, ABatchFileUnderAWritersLockWaitsForItsWriter) {
+    addTask(1, QStringLiteral("now"));
+    const QString flocked = peakListFile("flocked.pkl"), fcntlLocked = peakListFile("fcntl.pkl");
+    addFile(1, 1, flocked, now.addSecs(-2));
+    addFile(2, 1, fcntlLocked, now.addSecs(-1));
+    addFile(3, 1, peakListFile("free.pkl"), now);
+    platform::UniqueFd first(::open(QFile::encodeName(flocked).constData(), O_RDWR | O_CLOEXEC));
+    platform::UniqueFd second(::open(QFile::encodeName(fcntlLocked).constData(), O_RDWR | O_CLOEXEC));
+    ASSERT_EQ(::flock(first.get(), LOCK_EX), 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(second.get(), F_OFD_SETLK, &lock), 0);
+
+    clsJob* job = startJob(1, QStringLiteral("now"));
+    for (int i = 0; i < 8; ++i, now = now.addSecs(5)) job->Take_Action();
+    EXPECT_EQ(search->submitted, QStringList{home.file(QStringLiteral("data/free.pkl"))});
+    EXPECT_EQ(eventLog().count(u"is held by another program that is still writing it"), 2) << "said once each";
+    EXPECT_EQ(eventLog().count(u"does not exist"), 0);
+    EXPECT_EQ(taskColumn(1, QStringLiteral("task_status")), u"running");
+
+    first.reset();
+    second.reset();
+    for (int i = 0; i < 20 && JobCollection.Item(QStringLiteral("T1")); ++i, now = now.addSecs(5)) job->Take_Action();
+    EXPECT_EQ(search->submitted.size(), 3) << qPrintable(eventLog());
+    EXPECT_EQ(taskColumn(1, QStringLiteral("task_status")), u"completed");
 }
 
 TEST_F(JobEngineTest, MissingParameterSetPausesTheTask) {

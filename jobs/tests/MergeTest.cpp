@@ -144,7 +144,7 @@ TEST_P(MergeOnBothEngines, ListsWithoutASpectrumMakeNoSearch) {
         testsupport::writeFile(home.file(QStringLiteral("data/p%1.qpl").arg(n)), "MASS=Monoisotopic\r\nCHARGE=2+\r\n");
     tickUntilGone();
     EXPECT_TRUE(search->submitted.isEmpty()) << "a list of no spectrum is no data";
-    EXPECT_EQ(taskColumn(1, QStringLiteral("task_status")), u"completed");
+    EXPECT_EQ(taskColumn(1, QStringLiteral("task_status")), u"cancelled") << "ended in error, not completed";
     EXPECT_EQ(mergeRows(), 1);
     EXPECT_TRUE(mergedRowDone());
     EXPECT_TRUE(eventLog().contains(u"holds no spectrum: no search is made")) << qPrintable(eventLog());

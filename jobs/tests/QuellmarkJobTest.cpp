@@ -11,6 +11,7 @@
 #include "tools/standins/QuellmarkFiles.h"
 
 #include <QCryptographicHash>
+#include <QRegularExpression>
 
 #include <QScopeGuard>
 
@@ -200,6 +201,34 @@ TEST_F(QuellmarkJob, ASingleSampleThatFailsIsAFileWithoutData) {
     EXPECT_EQ(fileColumn(1, "next_action").toDateTime(), jetZeroDate()) << "retired, not tried again forever";
     EXPECT_EQ(taskColumn(1, "task_status"), "running");
     EXPECT_TRUE(search->submitted.isEmpty());
+}
+
+// A processing-options file that is not set, or not there, is named in the
+// log: never "File not found: " and nothing after it.
+TEST_F(QuellmarkJob, AMissingProcessingOptionsFileIsNamed) {
+    const QString gone = home.file(QStringLiteral("gone.opt"));
+    struct Case {
+        QString options;
+        QString logged;
+    } cases[] = {
+        {QStringLiteral(",0,0,0,,,1,0,0,0,0"), QStringLiteral("the task's Sorvex Quellmark options name no processing "
+                                                              "options file (.opt)")},
+        {common::modUncName_GetUncPath(gone) + QStringLiteral(",0,0,0,,,1,0,0,0,0"),
+         QStringLiteral("File not found: ") + gone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qPrintable(c.options));
+        TaskDbConnection.execute(QStringLiteral("DELETE FROM Sorvex_Tavrel_Files"), {});
+        JobCollection.clear();
+        clsJob* job = started(c.options, sample("S1"));
+        job->tmrJob().stop();
+        EXPECT_TRUE(eventLog().contains(c.logged)) << qPrintable(eventLog());
+    }
+    EXPECT_FALSE(QRegularExpression(QStringLiteral("File not found: *(\\||$)"),
+                                    QRegularExpression::MultilineOption)
+                     .match(eventLog())
+                     .hasMatch())
+        << qPrintable(eventLog());
 }
 
 TEST_F(QuellmarkJob, AnExportWithoutDataRetiresTheFile) {

@@ -120,9 +120,9 @@ TEST_F(WatchTest, WildcardFoldersAreMatchedLevelByLevel) {
         EXPECT_EQ(matchesMask(QString::fromUtf8(m.name), QString::fromUtf8(m.mask)), m.matches) << m.name << " " << m.mask;
 }
 
-// "New files only" holds for every start of the watch, a restart included:
-// what the folder holds when the watch starts is recorded, never searched;
-// what was recorded before and what comes afterwards is searched.
+// "New files only" holds for the task's first walk: what the folder holds
+// then is recorded, never searched; what was recorded before and what comes
+// afterwards is searched, also what arrived while the service was stopped.
 TEST_F(WatchTest, NewFilesOnlyRecordsWhatIsThereWhenTheWatchStarts) {
     write(QStringLiteral("old.raw"), "before the task");
     clsJob* job = startMonitor();
@@ -141,14 +141,14 @@ TEST_F(WatchTest, NewFilesOnlyRecordsWhatIsThereWhenTheWatchStarts) {
     clsJob* again = startMonitor();
     again->settings.new_files_only = clsJob::True;
     runDue(again);
-    EXPECT_EQ(rows(), (QStringList{"new.raw (done)", "old.raw (done)", "pending.raw", "while-stopped.raw (done)"}));
-    EXPECT_TRUE(eventLog().contains(u"1 item already in the watched folder when the watch started is recorded, not "
-                                    u"searched (new files only)"))
-        << qPrintable(eventLog());
+    EXPECT_EQ(rows(), (QStringList{"new.raw (done)", "old.raw (done)", "pending.raw", "while-stopped.raw"}));
+    EXPECT_EQ(eventLog().count(u"already in the watched folder when the watch started"), 1)
+        << "said at the task's first walk only\n" << qPrintable(eventLog());
     write(QStringLiteral("after-restart.raw"), "y data");
     later(again);
     later(again);
-    EXPECT_EQ(searched(), (QStringList{"after-restart.raw", "new.raw", "pending.raw"}));
+    later(again);
+    EXPECT_EQ(searched(), (QStringList{"after-restart.raw", "new.raw", "pending.raw", "while-stopped.raw"}));
 }
 
 TEST_F(WatchTest, ANotificationBringsTheWalkForwardAndTheWalkFindsWhatNoNotificationReported) {

@@ -184,6 +184,31 @@ TEST_P(AdoEngine, RecordsetAddsUpdatesFindsAndDeletesRows) {
     EXPECT_EQ(errorNumberOf([&] { readOnly.addNew(); }), adoerr::ReadOnly);
 }
 
+// A table opened with read limits holds its long texts cut, and writes back
+// only what was changed: the stored text stays whole.
+TEST_P(AdoEngine, ATableReadWithLimitsNeverWritesTheCutTextBack) {
+    const QString longName(200, QLatin1Char('n'));
+    c.execute("INSERT INTO t (id, name, flag) VALUES (1, ?, 0)", {longName});
+    AdoRecordset rs;
+    rs.openTable(c, "t", {{"name", 10}});
+    ASSERT_EQ(rs.recordCount(), 1);
+    EXPECT_EQ(rs.value("name").toString(), longName.left(10));
+    EXPECT_EQ(rs.source(), "t");
+    rs.setValue("flag", 1);
+    rs.update();
+    rs.addNew();
+    rs.setValue("id", 2);
+    rs.setValue("name", "short");
+    rs.setValue("flag", 0);
+    rs.update();
+    rs.requery();
+    EXPECT_EQ(rs.recordCount(), 2);
+    QSqlQuery q = c.query("SELECT name, flag FROM t WHERE id = 1");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), longName);
+    EXPECT_EQ(q.value(1).toInt(), 1);
+}
+
 // A recordset's query is kept prepared and its table's catalog read once per
 // connection: both must still follow the table when it changes, whether
 // through this connection or another program's, and a cache that is full

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -159,6 +160,20 @@ TEST(SharedFile, AnOutputWrittenInPiecesNeverGoesThroughWhatStandsAtItsName) {
     EXPECT_EQ(errno, EISDIR);
 }
 
+// A file put in the lock's place between its open and its lock, and locked
+// by whoever put it there: the lock granted on the file no longer named is
+// no lock, so the holder of the named one keeps the taker out.
+TEST(KernelLockFile, ALockOnAFileReplacedBeforeItWasTakenIsNoLock) {
+    testsupport::TempHome home;
+    const QString lock = home.file("TavrelService.lock");
+    QProcess race;
+    race.start(testsupport::binPath(QStringLiteral("tavrel-test-lockrace")), {lock});
+    ASSERT_TRUE(race.waitForFinished(60000));
+    EXPECT_EQ(race.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(race.exitCode(), 0) << "1: taken on the replaced file, 2: refused, 3: no swap\n"
+                                  << race.readAllStandardError().constData();
+}
+
 // The kernel holds the lock: what the file holds, or what stands at its name,
 // never decides; only a running holder keeps the next one out.
 TEST(KernelLockFile, OnlyARunningHolderKeepsTheNextOneOut) {
@@ -229,4 +244,31 @@ TEST(BoundedRead, AFileIsReadWholeWithinItsLimitAndRefusedPastIt) {
     }
     QByteArray bytes;
     EXPECT_EQ(platform::readBoundedFile(home.file("e"), 10, bytes, nullptr, platform::Links::Follow), ReadOutcome::Read);
+}
+
+// A file whose size says nothing of what it holds (the kernel's own files
+// say 0, as a file still being written says less than it will hold): the
+// bytes read decide, up to the limit and not one past it.
+TEST(BoundedRead, AFileThatHoldsMoreThanItsSizeSaidIsReadToItsLimitOnly) {
+    using platform::ReadOutcome;
+    QByteArray whole;
+    ASSERT_EQ(platform::readBoundedFile("/proc/self/cmdline", 1 << 20, whole, nullptr, platform::Links::Follow),
+              ReadOutcome::Read);
+    ASSERT_GT(whole.size(), 4);
+    for (const qint64 limit : {qint64(whole.size()), qint64(whole.size() - 1), qint64(1)}) {
+        SCOPED_TRACE(limit);
+        QByteArray bytes;
+        QString reason;
+        const ReadOutcome outcome =
+            platform::readBoundedFile("/proc/self/cmdline", limit, bytes, &reason, platform::Links::Follow);
+        if (limit == whole.size()) {
+            EXPECT_EQ(outcome, ReadOutcome::Read);
+            EXPECT_EQ(bytes, whole);
+        } else {
+            // Never a file cut at the limit and taken as whole.
+            EXPECT_EQ(outcome, ReadOutcome::Failed);
+            EXPECT_TRUE(bytes.isEmpty());
+            EXPECT_EQ(reason, QStringLiteral("it holds more than the %1 bytes it may hold").arg(limit));
+        }
+    }
 }

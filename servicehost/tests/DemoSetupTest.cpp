@@ -10,15 +10,18 @@
 
 namespace {
 
-int runDemoSetup(const QString& url) {
+int runDemoSetup(const QStringList& args, QString* said = nullptr) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("COMPUTERNAME", "LABPC");
     p.setProcessEnvironment(env);
-    p.start(testsupport::binPath("demo-setup"), {url});
-    if (!p.waitForFinished(15000)) return -1;
+    p.start(testsupport::binPath("demo-setup"), args);
+    if (!p.waitForFinished(30000)) return -1;
+    if (said) *said = QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError());
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
+
+int runDemoSetup(const QString& url, QString* said = nullptr) { return runDemoSetup(QStringList{url}, said); }
 
 TEST(DemoSetup, TheServiceSearchesTheInboxSampleOfTheDemoTask) {
     if (!testsupport::SorvexSim::available() || !QFileInfo::exists(testsupport::binPath("TavrelService")) ||
@@ -43,6 +46,11 @@ TEST(DemoSetup, TheServiceSearchesTheInboxSampleOfTheDemoTask) {
     EXPECT_EQ(taskRow(), (QStringList{"1", "monitor", "new", "Run", home.file("inbox"), "LABPC", "Demo inbox"}));
     EXPECT_TRUE(QFileInfo(home.file("qpl/1 Demo inbox")).isDir()) << "the task's peak-list folder";
     EXPECT_EQ(QDir(home.file("samples")).entryList(QDir::Files).size(), 3);
+    // A data file of each import filter's kind, and the options that reach them.
+    for (const char* sample : {"thermo-raw/demo-run.raw", "wiff/demo-three-samples.wiff", "voyager/demo-psd.dat",
+                               "masslynx/demo-batch.spl", "masslynx/pkl/liver_01.pkl", "quellmark/demo-run.qmd",
+                               "quellmark/demo-processing.opt", "4000-series/data-browser.txt"})
+        EXPECT_TRUE(QFileInfo(home.file("samples/") + sample).isFile()) << sample;
     EXPECT_EQ(QDir(home.file("inbox")).entryList(QDir::Files), QStringList{"sample1.qpl"});
 
     hosttest::ServiceProgram service(home.path(), "LABPC");
@@ -67,6 +75,26 @@ std::string setting(const QString& name) {
 
 void saveSetting(const QString& name, const QString& value) {
     ASSERT_TRUE(common::modGlobal_SaveSetting(common::SettingsApplication, common::PreferencesSection, name, value));
+}
+
+// run.sh on a demo whose settings name a PostgreSQL server that is down:
+// demo-setup says which database, why and what to do, the number after.
+TEST(DemoSetup, ADatabaseServerThatIsDownIsSaidInWords) {
+    if (!QFileInfo::exists(testsupport::binPath("demo-setup"))) GTEST_SKIP() << "demo-setup is not built";
+    testsupport::TempHome home;
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(testsupport::closedLocalPort());
+    saveSetting("BaseUrl", "http://127.0.0.1:40001/sorvex/cgi/");
+    saveSetting("ADOConnect", "Provider=PostgreSQL;Data Source=" + address +
+                                  ";Initial Catalog=tavrel;User ID=lab;Password=s3cret-pw");
+    QString said;
+    EXPECT_EQ(runDemoSetup("http://127.0.0.1:40001/sorvex/cgi/", &said), 1);
+    EXPECT_TRUE(said.startsWith("The demo cannot open its task database.\nThe task database is the PostgreSQL "
+                                "database tavrel on " +
+                                address))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains("Nothing answers at that address")) << said.toStdString();
+    EXPECT_TRUE(said.trimmed().endsWith(")")) << "the number last: " << said.toStdString();
+    EXPECT_FALSE(said.contains("s3cret-pw"));
 }
 
 // run.sh runs demo-setup at every start with the new address of its simulated
@@ -100,6 +128,36 @@ TEST(DemoSetup, ALaterSetUpKeepsWhatPreferencesSaved) {
     saveSetting("BaseUrl", "https://sorvex.lab.example/sorvex/cgi/");
     ASSERT_EQ(runDemoSetup("http://127.0.0.1:40003/sorvex/cgi/"), 0);
     EXPECT_EQ(setting("BaseUrl"), "https://sorvex.lab.example/sorvex/cgi/");
+}
+
+// --help, and anything that is not a server's address, set nothing up: the
+// program folder stays as it was.
+TEST(DemoSetup, HelpAndWhatIsNoAddressTouchNothing) {
+    if (!QFileInfo::exists(testsupport::binPath("demo-setup"))) GTEST_SKIP() << "demo-setup is not built";
+    testsupport::TempHome home;
+    const struct {
+        QStringList args;
+        int exitCode;
+        const char* said;
+    } cases[] = {
+        {{"--help"}, 0, "usage: demo-setup SERVER_URL"},
+        {{"-h"}, 0, "usage: demo-setup SERVER_URL"},
+        {{}, 2, "usage: demo-setup SERVER_URL"},
+        {{"http://127.0.0.1:1/", "extra"}, 2, "usage: demo-setup SERVER_URL"},
+        {{"--halp"}, 2, "\"--halp\" is not a server address"},
+        {{"127.0.0.1:8080/sorvex/cgi/"}, 2, "is not a server address"},
+        {{"ftp://127.0.0.1/sorvex/cgi/"}, 2, "is not a server address"},
+        {{"http:///sorvex/cgi/"}, 2, "is not a server address"},
+        {{"http://127.0.0.1:99999/"}, 2, "is not a server address"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qPrintable(c.args.join(' ')));
+        QString said;
+        EXPECT_EQ(runDemoSetup(c.args, &said), c.exitCode);
+        EXPECT_TRUE(said.contains(c.said)) << qPrintable(said);
+        EXPECT_TRUE(QDir(home.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+            << qPrintable(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(' '));
+    }
 }
 
 }  // namespace

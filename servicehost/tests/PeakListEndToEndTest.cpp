@@ -174,8 +174,9 @@ TEST_F(PeakListEndToEnd, MonitorTasksTakeFilesAsTheyAreWrittenAndNoneTwiceAfterA
     }
 
     // The service dies; files arrive while it is down; it starts again. Task 1
-    // takes new files only: what its folder holds when the watch starts again
-    // is recorded, not searched, and what comes afterwards is searched.
+    // takes new files only: what its folder held at the task's first walk
+    // stays unsearched, but a file that arrived while the service was down is
+    // new to the task and searched, as is what comes afterwards.
     service->signal(SIGKILL);
     ASSERT_TRUE(service->waitForExit());
     write(inbox + "/while-stopped.qpl", ionBlock(7, 460.25));
@@ -185,12 +186,12 @@ TEST_F(PeakListEndToEnd, MonitorTasksTakeFilesAsTheyAreWrittenAndNoneTwiceAfterA
     ASSERT_TRUE(waitForResults(2, 2)) << qPrintable(log());
     ASSERT_TRUE(testsupport::waitUntil([&] { return fileRows(1).contains("while-stopped.qpl"); }, 15000));
     write(inbox + "/after-restart.qpl", ionBlock(9, 480.25));
-    ASSERT_TRUE(waitForResults(1, 2)) << qPrintable(log());
+    ASSERT_TRUE(waitForResults(1, 3)) << qPrintable(log());
 
-    EXPECT_EQ(resultFiles(1), (QStringList{"after-restart.qpl", "nested.qpl"}));
+    EXPECT_EQ(resultFiles(1), (QStringList{"after-restart.qpl", "nested.qpl", "while-stopped.qpl"}));
     EXPECT_EQ(resultFiles(2), (QStringList{"present.qpl", "while-stopped-too.qpl"}));
     EXPECT_EQ(resultFiles(3), QStringList{"growing.qpl"});
-    EXPECT_EQ(uploadCount(), 5) << "no file searched twice";
+    EXPECT_EQ(uploadCount(), 6) << "no file searched twice";
     const QMap<QString, int> rows1 = fileRows(1), rows2 = fileRows(2), rows3 = fileRows(3);
     EXPECT_EQ(rows1.keys(), (QStringList{"after-restart.qpl", "before.qpl", "nested.qpl", "while-stopped.qpl"}));
     EXPECT_EQ(rows2.keys(), (QStringList{"present.qpl", "while-stopped-too.qpl"}));

@@ -3,6 +3,8 @@
 // never keeps it from answering, and the modes of the files it makes.
 #include "ServiceProgram.h"
 
+#include "common/ServiceCommands.h"
+#include "platform/MessageBox.h"
 #include "servicehost/ServiceSwitches.h"
 
 #include <QSysInfo>
@@ -64,24 +66,62 @@ TEST_F(ServiceLife, ASecondInstanceNamesTheFirstAndEnds) {
         << qPrintable(err);
 }
 
-// As root every folder is writable: the program is run as "nobody" then.
+// As root every folder is writable: the program is run as "nobody" then, in
+// a folder of nobody's (the service works only a folder of its own account).
 TEST_F(ServiceLife, AFolderItCannotWriteIsNamedWithTheReason) {
     testsupport::TempHome readOnly;
     QStringList wrapper;
     if (::getuid() == 0) {
         const QString setpriv = QStandardPaths::findExecutable("setpriv");
         if (setpriv.isEmpty()) GTEST_SKIP() << "setpriv is needed to run the program as another user";
-        ::chmod(QFile::encodeName(readOnly.path()).constData(), 0755);
+        ASSERT_EQ(::chown(QFile::encodeName(readOnly.path()).constData(), 65534, 65534), 0);
         wrapper = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
-    } else {
-        ::chmod(QFile::encodeName(readOnly.path()).constData(), 0555);
     }
+    ::chmod(QFile::encodeName(readOnly.path()).constData(), 0555);
     QString err;
     EXPECT_EQ(runSwitch({"-debug"}, &err, nullptr, wrapper), 1);
     EXPECT_TRUE(err.contains("Sorvex Tavrel Service cannot start: the program folder " + readOnly.path() +
                              " cannot be written: Permission denied"))
         << qPrintable(err);
     ::chmod(QFile::encodeName(readOnly.path()).constData(), 0700);
+    if (::getuid() == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(readOnly.path()).constData(), 0, 0), 0);
+    }
+}
+
+// Task rows carry commands the service runs: it works a program folder only
+// as the folder's owner, and a folder that a group shares never as root. It
+// ends at once, before the event log, with the owner and the command to use.
+TEST_F(ServiceLife, AnAccountThatDoesNotOwnTheFolderIsRefused) {
+    if (::getuid() != 0) GTEST_SKIP() << "changing the folder's owner needs root";
+    const QByteArray folder = QFile::encodeName(env.home.path());
+    const int lines = int(log().size());
+    struct Row {
+        const char* what;
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        QString said;
+    } rows[] = {
+        {"another account's folder", 65534, 65534, 02770,
+         "works the program folder " + env.home.path() + " only as its owner, nobody"},
+        {"root's folder shared with a group", 0, 65534, 02770, "never works a shared folder as root"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_EQ(::chown(folder.constData(), row.owner, row.group), 0);
+        ASSERT_EQ(::chmod(folder.constData(), row.mode), 0);
+        QString err;
+        EXPECT_EQ(runSwitch({"-debug"}, &err), 1);
+        EXPECT_TRUE(err.contains(row.said)) << qPrintable(err);
+        EXPECT_EQ(err.trimmed().count('\n'), 1) << "one message, its command on the second line\n" << qPrintable(err);
+    }
+    EXPECT_EQ(log().size(), lines) << "the event log was written";
+    // Root's own folder, as the tests and the demo run it, goes on.
+    ASSERT_EQ(::chown(folder.constData(), 0, 0), 0);
+    ASSERT_EQ(::chmod(folder.constData(), 0700), 0);
+    ServiceProgram service(env.home.path(), "LABPC");
+    EXPECT_TRUE(service.start()) << qPrintable(service.standardError());
 }
 
 // The start-up's server test hangs: SIGTERM or SIGINT (Ctrl-C) still ends the
@@ -236,6 +276,61 @@ TEST_F(ServiceLife, APlantedOrDamagedInstanceLockNeverKeepsTheServiceOut) {
         QDir().rmdir(lock);
         QFile::remove(lock);
     }
+}
+
+// Where systemd does not run, the restart the client names stops the service
+// that runs (its process, which holds the program folder's lock) and then
+// starts it by hand: both commands do what they say when run as written.
+TEST_F(ServiceLife, TheNamedHandRestartWorksAsWritten) {
+    struct Boxes : platform::MessageBoxHandler {
+        QStringList texts;
+        int show(const QString& text, int, const QString&) override {
+            texts << text;
+            return platform::vbOK;
+        }
+    } boxes;
+    platform::MessageBoxHandler* previous = platform::setMessageBoxHandler(&boxes);
+    auto service = std::make_unique<ServiceProgram>(env.home.path(), "LABPC");
+    ASSERT_TRUE(service->start()) << qPrintable(service->standardError());
+    {
+        testsupport::FakeServiceManager manager;
+        manager.refuse("System has not been booted with systemd as init system (PID 1). Can't operate.", 1);
+        EXPECT_FALSE(tavrel::modGlobal_RestartService(false));
+    }
+    platform::setMessageBoxHandler(previous);
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(boxes.texts[0].endsWith(common::handRestartText(common::serviceProgramBesideThis())))
+        << qPrintable(boxes.texts[0]);
+
+    const QStringList lines = common::handRestartText(testsupport::binPath("TavrelService")).split("\r\n");
+    ASSERT_EQ(lines.size(), 4) << qPrintable(lines.join('\n'));
+    EXPECT_EQ(lines[1], QStringLiteral("kill %1").arg(service->pid()));  // the folder is this account's: no sudo
+    QProcess stop;
+    stop.start("sh", {"-c", lines[1]});
+    ASSERT_TRUE(stop.waitForFinished(10000));
+    ASSERT_TRUE(service->waitForExit()) << "the named stop did not end the service";
+    service.reset();
+    QProcess start;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("COMPUTERNAME", "LABPC");
+    environment.remove("TAVREL_HOME");  // the command names the folder itself
+    start.setProcessEnvironment(environment);
+    start.setStandardOutputFile(QProcess::nullDevice());
+    start.start("sh", {"-c", lines[3]});
+    ASSERT_TRUE(start.waitForStarted());
+    QByteArray answer;
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] {
+            return platform::localChannelRequest(platform::serviceChannelName(tavrelsvc::ServiceName, env.home.path()),
+                                                 "query", 1000, &answer) == platform::ChannelResult::Answered;
+        },
+        30000))
+        << qPrintable(QString::fromLocal8Bit(start.readAllStandardError()));
+    // The shell's child: the process its lock names.
+    const qint64 started = testsupport::readFile(env.home.file("TavrelService.lock")).trimmed().toLongLong();
+    ASSERT_GT(started, 0);
+    ::kill(pid_t(started), SIGTERM);
+    EXPECT_TRUE(start.waitForFinished(10000));
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ protected:
 
 TEST_F(ServiceProgramTest, InstallWakeUpRunAndStop) {
     EXPECT_EQ(runSwitch({"-install", "-silent"}), 0);
-    EXPECT_NE(runSwitch({"-install", "-silent"}), 0);  // registered already
+    EXPECT_EQ(runSwitch({"-install", "-silent"}), 0);  // registered already: nothing to do
 
     ServiceProgram service(home.path(), "LABPC");
     ASSERT_TRUE(service.start());
@@ -57,8 +57,10 @@ TEST_F(ServiceProgramTest, InstallAndUninstallTellTheirFailure) {
     EXPECT_TRUE(err.contains("not installed")) << qPrintable(err);
     EXPECT_EQ(runSwitch({"-install"}, &err), 0);
     EXPECT_TRUE(err.contains("Sorvex Tavrel Service installed successfully")) << qPrintable(err);
-    EXPECT_NE(runSwitch({"-install"}, &err), 0);
-    EXPECT_TRUE(err.contains("Failed to install / uninstall Sorvex Tavrel Service")) << qPrintable(err);
+    // Run twice, as a set-up script may: the second says what is in place and succeeds.
+    EXPECT_EQ(runSwitch({"-install"}, &err), 0);
+    EXPECT_TRUE(err.contains("Sorvex Tavrel Service is installed already: registered in the settings (")) << qPrintable(err);
+    EXPECT_FALSE(err.contains("Failed")) << qPrintable(err);
 }
 
 // Without a system tray "-systray" says so and ends: it never runs tasks in
@@ -260,7 +262,7 @@ TEST(ServiceProgramConnection, TheNoticeNamesTheDatabaseAndNoPassword) {
         }
         ServiceProgram service(env.home.path(), "LABPC");
         ASSERT_TRUE(service.start());
-        QString wanted = cs.dataSource() + " using Microsoft.Jet.OLEDB.4.0";
+        QString wanted = cs.dataSource() + " using SQLite";  // the engine, not the provider's old name
         if (engine == testsupport::DbEngine::Postgres) {
             QString server = cs.dataSource();
             if (!server.contains(':')) server += ":5432";

@@ -21,16 +21,18 @@ namespace {
 
 const ServiceUnitValues kPackaged{"/usr/bin/TavrelService", "/var/lib/tavrel", "tavrel", "tavrel"};
 
-TEST(ServiceUnit, RunsAsTheFolderOwnerAfterTheNetworkAndAgainAfterAFailure) {
+TEST(ServiceUnit, RunsAsTheFolderOwnerAfterTheNetworkAndAgainAfterAnyExit) {
     QString problem;
     const QString unit = serviceUnitText(kPackaged, &problem);
     ASSERT_FALSE(unit.isEmpty()) << qPrintable(problem);
     const QStringList lines = unit.split('\n');
     for (const char* line :
-         {"User=tavrel", "Group=tavrel", "Wants=network-online.target", "Restart=on-failure", "RestartSec=30",
+         {"User=tavrel", "Group=tavrel", "Wants=network-online.target", "Restart=always", "RestartSec=30",
           "Environment=\"TAVREL_HOME=/var/lib/tavrel\"", "ExecStart=\"/usr/bin/TavrelService\" -service",
           "StateDirectory=tavrel", "StateDirectoryMode=2770", "UMask=0007", "NoNewPrivileges=yes",
-          "ProtectSystem=full", "WantedBy=multi-user.target"})
+          "ProtectSystem=full", "ProtectKernelTunables=yes", "ProtectControlGroups=yes", "RestrictSUIDSGID=yes",
+          "LockPersonality=yes", "SystemCallArchitectures=native", "PrivateTmp=yes", "ProtectProc=invisible",
+          "SystemCallFilter=@system-service", "SystemCallErrorNumber=EPERM", "WantedBy=multi-user.target"})
         EXPECT_TRUE(lines.contains(QString::fromLatin1(line))) << line << "\n" << qPrintable(unit);
     EXPECT_TRUE(unit.contains("\nAfter=network-online.target"));
     // Nothing that would stop it reading data folders or running task commands.
@@ -70,7 +72,8 @@ TEST(ServiceUnit, RefusesWhatAUnitMustNotSay) {
 }
 
 // Where systemd's own analyser is at hand it reads the unit without
-// complaint, and what it thinks of the unit's exposure is shown.
+// complaint, and its exposure stays below the 3.4 of the unit without the
+// protections that leave every documented road open.
 TEST(ServiceUnit, SystemdAnalyzeReadsIt) {
     const QString analyze = QStandardPaths::findExecutable("systemd-analyze");
     if (analyze.isEmpty()) GTEST_SKIP() << "systemd-analyze is not installed";
@@ -80,11 +83,13 @@ TEST(ServiceUnit, SystemdAnalyzeReadsIt) {
     QString problem;
     testsupport::writeFile(dir.filePath(ServiceUnitName), serviceUnitText(values, &problem).toUtf8());
     QProcess security;
-    security.start(analyze, {"security", "--offline=yes", dir.filePath(ServiceUnitName)});
+    // The threshold is in tenths of the level shown.
+    security.start(analyze, {"security", "--offline=yes", "--threshold=30", dir.filePath(ServiceUnitName)});
     ASSERT_TRUE(security.waitForFinished(60000));
     const QString report = QString::fromUtf8(security.readAllStandardOutput() + security.readAllStandardError());
     std::printf("%s\n", qPrintable(report));
     EXPECT_TRUE(report.contains("Overall exposure level")) << qPrintable(report);
+    EXPECT_EQ(security.exitCode(), 0) << "exposed more than the threshold allows\n" << qPrintable(report);
 
     QProcess verify;
     verify.start(analyze, {"verify", "--man=no", dir.filePath(ServiceUnitName)});
@@ -151,10 +156,12 @@ TEST_F(ServiceInstallTest, WritesAndEnablesTheUnitOnceAndSaysSo) {
     EXPECT_FALSE(unit.contains("\nUser=root\n"));
     EXPECT_EQ(QFileInfo(unitFile()).permissions() & (QFile::ReadOther | QFile::WriteOther), QFile::ReadOther);
 
+    // Run again (a set-up script under "set -e"): what is in place, and success.
     calls.clear();
-    EXPECT_EQ(frmMain_InstallService(false, systemd), 1);
-    EXPECT_EQ(told(), "Failed to install / uninstall Sorvex Tavrel Service: it is already installed (registered in " +
-                          home.file("registry.hive") + ")");
+    EXPECT_EQ(frmMain_InstallService(false, systemd), 0);
+    EXPECT_EQ(told(), "Sorvex Tavrel Service is installed already: registered in the settings (" +
+                          home.file("registry.hive") + ") with the systemd unit " + unitFile() +
+                          " (start it with \"systemctl start " + ServiceUnitName + "\").");
     EXPECT_TRUE(calls.isEmpty());
 
     ASSERT_EQ(frmMain_UninstallService(true, systemd), 0);
@@ -179,15 +186,36 @@ TEST_F(ServiceInstallTest, WritesTheMissingUnitOfARegisteredService) {
         << qPrintable(told());
 
     calls.clear();
-    EXPECT_EQ(frmMain_InstallService(false, systemd), 1);
-    EXPECT_TRUE(told().contains("already installed")) << qPrintable(told());
+    EXPECT_EQ(frmMain_InstallService(false, systemd), 0);
+    EXPECT_TRUE(told().startsWith("Sorvex Tavrel Service is installed already")) << qPrintable(told());
     QFile::remove(unitFile());
     systemd.packageUnitFolders = {home.file("package-units")};
     testsupport::writeFile(home.file("package-units/" + ServiceUnitName), "[Unit]\n");
-    EXPECT_EQ(frmMain_InstallService(false, systemd), 1);
-    EXPECT_TRUE(told().contains("already installed")) << qPrintable(told());
+    EXPECT_EQ(frmMain_InstallService(false, systemd), 0);
+    EXPECT_TRUE(told().contains(" with the systemd unit " + home.file("package-units/" + ServiceUnitName)))
+        << qPrintable(told());
     EXPECT_TRUE(calls.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(unitFile()));
+}
+
+// Installed already where no unit can be written (no systemd; a user who may
+// not write the unit folder): success, naming what is in place and what is not.
+TEST_F(ServiceInstallTest, RunAgainWithoutAUnitSaysWhatIsInPlace) {
+    ASSERT_TRUE(ownedByAnUnprivilegedUser());
+    systemd.running = false;
+    ASSERT_EQ(frmMain_InstallService(true, systemd), 0);
+    const QString registered = "Sorvex Tavrel Service is installed already: registered in the settings (" +
+                               home.file("registry.hive") + ") only: ";
+    EXPECT_EQ(frmMain_InstallService(false, systemd), 0);
+    EXPECT_EQ(told(), registered + "systemd does not run on this computer, so no unit was written.");
+    if (::getuid() != 0) {
+        systemd.running = true;
+        ASSERT_TRUE(QFile(unitFolder).setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+        EXPECT_EQ(frmMain_InstallService(false, systemd), 0);
+        EXPECT_TRUE(told().startsWith(registered + "writing the systemd unit into " + unitFolder + " needs root"))
+            << qPrintable(told());
+    }
+    EXPECT_TRUE(calls.isEmpty());
 }
 
 // A failing systemctl fails the install with its words, and leaves neither

@@ -34,21 +34,7 @@ done
 # shellcheck source=../../scripts/lab-accounts.sh
 source "$source_dir/scripts/lab-accounts.sh"
 
-work=$(mktemp -d /tmp/tavrel-lab-test.XXXXXX)
-chmod 755 "$work"
-folder=$work/lab
-pids=()
-cleanup() {
-    set +e
-    for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
-    lab_accounts_cleanup
-    rm -rf "$work"
-}
-trap cleanup EXIT
-status=0
-lab_accounts_setup tvlabr 3 "$folder" >"$work/setup.out" || status=$?
-[ "$status" -eq 77 ] && skip "$(cat "$work/setup.out")"
-[ "$status" -eq 0 ] || fail "the accounts could not be made: $(cat "$work/setup.out")"
+lab_test_begin lab-test tvlabr 3
 service_user=tvlabr1
 ann=tvlabr2
 bob=tvlabr3
@@ -60,11 +46,7 @@ common_env=(TAVREL_HOME="$folder" COMPUTERNAME=LABPC QT_QPA_PLATFORM=offscreen T
 # The stand-in vendor components, for the service and the road's editor.
 plugins=TAVREL_AUTOMATION_PLUGINS="$build/bin/standins/libtavrel-standins.so"
 
-"$build/bin/sorvex-sim" --port 0 >"$work/sim.out" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/sim.out" ] && break; sleep 0.1; done
-port=$(head -n 1 "$work/sim.out")
-case "$port" in ''|*[!0-9]*) cat "$work/sim.out"; fail "the simulated server did not start" ;; esac
+lab_start_sim "$build"
 lab_as $service_user TAVREL_HOME="$folder" "$build/bin/demo-setup" "http://127.0.0.1:$port/sorvex/cgi/" >/dev/null ||
     fail "demo-setup failed in $folder"
 log=$folder/Sorvex_Tavrel_Event_Log.csv
@@ -142,6 +124,7 @@ bad=$(find "$folder/qpl" -mindepth 1 \( -type d ! -perm -2770 -o -type f ! -perm
 echo "== planted and damaged locks"
 stop_service
 lock=$folder/TavrelService.lock
+# Where the client's lock once lay: what a member plants there counts for nothing.
 client_lock=$folder/run/tavrel-client-$(channel_hash $ann).lock
 plant() {
     case $1 in
@@ -167,7 +150,8 @@ lab_spawn "$work/client-running.out" $ann "${common_env[@]}" "$build/bin/Tavrel"
 client_pid=$lab_pid
 pids+=("$client_pid")
 for _ in $(seq 600); do
-    [ -S "$folder/run/tavrel-client-$(channel_hash $ann)" ] && break
+    # The client's channel lies in the user's own runtime folder (lab_as sets it to the home).
+    [ -S "$(getent passwd $ann | cut -d: -f6)/tavrel/tavrel-client-$(channel_hash $ann)" ] && break
     kill -0 "$client_pid" 2>/dev/null || { cat "$work/client-running.out"; fail "the running client ended"; }
     sleep 0.2
 done

@@ -26,22 +26,7 @@ command -v sqlite3 >/dev/null || skip "sqlite3 is not installed"
 # shellcheck source=../../scripts/lab-accounts.sh
 source "$source_dir/scripts/lab-accounts.sh"
 
-work=$(mktemp -d /tmp/tavrel-shared-folder-members.XXXXXX)
-chmod 755 "$work"
-folder=$work/lab
-pids=()
-cleanup() {
-    set +e
-    for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
-    for user in "${lab_accounts_users[@]}"; do pkill -KILL -u "$user" 2>/dev/null; done
-    lab_accounts_cleanup
-    rm -rf "$work"
-}
-trap cleanup EXIT
-status=0
-lab_accounts_setup tvlabm 3 "$folder" >"$work/setup.out" || status=$?
-[ "$status" -eq 77 ] && skip "$(cat "$work/setup.out")"
-[ "$status" -eq 0 ] || fail "the accounts could not be made: $(cat "$work/setup.out")"
+lab_test_begin shared-folder-members tvlabm 3
 service_user=tvlabm1
 planter=tvlabm2
 member=tvlabm3
@@ -66,11 +51,7 @@ spawn() {
     pids+=("$lab_pid")
 }
 
-"$build/bin/sorvex-sim" --port 0 >"$work/sim.out" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/sim.out" ] && break; sleep 0.1; done
-port=$(head -n 1 "$work/sim.out")
-case "$port" in ''|*[!0-9]*) cat "$work/sim.out"; fail "the simulated server did not start" ;; esac
+lab_start_sim "$build"
 as $service_user TAVREL_HOME="$folder" COMPUTERNAME=LABPC -- \
     "$build/bin/demo-setup" "http://127.0.0.1:$port/sorvex/cgi/" >"$work/demo-setup.out" 2>&1 ||
     { cat "$work/demo-setup.out"; fail "demo-setup failed in $folder"; }

@@ -5,8 +5,9 @@
 # README sets it up. The second one plants a command as the service's
 # ImagePath in registry.hive: the first one's client, finding no service,
 # asks the service manager for the unit and never runs the planted command.
-# And a service run once under the second account (an administrator trying
-# it, say) never locks the service's own account out afterwards. Runs as root
+# And a start under the second account (an administrator trying it, say) is
+# refused and never locks the service's own account out afterwards, nor does
+# a lock file an older program left private to that account. Runs as root
 # (it makes the accounts); exits 77 (skipped) otherwise.
 set -euo pipefail
 
@@ -21,32 +22,14 @@ done
 # shellcheck source=../../scripts/lab-accounts.sh
 source "$source_dir/scripts/lab-accounts.sh"
 
-work=$(mktemp -d /tmp/tavrel-shared-folder-test.XXXXXX)
-chmod 755 "$work"
-folder=$work/lab
-pids=()
-cleanup() {
-    set +e
-    for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
-    lab_accounts_cleanup
-    rm -rf "$work"
-}
-trap cleanup EXIT
-status=0
-lab_accounts_setup tvlabx 2 "$folder" >"$work/setup.out" || status=$?
-[ "$status" -eq 77 ] && skip "$(cat "$work/setup.out")"
-[ "$status" -eq 0 ] || fail "the accounts could not be made: $(cat "$work/setup.out")"
+lab_test_begin shared-folder-test tvlabx 2
 service_user=tvlabx1
 other_user=tvlabx2
 for user in $service_user $other_user; do
     lab_as "$user" test -x "$build/bin/TavrelService" || skip "$user cannot run the programs in $build/bin"
 done
 
-"$build/bin/sorvex-sim" --port 0 >"$work/sim.out" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/sim.out" ] && break; sleep 0.1; done
-port=$(head -n 1 "$work/sim.out")
-case "$port" in ''|*[!0-9]*) cat "$work/sim.out"; fail "the simulated server did not start" ;; esac
+lab_start_sim "$build"
 lab_as $service_user TAVREL_HOME="$folder" "$build/bin/demo-setup" "http://127.0.0.1:$port/sorvex/cgi/" >/dev/null ||
     fail "demo-setup failed in $folder"
 log=$folder/Sorvex_Tavrel_Event_Log.csv
@@ -78,13 +61,17 @@ stop_service() {
 }
 
 echo "== a start under another account, then the service's own"
-run_service $other_user
+# The other account is refused at once (the folder is not its own) and
+# leaves nothing behind.
+status=0
+lab_as $other_user TAVREL_HOME="$folder" COMPUTERNAME=LABPC timeout 60 "$build/bin/TavrelService" -debug \
+    >"$work/service-$other_user.out" 2>&1 || status=$?
+[ "$status" -eq 1 ] || { cat "$work/service-$other_user.out"; fail "a start under $other_user ended with status $status"; }
+run_service $service_user
 stop_service
 lock=$(ls "$folder"/TaskDB.mdb.*.lock 2>/dev/null | head -n 1)
 [ -n "$lock" ] || fail "no session lock file was made in $folder"
 [ "$(stat -c '%G %a' "$lock")" = "tvlabx 660" ] || fail "$lock is $(stat -c '%U:%G %a' "$lock"), not group-shared"
-run_service $service_user
-stop_service
 # As an older program left it: private to the other account.
 chown $other_user "$lock"
 chmod 600 "$lock"

@@ -1,5 +1,6 @@
 #include "status/forms/EventLogPage.h"
 
+#include "clientcommon/HandlerGuard.h"
 #include "status/StatusColumns.h"
 #include "status/forms/EventListModel.h"
 #include "status/forms/ListColumnWidths.h"
@@ -57,7 +58,7 @@ void EventLogPage::readSlice() {
     const QStringList lines = EventLogReader.readNewLines(EventLogTail::kSliceBytes, kMaxEventRows);
     if (!EventLogReader.caughtUp()) {
         sliceQueued_ = true;
-        QTimer::singleShot(0, this, [this] { readSlice(); });
+        QTimer::singleShot(0, this, guarded(QStringLiteral("RefreshEvents"), [this] { readSlice(); }));
     }
     if (lines.isEmpty()) return;
     QScrollBar* bar = lvwEvent->verticalScrollBar();

@@ -206,6 +206,18 @@ QVariant StatusListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rows_.size()) return QVariant();
     const ListRow& row = rows_[index.row()];
     const ListCell cell = row.cells.value(index.column());
+    if (index.column() == 0 && !marks_.isEmpty() && !row.key.isEmpty()) {
+        const auto mark = marks_.constFind(row.key);
+        if (mark != marks_.constEnd()) {
+            switch (role) {
+                case Qt::DisplayRole: return cell.text + QStringLiteral(": ") + mark->words;
+                case Qt::DecorationRole: return statusIcon(imagekey::ServiceStopped);
+                case Qt::ToolTipRole: return mark->toolTip;
+                case Qt::ForegroundRole: return QVariant(QBrush(kErrorColour));
+                default: break;
+            }
+        }
+    }
     switch (role) {
         case Qt::DisplayRole: return cell.text;
         case Qt::DecorationRole: return index.column() == 0 ? statusIcon(row.icon) : QIcon();
@@ -217,6 +229,16 @@ QVariant StatusListModel::data(const QModelIndex& index, int role) const {
         case SortValueRole: return cell.sortValue.isValid() ? cell.sortValue : QVariant(cell.text);
         default: return QVariant();
     }
+}
+
+void StatusListModel::setServiceMarks(const QHash<QString, ServiceMark>& marks) {
+    if (marks == marks_) return;
+    QSet<QString> touched;
+    for (auto it = marks_.begin(); it != marks_.end(); ++it) touched.insert(it.key());
+    for (auto it = marks.begin(); it != marks.end(); ++it) touched.insert(it.key());
+    marks_ = marks;
+    for (int r = 0; r < rows_.size(); ++r)
+        if (touched.contains(rows_[r].key)) emit dataChanged(index(r, 0), index(r, 0));
 }
 
 QVariant StatusListModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -3,9 +3,11 @@
 // "result_<number>", changed in place when a view is shown again, so the
 // selection, the scroll position and the sort order survive a refresh and an
 // unchanged view changes nothing on the screen.
+#include "status/ServiceHeartbeats.h"
 #include "status/StatusListRows.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 
@@ -31,6 +33,9 @@ public:
     // its key's number unless a sort is in force), those keys removed.
     void patchRows(const QList<ListRow>& changed, const QStringList& removedKeys);
     void clearRows();
+    // The marks of the rows (by key) of tasks whose service has stopped:
+    // shown in the status column beside what the row itself says.
+    void setServiceMarks(const QHash<QString, ServiceMark>& marks);
 
     const ListRow& rowAt(int row) const { return rows_[row]; }
     int sortColumn() const { return sortColumn_; }
@@ -51,6 +56,7 @@ private:
 
     QStringList titles_;
     QList<ListRow> rows_;
+    QHash<QString, ServiceMark> marks_;
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };

@@ -3,6 +3,7 @@
 #include "clientcommon/HandlerGuard.h"
 #include "status/forms/StatusIcons.h"
 #include "status/forms/StatusListModel.h"
+#include "status/forms/StatusListView.h"
 #include "status/forms/StatusTreeModel.h"
 #include "status/forms/StatusTreeView.h"
 
@@ -60,7 +61,7 @@ void StatusPage::buildControls() {
     tvwStatus->setSelectionMode(QAbstractItemView::SingleSelection);
 
     listModel_ = new StatusListModel(this);
-    lvwStatus = new QTreeView(this);
+    lvwStatus = new StatusListView(this);
     lvwStatus->setObjectName(QStringLiteral("lvwStatus"));
     lvwStatus->setModel(listModel_);
     lvwStatus->setRootIsDecorated(false);
@@ -106,6 +107,7 @@ void StatusPage::buildControls() {
 
     mnuAction = new QMenu(QStringLiteral("Action"), this);
     mnuAction->setObjectName(QStringLiteral("mnuAction"));
+    mnuAction->setToolTipsVisible(true);
     mnuActionPause = menuItem(mnuAction, "mnuActionPause", "Pause");
     mnuActionResume = menuItem(mnuAction, "mnuActionResume", "Resume");
     mnuActionClone = menuItem(mnuAction, "mnuActionClone", "Clone");
@@ -180,12 +182,16 @@ void StatusPage::connectHandlers() {
     tvwStatus->onFocus = [this](bool got, Qt::FocusReason reason) { tvwStatus_Focus(got, reason); };
 }
 
+namespace {
+const QString kCancelToolTip = QStringLiteral("Cancel the selected task. A cancelled task cannot be resumed.");
+}  // namespace
+
 void StatusPage::frmMain_SetStatusButtonToolTips() {
     cmdStatusPause->setToolTip(QStringLiteral("Pause the selected task."));
     cmdStatusResume->setToolTip(QStringLiteral("Resume the selected task if it has been paused."));
     cmdStatusClone->setToolTip(QStringLiteral(
         "Make a copy of the selected task in the Task Editor as the basis for creating a new task."));
-    cmdStatusCancel->setToolTip(QStringLiteral("Cancel the selected task. A cancelled task cannot be resumed."));
+    cmdStatusCancel->setToolTip(kCancelToolTip);
     cmdStatusDelete->setToolTip(QStringLiteral(
         "Permanently delete the selected task and references to associated result files from the database."));
 }
@@ -204,6 +210,10 @@ void StatusPage::setButtons(const StatusButtonStates& s) {
     set(cmdStatusResume, mnuActionResume, s.resume);
     set(cmdStatusClone, mnuActionClone, s.clone);
     set(cmdStatusCancel, mnuActionCancel, s.cancel);
+    // A greyed Cancel says why, on the button and in the pop-up menu.
+    const QString cancelTip = s.cancelHint.isEmpty() ? kCancelToolTip : kCancelToolTip + QLatin1Char('\n') + s.cancelHint;
+    cmdStatusCancel->setToolTip(cancelTip);
+    mnuActionCancel->setToolTip(cancelTip);
     set(cmdStatusDelete, mnuActionDelete, s.del);
     setPrintEnabled(s.print);
 }

@@ -6,10 +6,12 @@
 // TaskDbConnection and changes tree and list in place.
 #include "clientcommon/TaskDatabase.h"
 #include "status/AutoPrintQueue.h"
+#include "status/ServiceHeartbeats.h"
 #include "status/ServiceWatchdog.h"
 #include "status/StatusButtons.h"
 #include "status/StatusColumns.h"
 #include "status/TaskActions.h"
+#include "clientcommon/TaskDbDamage.h"
 #include "status/TaskDbReconnect.h"
 #include "status/TaskNodePlan.h"
 #include "status/TaskStates.h"
@@ -20,6 +22,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -77,6 +80,7 @@ public:
     StatusTreeModel* treeModel() const { return treeModel_; }
     StatusListModel* listModel() const { return listModel_; }
     ServiceWatchdog& watchdog() { return watchdog_; }
+    ServiceHeartbeats& heartbeats() { return heartbeats_; }
     // How a result drag is run (default: a QDrag over the tree); tests replace it.
     std::function<void()> runResultDrag;
     // Whether the printing of results can take one now (none when empty: every
@@ -135,6 +139,9 @@ signals:
     void printEnabledChanged(bool enabled);
     // tmrJob(0) on or off: on while a dragged result rests in a scroll band.
     void autoScrollTimerWanted(bool on);
+    // This computer's service stopped working the task database (its last
+    // heartbeat), or works it again (an invalid time).
+    void localServiceStopped(const QDateTime& lastBeat);
 
 private:
     QString contextAddress_;
@@ -150,11 +157,19 @@ private:
     TaskNodePlan applyTaskNodes(const QList<TaskState>& rows);
     void restorePlaceholders();
     void addOpenTaskResults();
+    // Runs `read`; a damaged page of `part` is noted (said once after the
+    // refresh) and answered false, the refresh going on without it.
+    bool readPart(const QString& part, const std::function<void()>& read);
     // The rows become the last ones read; this computer's tasks follow them.
     TaskRowChanges takeTaskRows(const QList<TaskState>& rows);
     // The notes of the task nodes whose rows changed.
     void applyTaskNotes(const TaskRowChanges& changes);
     void reshowSelection(const TaskNodePlan& plan, const TaskRowChanges& changes);
+    // The services' heartbeats: the marks of the tasks whose service has
+    // stopped, and this computer's service for the status line.
+    void applyServiceMarks();
+    // The root node says while the task database is out of reach.
+    void showOffline();
     void selectNode(QStandardItem* node);
     void requestAction(TaskAction action);
     void stopAutoScroll();
@@ -171,7 +186,11 @@ private:
     StatusTreeModel* treeModel_ = nullptr;
     StatusListModel* listModel_ = nullptr;
     ServiceWatchdog watchdog_;
+    ServiceHeartbeats heartbeats_;
+    QSet<qint32> markedTasks_;      // task nodes that carry a service mark
+    std::optional<QDateTime> localStoppedSince_;  // as last said by localServiceStopped
     TaskDbReconnect database_{TaskDbConnection};  // reopened beside the window after an outage
+    TaskDbDamageNotice damage_;                   // a damaged page, said once
 
     QString StatusViewKind;
     QString shownNodeKey_;  // the node the list shows

@@ -2,6 +2,7 @@
 #include "status/forms/StatusPage.h"
 
 #include "clientcommon/Globals.h"
+#include "common/TaskVocabulary.h"
 #include "status/forms/StatusTreeModel.h"
 #include "status/forms/StatusTreeView.h"
 
@@ -25,6 +26,17 @@ void StatusPage::requestAction(TaskAction action) {
     QStandardItem* node = treeModel_->item(taskNodeKey(uid));
     if (!node) return;
     treeModel_->setImage(node, imagekey::Pending);
+    // A request to a stopped service says so at once, not at the next refresh.
+    if (auto row = lastStates_.constFind(uid); row != lastStates_.constEnd()) {
+        TaskState asked = *row;
+        asked.request = common::word(action == TaskAction::Pause    ? common::Request::Pause
+                                     : action == TaskAction::Resume ? common::Request::Resume
+                                                                    : common::Request::Cancel);
+        if (const std::optional<ServiceMark> mark = heartbeats_.markOf(asked)) {
+            treeModel_->setServiceMark(node, mark->toolTip);
+            markedTasks_.insert(uid);
+        }
+    }
     tvwStatus_NodeClick(treeModel_->indexFromItem(node));
 }
 

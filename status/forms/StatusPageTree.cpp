@@ -6,6 +6,7 @@
 #include "clientcommon/Globals.h"
 #include "clientcommon/HandlerGuard.h"
 #include "clientcommon/TaskDatabase.h"
+#include "common/Heartbeat.h"
 #include "common/TaskVocabulary.h"
 #include "status/AutoPrintQueue.h"
 #include "status/RequestExchange.h"
@@ -27,7 +28,10 @@ void StatusPage::frmMain_BuildStatusTree() {
     // The first refresh after the build reads the whole table again.
     readMarker_.clear();
     autoPrintQueue_.forget();
-    const QList<TaskState> rows = readTaskStates(TaskDbConnection);
+    // A damaged task list leaves the tree at its root: the refresh fills it
+    // once the list can be read.
+    QList<TaskState> rows;
+    readPart(taskListPart(), [&] { rows = readTaskStates(TaskDbConnection); });
     treeModel_->addTaskNodes(planTaskNodes({}, rows).added);
     lastStates_.clear();
     localTasks_.clear();
@@ -35,16 +39,32 @@ void StatusPage::frmMain_BuildStatusTree() {
         lastStates_.insert(row.uid, row);
         if (row.isLocal(LocalComputerName)) localTasks_.insert(row.uid);
     }
+    heartbeats_.take(common::readHeartbeats(TaskDbConnection));
+    markedTasks_.clear();
+    applyServiceMarks();
     tvwStatus->expand(treeModel_->indexFromItem(root));
     selectNode(root);
-    tvwStatus_NodeClick(treeModel_->indexFromItem(root));
+    readPart(taskListPart(), [&] { tvwStatus_NodeClick(treeModel_->indexFromItem(root)); });
+}
+
+bool StatusPage::readPart(const QString& part, const std::function<void()>& read) {
+    try {
+        read();
+        return true;
+    } catch (const platform::Error& e) {
+        if (!damage_.note(e, part)) throw;
+        return false;
+    }
 }
 
 void StatusPage::frmMain_ExpandTaskNode(QStandardItem* taskNode) {
     if (!taskNode) return;
     const QString key = StatusTreeModel::keyOf(taskNode);
     if (treeModel_->removePlaceholder(taskNode)) openedTasks_.insert(key);
-    treeModel_->addResultNodes(taskNode, readResultNodes(TaskDbConnection, nodeNumber(key)));
+    readPart(searchResultsPart(),
+             [&] { treeModel_->addResultNodes(taskNode, readResultNodes(TaskDbConnection, nodeNumber(key))); });
+    // Opened by the user: said at once (a refresh says it after its busy pointer).
+    if (!refreshing_) damage_.say();
 }
 
 void StatusPage::tvwStatus_Expand(const QModelIndex& node) {
@@ -175,39 +195,58 @@ void StatusPage::RefreshStatus() {
                 const QString marker = TaskDbConnection.changeMarker();
                 const bool unchanged = !marker.isEmpty() && marker == readMarker_;
                 readMarker_.clear();  // until this run has read all it reads
+                // A damaged page of a part is said once; the refresh goes on
+                // with the others, and reads the part again next time.
+                bool whole = true;
                 QList<TaskState> rows;
                 TaskNodePlan plan;
                 TaskRowChanges changes;
+                bool tasksRead = true;
                 if (!unchanged) {
                     autoPrintQueue_.forget();
-                    rows = readTaskStates(TaskDbConnection);
-                    completeTaskAnswers(TaskDbConnection, rows, LocalComputerName);
-                    plan = applyTaskNodes(rows);
+                    tasksRead = readPart(taskListPart(), [&] { rows = readTaskStates(TaskDbConnection); });
+                    whole = tasksRead;
+                    if (tasksRead) {
+                        completeTaskAnswers(TaskDbConnection, rows, LocalComputerName);
+                        plan = applyTaskNodes(rows);
+                    }
                 }
                 restorePlaceholders();
-                if (!unchanged) {
-                    addOpenTaskResults();
+                if (!unchanged && tasksRead) {
+                    whole = readPart(searchResultsPart(), [&] { addOpenTaskResults(); }) && whole;
                     // Taken last, so that a failed read before leaves the
                     // changes for the next run to show.
                     changes = takeTaskRows(rows);
                     applyTaskNotes(changes);
+                    // A beat is a commit: the rows are read after every one.
+                    heartbeats_.take(common::readHeartbeats(TaskDbConnection));
                 }
-                reshowSelection(plan, changes);
+                // Time passes for the heartbeats whether or not a row changed.
+                applyServiceMarks();
+                whole = readPart(taskListPart(), [&] { reshowSelection(plan, changes); }) && whole;
                 eventLogRead = true;
                 emit eventLogDue();
                 if (!autoPrintReady || autoPrintReady()) {
-                    const std::optional<QueuedPrint> next =
-                        autoPrintQueue_.takeNext(TaskDbConnection, localTasks_, autoPrintWanted);
-                    if (next && !next->url.isEmpty()) emit autoPrintRequested(next->url, next->resultNumber);
+                    whole = readPart(searchResultsPart(), [&] {
+                                const std::optional<QueuedPrint> next =
+                                    autoPrintQueue_.takeNext(TaskDbConnection, localTasks_, autoPrintWanted);
+                                if (next && !next->url.isEmpty())
+                                    emit autoPrintRequested(next->url, next->resultNumber);
+                            }) && whole;
                 }
-                readMarker_ = marker;
+                if (whole) {
+                    readMarker_ = marker;
+                    damage_.readWell();
+                }
             }
         } catch (const platform::Error& e) {
-            if (!database_.noteFailure(e)) throw;
+            if (!database_.noteFailure(e) && !damage_.note(e, taskListPart())) throw;
         }
         if (!eventLogRead) emit eventLogDue();
     }
+    showOffline();
     database_.sayLoss();
+    damage_.say();
     watchdog_.run();
 }
 

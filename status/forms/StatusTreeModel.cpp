@@ -36,7 +36,6 @@ void StatusTreeModel::addTaskNodes(const QList<TaskNodeEntry>& entries) {
         QStandardItem* node = newNode(entry.key, entry.text);
         node->setData(entry.tag, TagRole);
         node->setData(entry.image, ImageRole);
-        node->setIcon(statusIcon(entry.image));
         setNote(node, entry.note, entry.failed);
         taskImages_.insert(nodeNumber(entry.key), entry.image);
         addPlaceholder(node);
@@ -64,7 +63,7 @@ void StatusTreeModel::removeNode(const QString& key) {
 bool StatusTreeModel::setImage(QStandardItem* node, const QString& imageKey) {
     if (!node || imageOf(node) == imageKey) return false;
     node->setData(imageKey, ImageRole);
-    node->setIcon(statusIcon(imageKey));
+    showToolTipAndIcon(node);
     const QString key = keyOf(node);
     if (key.startsWith(QStringLiteral("task_"))) taskImages_[nodeNumber(key)] = imageKey;
     return true;
@@ -72,8 +71,34 @@ bool StatusTreeModel::setImage(QStandardItem* node, const QString& imageKey) {
 
 void StatusTreeModel::setNote(QStandardItem* node, const QString& note, bool failed) {
     if (!node) return;
-    node->setToolTip(note);
+    node->setData(note, NoteRole);
+    showToolTipAndIcon(node);
     node->setForeground(failed ? QBrush(kErrorColour) : QBrush());
+}
+
+void StatusTreeModel::setServiceMark(QStandardItem* node, const QString& toolTip) {
+    if (!node || markOf(node) == toolTip) return;
+    node->setData(toolTip, MarkRole);
+    showToolTipAndIcon(node);
+}
+
+void StatusTreeModel::setOffline(const QString& toolTip) {
+    QStandardItem* root = rootNode();
+    if (!root || markOf(root) == toolTip) return;
+    root->setData(toolTip, MarkRole);
+    root->setText(toolTip.isEmpty() ? RootNodeText : RootNodeText + QStringLiteral(" (off-line)"));
+    showToolTipAndIcon(root);
+}
+
+void StatusTreeModel::showToolTipAndIcon(QStandardItem* node) {
+    const QString mark = markOf(node);
+    const QString note = node->data(NoteRole).toString();
+    QString tip = mark;
+    if (!note.isEmpty()) tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) + note;
+    if (node->toolTip() != tip) node->setToolTip(tip);
+    const bool root = keyOf(node) == RootNodeKey;
+    const QString icon = mark.isEmpty() ? imageOf(node) : root ? imagekey::Offline : imagekey::ServiceStopped;
+    node->setIcon(statusIcon(icon));
 }
 
 void StatusTreeModel::addPlaceholder(QStandardItem* taskNode) {

@@ -13,7 +13,7 @@ namespace tavrel {
 class StatusTreeModel : public QStandardItemModel {
     Q_OBJECT
 public:
-    enum Roles { KeyRole = Qt::UserRole + 1, ImageRole, TagRole };
+    enum Roles { KeyRole = Qt::UserRole + 1, ImageRole, TagRole, NoteRole, MarkRole };
 
     explicit StatusTreeModel(QObject* parent = nullptr);
 
@@ -33,6 +33,14 @@ public:
     // The service's note as the node's tool tip, and the error colour for a
     // task that ended in error.
     void setNote(QStandardItem* node, const QString& note, bool failed);
+    // The mark of a task whose service has stopped (empty: none): its icon
+    // over the node's own image, which the commands still go by, and its
+    // sentence first in the tool tip.
+    void setServiceMark(QStandardItem* node, const QString& toolTip);
+    static QString markOf(const QStandardItem* node) { return node ? node->data(MarkRole).toString() : QString(); }
+    // The root node's words and icon while the task database is out of reach
+    // (empty: it is not).
+    void setOffline(const QString& toolTip);
 
     // The image of every task node, by task_UID.
     const QHash<qint32, QString>& taskImages() const { return taskImages_; }
@@ -50,6 +58,7 @@ public:
 
 private:
     QStandardItem* newNode(const QString& key, const QString& text);
+    void showToolTipAndIcon(QStandardItem* node);
     void forget(QStandardItem* node);
 
     QHash<QString, QStandardItem*> nodes_;

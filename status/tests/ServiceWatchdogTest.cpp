@@ -54,6 +54,22 @@ TEST_F(Watchdog, DebugSwitchNeedsNoService) {
     EXPECT_TRUE(boxes.texts.isEmpty());
 }
 
+// After the user chose to go on without the service, a refresh only tells
+// whether it answers, and asks nothing.
+TEST_F(Watchdog, GoingOnWithoutTheServiceAsksNothingAndReports) {
+    QList<bool> reports;
+    watchdog.goOnWithoutService([&](bool running) { reports << running; });
+    watchdog.run();
+    watchdog.run();
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
+    EXPECT_EQ(reports, (QList<bool>{false, false}));
+    // A foreground service is neither asked nor started: its heartbeat tells.
+    CommandLineArgs = {"Tavrel", "-debug"};
+    watchdog.run();
+    EXPECT_EQ(reports.size(), 2);
+    EXPECT_TRUE(boxes.texts.isEmpty());
+}
+
 TEST_F(Watchdog, WindowsServiceThatCannotBeReachedOrStarted) {
     boxes.answers = {platform::vbOK, platform::vbYes, platform::vbOK, platform::vbNo};
     watchdog.run();

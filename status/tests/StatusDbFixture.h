@@ -24,10 +24,12 @@ namespace statustest {
 
 struct BoxRecorder : platform::MessageBoxHandler {
     QStringList texts;
+    QList<int> styles;
     QList<int> answers;  // given in order; then OK (or Yes)
     int show(const QString& text, int style, const QString& title) override {
         EXPECT_EQ(title, "Sorvex Tavrel");
         texts.append(text);
+        styles.append(style);
         if (!answers.isEmpty()) return answers.takeFirst();
         return (style & 7) == platform::vbYesNo ? platform::vbYes : platform::vbOK;
     }

@@ -3,6 +3,8 @@
 
 #include "status/StatusListRows.h"
 #include "status/TaskNodePlan.h"
+#include "common/DisplayText.h"
+#include "status/TaskStates.h"
 
 using namespace tavrel;
 using statustest::StatusDb;
@@ -74,6 +76,25 @@ TEST_P(ListRows, RootViewOneRowPerShownTask) {
     // The task column sorts by number, the start time by time.
     EXPECT_EQ(rows[1].cells[1].sortValue.toLongLong(), 2);
     EXPECT_EQ(rows[1].cells[7].sortValue.toDateTime(), QDateTime(QDate(2024, 5, 1), QTime(9, 0)));
+}
+
+// Any member of a lab may write a text of megabytes into a task row of a
+// SQLite database: the status reads it cut for display, the row keeps it.
+TEST_P(ListRows, TextsOfMegabytesAreReadCutForDisplay) {
+    if (GetParam() != testsupport::DbEngine::Sqlite) GTEST_SKIP() << "PostgreSQL keeps these texts to their widths";
+    const QString huge(1 << 20, QLatin1Char('L'));
+    addTask(1, {{"task_label", huge}, {"monitor_directory", huge}, {"schedule_type", "monitor"},
+                {"action_response", huge}, {"status_note", huge}});
+    const QList<TaskState> states = readTaskStates(c());
+    ASSERT_EQ(states.size(), 1);
+    EXPECT_EQ(states[0].label, huge.left(common::kDisplayTextLimit));
+    EXPECT_EQ(states[0].response.size(), common::kDisplayTextLimit);
+    EXPECT_EQ(states[0].note.size(), common::kDisplayTextLimit);
+    const QList<ListRow> rows = readRootViewRows(c());
+    ASSERT_EQ(rows.size(), 1);
+    for (const ListCell& cell : rows[0].cells) EXPECT_LE(cell.text.size(), common::kDisplayTextLimit + 16);
+    EXPECT_EQ(rows[0].cells[1].text, "1: " + huge.left(common::kDisplayTextLimit));
+    EXPECT_EQ(value("SELECT length(task_label) FROM Sorvex_Tavrel_Tasks").toLongLong(), huge.size());
 }
 
 TEST_P(ListRows, TheServicesNoteFollowsTheStatus) {

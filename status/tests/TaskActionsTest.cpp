@@ -101,13 +101,20 @@ TEST_P(Actions, DeleteRefusesOpenRequestsAndLeavesFoldersOutsideTheRoot) {
     ASSERT_EQ(boxes.texts.size(), 1);
     EXPECT_TRUE(boxes.texts[0].startsWith("Unable to delete ")) << boxes.texts[0].toStdString();
 
-    // A cache folder that is a link elsewhere is not followed.
+    // A cache folder that is a link elsewhere, or holds one, goes as a link:
+    // what it names stays.
     addTask(3, {{"task_status", "completed"}, {"task_label", "linked"}});
     ASSERT_TRUE(QFile::link(outside, PeakListRoot + "/3 linked"));
+    addTask(4, {{"task_status", "completed"}, {"task_label", "holds a link"}});
+    testsupport::writeFile(PeakListRoot + "/4 holds a link/sub/a.qpl", "peaks");
+    ASSERT_TRUE(QFile::link(outside, PeakListRoot + "/4 holds a link/sub/elsewhere"));
     boxes.texts.clear();
     EXPECT_TRUE(frmMain_DeleteTask(3, PeakListRoot));
+    EXPECT_TRUE(frmMain_DeleteTask(4, PeakListRoot));
     EXPECT_TRUE(QFileInfo::exists(outside + "/precious.txt"));
-    EXPECT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << qPrintable(boxes.texts.join('\n'));
+    EXPECT_FALSE(QFileInfo(PeakListRoot + "/3 linked").isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(PeakListRoot + "/4 holds a link"));
 
     boxes.texts.clear();
     EXPECT_FALSE(frmMain_DeleteTask(9, PeakListRoot));

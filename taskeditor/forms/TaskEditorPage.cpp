@@ -18,6 +18,8 @@
 
 namespace tavrel {
 
+using S = TaskEditorState;
+
 namespace {
 
 template <class W>
@@ -68,15 +70,15 @@ void TaskEditorPage::buildControls() {
     cmdTaskFileAdd = named(new QPushButton(QStringLiteral("Add Files ..."), this), "cmdTaskFileAdd");
     cmdTaskFolderAdd = named(new QPushButton(QStringLiteral("Add Folder ..."), this), "cmdTaskFolderAdd");
     cmdTaskFileDelete = named(new QPushButton(QStringLiteral("Delete"), this), "cmdTaskFileDelete");
-    chkTaskMergeFiles =
-        named(new QCheckBox(QStringLiteral("Merge MS/MS files into single search"), this), "chkTaskMergeFiles");
+    chkTaskMergeFiles = boundCheck(QStringLiteral("Merge MS/MS files into single search"), "chkTaskMergeFiles",
+                                   &S::chkTaskMergeFiles);
     lblTaskPath = named(new QLabel(QStringLiteral("Specify path to root folder"), this), "lblTaskPath");
     txtTaskPath = named(new QLineEdit(this), "txtTaskPath");
     cmdTaskBrowse = named(new QPushButton(QStringLiteral("Browse ..."), this), "cmdTaskBrowse");
     lblTaskWild = named(new QLabel(QStringLiteral("Optional wild card file or folder name"), this), "lblTaskWild");
     txtTaskWild = named(new QLineEdit(this), "txtTaskWild");
-    chkTaskSubDir = named(new QCheckBox(QStringLiteral("Include sub-folders"), this), "chkTaskSubDir");
-    chkTaskNewOnly = named(new QCheckBox(QStringLiteral("New files only"), this), "chkTaskNewOnly");
+    chkTaskSubDir = boundCheck(QStringLiteral("Include sub-folders"), "chkTaskSubDir", &S::chkTaskSubDir);
+    chkTaskNewOnly = boundCheck(QStringLiteral("New files only"), "chkTaskNewOnly", &S::chkTaskNewOnly);
     lblTaskFollower = named(new QLabel(QStringLiteral("A follow-up task does not have a pre-defined list of data "
                                                       "files. It runs continuously, waiting to receive data from "
                                                       "other tasks."),
@@ -102,13 +104,13 @@ void TaskEditorPage::buildControls() {
     cboTaskFU->setMinimumContentsLength(12);
     txtTaskFUScore = named(new QLineEdit(this), "txtTaskFUScore");
     txtTaskFUScore->setMaximumWidth(90);
-    chkTaskFUDiscard = named(new QCheckBox(QStringLiteral("Discard results"), this), "chkTaskFUDiscard");
-    chkTaskFURepeat = named(new QCheckBox(QStringLiteral("Repeat at intervals of"), this), "chkTaskFURepeat");
+    chkTaskFUDiscard = boundCheck(QStringLiteral("Discard results"), "chkTaskFUDiscard", &S::chkTaskFUDiscard);
+    chkTaskFURepeat = boundCheck(QStringLiteral("Repeat at intervals of"), "chkTaskFURepeat", &S::chkTaskFURepeat);
     cboTaskFUNumber = dropDown(this, "cboTaskFUNumber");
     cboTaskFUNumber->setMinimumContentsLength(2);
     cboTaskFUInterval = dropDown(this, "cboTaskFUInterval");
     cboTaskFUInterval->setMinimumContentsLength(6);
-    chkTaskFUMove = named(new QCheckBox(QStringLiteral("Pass data to"), this), "chkTaskFUMove");
+    chkTaskFUMove = boundCheck(QStringLiteral("Pass data to"), "chkTaskFUMove", &S::chkTaskFUMove);
     cboTaskFUTask = dropDown(this, "cboTaskFUTask");
     cboTaskFUTask->setMinimumContentsLength(10);
 
@@ -116,7 +118,13 @@ void TaskEditorPage::buildControls() {
     cboTaskOwner = dropDown(Frame10, "cboTaskOwner");
     cboTaskOwner->setMinimumContentsLength(14);
     cmdTaskExternal = named(new QPushButton(QStringLiteral("External processes ..."), this), "cmdTaskExternal");
-    chkTaskAutoPrint = named(new QCheckBox(QStringLiteral("Auto-print results"), this), "chkTaskAutoPrint");
+    chkTaskAutoPrint = boundCheck(QStringLiteral("Auto-print results"), "chkTaskAutoPrint", &S::chkTaskAutoPrint);
+}
+
+QCheckBox* TaskEditorPage::boundCheck(const QString& caption, const char* name, CheckControl S::*control) {
+    auto* box = named(new QCheckBox(caption, this), name);
+    checks_.emplace_back(box, control);
+    return box;
 }
 
 void TaskEditorPage::layOutControls() {

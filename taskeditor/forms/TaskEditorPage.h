@@ -10,6 +10,8 @@
 
 #include <array>
 #include <functional>
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -128,8 +130,11 @@ private:
     void showMessages();
     void addDataFiles(const QStringList& items);
     void widenFileList();
+    // A check box that shows the model's control and sets it when clicked.
+    QCheckBox* boundCheck(const QString& caption, const char* name, CheckControl TaskEditorState::*control);
 
     TaskEditor editor_;
+    std::vector<std::pair<QCheckBox*, CheckControl TaskEditorState::*>> checks_;
 };
 
 }  // namespace tavrel

@@ -54,12 +54,7 @@ void TaskEditorPage::connectControls() {
             guarded(QStringLiteral("cboTaskFUTask_Click"),
                     [this](int index) { act([&] { editor_.chooseFollower(index); }); }));
 
-    const std::pair<QCheckBox*, CheckControl S::*> checks[] = {
-        {chkTaskMergeFiles, &S::chkTaskMergeFiles}, {chkTaskSubDir, &S::chkTaskSubDir},
-        {chkTaskNewOnly, &S::chkTaskNewOnly},       {chkTaskFUDiscard, &S::chkTaskFUDiscard},
-        {chkTaskFURepeat, &S::chkTaskFURepeat},     {chkTaskFUMove, &S::chkTaskFUMove},
-        {chkTaskAutoPrint, &S::chkTaskAutoPrint}};
-    for (const auto& [box, control] : checks)
+    for (const auto& [box, control] : checks_)
         connect(box, &QCheckBox::clicked, this,
                 guarded(box->objectName() + QStringLiteral("_Click"),
                         [this, control](bool on) { act([&] { editor_.setCheck(control, on); }); }));
@@ -122,7 +117,6 @@ void TaskEditorPage::showState() {
         widenFileList();
     }
     cmdTaskFolderAdd->setEnabled(s.cmdTaskFolderAdd.enabled);
-    mirrorCheck(chkTaskMergeFiles, s.chkTaskMergeFiles);
     for (QWidget* w : {static_cast<QWidget*>(lblTaskPath), static_cast<QWidget*>(txtTaskPath),
                        static_cast<QWidget*>(cmdTaskBrowse), static_cast<QWidget*>(lblTaskWild),
                        static_cast<QWidget*>(txtTaskWild), static_cast<QWidget*>(chkTaskSubDir),
@@ -130,8 +124,6 @@ void TaskEditorPage::showState() {
         w->setVisible(s.monitorShown);
     mirrorText(txtTaskPath, s.txtTaskPath);
     mirrorText(txtTaskWild, s.txtTaskWild);
-    mirrorCheck(chkTaskSubDir, s.chkTaskSubDir);
-    mirrorCheck(chkTaskNewOnly, s.chkTaskNewOnly);
     lblTaskFollower->setVisible(s.followerNoteShown);
 
     for (int option = 0; option < 4; ++option) {
@@ -144,18 +136,15 @@ void TaskEditorPage::showState() {
 
     mirrorList(cboTaskFU, s.cboTaskFU);
     mirrorText(txtTaskFUScore, s.txtTaskFUScore);
-    mirrorCheck(chkTaskFUDiscard, s.chkTaskFUDiscard);
-    mirrorCheck(chkTaskFURepeat, s.chkTaskFURepeat);
     mirrorList(cboTaskFUNumber, s.cboTaskFUNumber);
     mirrorList(cboTaskFUInterval, s.cboTaskFUInterval);
-    mirrorCheck(chkTaskFUMove, s.chkTaskFUMove);
     mirrorList(cboTaskFUTask, s.cboTaskFUTask);
     for (int i = 0; i < cboTaskFUTask->count(); ++i)
         cboTaskFUTask->setItemData(i, s.cboTaskFUTask.itemData.value(i, -1));
 
     Frame10->setEnabled(s.cboTaskOwner.enabled);
     mirrorList(cboTaskOwner, s.cboTaskOwner);
-    mirrorCheck(chkTaskAutoPrint, s.chkTaskAutoPrint);
+    for (const auto& [box, control] : checks_) mirrorCheck(box, s.*control);
 }
 
 }  // namespace tavrel

@@ -12,6 +12,8 @@
 #include "taskeditor/TaskEditorSources.h"
 #include "taskeditor/forms/frmActions.h"
 
+#include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 
 namespace tavrel {
@@ -61,14 +63,25 @@ void TaskEditorPage::cmdTaskNew_Click() { ResetTaskEditor(); }
 
 void TaskEditorPage::cmdTaskRun_Click() {
     qint32 key = 0;
+    QString fieldAtFault;
+    // Disabling Run moves the focus on to the next control: it is put back
+    // where the user's next keys belong.
+    QPointer<QWidget> hadFocus = QApplication::focusWidget();
     {
         RunButtonDisabled busy(editor_, cmdTaskRun);
         // An unexpected failure is shown; the transaction has been rolled back.
-        guardHandler(QStringLiteral("cmdTaskRun_Click"), [&] { key = frmMain_CreateTask(editor_, runContextFromClient()); });
+        guardHandler(QStringLiteral("cmdTaskRun_Click"),
+                     [&] { key = frmMain_CreateTask(editor_, runContextFromClient(), &fieldAtFault); });
     }
     showState();
     showMessages();
-    if (key != 0) emit taskCreated(key);
+    if (key != 0) {
+        emit taskCreated(key);
+        return;
+    }
+    QWidget* atFault = fieldAtFault.isEmpty() ? nullptr : findChild<QWidget*>(fieldAtFault);
+    if (atFault && atFault->isEnabled() && atFault->isVisible()) atFault->setFocus(Qt::OtherFocusReason);
+    else if (hadFocus && hadFocus->isEnabled()) hadFocus->setFocus(Qt::OtherFocusReason);
 }
 
 void TaskEditorPage::cmdTaskOptions_Click() {

@@ -50,12 +50,21 @@ void TaskEditorPage::widenFileList() {
 void TaskEditorPage::cmdTaskFileAdd_Click() {
     const QString filter = editor_.state().filterText();
     if (filter == common::filtername::TS2Sorvex) {
-        // The library's own browser; whatever it cannot do simply adds nothing.
+        // The library's own browser; a cancel adds nothing, a failure says why.
         QStringList chosen;
-        platform::tryAutomation([&] {
-            auto browser = platform::automation::create<platform::automation::TS2SorvexDataBrowser>();
-            if (browser->ShowDataBrowser()) chosen = descriptorItems(browser->DescriptorList());
-        });
+        if (const std::optional<platform::Error> failed = platform::tryAutomation([&] {
+                auto browser = platform::automation::create<platform::automation::TS2SorvexDataBrowser>();
+                if (browser->ShowDataBrowser()) chosen = descriptorItems(browser->DescriptorList());
+            })) {
+            platform::MsgBox(QStringLiteral("The data browser of the AB 4000 Series library (%1) cannot be opened, so "
+                                            "no data set can be chosen: %2 (error %3).\r\nIs the library installed "
+                                            "and registered on this computer?")
+                                 .arg(QString::fromLatin1(platform::automation::TS2SorvexDataBrowser::kProgId),
+                                      failed->description())
+                                 .arg(failed->number()),
+                             platform::vbOKOnly | platform::vbExclamation, QStringLiteral("Sorvex Tavrel"));
+            return;
+        }
         addDataFiles(chosen);
         return;
     }

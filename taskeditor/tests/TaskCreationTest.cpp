@@ -64,7 +64,7 @@ TEST_P(TaskCreation, StoresTheRowItsFilesItsFolderAndTheRequest) {
     EXPECT_TRUE(g->boxes.texts.isEmpty()) << g->boxes.texts.join('\n').toStdString();
 
     common::TaskRow expected = built.task.row;
-    expected.task_UID = 1;
+    expected.uID = 1;
     expected.action_request = "Run";
     EXPECT_EQ(storedRow(1), expected);  // every column as built, read back by the shared reader
 

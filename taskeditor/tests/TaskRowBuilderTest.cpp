@@ -39,8 +39,8 @@ TEST(TaskRowBuilder, AnUnchangedNewTaskGivesTheDefaultRow) {
     EXPECT_EQ(r.fu_number, 1);
     EXPECT_EQ(r.fu_task, "--- None ---");
     EXPECT_EQ(r.import_filter, "--- None ---");
-    EXPECT_FALSE(r.filter_options);
-    EXPECT_FALSE(r.filter_fields);
+    EXPECT_EQ(r.filter_options, "");  // empty texts are stored Null
+    EXPECT_EQ(r.filter_fields, "");
     EXPECT_EQ(r.fu_discard, 0);
     EXPECT_EQ(r.fu_move, 1);
     EXPECT_EQ(r.fu_repeat, 0);
@@ -48,7 +48,7 @@ TEST(TaskRowBuilder, AnUnchangedNewTaskGivesTheDefaultRow) {
     EXPECT_EQ(r.sub_directories, 0);
     EXPECT_EQ(r.merge_data_files, 0);
     EXPECT_EQ(r.search_priority, 0);
-    EXPECT_FALSE(r.monitor_directory);
+    EXPECT_EQ(r.monitor_directory, "");
     EXPECT_EQ(r.start_time, QDateTime(QDate(2024, 5, 6), QTime(14, 30, 15)));
     EXPECT_EQ(r.schedule_type, "now");
     EXPECT_EQ(r.fu_score, 0);
@@ -57,8 +57,8 @@ TEST(TaskRowBuilder, AnUnchangedNewTaskGivesTheDefaultRow) {
     EXPECT_EQ(r.monitor_filename, "*.*");
     EXPECT_EQ(r.task_status, "new");
     EXPECT_EQ(r.auto_print, 0);
-    EXPECT_FALSE(r.pre_task_command);
-    EXPECT_FALSE(r.post_task_wait);
+    EXPECT_EQ(r.stage(common::TaskStageId::PreTask), common::TaskStage{});
+    EXPECT_EQ(r.stage(common::TaskStageId::PostTask), common::TaskStage{});
     EXPECT_FALSE(r.action_request);
     EXPECT_EQ(out.task.fileNames, QStringList({"/data/a.qpl", "/data/b.qpl"}));
     EXPECT_EQ(out.task.fileNextAction, sources().now);  // "now": the moment of Run
@@ -107,12 +107,8 @@ TEST(TaskRowBuilder, ColumnsTakeTheirControlsConverted) {
     EXPECT_EQ(out.task.fileNextAction, r.start_time);  // "timed": the start
     EXPECT_EQ(r.merge_data_files, 1);
     EXPECT_EQ(r.auto_print, 1);
-    EXPECT_EQ(r.pre_task_command, "backup.sh");
-    EXPECT_EQ(r.pre_task_wait, 1);
-    EXPECT_EQ(r.pre_task_halt, 0);
-    EXPECT_FALSE(r.post_task_command);
-    EXPECT_FALSE(r.post_task_wait);
-    EXPECT_FALSE(r.post_task_halt);
+    EXPECT_EQ(r.stage(common::TaskStageId::PreTask), (common::TaskStage{"backup.sh", 1, 0}));
+    EXPECT_EQ(r.stage(common::TaskStageId::PostTask), common::TaskStage{});  // no command: all three Null
 
     // A follower task merges nothing, whatever the box says.
     e.chooseSchedule(tavrel::SchedFollower);
@@ -165,13 +161,13 @@ TEST(TaskRowBuilder, MonitorFolderAndWildcardAreTidied) {
     ClientGlobals g;
     struct Case {
         QString path, wild;
-        std::optional<QString> stored;
+        QString stored;  // "" is stored Null
         QString shown, storedWild, shownWild;
     } cases[] = {
         {"/data/in/", " \\*.RAW ", "/data/in", "/data/in", "*.RAW", "*.RAW"},
         {"/data/in", "", "/data/in", "/data/in", "*.*", ""},
         {"/", "/x*", "/", "/", "x*", "x*"},  // a root folder keeps its separator
-        {"", "*.dat", std::nullopt, "", "*.dat", "*.dat"},
+        {"", "*.dat", "", "", "*.dat", "*.dat"},
     };
     for (const Case& c : cases) {
         TaskEditor e = resetEditor(g.inputs());
@@ -191,8 +187,8 @@ TEST(TaskRowBuilder, FilterOptionsAndTheSciexLibrarysOwn) {
     ClientGlobals g;
     TaskEditor e = resetEditor(g.inputs());
     tavrel::RowSources src = sources();
-    // "--- None ---" with no option string: Null.
-    EXPECT_FALSE(tavrel::buildTaskRows(e.state(), src).task.row.filter_options);
+    // "--- None ---" with no option string: none (stored Null).
+    EXPECT_EQ(tavrel::buildTaskRows(e.state(), src).task.row.filter_options, "");
 
     e.chooseFilter(filterItem(e, "AB | MDS Sciex Analyst .WIFF file"));
     src.sciexOwnOptions = true;
@@ -201,8 +197,8 @@ TEST(TaskRowBuilder, FilterOptionsAndTheSciexLibrarysOwn) {
     src.sciexKeys = "k1;k2";
     // An empty working string stores neither column, whatever the library offers.
     auto r = tavrel::buildTaskRows(e.state(), src).task.row;
-    EXPECT_FALSE(r.filter_options);
-    EXPECT_FALSE(r.filter_fields);
+    EXPECT_EQ(r.filter_options, "");
+    EXPECT_EQ(r.filter_fields, "");
 
     src.options[common::FilterAnalyst] = "anything";
     r = tavrel::buildTaskRows(e.state(), src).task.row;
@@ -213,7 +209,7 @@ TEST(TaskRowBuilder, FilterOptionsAndTheSciexLibrarysOwn) {
     src.options[common::FilterAnalyst] = "1,2,3";
     r = tavrel::buildTaskRows(e.state(), src).task.row;
     EXPECT_EQ(r.filter_options, "1,2,3");
-    EXPECT_FALSE(r.filter_fields);
+    EXPECT_EQ(r.filter_fields, "");
 }
 
 TEST(TaskRowBuilder, RefusesWhatNoColumnCanHoldNamingTheField) {
@@ -240,16 +236,10 @@ TEST(TaskRowBuilder, RefusesWhatNoColumnCanHoldNamingTheField) {
          "The task label is 256 characters long; a task can hold at most 255"},
         {"long wild card", [](TaskEditor& e, tavrel::RowSources&) { e.setText(&S::txtTaskWild, QString(300, '*')); },
          "The wild card is 300 characters long"},
-        {"long folder", [](TaskEditor& e, tavrel::RowSources&) {
-             e.chooseSchedule(tavrel::SchedMonitor);
-             e.setText(&S::txtTaskPath, "/" + QString(260, 'd'));
-         }, "The folder to monitor is 261 characters long"},
         {"long options", [](TaskEditor& e, tavrel::RowSources& src) {
              e.chooseFilter(1);
              src.options[common::FilterLcq] = QString(256, '1');
          }, "The options of"},
-        {"long file name", [](TaskEditor& e, tavrel::RowSources&) { e.addDataFile("/" + QString(300, 'f')); },
-         "The data file name /fff"},
         {"long user name", [](TaskEditor&, tavrel::RowSources& src) { src.localUserName = QString(65, 'u'); },
          "The user name is 65 characters long"},
     };
@@ -261,12 +251,44 @@ TEST(TaskRowBuilder, RefusesWhatNoColumnCanHoldNamingTheField) {
         EXPECT_TRUE(out.refusal.startsWith(c.refusalStart)) << c.what << ": " << out.refusal.toStdString();
     }
     {
+        // Paths are kept whole, however deep the lab's folders go.
+        TaskEditor e = resetEditor(g.inputs());
+        e.addDataFile("/" + QString(300, 'f'));
+        const tavrel::BuildOutcome out = tavrel::buildTaskRows(e.state(), sources());
+        ASSERT_TRUE(out.ok()) << out.refusal.toStdString();
+        ASSERT_EQ(out.task.fileNames.size(), 1);
+        EXPECT_TRUE(out.task.fileNames[0].endsWith(QString(300, 'f')));
+        e = resetEditor(g.inputs());
+        e.chooseSchedule(tavrel::SchedMonitor);
+        e.setText(&S::txtTaskPath, "/" + QString(260, 'd'));
+        EXPECT_TRUE(tavrel::buildTaskRows(e.state(), sources()).ok());
+    }
+    {
         // Without a follow-up condition the threshold is not used, and is stored as 0 as before.
         TaskEditor e = resetEditor(g.inputs());
         e.setText(&S::txtTaskFUScore, "abc");
         const tavrel::BuildOutcome out = tavrel::buildTaskRows(e.state(), sources());
         ASSERT_TRUE(out.ok()) << out.refusal.toStdString();
         EXPECT_EQ(out.task.row.fu_score, 0);
+    }
+    {
+        // A Quellmark task without a processing-options file is refused at
+        // Run, pointing at Options, not left to fail at its first file.
+        tavrel::QuellmarkPresent = true;
+        TaskEditor e = resetEditor(g.inputs());
+        const int quellmark = filterItem(e, "Sorvex Quellmark");
+        ASSERT_GE(quellmark, 0);
+        e.chooseFilter(quellmark);
+        tavrel::RowSources src = sources();
+        for (const QString& options : {QString(), QString(",0,0,0,,,1,0,0,0,0"), QString("  ,0,0,0,,,1,0,0,0,0")}) {
+            src.options[common::FilterQuellmark] = options;
+            const tavrel::BuildOutcome out = tavrel::buildTaskRows(e.state(), src);
+            EXPECT_TRUE(out.refusal.startsWith("No Sorvex Quellmark processing options file (.opt) is chosen"))
+                << out.refusal.toStdString();
+            EXPECT_EQ(out.field, "cmdTaskOptions");
+        }
+        src.options[common::FilterQuellmark] = "\\\\LAB\\opts\\proc.opt,0,0,0,,,1,0,0,0,0";
+        EXPECT_TRUE(tavrel::buildTaskRows(e.state(), src).ok());
     }
     // The folder name <key> <label> must be one the file system takes.
     EXPECT_TRUE(tavrel::checkFolderName(7, QString(253, 'x')).isEmpty());

@@ -1,20 +1,24 @@
-// demo-setup URL: in the program folder ($TAVREL_HOME) makes the task
+// demo-setup URL (or --help): in the program folder ($TAVREL_HOME) makes the task
 // database when it is missing, stores the settings the service needs to
 // start against the server at URL, and prepares the demo: a parameter set,
-// sample peak lists in "samples", and a "monitor" task on "inbox" asked to
-// run (once; a later set-up keeps the task). The first sample goes into the
+// sample peak lists in "samples" with a data file of each import filter's kind
+// below it (DemoSamples.h), and a "monitor" task on "inbox" asked to run
+// (once; a later set-up keeps the task). The first sample goes into the
 // inbox when the task is new. Used by run.sh at every start.
 //
 // The settings are the user's once the folder has any: only a new folder
 // gets the demo's, and a later run changes nothing but an address that still
 // names an earlier run's simulated server (its port is new at each run).
+#include "DemoSamples.h"
 #include "DemoTask.h"
 
 #include "common/AtomicSave.h"
 #include "common/PeakListFolders.h"
 #include "common/Preferences.h"
+#include "common/Secrets.h"
 #include "common/Settings.h"
 #include "common/TaskDbConnection.h"
+#include "common/TaskDbProblem.h"
 #include "clientcommon/TaskDbSchema.h"
 #include "params/DefaultParameterSet.h"
 #include "common/ParameterFile.h"
@@ -90,17 +94,42 @@ bool associateQuellmark(const QString& program) {
     return false;
 }
 
+const char kUsage[] =
+    "usage: demo-setup SERVER_URL\n"
+    "Prepares the program folder ($TAVREL_HOME, else this program's folder) for the\n"
+    "demo, as run.sh does: the task database, the settings that point the service at\n"
+    "the Sorvex Server at SERVER_URL (http://HOST:PORT/PATH/), parameter sets, sample\n"
+    "peak lists and the \"Demo inbox\" task.\n"
+    "  --help  this text\n";
+
+// An http or https address with a host (and a port a server can have).
+bool isServerAddress(const QString& text) {
+    const QUrl url(text, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.host().isEmpty() && url.port() != 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    platform::anchorProgramFolder();
-    QCoreApplication app(argc, argv);
+    // Asked before anything is set up: the folder is not touched.
+    if (argc == 2 && (qstrcmp(argv[1], "--help") == 0 || qstrcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: demo-setup SERVER_URL   (program folder: $TAVREL_HOME)\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
-    const QString folder = platform::resolveProgramFolder();
     const QString url = QString::fromLocal8Bit(argv[1]);
+    if (!isServerAddress(url)) {
+        std::fprintf(stderr, "demo-setup: \"%s\" is not a server address (http://HOST:PORT/PATH/)\n\n%s", argv[1], kUsage);
+        return 2;
+    }
+    platform::anchorProgramFolder();
+    QCoreApplication app(argc, argv);
+    const QString folder = platform::resolveProgramFolder();
     const QString database = QDir(folder).filePath(common::TaskDatabaseFileName);
     const common::RegValueTable stored =
         common::modGlobal_GetAllSettings(common::SettingsApplication, common::PreferencesSection);
@@ -116,7 +145,11 @@ int main(int argc, char* argv[]) {
         db.open(connection);
         if (created && !tavrel::modGlobal_CreateTaskDatabase(db)) return 1;
     } catch (const platform::Error& e) {
-        std::fprintf(stderr, "%s\n", qPrintable(e.report(QStringLiteral("Task database: "))));
+        // Words first: which database, why, what to do; the number after.
+        std::fprintf(stderr, "The demo cannot open its task database.\n%s\n(%s)\n",
+                     qPrintable(common::taskDatabaseProblemAdvice(e, connection).replace(QStringLiteral("\r\n"),
+                                                                                           QStringLiteral("\n"))),
+                     qPrintable(common::maskSecrets(e.report(QStringLiteral("error ")))));
         return 1;
     }
     const QString storedRoot = storedValue(stored, QStringLiteral("PeakListRoot"));
@@ -158,7 +191,7 @@ int main(int argc, char* argv[]) {
     if (!QFileInfo::exists(tavrel::defaultParameterSetPath(folder))) {
         QList<tavrel::ParameterLine> lines = tavrel::defaultParameterLines();
         for (tavrel::ParameterLine& line : lines)
-            if (line.key == QLatin1String("DB")) line.value = QStringLiteral("SwissProt");
+            if (line.key == tavrel::ParamKey::DB) line.value = QStringLiteral("SwissProt");
         if (const auto error = tavrel::writeParameterFileLines(tavrel::defaultParameterSetPath(folder), lines)) {
             std::fprintf(stderr, "%s\n", qPrintable(error->message));
             return 1;
@@ -178,6 +211,14 @@ int main(int argc, char* argv[]) {
     const auto lists = demo::samplePeakLists();
     for (const auto& [name, text] : lists)
         if (!saveFile(samples + QLatin1Char('/') + name, text)) return 1;
+    // A file of each import filter's kind, for the other roads of the README.
+    for (const auto& [name, bytes] : demo::importSamples()) {
+        const QString path = samples + QLatin1Char('/') + name;
+        if (!platform::makeSharedPath(QFileInfo(path).absolutePath()).isEmpty() || !saveFile(path, bytes)) return 1;
+    }
+    if (newFolder)
+        for (const auto& [name, value] : demo::importSampleOptions(samples))
+            if (!saveSetting(name, value)) return 1;
 
     const demo::InboxTask task = demo::addInboxTask(db, inbox, parameterFile, peakListRoot);
     if (task.key == 0) return 1;

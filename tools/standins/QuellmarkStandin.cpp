@@ -135,6 +135,9 @@ public:
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) throw platform::Error(53, QStringLiteral("File not found: ") + path);
         settings_ = file.readAll();
+        // As the library: a file without settings is no processing options file.
+        if (settings_.isEmpty())
+            throw platform::Error(-2147467259, QStringLiteral("No processing options in ") + path);
         path_ = path;
     }
     void SaveToFile(const QString& path) override {

@@ -18,6 +18,11 @@ TEST_P(PageActions, PauseShowsTheOpenRequestAtOnce) {
     page->tvwStatus->expand(indexOf("task_1"));  // open, so its list is not shown again for its results
     click("task_1");
     ASSERT_TRUE(page->cmdStatusPause->isEnabled());
+    // Cancel is greyed for a running task, and says why.
+    EXPECT_FALSE(page->cmdStatusCancel->isEnabled());
+    EXPECT_TRUE(page->cmdStatusCancel->toolTip().contains("Pause it first, then Cancel it once it is paused"))
+        << page->cmdStatusCancel->toolTip().toStdString();
+    EXPECT_EQ(page->mnuActionCancel->toolTip(), page->cmdStatusCancel->toolTip());
     page->cmdStatusPause->click();
     EXPECT_EQ(taskColumn(1, "action_request").toString(), "Pause");
     EXPECT_EQ(image("task_1"), "pending");
@@ -29,6 +34,8 @@ TEST_P(PageActions, PauseShowsTheOpenRequestAtOnce) {
     EXPECT_EQ(image("task_1"), "paused");
     EXPECT_TRUE(taskColumn(1, "action_response").isNull());
     EXPECT_TRUE(page->cmdStatusResume->isEnabled());  // the new image offers its commands
+    EXPECT_TRUE(page->cmdStatusCancel->isEnabled());
+    EXPECT_EQ(page->cmdStatusCancel->toolTip(), "Cancel the selected task. A cancelled task cannot be resumed.");
     // The menu item runs the button's command.
     page->mnuActionResume->trigger();
     EXPECT_EQ(taskColumn(1, "action_request").toString(), "Resume");
@@ -53,6 +60,8 @@ TEST_P(PageActions, DeleteTakesTheNodeAndTheListFollows) {
     page->tvwStatus->expand(indexOf("task_2"));
     click("task_2");
     page->cmdStatusDelete->click();  // answered Yes
+    ASSERT_EQ(boxes.styles.size(), 1);
+    EXPECT_EQ(boxes.styles[0], platform::vbYesNo | platform::vbDefaultButton2) << "No is the default";
     EXPECT_EQ(node("task_2"), nullptr);
     EXPECT_EQ(node("result_1"), nullptr);
     EXPECT_EQ(count("Sorvex_Tavrel_Tasks"), 1);

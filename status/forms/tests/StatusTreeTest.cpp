@@ -131,6 +131,35 @@ TEST_P(Tree, ListClicksOpenPagesAndProjects) {
     EXPECT_EQ(quellmark[0][0].toString(), "/data/p.rov");
 }
 
+// A click on a value of a result's details leaves the list where the user
+// scrolled it: no jump sideways to show the long value whole.
+TEST_P(Tree, AClickInTheDetailsKeepsTheListWhereItIs) {
+    addTask(1, {{"task_status", "running"}});
+    addResult(11, 1, {{"result_url", "http://server/" + QString(200, 'r')}, {"title_text", QString(200, 'd')}});
+    start();
+    page->tvwStatus->expand(indexOf("task_1"));
+    click("result_11");
+    page->resize(520, 500);
+    QApplication::processEvents();
+    QScrollBar* sideways = page->lvwStatus->horizontalScrollBar();
+    ASSERT_GT(sideways->maximum(), 100) << "the Value column is wider than the list";
+    sideways->setValue(60);
+    for (int row : {0, 5, 7}) {
+        // A press and release on the row, in the part of it the list shows.
+        QWidget* viewport = page->lvwStatus->viewport();
+        const QRect cell = page->lvwStatus->visualRect(page->listModel()->index(row, 1));
+        const QPointF at(std::max(cell.left(), 0) + 10, cell.center().y());
+        const QPointF global = viewport->mapToGlobal(at);
+        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &press);
+        QApplication::sendEvent(viewport, &release);
+        // What the view's delayed auto-scroll does a moment after the click.
+        page->lvwStatus->scrollTo(page->lvwStatus->currentIndex());
+        EXPECT_EQ(sideways->value(), 60) << "row " << row;
+    }
+}
+
 // Where no browser opens the page, its address can still be taken along.
 TEST_P(Tree, TheListsContextMenuCopiesAResultsAddress) {
     addTask(1, {{"task_status", "running"}});

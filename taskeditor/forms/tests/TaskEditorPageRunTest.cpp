@@ -2,6 +2,7 @@
 // status tree, and the button given back however Run ends.
 #include "PageFixture.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -45,6 +46,40 @@ TEST_P(PageRun, RunStoresTheTaskAndAnnouncesIt) {
     EXPECT_TRUE(g->boxes.texts[0].contains("cmdTaskRun_Click")) << g->boxes.texts[0].toStdString();
     EXPECT_TRUE(p.cmdTaskRun->isEnabled());
     EXPECT_EQ(count("Sorvex_Tavrel_Tasks"), 1);
+}
+
+// Run from the keyboard: after a refusal the next keys go to the field at
+// fault (never into the parameter path that follows Run), and after an
+// unexpected failure back to Run.
+TEST_P(PageRun, AfterARefusalTheFocusIsOnTheFieldAtFault) {
+    PageOnTabs t(g->inputs());
+    tavrel::TaskEditorPage& p = *t.page;
+    p.ResetTaskEditor();
+    t.tabs.activateWindow();
+    const auto type = [](QLineEdit* box, const QString& text) {
+        box->setText(text);
+        emit box->textEdited(text);
+    };
+    const auto runFromTheKeyboard = [&] {
+        p.cmdTaskRun->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        g->boxes.texts.clear();
+        p.cmdTaskRun->click();
+        QApplication::processEvents();
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString("(none)");
+    };
+    type(p.txtTaskParam, g->parameterFile);
+    EXPECT_EQ(runFromTheKeyboard(), "lstTaskFiles") << "no data files";
+    p.lstTaskFiles_OLEDragDrop({g->parameterFile});
+    type(p.txtTaskLabel, "a:b");
+    EXPECT_EQ(runFromTheKeyboard(), "txtTaskLabel");
+    type(p.txtTaskLabel, "fine");
+    type(p.txtTaskParam, g->parameterFile + ".gone");
+    EXPECT_EQ(runFromTheKeyboard(), "txtTaskParam");
+    type(p.txtTaskParam, g->parameterFile);
+    sql("DROP TABLE Sorvex_Tavrel_Files");
+    EXPECT_EQ(runFromTheKeyboard(), "cmdTaskRun") << "an unexpected failure";
+    EXPECT_EQ(g->boxes.texts.size(), 1);
 }
 
 TEST_P(PageRun, CloneLoadsAStoredTaskAndAGoneOneLeavesTheResetEditor) {

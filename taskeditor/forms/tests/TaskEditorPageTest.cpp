@@ -186,6 +186,23 @@ TEST(TaskEditorPage, DropsTakeFilesAndFoldersOnlyWhereTheFilterAllows) {
     EXPECT_EQ(p.model().state().lstTaskFiles.size(), 2);
 }
 
+// "Add Files ..." of the 4000 Series opens the library's data browser: when
+// it cannot, the user is told why, and the list stays as it was.
+TEST(TaskEditorPage, AnAddFilesWhoseDataBrowserCannotOpenSaysWhy) {
+    ClientGlobals g;
+    PageOnTabs t(g.inputs());
+    tavrel::TaskEditorPage& p = *t.page;
+    pick(p.cboTaskFilter, "AB 4000 Series TS2Sorvex");
+    g.boxes.texts.clear();
+    p.cmdTaskFileAdd->click();  // no such component here
+    EXPECT_TRUE(p.model().state().lstTaskFiles.isEmpty());
+    ASSERT_EQ(g.boxes.texts.size(), 1);
+    EXPECT_TRUE(g.boxes.texts[0].startsWith("The data browser of the AB 4000 Series library (TS2SorvexDLL.TS2Sorvex) "
+                                            "cannot be opened"))
+        << g.boxes.texts[0].toStdString();
+    EXPECT_TRUE(g.boxes.texts[0].contains("(error 429)")) << g.boxes.texts[0].toStdString();
+}
+
 TEST(TaskEditorPage, TheListsScrollRangeOnlyGrows) {
     ClientGlobals g;
     PageOnTabs t(g.inputs());

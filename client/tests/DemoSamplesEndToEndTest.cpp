@@ -1,0 +1,126 @@
+// Every road of the README from the demo: demo-setup's folder holds a data
+// file of each import filter's kind (and a sample list, and a 4000 Series
+// data set in the store its data browser offers); the client, started as
+// run.sh starts it, takes each through the Task Editor with the options the
+// demo set up, and TavrelService -debug with the demo's stand-ins searches
+// each to at least one result.
+#include "DemoRoad.h"
+#include "servicehost/tests/ServiceProgram.h"
+#include "ClientFixture.h"
+
+#include "client/StartupSequence.h"
+#include "client/frmMain.h"
+#include "clientcommon/Globals.h"
+#include "platform/AutomationPlugins.h"
+#include "tools/standins/Standins.h"
+#include "taskeditor/forms/TaskEditorPage.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSqlQuery>
+
+namespace {
+
+class DemoSamplesEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plugin = testsupport::binPath("standins/libtavrel-standins.so");
+        if (!DemoRoad::available() || !QFileInfo::exists(plugin) || !QFileInfo::exists(testsupport::binPath("Pondrel")))
+            GTEST_SKIP() << "the programs or the stand-ins are not built";
+        QString error;
+        ASSERT_TRUE(road.start(false, &error)) << error.toStdString();
+        // The environment scripts/demo-env.sh gives the demo's service and client.
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert(platform::kAutomationPluginsVariable, plugin);
+        env.insert("PATH", testsupport::binPath("standins/mdbtools") + ":" + env.value("PATH"));
+        env.insert(standins::kDatasetStoreVariable, road.home.file("samples/4000-series"));
+        store.emplace(standins::kDatasetStoreVariable, road.home.file("samples/4000-series").toUtf8());
+        ASSERT_TRUE(platform::loadAutomationPluginsFrom(plugin).problems.isEmpty());
+        previousBoxes = platform::setMessageBoxHandler(&boxes);
+        opened = true;
+    }
+    void TearDown() override {
+        if (!opened) return;
+        if (window) window->frmMain_Form_Unload();
+        window.reset();
+        platform::setMessageBoxHandler(previousBoxes);
+        common::ProgramTaskDatabase.close();
+    }
+    void choose(tavrel::TaskEditorPage& editor, const QString& filter) {
+        const int item = editor.cboTaskFilter->findText(filter);
+        ASSERT_GE(item, 0) << filter.toStdString();
+        editor.cboTaskFilter->setCurrentIndex(item);
+        emit editor.cboTaskFilter->activated(item);
+    }
+    int results(long uid) {
+        QSqlQuery q = common::ProgramTaskDatabase.connection.query(
+            "SELECT COUNT(*) FROM Sorvex_Tavrel_Results WHERE task_UID = ?", {qint32(uid)});
+        return q.next() ? q.value(0).toInt() : 0;
+    }
+    QString status(long uid) {
+        QSqlQuery q = common::ProgramTaskDatabase.connection.query(
+            "SELECT task_status FROM Sorvex_Tavrel_Tasks WHERE task_UID = ?", {qint32(uid)});
+        return q.next() ? q.value(0).toString() : QString();
+    }
+
+    testsupport::EnvGuard computer{"COMPUTERNAME", QByteArray("LABPC")};
+    DemoRoad road;
+    QString plugin;
+    QProcessEnvironment env;
+    std::optional<testsupport::EnvGuard> store;
+    ScriptedBoxes boxes;
+    std::unique_ptr<tavrel::frmMain> window;
+    platform::MessageBoxHandler* previousBoxes = nullptr;
+    bool opened = false;
+};
+
+}  // namespace
+
+TEST_F(DemoSamplesEndToEnd, EachSampleOfTheDemoGoesThroughItsRoadToAResult) {
+    hosttest::ServiceProgram service(road.home.path(), "LABPC", env);
+    ASSERT_TRUE(service.start());
+    window = std::make_unique<tavrel::frmMain>();
+    tavrel::StartupSequence startup(*window);
+    startup.setArguments({QString(), QStringLiteral("-debug")});
+    startup.setPreferencesDialog([](int) { tavrel::PreferencesCancelled = true; });
+    ASSERT_TRUE(startup.frmMain_Form_Load()) << qPrintable(boxes.all());
+
+    const QString samples = road.home.file("samples");
+    const struct {
+        const char* filter;
+        QString file;  // empty: chosen in the library's data browser
+    } roads[] = {
+        {"ThermoFinnigan LCQ / DECA RAW file", samples + "/thermo-raw/demo-run.raw"},
+        {"AB | MDS Sciex Analyst .WIFF file", samples + "/wiff/demo-three-samples.wiff"},
+        {"Data Explorer (Voyager) MS data", samples + "/voyager/demo-psd.dat"},
+        {"Masslynx sample list", samples + "/masslynx/demo-batch.spl"},
+        {"Sorvex Quellmark", samples + "/quellmark/demo-run.qmd"},
+        {"AB 4000 Series TS2Sorvex", QString()},
+    };
+    tavrel::TaskEditorPage& editor = *window->pageTaskEditor;
+    long created = 0;
+    QObject::connect(&editor, &tavrel::TaskEditorPage::taskCreated, [&](long uid) { created = uid; });
+    QList<long> tasks;
+    for (const auto& r : roads) {
+        SCOPED_TRACE(r.filter);
+        editor.cmdTaskNew->click();
+        editor.txtTaskLabel->setText(QString::fromLatin1(r.filter).section(' ', 0, 0));
+        emit editor.txtTaskLabel->textEdited(editor.txtTaskLabel->text());
+        choose(editor, QString::fromLatin1(r.filter));
+        if (r.file.isEmpty()) editor.cmdTaskFileAdd->click();
+        else editor.lstTaskFiles_OLEDragDrop({r.file});
+        ASSERT_EQ(editor.lstTaskFiles->count(), 1) << qPrintable(boxes.all());
+        created = 0;
+        editor.cmdTaskRun->click();
+        ASSERT_GT(created, 0) << qPrintable(boxes.all());
+        tasks << created;
+    }
+    for (int i = 0; i < tasks.size(); ++i)
+        ASSERT_TRUE(testsupport::waitUntil([&] { return status(tasks[i]) == "completed"; }, 120000))
+            << roads[i].filter << " " << status(tasks[i]).toStdString() << "\n"
+            << qPrintable(hosttest::eventLog(road.home.path()).join('\n'));
+    for (int i = 0; i < tasks.size(); ++i) EXPECT_GE(results(tasks[i]), 1) << roads[i].filter;
+    EXPECT_TRUE(boxes.texts.isEmpty()) << qPrintable(boxes.all());
+}

@@ -1,0 +1,62 @@
+// A job whose step the task database failed (locked by another program,
+// full, failing on its disk, or a damaged page): nothing of it is the
+// task's fault, so the task is neither paused nor ended for it. The job
+// keeps what its rows say and tries again.
+#include "jobs/clsJob.h"
+#include "service/EventLog.h"
+#include "service/TaskDbFaults.h"
+#include "service/TaskDbReconnect.h"
+
+#include <algorithm>
+
+namespace tavrelsvc {
+
+namespace {
+
+// Not sooner than this, so that a damaged page is read again a few times a
+// minute rather than at every tick.
+constexpr int kShortestRetryMs = 200;
+
+}  // namespace
+
+void clsJob::retryAfterTheDatabase() {
+    if (removed_) return;
+    if (taskDatabaseLost()) {
+        // The request poll connects again and sets the job going.
+        timer_.stop();
+        return;
+    }
+    if (taskDatabaseRefuses()) return waitForTheDatabase();
+    TimerOn();
+}
+
+void clsJob::waitForTheDatabase() {
+    if (removed_) return;
+    // Tried again once the database's pause is over.
+    timer_.start(int(std::max<qint64>(kShortestRetryMs, taskDatabasePauseLeftMs())));
+    if (waitingForDatabase_) return;
+    waitingForDatabase_ = true;
+    const QString reason = taskDatabaseRefusal();
+    log(EventWarning,
+        QStringLiteral("Waiting for the task database (") + reason +
+            QStringLiteral("); the task goes on by itself once it takes writes again"),
+        false);
+    // Written when the database takes this write (a lock that comes and
+    // goes); written at the next call otherwise.
+    setStatusNote(QStringLiteral("Waiting for the task database: ") + reason);
+}
+
+bool clsJob::writeWaitingStatus() {
+    if (waitingForDatabase_ && !taskDatabaseRefuses()) {
+        waitingForDatabase_ = false;
+        setStatusNote(QString());
+    }
+    if (!statusToWrite_) return false;
+    const common::TaskStatus status = *statusToWrite_;
+    statusToWrite_.reset();
+    if (status == common::TaskStatus::Cancelled) CancelTask();
+    else PauseTask();
+    return true;
+}
+
+}  // namespace tavrelsvc

@@ -1,0 +1,51 @@
+#pragma once
+// What became of a task's files in this run of the job: which were searched
+// and which were given up (not converted, no data, missing, an import that
+// failed), with the first reason. The task's end is told from it: a task
+// whose every file failed ends in error, never "completed"; one where some
+// failed completes and says how many.
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+namespace tavrelsvc {
+
+class JobFileTally {
+public:
+    // A new current file: the reasons noted from now on are its own.
+    void startFile(qint32 fileNumber);
+    // What a conversion of the current file logged as a warning or an error.
+    // When it gives no peak list, its first error is the reason, else its
+    // first warning.
+    void noteProblem(bool error, const QString& message);
+    const QString& currentProblem() const { return error_.isEmpty() ? warning_ : error_; }
+
+    void searched(qint32 fileNumber);
+    // `reason` names the file; the first failure of the task is kept.
+    void failed(qint32 fileNumber, const QString& reason);
+    // Rows the task had done before this run of the job (a restart).
+    void setDoneBefore(int rows) { doneBefore_ = rows; }
+
+    // True the first time a file is found still being written.
+    bool noteWaiting(qint32 fileNumber);
+
+    int failedCount() const { return int(failed_.size()); }
+    int total() const;
+    bool nothingSucceeded() const { return !failed_.isEmpty() && total() == failedCount(); }
+    const QString& firstFailure() const { return firstFailure_; }
+
+private:
+    qint32 current_ = 0;
+    QString error_, warning_;
+    QSet<qint32> searched_;
+    QHash<qint32, QString> failed_;
+    QString firstFailure_;
+    int doneBefore_ = 0;
+    QSet<qint32> waiting_;
+};
+
+// The task's status note for its failed files: "2 of 2 files could not be
+// converted: <first reason>". Empty when none failed.
+QString fileFailureNote(const JobFileTally& tally);
+
+}  // namespace tavrelsvc

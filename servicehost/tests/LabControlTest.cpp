@@ -1,0 +1,34 @@
+// Stop and wake-up requests on the running service's control socket, made by
+// whichever account runs this test: run by the root-only test
+// servicehost/tests/lab-service-owner-test.sh as a lab member and as the
+// service's own account; skipped anywhere else.
+#include "platform/LocalChannel.h"
+#include "platform/ProgramFolder.h"
+#include "platform/ServiceControl.h"
+#include "servicehost/frmMain.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray ask(const QByteArray& request) {
+    QByteArray answer;
+    const platform::ChannelResult result = platform::localChannelRequest(
+        platform::serviceChannelName(tavrelsvc::ServiceName, platform::resolveProgramFolder()), request, 10000, &answer);
+    return result == platform::ChannelResult::Answered ? answer : QByteArray("no answer");
+}
+
+}  // namespace
+
+TEST(LabControl, AMembersStopIsRefusedTheOwnersTaken) {
+    const QString who = qEnvironmentVariable("TAVREL_LAB_CONTROL");
+    if (who.isEmpty()) GTEST_SKIP() << "run by lab-service-owner-test.sh";
+    // A wake-up is every member's to send.
+    EXPECT_EQ(ask("control 128"), "state 4 1");
+    if (who == QLatin1String("member")) {
+        EXPECT_EQ(ask("control 1"), "error 5");
+        EXPECT_EQ(ask("query"), "state 4 1");
+    } else {
+        EXPECT_EQ(ask("control 1"), "state 3 1");
+    }
+}
