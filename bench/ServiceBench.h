@@ -48,14 +48,15 @@ public:
     // to measure the code before a change in the same run); without
     // `indexes` the task database is made as it was before it had any beyond
     // the primary keys.
+    // `simArgs` go to sorvex-sim after its port (a scenario of faults, say).
     ServiceBench(testsupport::DbEngine engine, const QString& serviceBin, const QString& simBin, bool indexes = true,
-                 int timerTickSeconds = kTimerTickSeconds)
+                 int timerTickSeconds = kTimerTickSeconds, const QStringList& simArgs = {})
         : db_(engine), serviceBin_(serviceBin) {
         if (!db_.available()) return;
         if (qEnvironmentVariableIsSet("BENCH_KEEP")) { home_.setAutoRemove(false); std::fprintf(stderr, "home %s\n", qPrintable(home_.path())); }
         qputenv("TAVREL_HOME", home_.path().toLocal8Bit());
         qputenv("COMPUTERNAME", kComputer);
-        sim_.start(simBin + QStringLiteral("sorvex-sim"), {QStringLiteral("--port"), QStringLiteral("0")});
+        sim_.start(simBin + QStringLiteral("sorvex-sim"), QStringList{QStringLiteral("--port"), QStringLiteral("0")} + simArgs);
         if (!sim_.waitForReadyRead(10000)) return;
         const int port = sim_.readLine().trimmed().toInt();
         parameterFile_ = home_.filePath(QStringLiteral("bench.par"));
@@ -134,6 +135,12 @@ public:
         });
     }
     int tasks() const { return nextUid_ - 1; }
+    // How many tasks stand at `status`.
+    int tasksAt(const QString& status) {
+        QSqlQuery q = conn_.query(QStringLiteral("SELECT COUNT(*) FROM Sorvex_Tavrel_Tasks WHERE task_status = ?"), {status});
+        return q.next() ? q.value(0).toInt() : 0;
+    }
+    QString homePath(const QString& name) const { return home_.filePath(name); }
     int firstNewResult() const { return nextResult_; }
     qint64 resultsSince(int resultNumber) {
         QSqlQuery q = conn_.query(QStringLiteral("SELECT COUNT(*) FROM Sorvex_Tavrel_Results WHERE result_number >= ?"),
