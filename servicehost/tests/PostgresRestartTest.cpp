@@ -105,9 +105,14 @@ TEST(ServicePostgresRestart, ASearchCaughtByARestartIsStoredOnceAndTheOutageSaid
     // What the service printed besides its event log's echo (a message may span lines).
     const QStringList logged =
         QString::fromUtf8(testsupport::readFile(home.file(tavrelsvc::kEventLogFileName))).split(QRegularExpression("\r?\n"));
+    // The sanitizer build's own word on the stacks the service's requests
+    // wait on is no noise of the service.
+    const auto sanitizerNote = [](const QString& line) {
+        return line.contains(QLatin1String("ASan doesn't fully support makecontext/swapcontext"));
+    };
     QStringList noise;
     for (const QString& line : service.standardError().split('\n', Qt::SkipEmptyParts))
-        if (!logged.contains(line.trimmed()) && !logged.contains(line)) noise << line;
+        if (!logged.contains(line.trimmed()) && !logged.contains(line) && !sanitizerNote(line)) noise << line;
     EXPECT_TRUE(noise.isEmpty()) << noise.size() << " lines:\n" << qPrintable(noise.join(QLatin1Char('\n')));
 }
 
