@@ -2,7 +2,6 @@
 
 #include "common/RowTimes.h"
 #include "common/ServerCodes.h"
-#include "common/ServerReplies.h"
 #include "common/TaskDbTables.h"
 #include "common/TaskRow.h"
 #include "common/UncName.h"
