@@ -51,16 +51,16 @@ std::vector<float> readStopMasses(const QString& path, bool monoisotopic) {
 void clsJob_FilterStopMasses(QByteArray& list, const QByteArray& SearchFormHead, const QString& stopMassFile,
                              const SearchJobContext& job) {
     try {
-        using namespace tavrel;
-        if (clsJob_GetFormValue(ParamKey::SEARCH, list, SearchFormHead).toUpper() != ParamValue::Pmf) return;
-        const bool mono = clsJob_GetFormValue(ParamKey::MASS, list, SearchFormHead).toUpper() ==
-                          QString(ParamValue::Monoisotopic).toUpper();
+        namespace K = tavrel::ParamKey;
+        if (clsJob_GetFormValue(K::SEARCH, list, SearchFormHead).toUpper() != tavrel::ParamValue::Pmf) return;
+        const bool mono = clsJob_GetFormValue(K::MASS, list, SearchFormHead).toUpper() ==
+                          QString(tavrel::ParamValue::Monoisotopic).toUpper();
         std::vector<float> stops = readStopMasses(stopMassFile, mono);
         if (stops.empty()) return;
         std::sort(stops.begin(), stops.end());
         const float tolerance =
-            static_cast<float>(common::leadingNumber(clsJob_GetFormValue(ParamKey::TOL, list, SearchFormHead)));
-        const QString unit = clsJob_GetFormValue(ParamKey::TOLU, list, SearchFormHead).toUpper();
+            static_cast<float>(common::leadingNumber(clsJob_GetFormValue(K::TOL, list, SearchFormHead)));
+        const QString unit = clsJob_GetFormValue(K::TOLU, list, SearchFormHead).toUpper();
 
         const QByteArray eol = list.contains("\r\n") ? QByteArray("\r\n") : QByteArray("\n");
         QList<QByteArray> lines = list.split('\n');
