@@ -2,6 +2,7 @@
 
 #include "clientcommon/Globals.h"
 #include "clientcommon/HttpGet.h"
+#include "common/ServerCodes.h"
 #include "common/ServerReplies.h"
 #include "platform/Cp1252.h"
 #include "platform/MessageBox.h"
@@ -33,11 +34,11 @@ bool modGlobal_Try2GetSessionID(const QString& serverUrl, const QString& userNam
     const auto reply = common::parseLoginReply(platform::fromCp1252(document));
     if (!reply) return true;
     if (reply->sessionID) ServerSessionID = *reply->sessionID;
-    if (reply->error == 0) return true;
+    if (reply->error == common::loginerror::None) return true;
     if (action == QLatin1String("issecuritydisabled") || action == QLatin1String("webauthentication")) return false;
-    if (reply->error == -4)
+    if (reply->error == common::loginerror::NameAndPasswordRequired)
         showBox(QStringLiteral("A user name and password are required to login to this Sorvex Server"));
-    else if (reply->error == 4381)
+    else if (reply->error == common::loginerror::OstraneLogin)
         showBox(QStringLiteral("Unable to login to Sorvex Server: ") +
                 QStringLiteral("Cannot use a Sorvex Ostrane login from Sorvex Tavrel"));
     else

@@ -3,6 +3,7 @@
 #include "jobs/SearchStepsImpl.h"
 
 #include "common/ProcessHelpers.h"
+#include "common/ServerCodes.h"
 #include "common/TaskVocabulary.h"
 #include "jobs/JobClock.h"
 #include "jobs/JobQuellmark.h"
@@ -21,8 +22,6 @@ namespace tavrelsvc {
 using namespace searchsteps;
 
 namespace {
-
-constexpr qint16 kTooManySearches = 51;
 
 // The FilesList cursor on the job's current row; the search ends there.
 void toCurrentRow(clsJob& job) {
@@ -84,16 +83,10 @@ void SearchStepsImpl::SearchRunning(clsJob& job) {
 
 void SearchStepsImpl::FollowUp(clsJob& job, qint16 completionCode) {
     FollowUpInput in;
+    in.settings = job.settings;
+    in.fu_interval = job.fuInterval();
     in.task_sorvex_url = job.task_sorvex_url;
     in.sorvex_task_id = job.sorvex_task_id;
-    in.follow_up = job.settings.follow_up;
-    in.fu_score = job.settings.fu_score;
-    in.fu_repeat = job.settings.fu_repeat != clsJob::False;
-    in.fu_number = job.settings.fu_number;
-    in.fu_interval = job.fuInterval();
-    in.fu_move = job.settings.fu_move != clsJob::False;
-    in.fu_discard = job.settings.fu_discard != clsJob::False;
-    in.fu_task = job.settings.fu_task;
     in.Peak_list_cache = job.Peak_list_cache().toString();
     in.file_number = job.CurrentFileNumber;
     in.FileComment = currentFileComment(job);
@@ -119,17 +112,18 @@ void SearchStepsImpl::FollowUp(clsJob& job, qint16 completionCode) {
     // task's cache folder, which no conversion may have made yet.
     if (!in.Peak_list_cache.isEmpty()) platform::makeSharedPath(in.Peak_list_cache);
 
+    using common::searchcode::TooManySearches;
     qint16 code = completionCode;
     SearchStatusValues& status = job.searchProgress().SearchStatusRecord;
     // The project shows the refusal while the service waits to submit again.
-    if (code == kTooManySearches && hasQuellmarkProject(job)) {
+    if (code == TooManySearches && hasQuellmarkProject(job)) {
         status.statusMessage = QStringLiteral("Too many searches running");
         status.errorCode = code;
         clsJob_UpdateQuellmarkProjectStatus(job);
     }
     const FollowUpResult r = clsJob_FollowUp(sessionOf(job), code, in, job.FilesList(), contextOf(job));
     keepSessionId(job);
-    if (code != kTooManySearches && !r.quellmarkStatus.isEmpty() && hasQuellmarkProject(job)) {
+    if (code != TooManySearches && !r.quellmarkStatus.isEmpty() && hasQuellmarkProject(job)) {
         status.statusMessage = r.quellmarkStatus;
         status.errorCode = code;
         status.resultsFile = r.result.resultFile;

@@ -1,17 +1,14 @@
 #include "search/FollowUp.h"
 
 #include "common/RowTimes.h"
-#include "common/ServerReplies.h"
+#include "common/ServerCodes.h"
 #include "common/TaskDbTables.h"
 #include "common/TaskRow.h"
 #include "common/UncName.h"
 #include "platform/AdoConnection.h"
 #include "platform/AdoRecordset.h"
-#include "platform/Cp1252.h"
 #include "platform/Error.h"
-#include "platform/SharedFile.h"
-#include "search/FollowUpSelection.h"
-#include "search/SearchForm.h"
+#include "search/FollowUpPlan.h"
 #include "service/DbRows.h"
 #include "service/HttpGet.h"
 #include "service/Preferences.h"
@@ -21,24 +18,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <cmath>
 
 namespace tavrelsvc {
 
 namespace {
-
-// A value from the server's reply goes into the next search's body: one that
-// holds the form's boundary would frame parts of its own, so it is refused.
-QByteArray quePart(const QString& name, const QByteArray& value) {
-    if (holdsFormBoundary(value))
-        throw platform::Error(platform::errnum::InvalidProcedureCall,
-                              QStringLiteral("The server's reply holds the search form's boundary text; the queries "
-                                             "of the follow-up search cannot be sent"));
-    return "--" + SearchFormBoundary + "\r\nContent-Disposition: form-data; name=\"" + name.toLatin1() + "\"\r\n\r\n" +
-           value + "\r\n";
-}
 
 struct Stop {};  // a store failed: already reported, the task pauses
 
@@ -60,6 +45,156 @@ void rereadFilesList(platform::AdoRecordset& FilesList, qint32 fileNumber) {
     } catch (const platform::Error&) {
         // The next tick reads the list again.
     }
+}
+
+// The server runs as many searches as it may: the same file is submitted
+// again after the wait.
+FollowUpResult submitAgainLater(const FollowUpInput& in, const SearchJobContext& job) {
+    FollowUpResult r;
+    job.log(EventWarning, QStringLiteral("Server reports too many searches running, trying once more"));
+    r.quellmarkStatus = QStringLiteral("Too many searches running");
+    if (in.wait) in.wait(LockedOutDelay);
+    r.outcome = FollowUpOutcome::EndFileSearch;
+    return r;
+}
+
+// The search's result as the server tells it, or an error result for a
+// search that ended without one. False when the server's reply held nothing:
+// `r` is then the pause.
+bool readResult(JobSession& session, qint16 code, const FollowUpInput& in, FollowUpResult& r,
+                const SearchJobContext& job) {
+    SearchResultOutputs& out = r.result;
+    if (common::searchcode::endedUnfinished(code)) {
+        out = {QStringLiteral("<error>"), 0, 0,
+               code == common::searchcode::Killed ? QStringLiteral("Search killed") : QStringLiteral("Search Crashed"),
+               QStringLiteral(" "), QStringLiteral(" ")};
+    } else {
+        const ParseOutcome parsed =
+            clsJob_ParseResult(session, in.task_sorvex_url, in.sorvex_task_id, out, r.record, job);
+        if (parsed == ParseOutcome::EmptyReply) {
+            r.outcome = FollowUpOutcome::Pause;
+            r.failure = session.lastFailure();
+            return false;
+        }
+        if (parsed == ParseOutcome::Parsed && in.postSearch) in.postSearch(r.record.file, r.record.resultUrl);
+    }
+    if (out.resultFile.isEmpty()) {
+        out.resultFile = QStringLiteral(" ");
+        out.database = QStringLiteral(" ");
+        out.accession = QStringLiteral("<error>");
+        out.title = common::searchcode::isServerError(code)
+                        ? modGlobal_GetServerErrorText(in.task_sorvex_url, code).left(250)
+                        : QStringLiteral("Unable to locate result file");
+    }
+    r.quellmarkStatus = code != common::searchcode::Complete ? out.title : QStringLiteral("Search complete");
+    return true;
+}
+
+// The file searched again later: when only some of its queries are, the
+// row names the intermediate file that holds them. The time it is due.
+QDateTime repeatLater(platform::AdoRecordset& FilesList, const FollowUpInput& in, const FollowUpPlan& plan) {
+    if (plan.queriesWritten) {
+        moveToFile(FilesList, in.file_number);
+        if (plan.useIntermediate)
+            FilesList.setValue(QStringLiteral("intermediate"), common::modUncName_GetUncPath(plan.intermediate));
+        storeOrStop(FilesList);
+    }
+    return followUpTime(in.row.now, in.settings.fu_number, in.fu_interval);
+}
+
+// A new row of the follower task for the file, due now; false when the
+// database took none.
+bool addFollowerRow(qint32 follower, const FollowUpInput& in, const FollowUpPlan& plan) {
+    platform::AdoRecordset rs;
+    rs.openQuery(TaskDbConnection, QStringLiteral("select * FROM Sorvex_Tavrel_Files WHERE task_UID = 0"), {},
+                 common::kFilesTable, 15);
+    common::TaskFileRow handed;
+    handed.task_UID = follower;
+    handed.file_name = common::modUncName_GetUncPath(in.row.Data_path);
+    handed.next_action = in.row.now;
+    if (!in.FileComment.isEmpty())
+        handed.file_comment = common::fitColumn(common::kFilesTable, QStringLiteral("file_comment"), in.FileComment);
+    if (plan.useIntermediate) handed.intermediate = common::modUncName_GetUncPath(plan.intermediate);
+    if (!in.storedPeakList.isEmpty())
+        handed.peak_list = in.storedPeakList;
+    else if (!in.PeakListFile.isEmpty())
+        handed.peak_list = common::modUncName_GetUncPath(in.PeakListFile);
+    rs.addNew();
+    common::assignNewTaskFileRow(rs, handed);
+    return modGlobal_AddRowWithNewKey(rs, MaxFileNumberCommand, QStringLiteral("file_number")) != 0;
+}
+
+// The file handed to the follower task. A follower not named, or named by no
+// task number, is logged and the file stays where it is. False when the
+// follower's row could not be added.
+bool handToFollower(const FollowUpInput& in, const FollowUpPlan& plan, const SearchJobContext& job) {
+    const QString& task = in.settings.fu_task;
+    const std::optional<common::FollowUpTaskText> named = common::parseFollowUpTaskText(task);
+    if (!named) {
+        job.log(EventError, QStringLiteral("Follow-up task not specified"));
+        return true;
+    }
+    if (!named->uid || *named->uid < 1) {
+        job.log(EventError, QStringLiteral("Follow-up task (") + task + QStringLiteral(") does not exist"));
+        return true;
+    }
+    return addFollowerRow(*named->uid, in, plan);
+}
+
+// The follow-up the task asks for, when the search selected one. The time
+// the file is next due (the date value 0 for never); nothing when the file
+// was not handed on.
+std::optional<QDateTime> applyFollowUp(platform::AdoRecordset& FilesList, const FollowUpInput& in,
+                                       const FollowUpPlan& plan, const SearchJobContext& job) {
+    if (!plan.selection.selected) {
+        QFile::remove(plan.intermediate);
+        return common::jetZeroDate();
+    }
+    if (in.settings.fu_repeat != common::kFlagClear) return repeatLater(FilesList, in, plan);
+    if (in.settings.fu_move != common::kFlagClear && !handToFollower(in, plan, job)) return std::nullopt;
+    return common::jetZeroDate();
+}
+
+// The result row, unless the task drops such results.
+void recordResult(const FollowUpInput& in, const FollowUpPlan& plan, FollowUpResult& r, const SearchJobContext& job) {
+    if (plan.selection.discard) {
+        job.log(EventInfo, QStringLiteral("Search results discarded (score of %1 less than specified threshold)")
+                               .arg(r.result.score));
+        return;
+    }
+    r.resultRowWritten = clsJob_WriteResultRow(in.row, r.result, r.record.resultUrl, job);
+    // The file is released only with its result: a result the database took
+    // no row of is read again, never lost.
+    if (!r.resultRowWritten) throw Stop{};
+}
+
+// The search is over for the file: it is due at `nextAction`.
+void releaseFile(platform::AdoRecordset& FilesList, qint32 fileNumber, const QDateTime& nextAction) {
+    moveToFile(FilesList, fileNumber);
+    common::setRowTime(FilesList, QStringLiteral("next_action"), nextAction);
+    FilesList.setValue(QStringLiteral("sorvex_task_id"), QVariant());
+    storeOrStop(FilesList);
+}
+
+void reportFault(const platform::Error& e, const SearchJobContext& job) {
+    // A database that failed for a while is said once by its own log; this
+    // search was only put off: its row keeps its search, which is read again.
+    if (!noteTaskDatabaseFault(e))
+        job.log(EventError, e.report(QStringLiteral("(TVS1025) ")));
+    else if (taskDatabaseLost())
+        job.log(EventWarning, QStringLiteral("Search results not stored yet: the connection to the task database is "
+                                             "lost; they are read again once it is back"));
+}
+
+// Nothing of the follow-up was kept: its end is read and stored again later.
+FollowUpResult putOff(platform::AdoRecordset& FilesList, qint32 fileNumber, FollowUpResult r) {
+    // What was written was taken back: the list shows the rows as they are.
+    rereadFilesList(FilesList, fileNumber);
+    r.resultRowWritten = false;
+    // A database that takes no writes for a while (locked, full) is waited
+    // for: the search stays the file's, and its end is written once it can be.
+    r.outcome = taskDatabaseHeld() ? FollowUpOutcome::WaitForDatabase : FollowUpOutcome::Pause;
+    return r;
 }
 
 }  // namespace
@@ -88,158 +223,30 @@ QDateTime followUpTime(const QDateTime& now, qint32 n, std::optional<common::Fol
 FollowUpResult clsJob_FollowUp(JobSession& session, qint16& code, const FollowUpInput& in,
                                platform::AdoRecordset& FilesList, const SearchJobContext& job) {
     FollowUpResult r;
-    SearchResultOutputs& out = r.result;
-    SearchResultsRecord& record = r.record;
     try {
-        if (code == 51) {
-            job.log(EventWarning, QStringLiteral("Server reports too many searches running, trying once more"));
-            r.quellmarkStatus = QStringLiteral("Too many searches running");
-            if (in.wait) in.wait(LockedOutDelay);
-            r.outcome = FollowUpOutcome::EndFileSearch;
-            return r;
-        }
-        if (code < 0) {
-            out = {QStringLiteral("<error>"), 0, 0,
-                   code == -2 ? QStringLiteral("Search killed") : QStringLiteral("Search Crashed"), QStringLiteral(" "),
-                   QStringLiteral(" ")};
-        } else {
-            const ParseOutcome parsed =
-                clsJob_ParseResult(session, in.task_sorvex_url, in.sorvex_task_id, out, record, job);
-            if (parsed == ParseOutcome::EmptyReply) {
-                r.outcome = FollowUpOutcome::Pause;
-                r.failure = session.lastFailure();
-                return r;
-            }
-            if (parsed == ParseOutcome::Parsed && in.postSearch) in.postSearch(record.file, record.resultUrl);
-        }
-        if (out.resultFile.isEmpty()) {
-            out.resultFile = QStringLiteral(" ");
-            out.database = QStringLiteral(" ");
-            out.accession = QStringLiteral("<error>");
-            out.title = code < 1 ? QStringLiteral("Unable to locate result file")
-                                 : modGlobal_GetServerErrorText(in.task_sorvex_url, code).left(250);
-        }
-        r.quellmarkStatus = code != 0 ? out.title : QStringLiteral("Search complete");
-
-        // Follow-up decision.
-        float offset = 0;
-        const bool perQuery = perQueryFollowUp(in.follow_up, record);
-        const QString intermediate = intermediateFilePath(in.Peak_list_cache, in.file_number);
-        if (in.follow_up == 2) {
-            if (const auto o = probabilityOffset(in.fu_score)) offset = *o;
-            else job.log(EventError, QStringLiteral("Invalid probability criterion for follow-up"));
-        }
-        QByteArray content;
-        if (perQuery) {
-            content = "--" + SearchFormBoundary + "\r\nContent-Disposition: form-data; name=\"INTERMEDIATE\"\r\n\r\n" +
-                      platform::toCp1252(record.file) + "\r\n";
-            if (holdsFormBoundary(platform::toCp1252(record.file)))
-                throw platform::Error(platform::errnum::InvalidProcedureCall,
-                                      QStringLiteral("The server's result file name holds the search form's boundary "
-                                                     "text; the follow-up search cannot be sent"));
-            QString path = QStringLiteral("client.pl?user_params&task_id=") + in.sorvex_task_id;
-            if (const QString id = session.sessionText(); !id.isEmpty()) path += QStringLiteral("&sessionID=") + id;
-            const QByteArray params = session.GetHttpDocWithLogin(in.task_sorvex_url, path);
-            if (!params.isEmpty()) content += quePart(QStringLiteral("QUE"), params);
-        }
-        const FollowUpSelection selection =
-            selectFollowUp({in.follow_up, in.fu_score, offset, in.fu_discard}, record, out.score);
-        const bool queriesWritten = !selection.queries.isEmpty();
-        if (perQuery) {
-            for (const QString& query : selection.queries)
-                content += quePart(QStringLiteral("QUE"), platform::toCp1252(query));
-            // The last line end belongs to the delimiter the submission adds.
-            if (content.endsWith("\r\n")) content.chop(2);
-            // The cache folder is the group's: a link planted there is replaced, not written through.
-            if (!platform::saveFileReplacing(intermediate, content).isEmpty())
-                throw platform::Error(75, QStringLiteral("Path/File access error: ") + intermediate);
-        }
+        if (code == common::searchcode::TooManySearches) return submitAgainLater(in, job);
+        if (!readResult(session, code, in, r, job)) return r;
+        const FollowUpPlan plan = planFollowUp(session, in, r, job);
 
         // The follower's row, the result row and the release of this file
         // are one change: a crash between them would run the follow-up again.
         platform::TransactionGuard together(TaskDbConnection);
-        QDateTime nextAction = common::jetZeroDate();
-        const bool useIntermediate = queriesWritten && QFileInfo(intermediate).size() > 0;
-        if (!selection.selected) {
-            QFile::remove(intermediate);
-        } else if (in.fu_repeat) {
-            nextAction = followUpTime(in.row.now, in.fu_number, in.fu_interval);
-            if (queriesWritten) {
-                moveToFile(FilesList, in.file_number);
-                if (useIntermediate)
-                    FilesList.setValue(QStringLiteral("intermediate"), common::modUncName_GetUncPath(intermediate));
-                storeOrStop(FilesList);
-            }
-        } else if (in.fu_move) {
-            const QString& task = in.fu_task;
-            const qsizetype space = task.indexOf(QLatin1Char(' '));
-            const bool specified = task != common::NoneChosen && !task.isEmpty() && task[0].isDigit() &&
-                                   space > 0;
-            const double follower = specified ? common::leadingNumber(task.left(space)) : 0;
-            if (!specified) {
-                job.log(EventError, QStringLiteral("Follow-up task not specified"));
-            } else if (follower < 1) {
-                job.log(EventError, QStringLiteral("Follow-up task (") + task + QStringLiteral(") does not exist"));
-            } else {
-                platform::AdoRecordset rs;
-                rs.openQuery(TaskDbConnection, QStringLiteral("select * FROM Sorvex_Tavrel_Files WHERE task_UID = 0"), {},
-                             common::kFilesTable, 15);
-                common::TaskFileRow handed;
-                handed.task_UID = qint32(follower);
-                handed.file_name = common::modUncName_GetUncPath(in.row.Data_path);
-                handed.next_action = in.row.now;
-                if (!in.FileComment.isEmpty())
-                    handed.file_comment =
-                        common::fitColumn(common::kFilesTable, QStringLiteral("file_comment"), in.FileComment);
-                if (useIntermediate) handed.intermediate = common::modUncName_GetUncPath(intermediate);
-                if (!in.storedPeakList.isEmpty())
-                    handed.peak_list = in.storedPeakList;
-                else if (!in.PeakListFile.isEmpty())
-                    handed.peak_list = common::modUncName_GetUncPath(in.PeakListFile);
-                rs.addNew();
-                common::assignNewTaskFileRow(rs, handed);
-                if (modGlobal_AddRowWithNewKey(rs, MaxFileNumberCommand, QStringLiteral("file_number")) == 0) {
-                    // Not handed on: the row keeps its task id, so the search is read again later.
-                    r.outcome = FollowUpOutcome::Done;
-                    return r;
-                }
-            }
+        const std::optional<QDateTime> nextAction = applyFollowUp(FilesList, in, plan, job);
+        if (!nextAction) {
+            // Not handed on: the row keeps its task id, so the search is read again later.
+            r.outcome = FollowUpOutcome::Done;
+            return r;
         }
-
-        if (selection.discard) {
-            job.log(EventInfo, QStringLiteral("Search results discarded (score of %1 less than specified threshold)")
-                                   .arg(out.score));
-        } else {
-            r.resultRowWritten = clsJob_WriteResultRow(in.row, out, record.resultUrl, job);
-            // The file is released only with its result: a result the
-            // database took no row of is read again, never lost.
-            if (!r.resultRowWritten) throw Stop{};
-        }
-        moveToFile(FilesList, in.file_number);
-        common::setRowTime(FilesList, QStringLiteral("next_action"), nextAction);
-        FilesList.setValue(QStringLiteral("sorvex_task_id"), QVariant());
-        storeOrStop(FilesList);
+        recordResult(in, plan, r, job);
+        releaseFile(FilesList, in.file_number, *nextAction);
         together.commit();
         r.outcome = FollowUpOutcome::Done;
         return r;
     } catch (const Stop&) {
     } catch (const platform::Error& e) {
-        // A database that failed for a while is said once by its own log;
-        // this search was only put off: its row keeps its search, which is
-        // read again.
-        if (!noteTaskDatabaseFault(e))
-            job.log(EventError, e.report(QStringLiteral("(TVS1025) ")));
-        else if (taskDatabaseLost())
-            job.log(EventWarning, QStringLiteral("Search results not stored yet: the connection to the task database is "
-                                                 "lost; they are read again once it is back"));
+        reportFault(e, job);
     }
-    // What was written was taken back: the list shows the rows as they are.
-    rereadFilesList(FilesList, in.file_number);
-    r.resultRowWritten = false;
-    // A database that takes no writes for a while (locked, full) is waited
-    // for: the search stays the file's, and its end is written once it can be.
-    r.outcome = taskDatabaseHeld() ? FollowUpOutcome::WaitForDatabase : FollowUpOutcome::Pause;
-    return r;
+    return putOff(FilesList, in.file_number, std::move(r));
 }
 
 }  // namespace tavrelsvc

@@ -4,6 +4,7 @@
 // the file to the follower task, limit the next search to the queries that
 // failed), the result row, and the release of the Files row.
 #include "common/TaskDbTables.h"
+#include "common/TaskSettings.h"
 #include "common/TaskVocabulary.h"
 #include "search/JobSession.h"
 #include "search/SearchContext.h"
@@ -21,16 +22,14 @@ class AdoRecordset;
 namespace tavrelsvc {
 
 struct FollowUpInput {
+    // The task's settings, flags as the service holds them; the follow-up
+    // reads its follow_up and fu_ columns.
+    common::TaskSettings settings;
+    // The settings' fu_interval as the unit it names: nothing for a word that
+    // is none of ours (the job keeps the word as this value alone).
+    std::optional<common::FollowUpInterval> fu_interval;
     QString task_sorvex_url;
     QString sorvex_task_id;
-    qint16 follow_up = 0;
-    qint32 fu_score = 0;
-    bool fu_repeat = false;
-    qint32 fu_number = 0;
-    std::optional<common::FollowUpInterval> fu_interval;  // nothing for a word that is none of ours
-    bool fu_move = false;
-    bool fu_discard = false;
-    QString fu_task;
     QString Peak_list_cache;   // local folder of the task's cache
     qint32 file_number = 0;    // of the current Files row
     QString FileComment;
@@ -44,7 +43,7 @@ struct FollowUpInput {
 };
 
 enum class FollowUpOutcome {
-    EndFileSearch,  // code 51: clsJob_EndFileSearch, the same file is submitted again
+    EndFileSearch,  // too many searches: clsJob_EndFileSearch, the same file is submitted again
     Done,           // Job_searching := False; PleasePause ? clear it and PauseTask : re-arm the timer
     Pause,          // Job_searching and PleasePause := False, PauseTask (logged, or an
                     // empty results reply: the row keeps its task id and a resume polls again)

@@ -27,7 +27,7 @@ void selectQueries(const FollowUpCriterion& c, const QStringList& lines, FollowU
     for (qsizetype i = first; i + 2 < lines.size() - 1; i += 3) {
         const float score = numberAfterEquals(lines[i + 1]);
         const float base = numberAfterEquals(lines[i + 2]);
-        if (c.follow_up == 2) threshold = base + c.offset;
+        if (c.follow_up == stored(common::FollowUpCondition::Probability)) threshold = base + c.offset;
         if (score != 0 && base != -1 && score >= threshold) nonePassed = false;
         else s.queries << afterEquals(lines[i]);
     }
@@ -37,7 +37,7 @@ void selectQueries(const FollowUpCriterion& c, const QStringList& lines, FollowU
 }  // namespace
 
 bool perQueryFollowUp(qint16 follow_up, const SearchResultsRecord& record) {
-    return follow_up > 0 && record.queries > 0 && record.selectpeptides == 1;
+    return follow_up > stored(common::FollowUpCondition::None) && record.queries > 0 && record.selectpeptides == 1;
 }
 
 FollowUpSelection selectFollowUp(const FollowUpCriterion& c, const SearchResultsRecord& record, qint32 topScore) {
@@ -45,8 +45,9 @@ FollowUpSelection selectFollowUp(const FollowUpCriterion& c, const SearchResults
     bool nonePassed = true;
     s.perQuery = perQueryFollowUp(c.follow_up, record);
     if (s.perQuery) selectQueries(c, record.lines, s, nonePassed);
-    else if (c.follow_up == 1) s.selected = topScore < c.fu_score;
-    else if (c.follow_up == 2) s.selected = double(c.offset) + record.sigscoreprot > double(topScore);
+    else if (c.follow_up == stored(common::FollowUpCondition::ScoreBelow)) s.selected = topScore < c.fu_score;
+    else if (c.follow_up == stored(common::FollowUpCondition::Probability))
+        s.selected = double(c.offset) + record.sigscoreprot > double(topScore);
     s.discard = c.fu_discard && s.selected && nonePassed;
     return s;
 }

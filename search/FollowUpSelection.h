@@ -2,6 +2,7 @@
 // The follow-up decision of one finished search, alone: from the search's
 // record and top score, whether the data file is searched again, which of its
 // queries, and whether its result row is dropped. No server, file or database.
+#include "common/TaskVocabulary.h"
 #include "search/SearchResults.h"
 
 #include <QStringList>
@@ -9,9 +10,9 @@
 namespace tavrelsvc {
 
 struct FollowUpCriterion {
-    qint16 follow_up = 0;   // 0 none, 1 score below fu_score, 2 probability of a random match above 1 in fu_score
+    qint16 follow_up = 0;   // a common::FollowUpCondition as stored
     qint32 fu_score = 0;
-    float offset = 0;       // probabilityOffset(fu_score) for follow_up 2 (0 when it has none)
+    float offset = 0;       // probabilityOffset(fu_score) for Probability (0 when it has none)
     bool fu_discard = false;
 };
 
@@ -29,7 +30,7 @@ bool perQueryFollowUp(qint16 follow_up, const SearchResultsRecord& record);
 // Per query: the reply's lines from the first "ionquery" line, in threes (the
 // query's text, its score, the server's own threshold for it); a query passes
 // when it has a score and a threshold and the score reaches the threshold
-// (the threshold plus the offset for follow_up 2). Per search: the top score
+// (the threshold plus the offset for Probability). Per search: the top score
 // against fu_score, or against the server's significance score plus the
 // offset. Throws platform::Error 5 for a per-query reply without query lines.
 FollowUpSelection selectFollowUp(const FollowUpCriterion& criterion, const SearchResultsRecord& record,

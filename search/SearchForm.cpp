@@ -67,12 +67,12 @@ std::optional<SearchFormHeadResult> clsJob_BuildSearchForm(const SearchFormInput
         for (const tavrel::ParameterLine& line : file.lines) {
             QString value = line.value;
             refuseBoundary(line.key + QLatin1Char('=') + value, QStringLiteral("The parameter line ") + line.key);
-            if (line.key == QLatin1String("COM")) {
+            if (line.key == tavrel::ParamKey::COM) {
                 out.TitleTemplate = value;
                 continue;
             }
-            if (line.key == QLatin1String("QUANTITATION")) out.QuantitationMethod = value;
-            if (line.key == QLatin1String("USERNAME") || line.key == QLatin1String("USEREMAIL")) {
+            if (line.key == tavrel::ParamKey::QUANTITATION) out.QuantitationMethod = value;
+            if (line.key == tavrel::ParamKey::USERNAME || line.key == tavrel::ParamKey::USEREMAIL) {
                 for (const QString& entry : in.ActionPlaceholders) {
                     const auto [name, replacement] = splitPlaceholder(entry);
                     if (name == value) {
@@ -122,7 +122,7 @@ std::optional<SearchTitleResult> clsJob_BuildSearchTitle(const SearchTitleInput&
 
         common::clsStringBuilder prefix;
         prefix.add(in.SearchFormHead);
-        prefix.add(searchFormPart(QStringLiteral("COM"), title));
+        prefix.add(searchFormPart(tavrel::ParamKey::COM, title));
         const QByteArray open = "--" + SearchFormBoundary + kCrLf + kDisposition + "FILE\"";
         if (in.CurrentMethod != kFollowUpMethod) {
             prefix.add(open + "; filename=\"" + formHeaderText(in.Data_path) + '"' + kCrLf + kCrLf + SearchHeader);

@@ -8,6 +8,7 @@
 #include "platform/InetErrors.h"
 #include "platform/UniqueFd.h"
 #include "search/SearchForm.h"
+#include "search/SearchPost.h"
 #include "service/DbRows.h"
 #include "service/HttpGet.h"
 #include "service/Preferences.h"
@@ -15,7 +16,6 @@
 
 #include <QFileInfo>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -26,27 +26,11 @@ namespace tavrelsvc {
 
 namespace {
 
-QString winInetText() { return modGlobal_WinInetErrorText(platform::GetLastError()); }
-
 QString boundaryProblem(const QString& where) {
     return QStringLiteral("The peak list (%1) holds the search form's boundary text; it is not sent").arg(where);
 }
 
-// An earlier reply that was never read to its end is drained, then its
-// request and connection are closed.
-void closeEarlierPost(JobSession& session) {
-    if (session.PostRequestHandle) {
-        char buffer[64];
-        quint32 n = 0;
-        while (platform::InternetReadFile(session.PostRequestHandle, buffer, sizeof buffer, n) && n > 0) {
-        }
-        platform::InternetCloseHandle(session.PostRequestHandle);
-    }
-    if (session.PostConnectionHandle) platform::InternetCloseHandle(session.PostConnectionHandle);
-}
-
-struct CreateTaskIdReply {
-    QString taskId, actionString;
+struct CreateTaskIdReply : SearchUpload {
     std::optional<QString> problem, searchControlError;
 };
 
@@ -70,24 +54,65 @@ CreateTaskIdReply readCreateTaskId(const QString& reply) {
     return r;
 }
 
-// The search's identifier as the server writes it in its reply: a word of
-// its own, not the digits of a longer number or name.
-bool namesSearch(const QByteArray& reply, const QString& taskId) {
-    const QByteArray id = taskId.toLatin1();
-    auto wordChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
-    for (qsizetype at = reply.indexOf(id); at >= 0; at = reply.indexOf(id, at + 1)) {
-        const qsizetype end = at + id.size();
-        if ((at == 0 || !wordChar(reply[at - 1])) && (end == reply.size() || !wordChar(reply[end]))) return true;
+// The body of the search: the form's head, then the peak list from memory
+// or from its file.
+SearchBody bodyToSend(const SubmissionInput& in) {
+    SearchBody body;
+    body.prefix = in.SearchFormPrefix;
+    body.text = in.PeakListText;
+    if (body.text.isEmpty() && !in.PeakListFile.isEmpty()) {
+        body.file = in.PeakListFile;
+        const QFileInfo info(body.file);
+        body.fileSize = info.isFile() ? info.size() : 0;
     }
-    return false;
+    if ((body.text.isEmpty() && body.fileSize <= 0) || body.prefix.isEmpty())
+        throw SubmissionRefused{QStringLiteral("No data to upload")};
+    body.refuseBoundary = in.CurrentMethodCode != QLatin1String("?4");
+    if (body.refuseBoundary && holdsFormBoundary(body.text))
+        throw SubmissionRefused{boundaryProblem(QStringLiteral("in memory"))};
+    return body;
 }
 
-// The beginning of a reply for a message: one line, no control bytes.
-QString printableStart(const QByteArray& reply) {
-    QString text = platform::fromCp1252(reply.left(60));
-    for (QChar& c : text)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F || (c.unicode() >= 0x80 && c.unicode() < 0xA0)) c = QLatin1Char('?');
-    return text;
+// The server's task id and upload program for a new search; nothing when
+// the server gave neither (logged).
+std::optional<CreateTaskIdReply> askTaskId(JobSession& session, const QString& url, const SearchJobContext& job) {
+    QString path = QStringLiteral("client.pl?create_task_id");
+    if (const QString id = session.sessionText(); !id.isEmpty()) path += QStringLiteral("&sessionID=") + id;
+    const QString reply = platform::fromCp1252(session.GetHttpDocWithLogin(url, path));
+    if (reply.isEmpty()) return std::nullopt;
+    CreateTaskIdReply created = readCreateTaskId(reply);
+    if (created.problem) {
+        job.log(EventError, *created.problem);
+        return std::nullopt;
+    }
+    if (created.searchControlError) {
+        job.log(EventError, QStringLiteral("Error return from ms-searchcontrol.exe: ") + *created.searchControlError);
+        return std::nullopt;
+    }
+    return created;
+}
+
+// A task id and upload program a search can be sent with; one without is logged.
+bool usable(const CreateTaskIdReply& created, const SearchJobContext& job) {
+    if (created.taskId.isEmpty() || created.taskId == QLatin1String("0")) {
+        job.log(EventError, QStringLiteral("Invalid task ID from client.pl: ") + created.taskId);
+        return false;
+    }
+    if (created.actionString.isEmpty()) {
+        job.log(EventError, QStringLiteral("No action string from client.pl"));
+        return false;
+    }
+    return true;
+}
+
+// The search's task id and title on the file's row; true when stored (or
+// when there is no row to store them on).
+bool storeSubmission(platform::AdoRecordset* FilesList, const QString& taskId, const QString& title) {
+    if (!FilesList) return true;
+    FilesList->setValue(QStringLiteral("sorvex_task_id"), taskId);
+    FilesList->setValue(QStringLiteral("file_comment"),
+                        common::fitColumn(common::kFilesTable, QStringLiteral("file_comment"), title));
+    return modGlobal_UpdateRecord(*FilesList);
 }
 
 }  // namespace
@@ -199,121 +224,23 @@ SubmitResult clsJob_SubmitSearch(JobSession& session, const SubmissionInput& in,
         return result;
     };
     try {
-        SearchBody body;
-        body.prefix = in.SearchFormPrefix;
-        body.text = in.PeakListText;
-        if (body.text.isEmpty() && !in.PeakListFile.isEmpty()) {
-            body.file = in.PeakListFile;
-            const QFileInfo info(body.file);
-            body.fileSize = info.isFile() ? info.size() : 0;
-        }
-        if ((body.text.isEmpty() && body.fileSize <= 0) || body.prefix.isEmpty())
-            return fail(QStringLiteral("No data to upload"));
-        body.refuseBoundary = in.CurrentMethodCode != QLatin1String("?4");
-        if (body.refuseBoundary && holdsFormBoundary(body.text)) return fail(boundaryProblem(QStringLiteral("in memory")));
-
-        const QString url = in.task_sorvex_url;
-        QString path = QStringLiteral("client.pl?create_task_id");
-        if (const QString id = session.sessionText(); !id.isEmpty()) path += QStringLiteral("&sessionID=") + id;
-        const QString reply = platform::fromCp1252(session.GetHttpDocWithLogin(url, path));
-        result.outcome = SubmitOutcome::TimerOn;
-        if (reply.isEmpty()) return result;
-        const CreateTaskIdReply created = readCreateTaskId(reply);
-        if (created.problem) {
-            job.log(EventError, *created.problem);
+        const SearchBody body = bodyToSend(in);
+        const std::optional<CreateTaskIdReply> created = askTaskId(session, in.task_sorvex_url, job);
+        if (created) result.sorvex_task_id = created->taskId;
+        if (!created || !usable(*created, job)) {
+            // Nothing was sent: the next tick tries the file again.
+            result.outcome = SubmitOutcome::TimerOn;
             return result;
         }
-        if (created.searchControlError) {
-            job.log(EventError, QStringLiteral("Error return from ms-searchcontrol.exe: ") + *created.searchControlError);
-            return result;
-        }
-        result.sorvex_task_id = created.taskId;
-        if (created.taskId.isEmpty() || created.taskId == QLatin1String("0")) {
-            job.log(EventError, QStringLiteral("Invalid task ID from client.pl: ") + created.taskId);
-            return result;
-        }
-        if (created.actionString.isEmpty()) {
-            job.log(EventError, QStringLiteral("No action string from client.pl"));
-            return result;
-        }
-
-        closeEarlierPost(session);
-        platform::URL_COMPONENTS parts;
-        if (!platform::InternetCrackUrl(url, 0, parts))
-            return fail(QStringLiteral("Unable to parse Sorvex Server URL (") + url + QStringLiteral("): ") + winInetText());
-        const QString webUser = WebUserName.isEmpty() ? parts.userName : WebUserName;
-        const QString webPassword = WebPassword.isEmpty() ? parts.password : WebPassword;
-        session.PostConnectionHandle = platform::InternetConnect(InternetHandle, parts.hostName, parts.port, QString(),
-                                                                 QString(), platform::inet::INTERNET_SERVICE_HTTP, 0, 0);
-        if (!session.PostConnectionHandle)
-            return fail(QStringLiteral("Unable to connect to Sorvex Server URL (") + url + QStringLiteral("): ") +
-                        winInetText());
-        using namespace platform::inet;
-        quint32 flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_KEEP_CONNECTION |
-                        INTERNET_FLAG_NO_UI | INTERNET_FLAG_PRAGMA_NOCACHE;
-        if (url.left(5).toLower() == QLatin1String("https"))
-            flags |= INTERNET_FLAG_SECURE | INTERNET_FLAG_IGNORE_CERT_CN_INVALID | INTERNET_FLAG_IGNORE_CERT_DATE_INVALID;
-        QString object = parts.urlPath + parts.extraInfo + created.actionString + in.CurrentMethodCode +
-                         QStringLiteral("+--taskID+") + created.taskId;
-        if (const QString id = session.sessionText(); !id.isEmpty()) object += QStringLiteral("+--sessionID+") + id;
-        session.PostRequestHandle = platform::HttpOpenRequest(session.PostConnectionHandle, QStringLiteral("POST"),
-                                                              object, HttpVersionText, QString(), flags, 0);
-        if (!session.PostRequestHandle)
-            return fail(QStringLiteral("Unable to create HTTP request handle: ") + winInetText());
-        platform::InternetSetReplyBounds(session.PostRequestHandle, submissionReplyBounds());
-        platform::InternetSetOption(session.PostRequestHandle, INTERNET_OPTION_USERNAME, webUser);
-        platform::InternetSetOption(session.PostRequestHandle, INTERNET_OPTION_PASSWORD, webPassword);
-        platform::InternetSetOption(session.PostConnectionHandle, INTERNET_OPTION_PROXY_USERNAME, ProxyUserName);
-        platform::InternetSetOption(session.PostConnectionHandle, INTERNET_OPTION_PROXY_PASSWORD, ProxyPassword);
-
-        // The headers travel with the request; the streamed send takes them from here.
-        const QString headers = QStringLiteral("Content-Type: multipart/form-data; boundary=") +
-                                QString::fromLatin1(SearchFormBoundary) + QStringLiteral("\r\nContent-Length: ") +
-                                QString::number(body.contentLength()) + QStringLiteral("\r\n");
-        SendResult sent = SendResult::Failed;
-        for (int attempt = 0; attempt < 5 && sent == SendResult::Failed; ++attempt)
-            sent = clsJob_SendMultipartBody(session.PostRequestHandle, headers, body, job);
-        if (sent == SendResult::FileFailed) return fail(QString());
-        if (sent == SendResult::NoReply)
-            return fail(QStringLiteral("No response from ") + url + QStringLiteral(" after POST: ") + winInetText() +
-                        QStringLiteral(": ") + platform::InternetReplyOverrun(session.PostRequestHandle));
-        if (sent == SendResult::TooSlow)
-            return fail(QStringLiteral("Unable to send the search to ") + url + QStringLiteral(": ") + winInetText() +
-                        QStringLiteral(": ") + platform::InternetReplyOverrun(session.PostRequestHandle));
-        if (sent != SendResult::Sent)
-            return fail(QStringLiteral("Unable to send the search to ") + url + QStringLiteral(": ") + winInetText());
-
-        QString status;
-        platform::HttpQueryInfo(session.PostRequestHandle, HTTP_QUERY_STATUS_CODE, status);
-        if (status.toInt() >= 300)
-            return fail(QStringLiteral("Sorvex Server returned HTTP error status code ") + status +
-                        QStringLiteral(" after POST to ") + url);
-        QByteArray answer;
-        char buffer[4096];
-        for (quint32 n = 1; n > 0;) {
-            if (!platform::InternetReadFile(session.PostRequestHandle, buffer, sizeof buffer, n))
-                return fail(QStringLiteral("No response from ") + url + QStringLiteral(" after POST: ") + winInetText());
-            answer.append(buffer, qsizetype(n));
-        }
-        // A page a proxy put in the server's place, or bytes that are none,
-        // would leave a search polled that nobody runs.
-        if (!namesSearch(answer, created.taskId))
-            return fail(QStringLiteral("The reply of %1 to the upload of search %2 does not name the search: it is "
-                                       "not the Sorvex Server's (it begins \"%3\")")
-                            .arg(url + created.actionString, created.taskId, printableStart(answer)));
-
+        openPost(session, in, *created);
+        sendBody(session, in.task_sorvex_url, body, job);
+        readUploadReply(session, in.task_sorvex_url, *created);
         result.outcome = SubmitOutcome::Submitted;
-        if (FilesList) {
-            FilesList->setValue(QStringLiteral("sorvex_task_id"), created.taskId);
-            const QString comment =
-                common::fitColumn(common::kFilesTable, QStringLiteral("file_comment"), in.Search_title);
-            FilesList->setValue(QStringLiteral("file_comment"), comment);
-            result.rowStored = modGlobal_UpdateRecord(*FilesList);
-        } else {
-            result.rowStored = true;
-        }
+        result.rowStored = storeSubmission(FilesList, created->taskId, in.Search_title);
         if (result.rowStored) job.log(EventInfo, QStringLiteral("Search submitted"));
         return result;
+    } catch (const SubmissionRefused& refused) {
+        return fail(refused.message);
     } catch (const platform::Error& e) {
         return fail(e.report(QStringLiteral("(TVS1035) ")));
     } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 // search tolerance of a known contaminant mass are removed before the search.
 #include "search/SearchForm.h"
 
+#include "common/ParameterFile.h"
 #include "common/ServerReplies.h"
 #include "platform/BoundedRead.h"
 #include "platform/Cp1252.h"
@@ -50,15 +51,16 @@ std::vector<float> readStopMasses(const QString& path, bool monoisotopic) {
 void clsJob_FilterStopMasses(QByteArray& list, const QByteArray& SearchFormHead, const QString& stopMassFile,
                              const SearchJobContext& job) {
     try {
-        if (clsJob_GetFormValue(QStringLiteral("SEARCH"), list, SearchFormHead).toUpper() != QLatin1String("PMF")) return;
-        const bool mono =
-            clsJob_GetFormValue(QStringLiteral("MASS"), list, SearchFormHead).toUpper() == QLatin1String("MONOISOTOPIC");
+        namespace K = tavrel::ParamKey;
+        if (clsJob_GetFormValue(K::SEARCH, list, SearchFormHead).toUpper() != tavrel::ParamValue::Pmf) return;
+        const bool mono = clsJob_GetFormValue(K::MASS, list, SearchFormHead).toUpper() ==
+                          QString(tavrel::ParamValue::Monoisotopic).toUpper();
         std::vector<float> stops = readStopMasses(stopMassFile, mono);
         if (stops.empty()) return;
         std::sort(stops.begin(), stops.end());
         const float tolerance =
-            static_cast<float>(common::leadingNumber(clsJob_GetFormValue(QStringLiteral("TOL"), list, SearchFormHead)));
-        const QString unit = clsJob_GetFormValue(QStringLiteral("TOLU"), list, SearchFormHead).toUpper();
+            static_cast<float>(common::leadingNumber(clsJob_GetFormValue(K::TOL, list, SearchFormHead)));
+        const QString unit = clsJob_GetFormValue(K::TOLU, list, SearchFormHead).toUpper();
 
         const QByteArray eol = list.contains("\r\n") ? QByteArray("\r\n") : QByteArray("\n");
         QList<QByteArray> lines = list.split('\n');

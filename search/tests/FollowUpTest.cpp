@@ -3,6 +3,7 @@
 
 #include "SearchSimFixture.h"
 #include "clientcommon/TaskDbSchema.h"
+#include "common/ServerCodes.h"
 #include "common/TaskDbTables.h"
 #include "common/UncName.h"
 #include "platform/AdoRecordset.h"
@@ -131,10 +132,10 @@ TEST_F(FollowUpSim, RepeatMoveAndDiscard) {
     start();
     // Always selected (score below 1000): repeated two weeks later.
     FollowUpInput in = submitted(ionBlock(1, 500));
-    in.follow_up = 1;
-    in.fu_score = 1000;
-    in.fu_repeat = true;
-    in.fu_number = 2;
+    in.settings.follow_up = stored(common::FollowUpCondition::ScoreBelow);
+    in.settings.fu_score = 1000;
+    in.settings.fu_repeat = common::kFlagSet;
+    in.settings.fu_number = 2;
     in.fu_interval = common::FollowUpInterval::Weeks;
     qint16 code = 0;
     ASSERT_EQ(clsJob_FollowUp(*session, code, in, FilesList, job).outcome, FollowUpOutcome::Done);
@@ -143,10 +144,10 @@ TEST_F(FollowUpSim, RepeatMoveAndDiscard) {
 
     // Moved to the follower task 12 as a new due row.
     in = submitted(ionBlock(1, 500));
-    in.follow_up = 1;
-    in.fu_score = 1000;
-    in.fu_move = true;
-    in.fu_task = "12 Follower";
+    in.settings.follow_up = stored(common::FollowUpCondition::ScoreBelow);
+    in.settings.fu_score = 1000;
+    in.settings.fu_move = common::kFlagSet;
+    in.settings.fu_task = "12 Follower";
     in.PeakListFile = "/cache/a.qpl";
     ASSERT_EQ(clsJob_FollowUp(*session, code, in, FilesList, job).outcome, FollowUpOutcome::Done);
     platform::AdoRecordset moved;
@@ -156,25 +157,37 @@ TEST_F(FollowUpSim, RepeatMoveAndDiscard) {
     EXPECT_EQ(moved.value("peak_list").toString(), common::modUncName_GetUncPath("/cache/a.qpl"));
     EXPECT_EQ(moved.value("next_action").toDateTime(), now);
 
-    // Wrong follower settings: the error, and still the result row.
-    for (const char* task : {"--- None ---", "x 12", "12", "0 Label"}) {
+    // Wrong follower settings: the error, still the result row, and the file
+    // handed to no task (a number beyond 32 bits names none either).
+    struct Wrong {
+        const char* task;
+        const char* message;
+    };
+    for (const Wrong& c : {Wrong{"--- None ---", "Follow-up task not specified"},
+                           Wrong{"x 12", "Follow-up task not specified"}, Wrong{"12", "Follow-up task not specified"},
+                           Wrong{"0 Label", "Follow-up task (0 Label) does not exist"},
+                           Wrong{"12abc Label", "Follow-up task (12abc Label) does not exist"},
+                           Wrong{"4294967308 Label", "Follow-up task (4294967308 Label) does not exist"}}) {
+        SCOPED_TRACE(c.task);
         in = submitted(ionBlock(1, 500));
-        in.follow_up = 1;
-        in.fu_score = 1000;
-        in.fu_move = true;
-        in.fu_task = task;
+        in.settings.follow_up = stored(common::FollowUpCondition::ScoreBelow);
+        in.settings.fu_score = 1000;
+        in.settings.fu_move = common::kFlagSet;
+        in.settings.fu_task = c.task;
         ASSERT_EQ(clsJob_FollowUp(*session, code, in, FilesList, job).outcome, FollowUpOutcome::Done);
-        EXPECT_EQ(messages().last(), QString(task) == "0 Label" ? "Follow-up task (0 Label) does not exist"
-                                                                : "Follow-up task not specified");
+        EXPECT_EQ(messages().last(), c.message);
         EXPECT_EQ(results().size(), 1);
+        QSqlQuery handed = TaskDbConnection.query("SELECT COUNT(*) FROM Sorvex_Tavrel_Files WHERE task_UID <> 5");
+        ASSERT_TRUE(handed.next());
+        EXPECT_EQ(handed.value(0).toInt(), 0);
     }
 
     // A killed search that selects a follow-up is discarded when asked.
     in = submitted(ionBlock(1, 500));
-    in.follow_up = 1;
-    in.fu_score = 10;
-    in.fu_discard = true;
-    code = -2;
+    in.settings.follow_up = stored(common::FollowUpCondition::ScoreBelow);
+    in.settings.fu_score = 10;
+    in.settings.fu_discard = common::kFlagSet;
+    code = common::searchcode::Killed;
     ASSERT_EQ(clsJob_FollowUp(*session, code, in, FilesList, job).outcome, FollowUpOutcome::Done);
     EXPECT_EQ(messages().last(), "Search results discarded (score of 0 less than specified threshold)");
     EXPECT_TRUE(results().isEmpty());
@@ -183,10 +196,10 @@ TEST_F(FollowUpSim, RepeatMoveAndDiscard) {
 TEST_F(FollowUpSim, PerQueryFollowUpSendsTheSelectedQueries) {
     start(R"("search": {"selectPeptides": true, "queryScores": [[40, 25], [29.9, 25], [0, 25]]})");
     FollowUpInput in = submitted(ionBlock(1, 500) + ionBlock(2, 600) + ionBlock(3, 700));
-    in.follow_up = 1;
-    in.fu_score = 30;
-    in.fu_repeat = true;
-    in.fu_number = 1;
+    in.settings.follow_up = stored(common::FollowUpCondition::ScoreBelow);
+    in.settings.fu_score = 30;
+    in.settings.fu_repeat = common::kFlagSet;
+    in.settings.fu_number = 1;
     in.fu_interval = common::FollowUpInterval::Minutes;
     qint16 code = 0;
     ASSERT_EQ(clsJob_FollowUp(*session, code, in, FilesList, job).outcome, FollowUpOutcome::Done)
@@ -221,9 +234,9 @@ TEST_F(FollowUpSim, AReplyHoldingTheBoundaryMakesNoFollowUp) {
     start(R"("search": {"selectPeptides": true, "queryScores": [[10, 25]]})");
     comValue = "Run --" + QString::fromLatin1(SearchFormBoundary) + " kept by the server";
     FollowUpInput in = submitted(ionBlock(1, 500));
-    in.follow_up = 1;
-    in.fu_score = 30;
-    in.fu_repeat = true;
+    in.settings.follow_up = stored(common::FollowUpCondition::ScoreBelow);
+    in.settings.fu_score = 30;
+    in.settings.fu_repeat = common::kFlagSet;
     in.fu_interval = common::FollowUpInterval::Minutes;
     qint16 code = 0;
     EXPECT_EQ(clsJob_FollowUp(*session, code, in, FilesList, job).outcome, FollowUpOutcome::Pause);
@@ -238,7 +251,7 @@ TEST_F(FollowUpSim, BusyServerAndEmptyResultsChangeNothing) {
     FollowUpInput in = submitted(ionBlock(1, 500));
     int waited = -1;
     in.wait = [&](int seconds) { waited = seconds; };
-    qint16 code = 51;
+    qint16 code = common::searchcode::TooManySearches;
     EXPECT_EQ(clsJob_FollowUp(*session, code, in, FilesList, job).outcome, FollowUpOutcome::EndFileSearch);
     EXPECT_EQ(waited, 0);
     EXPECT_EQ(messages().last(), "Server reports too many searches running, trying once more");
@@ -297,10 +310,10 @@ TEST_P(FollowUpOnBothEngines, ASearchWhoseResultUrlWasSeenBeforeIsRecordedToo) {
 TEST_P(FollowUpOnBothEngines, AFailureAtTheEndOfASearchLeavesNothingHalfWritten) {
     start();
     FollowUpInput in = submitted(ionBlock(1, 500));
-    in.follow_up = 1;
-    in.fu_score = 1000;
-    in.fu_move = true;
-    in.fu_task = "12 Follower";
+    in.settings.follow_up = stored(common::FollowUpCondition::ScoreBelow);
+    in.settings.fu_score = 1000;
+    in.settings.fu_move = common::kFlagSet;
+    in.settings.fu_task = "12 Follower";
     const bool postgres = GetParam() == testsupport::DbEngine::Postgres;
     if (postgres) {
         TaskDbConnection.execute("CREATE FUNCTION refuse_update() RETURNS trigger LANGUAGE plpgsql AS "
@@ -363,10 +376,10 @@ TEST_P(FollowUpOnBothEngines, FollowUpsAndRepeatedRepliesOnALongHistory) {
     const int followerBefore = count("Sorvex_Tavrel_Files", 12);
     ASSERT_EQ(followerBefore, kHistory / 100);
 
-    in.follow_up = 1;
-    in.fu_score = 1000;
-    in.fu_move = true;
-    in.fu_task = "12 Follower";
+    in.settings.follow_up = stored(common::FollowUpCondition::ScoreBelow);
+    in.settings.fu_score = 1000;
+    in.settings.fu_move = common::kFlagSet;
+    in.settings.fu_task = "12 Follower";
     qint16 code = 0;
     ASSERT_EQ(clsJob_FollowUp(*session, code, in, FilesList, job).outcome, FollowUpOutcome::Done)
         << qPrintable(messages().join("\n"));
@@ -384,7 +397,7 @@ TEST_P(FollowUpOnBothEngines, FollowUpsAndRepeatedRepliesOnALongHistory) {
     TaskDbConnection.execute("UPDATE Sorvex_Tavrel_Files SET sorvex_task_id = ?, next_action = ? WHERE file_number = ?",
                              {in.sorvex_task_id, now, kFile});
     FilesList.requery();
-    in.follow_up = 0;
+    in.settings.follow_up = stored(common::FollowUpCondition::None);
     code = 0;
     ASSERT_EQ(clsJob_FollowUp(*session, code, in, FilesList, job).outcome, FollowUpOutcome::Done);
     EXPECT_EQ(count("Sorvex_Tavrel_Results", 5), 1);
