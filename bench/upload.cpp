@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     platform::setRequestWaitPolicy({true, [] { return false; }});
 
     JobSession session(1, QStringLiteral("bench"), url, std::nullopt);
-    session.sessionID = QString();  // the simulator runs without sessions here
+    session.setSessionID(QString());  // the simulator runs without sessions here
     SubmissionInput in;
     in.SearchFormPrefix = searchFormPart(QStringLiteral("FORMVER"), QStringLiteral("1.01")) +
                           searchFormPart(QStringLiteral("COM"), QStringLiteral("bench")) + "--" + SearchFormBoundary +

@@ -19,6 +19,7 @@
 #include "jobs/JobSteps.h"
 #include "jobs/clsJob.h"
 #include "platform/testsupport/TestDatabase.h"
+#include "search/JobSession.h"
 #include "service/EventLog.h"
 #include "service/Globals.h"
 #include "service/Preferences.h"
@@ -48,7 +49,7 @@ class NoServer : public JobSearchSteps {
 public:
     bool ServerReachable(clsJob&) override { return true; }
     bool SorvexLogin(clsJob& job) override {
-        job.sessionState().id = QStringLiteral("bench");
+        job.Session().setSessionID(QStringLiteral("bench"));
         return true;
     }
     bool CheckSessionPermitted(clsJob&) override { return true; }

@@ -57,7 +57,7 @@ void clsJob::BuildPlaceholders() {
                             << joinPlaceholderEntry(QStringLiteral("<localhost>"), LocalComputerName)
                             << joinPlaceholderEntry(QStringLiteral("<localuser>"), LocalUserName)
                             << joinPlaceholderEntry(QStringLiteral("<gkr_user_name>"), gkr_user_name);
-        const std::optional<common::ServerUser>& user = sessionState().ServerUser;
+        const std::optional<common::ServerUser> user = sessionState().taskUser();
         if (!user) throw platform::Error(9, QStringLiteral("Subscript out of range"));
         actionPlaceholders_ << joinPlaceholderEntry(QStringLiteral("<sorvex_user_id>"), QString::number(user->user_id))
                             << joinPlaceholderEntry(QStringLiteral("<sorvex_user_name>"), user->user_name)

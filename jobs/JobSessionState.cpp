@@ -7,4 +7,14 @@ namespace tavrelsvc {
 JobSessionState::JobSessionState() = default;
 JobSessionState::~JobSessionState() = default;
 
+bool JobSessionState::loggedIn() const { return server && server->loggedIn(); }
+
+bool JobSessionState::holdsServerSession() const { return server && server->holdsServerSession(); }
+
+std::optional<common::ServerUser> JobSessionState::taskUser() const {
+    return server ? server->TaskUser : std::nullopt;
+}
+
+QString JobSessionState::logoutUrl() const { return server ? server->logoutUrl() : QString(); }
+
 }  // namespace tavrelsvc

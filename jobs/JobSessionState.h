@@ -1,7 +1,8 @@
 #pragma once
 // The job's standing with the Sorvex server, kept by its search steps: the
-// session id of its login, the task's user found at login, and the JobSession
-// the search functions exchange through.
+// JobSession that holds the job's login (its session id and the task's user
+// found at login). The queries below ask it, and answer as a job that has not
+// logged in while it has none.
 #include "common/ServerReplies.h"
 
 #include <QString>
@@ -19,16 +20,17 @@ struct JobSessionState {
     JobSessionState(const JobSessionState&) = delete;
     JobSessionState& operator=(const JobSessionState&) = delete;
 
-    // None until the job has logged in (its next tick logs in first); "" after
-    // a login to a server that hands out no session id.
-    std::optional<QString> id;
-    std::optional<common::ServerUser> ServerUser;  // the task's user, found at login
-    // Made on first use (clsJob::Session), with the job's session id.
+    // Made on first use (clsJob::Session), with the job's server URL.
     std::unique_ptr<JobSession> server;
 
-    bool loggedIn() const { return id.has_value(); }
+    // Until the job has logged in its next tick logs in first.
+    bool loggedIn() const;
     // Whether the server holds a session of the job that a logout ends.
-    bool holdsServerSession() const { return id && !id->isEmpty(); }
+    bool holdsServerSession() const;
+    // The task's user, found at login; none before.
+    std::optional<common::ServerUser> taskUser() const;
+    // The request that ends the job's session, "" when there is none to end.
+    QString logoutUrl() const;
 };
 
 }  // namespace tavrelsvc

@@ -4,9 +4,11 @@
 // merging, watched folders, sample lists). The step machine calls them
 // through these two interfaces. Each job is given steps of its own when it is
 // made (the service host decides which); they keep the job's state of their
-// part from tick to tick. A job made without them gets the built-in steps, of
-// which every step that is not built logs that it is not available and pauses
-// the task, so no task is lost or marked done by a missing component.
+// part from tick to tick. A job made without search steps gets the service's
+// (makeSearchSteps), so there is one login; one made without import steps
+// gets the built-in ones, of which every step logs that it is not available
+// and pauses the task, so no task is lost or marked done by a missing
+// component.
 //
 // Each call gets the job. A step that ends a busy state or decides about the
 // timer uses the job's public step controls (clsJob::TimerOn, EndFileSearch,
@@ -42,7 +44,7 @@ public:
     virtual bool ServerReachable(clsJob& job) = 0;         // the server test
     virtual bool SorvexLogin(clsJob& job) = 0;             // may set the session id
     virtual bool CheckSessionPermitted(clsJob& job) = 0;   // not quiet
-    virtual void FindTaskUser(clsJob& job) = 0;            // fills the session's ServerUser
+    virtual void FindTaskUser(clsJob& job) = 0;            // fills the session's TaskUser
     // Completion and cancellation: ends the server session (reply ignored).
     virtual void Logout(clsJob& job) = 0;
 
@@ -116,7 +118,7 @@ private:
 };
 
 // What a job is given when it is made: its own search and import steps. A
-// part left empty is the built-in one.
+// search part left empty is the service's, an import part the built-in one.
 struct JobParts {
     std::unique_ptr<JobSearchSteps> search;
     std::unique_ptr<JobImportSteps> import;
@@ -125,10 +127,7 @@ struct JobParts {
 // How a host makes the parts of each new job.
 using JobPartsMaker = std::function<JobParts()>;
 
-// The built-in steps: the server session through the job's JobSession and
-// the form's values from the parameter file; every other step is not
-// available.
-std::unique_ptr<JobSearchSteps> makeBuiltInSearchSteps();
+// The built-in import steps: none is available.
 std::unique_ptr<JobImportSteps> makeBuiltInImportSteps();
 
 }  // namespace tavrelsvc

@@ -1,6 +1,5 @@
 // Login, search form, title, stop masses and submission of a job's search.
-// The job's session id follows its JobSession after every exchange, because a
-// GET that finds the session lapsed logs in again on its own.
+// The login and the session id are the job's JobSession's: the steps ask it.
 #include "jobs/SearchStepsImpl.h"
 
 #include "common/UncName.h"
@@ -29,15 +28,6 @@ SearchJobContext contextOf(const clsJob& job) {
     return SearchJobContext{job.settings.uID, job.settings.task_label, job.Data_file()};
 }
 
-JobSession& sessionOf(clsJob& job) {
-    JobSession& session = job.Session();
-    session.task_sorvex_url = job.task_sorvex_url;
-    session.sessionID = job.sessionState().id;
-    return session;
-}
-
-void keepSessionId(clsJob& job) { job.sessionState().id = job.Session().sessionID; }
-
 bool hasQuellmarkProject(const clsJob& job) {
     return !job.QuellmarkProjectPath.isEmpty() && QFileInfo(job.QuellmarkProjectPath).isFile();
 }
@@ -50,35 +40,17 @@ std::unique_ptr<JobSearchSteps> makeSearchSteps() { return std::make_unique<Sear
 
 bool SearchStepsImpl::ServerReachable(clsJob& job) { return modGlobal_ProbeGetErrorScript(job.task_sorvex_url); }
 
-bool SearchStepsImpl::SorvexLogin(clsJob& job) {
-    JobSession& session = sessionOf(job);
-    // The session's own flag: the user list, and with it the task's user, is
-    // fetched only from a server whose security is on.
-    const bool ok =
-        session.SorvexLogin(job.task_sorvex_url, SorvexUserName, SorvexPassword, session.ServerSecurityEnabled);
-    keepSessionId(job);
-    return ok;
-}
+bool SearchStepsImpl::SorvexLogin(clsJob& job) { return job.Session().login(); }
 
-bool SearchStepsImpl::CheckSessionPermitted(clsJob& job) {
-    bool permitted = false;
-    sessionOf(job).clsJob_CheckSessionPermitted(job.task_sorvex_url, false, permitted);
-    keepSessionId(job);
-    return permitted;
-}
+bool SearchStepsImpl::CheckSessionPermitted(clsJob& job) { return job.Session().loginPermitted(); }
 
-void SearchStepsImpl::FindTaskUser(clsJob& job) {
-    JobSession& session = sessionOf(job);
-    session.clsJob_FindTaskUser(job.task_sorvex_url);
-    keepSessionId(job);
-    if (!session.ServerUserList.isEmpty()) job.sessionState().ServerUser = session.ServerUserList.first();
-}
+void SearchStepsImpl::FindTaskUser(clsJob& job) { job.Session().findTaskUser(); }
 
 void SearchStepsImpl::Logout(clsJob& job) {
     // Its reply is not read: it waits beside everything else (a cancel asked
     // by the host's poll too), and holds nothing of the job, which may be gone
     // before a slow server answers.
-    const QString url = sessionOf(job).logoutUrl();
+    const QString url = job.sessionState().logoutUrl();
     if (url.isEmpty()) return;
     platform::runBesideRequests([url] {
         QByteArray ignored;
@@ -91,8 +63,8 @@ bool SearchStepsImpl::BuildSearchForm(clsJob& job) {
     in.parameter_set = common::modUncName_GetLocalPathFromUnc(job.settings.parameter_set);
     in.import_filter = job.importFilter();
     in.sorvex_user_id = job.settings.sorvex_user_id;
-    const std::optional<common::ServerUser>& user = job.sessionState().ServerUser;
-    in.taskUserId = user ? user->user_id : job.Session().ServerUserList.value(0).user_id;
+    const JobSession& session = job.Session();
+    in.taskUserId = session.TaskUser ? session.TaskUser->user_id : session.ServerUserList.value(0).user_id;
     in.ActionPlaceholders = job.ActionPlaceholders();
     in.multiSiteMods = QuellmarkMultiSiteMods;
     const auto built = clsJob_BuildSearchForm(in, contextOf(job));
@@ -151,8 +123,7 @@ void SearchStepsImpl::SubmitSearch(clsJob& job) {
     in.CurrentMethodCode = job.CurrentMethodCode;
     in.task_sorvex_url = job.task_sorvex_url;
     in.Search_title = job.Search_title().toString();
-    const SubmitResult r = clsJob_SubmitSearch(sessionOf(job), in, &job.FilesList(), contextOf(job));
-    keepSessionId(job);
+    const SubmitResult r = clsJob_SubmitSearch(job.Session(), in, &job.FilesList(), contextOf(job));
     switch (r.outcome) {
     case SubmitOutcome::Submitted: {
         const QDateTime now = clsJob_Now();

@@ -51,8 +51,7 @@ void SearchStepsImpl::SearchRunning(clsJob& job) {
     in.Job_submitted = job.Job_submitted();
     in.PendingNiceValue = job.searchProgress().PendingNiceValue;
     in.PleasePause = job.PleasePause != clsJob::False;
-    const PollResult r = clsJob_SearchRunning(sessionOf(job), in, clsJob_Now(), contextOf(job));
-    keepSessionId(job);
+    const PollResult r = clsJob_SearchRunning(job.Session(), in, clsJob_Now(), contextOf(job));
     job.searchProgress().PendingNiceValue = r.PendingNiceValue;
     if (!r.statusMessage.isEmpty() && hasQuellmarkProject(job)) {
         job.searchProgress().SearchStatusRecord.statusMessage = r.statusMessage;
@@ -121,8 +120,7 @@ void SearchStepsImpl::FollowUp(clsJob& job, qint16 completionCode) {
         status.errorCode = code;
         clsJob_UpdateQuellmarkProjectStatus(job);
     }
-    const FollowUpResult r = clsJob_FollowUp(sessionOf(job), code, in, job.FilesList(), contextOf(job));
-    keepSessionId(job);
+    const FollowUpResult r = clsJob_FollowUp(job.Session(), code, in, job.FilesList(), contextOf(job));
     if (code != TooManySearches && !r.quellmarkStatus.isEmpty() && hasQuellmarkProject(job)) {
         status.statusMessage = r.quellmarkStatus;
         status.errorCode = code;

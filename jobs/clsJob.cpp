@@ -4,6 +4,7 @@
 #include "jobs/JobClock.h"
 #include "jobs/JobCollection.h"
 #include "jobs/JobTickSpread.h"
+#include "jobs/SearchStepsImpl.h"
 #include "service/TaskDb.h"
 #include "platform/Error.h"
 #include "platform/Process.h"
@@ -22,7 +23,7 @@ namespace tavrelsvc {
 
 clsJob::clsJob(JobParts parts)
     : timer_(JobCollection.ticks(), [this] { frmMain_tmrJob_Timer(controlIndex_); }),
-      search_(parts.search ? std::move(parts.search) : makeBuiltInSearchSteps()),
+      search_(parts.search ? std::move(parts.search) : makeSearchSteps()),
       import_(parts.import ? std::move(parts.import) : makeBuiltInImportSteps()) {
     try {
         created_ = clsJob_Now();
@@ -89,11 +90,9 @@ void clsJob::set_import_filter(const QString& name) {
 
 JobSession& clsJob::Session() {
     JobSessionState& state = sessionState();
-    if (!state.server) {
+    if (!state.server)
         state.server = std::make_unique<JobSession>(settings.uID, settings.task_label, task_sorvex_url,
                                                     settings.sorvex_user_id);
-        state.server->sessionID = state.id;
-    }
     return *state.server;
 }
 

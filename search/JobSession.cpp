@@ -1,5 +1,7 @@
 #include "search/JobSession.h"
 
+#include "common/ServerCodes.h"
+
 #include "common/Secrets.h"
 #include "platform/Cp1252.h"
 #include "platform/Error.h"
@@ -33,13 +35,13 @@ bool JobSession::Try2GetSessionID(const QString& sURL, const QString& sUsername,
         if (!loginReached_) return true;
         const auto reply = common::parseLoginReply(platform::fromCp1252(document));
         if (!reply) return true;
-        if (reply->sessionID) sessionID = *reply->sessionID;
-        if (reply->error == 0) return true;
+        if (reply->sessionID) sessionID_ = *reply->sessionID;
+        if (reply->error == common::loginerror::None) return true;
         result = false;
         if (action != QLatin1String("login") && action != QLatin1String("guestlogin")) return false;
-        if (reply->error == -4)
+        if (reply->error == common::loginerror::NameAndPasswordRequired)
             logError(QStringLiteral("A user name and password are required to login to this Sorvex Server"));
-        else if (reply->error == 4381)
+        else if (reply->error == common::loginerror::OstraneLogin)
             logError(QStringLiteral("Unable to login to Sorvex Server: ") +
                      QStringLiteral("Cannot use a Sorvex Ostrane login for Sorvex Tavrel"));
         else
@@ -55,7 +57,7 @@ bool JobSession::clsJob_SorvexLogin(const QString& url, const QString& user, con
                                     bool& securityEnabled) {
     bool result = true;
     try {
-        sessionID = QString();
+        sessionID_ = QString();
         if (Try2GetSessionID(url, {}, {}, QStringLiteral("issecuritydisabled")) && !sessionText().isEmpty()) {
             securityEnabled = false;
             return true;
@@ -120,7 +122,22 @@ void JobSession::clsJob_FindTaskUser(const QString& serverUrl) {
         }
     }
     ServerUserList = {found};
+    TaskUser = found;
 }
+
+bool JobSession::login() {
+    // The session's own flag: the user list, and with it the task's user, is
+    // fetched only from a server whose security is on.
+    return clsJob_SorvexLogin(task_sorvex_url, SorvexUserName, SorvexPassword, ServerSecurityEnabled);
+}
+
+bool JobSession::loginPermitted() {
+    bool permitted = false;
+    clsJob_CheckSessionPermitted(task_sorvex_url, false, permitted);
+    return permitted;
+}
+
+void JobSession::findTaskUser() { clsJob_FindTaskUser(task_sorvex_url); }
 
 QByteArray JobSession::GetHttpDocWithLogin(const QString& ServerUrl, const QString& DocumentPath) {
     return GetHttpDocWithLogin(ServerUrl, DocumentPath, shortDocumentBounds(), {});
@@ -161,9 +178,9 @@ QByteArray JobSession::GetHttpDocWithLogin(const QString& ServerUrl, const QStri
 
 QString JobSession::logoutUrl() const {
     // Nothing to end before a login, nor after one that gave no session.
-    if (!sessionID || sessionID->isEmpty()) return QString();
+    if (!holdsServerSession()) return QString();
     return task_sorvex_url + QStringLiteral("login.pl?display=nothing&onerrdisplay=nothing&action=logout&sessionID=") +
-           *sessionID;
+           *sessionID_;
 }
 
 void JobSession::Logout() {

@@ -4,13 +4,14 @@
 // that logs in again when the session has lapsed, the logout, and the release
 // of the job's upload handles when the job ends.
 //
-// The job owns one JobSession. Its first step (no session id yet) calls
-// SorvexLogin with the task's server URL and the stored login, then
-// clsJob_CheckSessionPermitted (not quiet) and, when permitted,
-// clsJob_FindTaskUser; a failed login or a refused permission pauses the task.
-// Every later GET of the job goes through GetHttpDocWithLogin; the search form
-// reads ServerUserList[0]. Completion and cancellation call Logout; the upload
-// keeps its handles in PostRequestHandle / PostConnectionHandle.
+// The job owns one JobSession, and the session id lives here only: the job
+// asks it, so a GET that finds the session lapsed and logs in again leaves
+// nothing behind to bring up to date. The job's first step (not logged in
+// yet) calls login, then loginPermitted and, when permitted, findTaskUser; a
+// failed login or a refused permission pauses the task. Every later GET of
+// the job goes through GetHttpDocWithLogin; the search form reads TaskUser.
+// Completion and cancellation end the session (logoutUrl); the upload keeps
+// its handles in PostRequestHandle / PostConnectionHandle.
 #include "common/ServerReplies.h"
 #include "platform/Inet.h"
 
@@ -44,7 +45,14 @@ public:
     }
     void clsJob_CheckSessionPermitted(const QString& serverUrl, bool quiet, bool& permitted);
     bool GetSpoofList(const QString& sURL);
+    // Looks the task's user up in the server's user list; sets TaskUser.
     void clsJob_FindTaskUser(const QString& serverUrl);
+
+    // The job's login with the task's server and the stored login, its
+    // permission check (logged when refused) and the look-up of its user.
+    bool login();
+    bool loginPermitted();
+    void findTaskUser();
     // GET of ServerUrl + DocumentPath, logging in again when the session is not
     // usable; a session id in the path is brought up to date. "" on failure.
     QByteArray GetHttpDocWithLogin(const QString& ServerUrl, const QString& DocumentPath);
@@ -67,14 +75,21 @@ public:
 
     // The session id: none before the first login, "" after a login to a
     // server that hands out none.
-    std::optional<QString> sessionID;
+    const std::optional<QString>& sessionID() const { return sessionID_; }
+    // For a login made elsewhere: a stand-in for the server, or a session
+    // the caller opened itself.
+    void setSessionID(const std::optional<QString>& id) { sessionID_ = id; }
+    bool loggedIn() const { return sessionID_.has_value(); }
+    // Whether the server holds a session that a logout ends.
+    bool holdsServerSession() const { return sessionID_ && !sessionID_->isEmpty(); }
     // The session id as the server is sent it: a session that never logged
     // in presents the placeholder "X X X".
-    QString sessionText() const { return sessionID.value_or(kNeverLoggedIn); }
+    QString sessionText() const { return sessionID_.value_or(kNeverLoggedIn); }
 
     // The job's fields this component reads and writes.
     bool ServerSecurityEnabled = false;
     QList<common::ServerUser> ServerUserList{common::ServerUser{}};
+    std::optional<common::ServerUser> TaskUser;  // the task's user, once looked up
     QString task_sorvex_url;
     std::optional<qint32> sorvex_user_id;
     long uID = 0;
@@ -86,6 +101,7 @@ private:
     static inline const QString kNeverLoggedIn = QStringLiteral("X X X");
 
     void logError(const QString& message) const;
+    std::optional<QString> sessionID_;
     bool loginReached_ = false;  // whether the last login exchange got any answer
     QString lastFailure_;
 };

@@ -27,7 +27,6 @@ void fillJob(clsJob& job, const TaskStart& start) {
     job.set_Peak_list_cache(start.peak_list_cache);
     // Parameter sets are files and name no server of their own: every task uses BaseUrl.
     job.task_sorvex_url = BaseUrl;
-    job.sessionState().id.reset();  // its first tick logs in
 }
 
 }  // namespace tavrelsvc

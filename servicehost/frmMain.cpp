@@ -389,13 +389,9 @@ void frmMain::stopJobs() {
     for (clsJob* job : JobCollection.items()) {
         try {
             job->tmrJob().stop();
-            const JobSessionState& session = job->sessionState();
-            if (session.holdsServerSession()) {
+            if (const QString url = job->sessionState().logoutUrl(); !url.isEmpty()) {
                 QByteArray ignored;
-                modGlobal_HttpGet(job->task_sorvex_url +
-                                      QStringLiteral("login.pl?display=nothing&onerrdisplay=nothing&action=logout&sessionID=") +
-                                      *session.id,
-                                  true, ignored);
+                modGlobal_HttpGet(url, true, ignored);
             }
         } catch (...) {
         }

@@ -24,13 +24,13 @@ TEST_F(JobEngineTest, EachJobLogsInWithItsOwnSteps) {
     ASSERT_NE(&first->importSteps(), &second->importSteps());
 
     first->Take_Action();
-    EXPECT_EQ(first->sessionState().id, QStringLiteral("S1"));
-    EXPECT_TRUE(first->sessionState().ServerUser.has_value());
-    EXPECT_FALSE(second->sessionState().id.has_value()) << "the first job's login is not the second's";
-    EXPECT_FALSE(second->sessionState().ServerUser.has_value());
+    EXPECT_EQ(first->Session().sessionID(), QStringLiteral("S1"));
+    EXPECT_TRUE(first->sessionState().taskUser().has_value());
+    EXPECT_FALSE(second->sessionState().loggedIn()) << "the first job's login is not the second's";
+    EXPECT_FALSE(second->sessionState().taskUser().has_value());
 
     second->Take_Action();
-    EXPECT_EQ(second->sessionState().id, QStringLiteral("S1"));
+    EXPECT_EQ(second->Session().sessionID(), QStringLiteral("S1"));
     EXPECT_EQ(occurrences(eventLog(), QStringLiteral("Connected to Sorvex server at")), 2);
 }
 
@@ -49,7 +49,7 @@ TEST_F(JobEngineTest, ACancelEndsOnlyASessionTheServerHolds) {
         SCOPED_TRACE(c.name);
         addTask(++uid, QStringLiteral("now"));
         clsJob* job = startJob(uid, QStringLiteral("now"));
-        job->sessionState().id = c.id;
+        job->Session().setSessionID(c.id);
         search->logouts = 0;
         job->CancelTask();
         EXPECT_EQ(search->logouts, c.logouts);

@@ -9,6 +9,7 @@
 #include "jobs/clsJob.h"
 #include "platform/testsupport/TestDatabase.h"
 #include "platform/testsupport/TestSupport.h"
+#include "search/JobSession.h"
 #include "service/DbRows.h"
 #include "service/EventLog.h"
 #include "service/Globals.h"
@@ -54,12 +55,12 @@ public:
 
     bool ServerReachable(clsJob&) override { return true; }
     bool SorvexLogin(clsJob& job) override {
-        job.sessionState().id = QStringLiteral("S1");
+        job.Session().setSessionID(QStringLiteral("S1"));
         return true;
     }
     bool CheckSessionPermitted(clsJob&) override { return true; }
     void FindTaskUser(clsJob& job) override {
-        job.sessionState().ServerUser =
+        job.Session().TaskUser =
             common::ServerUser{QStringLiteral("ann"), 7, 0, QStringLiteral("Ann Lee"), QStringLiteral("ann@x")};
     }
     void Logout(clsJob&) override { ++script_->logouts; }

@@ -147,7 +147,7 @@ TEST_F(JobTicks, AJobAtRestWakesAtItsNextActionOrWhenItIsBroughtForward) {
     const Armed notLoggedIn = armedBy(job, [&] { job->TimerOn(); });
     EXPECT_LE(notLoggedIn.left, 7500 + 200) << "not logged in: its next tick";
     EXPECT_GE(notLoggedIn.atLeast, 7500);
-    job->sessionState().id = QStringLiteral("S1");
+    job->Session().setSessionID(QStringLiteral("S1"));
     const Armed atRest = armedBy(job, [&] { job->TimerOn(); });
     EXPECT_LE(atRest.left, 67500 + 200) << "the seventh tick from the first, served in its slot of 200 ms";
     EXPECT_GE(atRest.atLeast, 67500);

@@ -138,6 +138,37 @@ TEST_F(SearchStepsTest, OnASecuredServerTheSearchGoesOutAsTheTasksUser) {
     EXPECT_EQ(commands()[0].args, (QStringList{QStringLiteral("posttask"), QStringLiteral("4"), QStringLiteral("bob")}));
 }
 
+// A session the server lets lapse while the search runs is renewed by the
+// poll; the job goes on with the new one, and its completion ends that one.
+TEST_F(SearchStepsTest, ASessionThatLapsesMidSearchIsRenewedAndTheNewOneEnded) {
+    startSim(R"("security": true, "users": [{"name": "alice", "password": "pw", "id": 3}])");
+    SorvexUserName = QStringLiteral("alice");
+    struct RestorePassword {
+        QString saved = std::exchange(SorvexPassword, QStringLiteral("pw"));
+        ~RestorePassword() { SorvexPassword = saved; }
+    } restorePassword;
+    clsJob* job = oneFileTask();
+    tickUntil(job, [&] { return uploads() == 1; });
+    ASSERT_EQ(uploads(), 1) << qPrintable(eventLog());
+    const std::optional<QString> first = job->Session().sessionID();
+    ASSERT_TRUE(first && !first->isEmpty());
+    ASSERT_TRUE(sim.expireSessions());
+    sim.clearLog();
+
+    tickUntil(job, [&] { return taskColumn(1, QStringLiteral("task_status")) == u"completed"; });
+    ASSERT_EQ(taskColumn(1, QStringLiteral("task_status")), u"completed") << qPrintable(eventLog());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !sim.targets().filter(QStringLiteral("action=logout")).isEmpty(); }));
+    const QStringList sent = sim.targets();
+    EXPECT_EQ(sent.filter(QStringLiteral("action=login&")).size(), 1) << qPrintable(sent.join('\n'));
+    const QStringList logouts = sent.filter(QStringLiteral("action=logout"));
+    ASSERT_EQ(logouts.size(), 1);
+    const QString renewed = logouts[0].section(QStringLiteral("sessionID="), 1);
+    EXPECT_FALSE(renewed.isEmpty());
+    EXPECT_NE(renewed, *first);
+    EXPECT_TRUE(sent.filter(QStringLiteral("sessionID=") + *first).filter(QStringLiteral("task_id=")).isEmpty())
+        << "no request after the renewal carries the lapsed session";
+}
+
 TEST_F(SearchStepsTest, RepeatFollowUpResubmitsAfterItsInterval) {
     startSim();
     clsJob* job = oneFileTask();

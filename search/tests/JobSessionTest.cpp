@@ -40,11 +40,9 @@ protected:
     }
     // The first step of a job: log in, check, find the owner.
     bool firstStep(JobSession& job) {
-        if (!job.SorvexLogin(url, SorvexUserName, SorvexPassword, job.ServerSecurityEnabled)) return false;
-        bool permitted = false;
-        job.clsJob_CheckSessionPermitted(url, false, permitted);
-        if (permitted) job.clsJob_FindTaskUser(url);
-        return permitted;
+        if (!job.login() || !job.loginPermitted()) return false;
+        job.findTaskUser();
+        return true;
     }
     // task number, label and message of each event log line
     QStringList logged() const {
@@ -90,6 +88,8 @@ TEST_F(JobSessionSim, FindsTheTaskUser) {
         ASSERT_EQ(job.ServerUserList.size(), 1);
         EXPECT_EQ(job.ServerUserList[0].user_name, r.expectedName);
         EXPECT_EQ(job.ServerUserList[0].user_id, r.expectedId);
+        ASSERT_TRUE(job.TaskUser.has_value());
+        EXPECT_EQ(job.TaskUser->user_id, r.expectedId);
     }
 }
 

@@ -119,9 +119,9 @@ TEST_F(HostJobs, ShutDownLogsOutEveryJobTheServerHoldsASessionFor) {
     clsJob* withoutSession = JobCollection.Item("T3");
     ASSERT_TRUE(withSession && neverLoggedIn && withoutSession);
     tick(withSession);
-    ASSERT_EQ(withSession->sessionState().id, QStringLiteral("S1"));
-    withoutSession->sessionState().id = QString();
-    ASSERT_FALSE(neverLoggedIn->sessionState().id.has_value());
+    ASSERT_EQ(withSession->Session().sessionID(), QStringLiteral("S1"));
+    withoutSession->Session().setSessionID(QString());
+    ASSERT_FALSE(neverLoggedIn->sessionState().loggedIn());
 
     sim.clearLog();
     window->Form_Unload();
