@@ -58,20 +58,11 @@ protected:
     void runTask(int uid, const QString& filter, const QString& options, const QStringList& files,
                  const QVariantMap& more = {}) {
         QVariantMap row = {{"task_label", QStringLiteral("Task%1").arg(uid)},
-                           {"schedule_type", "now"},
                            {"import_filter", filter},
-                           {"filter_options", options},
-                           {"parameter_set", common::modUncName_GetUncPath(rows->parameterFile)},
-                           {"start_time", QDateTime::currentDateTime().addSecs(-5)},
-                           {"follow_up", 0},
-                           {"search_priority", 0}};
+                           {"filter_options", options}};
         row.insert(more);
-        rows->addTask(uid, row);
-        for (const QString& file : files)
-            rows->connection().execute(
-                "INSERT INTO Sorvex_Tavrel_Files (file_number, task_UID, file_name, next_action) VALUES (?, ?, ?, ?)",
-                {++fileNumber, uid, common::modUncName_GetUncPath(file),
-                 rows->connection().toDatabase(QDateTime::currentDateTime().addSecs(-5))});
+        rows->addDueTask(uid, row);
+        for (const QString& file : files) rows->addDueFile(++fileNumber, uid, file);
         rows->request(uid, "Run");
         ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
     }

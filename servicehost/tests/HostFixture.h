@@ -3,6 +3,7 @@
 // folder, shared by the host's in-process and end-to-end tests.
 #include "common/Preferences.h"
 #include "common/Settings.h"
+#include "common/UncName.h"
 #include "clientcommon/TaskDbSchema.h"
 #include "platform/AdoConnection.h"
 #include "platform/testsupport/SorvexSim.h"
@@ -53,6 +54,27 @@ public:
                            {"user_name", "tester"}};
         for (auto it = overrides.begin(); it != overrides.end(); ++it) row[it.key()] = it.value();
         testsupport::insertRow(db_, QStringLiteral("Sorvex_Tavrel_Tasks"), row);
+    }
+    // A task as the client writes one to run at once: schedule "now", no
+    // import filter, the parameter set by its shared path, no follow-up, due
+    // a moment ago; `overrides` on top.
+    void addDueTask(int uid, const QVariantMap& overrides = {}) {
+        QVariantMap row = {{"schedule_type", "now"},
+                           {"import_filter", "--- None ---"},
+                           {"parameter_set", common::modUncName_GetUncPath(parameterFile)},
+                           {"start_time", QDateTime::currentDateTime().addSecs(-5)},
+                           {"follow_up", 0},
+                           {"search_priority", 0}};
+        row.insert(overrides);
+        addTask(uid, row);
+    }
+    // A Files row of `path` as the client stores it (by its shared path
+    // unless `asGiven`), due a moment ago.
+    void addDueFile(int fileNumber, int uid, const QString& path, bool asGiven = false) {
+        db_.execute(QStringLiteral("INSERT INTO Sorvex_Tavrel_Files (file_number, task_UID, file_name, next_action) "
+                                   "VALUES (?, ?, ?, ?)"),
+                    {fileNumber, uid, asGiven ? path : common::modUncName_GetUncPath(path),
+                     db_.toDatabase(QDateTime::currentDateTime().addSecs(-5))});
     }
     void addFile(int fileNumber, int uid) {
         db_.execute(QStringLiteral("INSERT INTO Sorvex_Tavrel_Files (file_number, task_UID, file_name, next_action) "

@@ -17,13 +17,7 @@ class PeakListEndToEnd : public hosttest::EndToEndTest {
 protected:
     // A task row as the client writes it, asked to run; a running service is woken.
     void runTask(int uid, const QVariantMap& columns, bool wake = true) {
-        QVariantMap row = columns;
-        row.insert("import_filter", "--- None ---");
-        row.insert("parameter_set", common::modUncName_GetUncPath(rows->parameterFile));
-        row.insert("start_time", QDateTime::currentDateTime().addSecs(-5));
-        row.insert("follow_up", 0);
-        row.insert("search_priority", 0);
-        rows->addTask(uid, row);
+        rows->addDueTask(uid, columns);
         rows->request(uid, "Run");
         if (wake) {
             ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));

@@ -41,19 +41,11 @@ TEST(ServicePostgresRestart, ASearchCaughtByARestartIsStoredOnceAndTheOutageSaid
 
     // One search: each waits ten seconds before its first poll.
     const QList<QByteArray> lists = {searchtest::ionBlock(1, 500.5)};
-    const QDateTime due = QDateTime::currentDateTime().addSecs(-5);
-    rows.addTask(1, {{"schedule_type", "now"},
-                     {"import_filter", "--- None ---"},
-                     {"parameter_set", common::modUncName_GetUncPath(rows.parameterFile)},
-                     {"start_time", due},
-                     {"follow_up", 0},
-                     {"search_priority", 0}});
+    rows.addDueTask(1);
     for (int i = 0; i < lists.size(); ++i) {
         const QString path = home.file(QStringLiteral("data/run%1.qpl").arg(i + 1));
         testsupport::writeFile(path, lists[i]);
-        rows.connection().execute("INSERT INTO Sorvex_Tavrel_Files (file_number, task_UID, file_name, next_action) "
-                                  "VALUES (?, 1, ?, ?)",
-                                  {i + 1, common::modUncName_GetUncPath(path), rows.connection().toDatabase(due)});
+        rows.addDueFile(i + 1, 1, path);
     }
     rows.request(1, "Run");
     hosttest::ServiceProgram service(home.path(), "LABPC");

@@ -52,18 +52,8 @@ protected:
         return home.file(name);
     }
     void runTask(int uid, const QString& label, const QString& options, const QString& file) {
-        rows->addTask(uid, {{"task_label", label},
-                            {"schedule_type", "now"},
-                            {"import_filter", kQuellmark},
-                            {"filter_options", options},
-                            {"parameter_set", common::modUncName_GetUncPath(rows->parameterFile)},
-                            {"start_time", QDateTime::currentDateTime().addSecs(-5)},
-                            {"follow_up", 0},
-                            {"search_priority", 0}});
-        rows->connection().execute(
-            "INSERT INTO Sorvex_Tavrel_Files (file_number, task_UID, file_name, next_action) VALUES (?, ?, ?, ?)",
-            {uid * 100, uid, common::modUncName_GetUncPath(file),
-             rows->connection().toDatabase(QDateTime::currentDateTime().addSecs(-5))});
+        rows->addDueTask(uid, {{"task_label", label}, {"import_filter", kQuellmark}, {"filter_options", options}});
+        rows->addDueFile(uid * 100, uid, file);
         request(uid, "Run");
     }
     void request(int uid, const QString& word) {

@@ -37,19 +37,11 @@ protected:
     }
     // Task 1, schedule "now", filter "--- None ---", with one Files row per peak list.
     void addTask(const QList<QByteArray>& peakLists) {
-        const QDateTime now = QDateTime::currentDateTime().addSecs(-5);
-        rows->addTask(1, {{"schedule_type", "now"},
-                          {"import_filter", "--- None ---"},
-                          {"parameter_set", common::modUncName_GetUncPath(rows->parameterFile)},
-                          {"start_time", now},
-                          {"follow_up", 0},
-                          {"search_priority", 0}});
+        rows->addDueTask(1);
         for (int i = 0; i < peakLists.size(); ++i) {
             const QString path = home.file(QStringLiteral("data/run%1.qpl").arg(i + 1));
             testsupport::writeFile(path, peakLists[i]);
-            rows->connection().execute("INSERT INTO Sorvex_Tavrel_Files (file_number, task_UID, file_name, next_action) "
-                                       "VALUES (?, 1, ?, ?)",
-                                       {i + 1, common::modUncName_GetUncPath(path), rows->connection().toDatabase(now)});
+            rows->addDueFile(i + 1, 1, path);
         }
         rows->request(1, "Run");
     }

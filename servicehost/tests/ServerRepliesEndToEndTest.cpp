@@ -43,18 +43,10 @@ protected:
     }
     // A "now" task of one peak list, asked to run.
     void addTask(int uid) {
-        const QDateTime due = QDateTime::currentDateTime().addSecs(-5);
-        rows->addTask(uid, {{"schedule_type", "now"},
-                            {"import_filter", "--- None ---"},
-                            {"parameter_set", common::modUncName_GetUncPath(rows->parameterFile)},
-                            {"start_time", due},
-                            {"follow_up", 0},
-                            {"search_priority", 0}});
+        rows->addDueTask(uid);
         const QString path = home.file(QStringLiteral("data/task%1.qpl").arg(uid));
         testsupport::writeFile(path, ionBlock(uid, 500.5 + uid) + ionBlock(uid + 10, 612.25));
-        rows->connection().execute("INSERT INTO Sorvex_Tavrel_Files (file_number, task_UID, file_name, next_action) "
-                                   "VALUES (?, ?, ?, ?)",
-                                   {uid, uid, common::modUncName_GetUncPath(path), rows->connection().toDatabase(due)});
+        rows->addDueFile(uid, uid, path);
         ask(uid, "Run");
     }
     void ask(int uid, const QString& word) {

@@ -52,23 +52,12 @@ protected:
 
     void runTask(int uid, const QString& label, const QString& filter, const QString& options, const QStringList& files,
                  const QVariantMap& more = {}) {
-        QVariantMap row = {{"task_label", label},
-                           {"schedule_type", "now"},
-                           {"import_filter", filter},
-                           {"filter_options", options},
-                           {"parameter_set", common::modUncName_GetUncPath(rows->parameterFile)},
-                           {"start_time", QDateTime::currentDateTime().addSecs(-5)},
-                           {"follow_up", 0},
-                           {"search_priority", 0}};
+        QVariantMap row = {{"task_label", label}, {"import_filter", filter}, {"filter_options", options}};
         row.insert(more);
-        rows->addTask(uid, row);
-        const QDateTime due = QDateTime::currentDateTime().addSecs(-5);
-        for (const QString& file : files) {
-            const bool descriptor = filter.startsWith("AB 4000");
-            rows->connection().execute(
-                "INSERT INTO Sorvex_Tavrel_Files (file_number, task_UID, file_name, next_action) VALUES (?, ?, ?, ?)",
-                {++fileNumber, uid, descriptor ? file : common::modUncName_GetUncPath(file), rows->connection().toDatabase(due)});
-        }
+        rows->addDueTask(uid, row);
+        // An AB 4000 row names a descriptor, not a path.
+        const bool descriptor = filter.startsWith("AB 4000");
+        for (const QString& file : files) rows->addDueFile(++fileNumber, uid, file, descriptor);
         rows->request(uid, "Run");
         ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
     }

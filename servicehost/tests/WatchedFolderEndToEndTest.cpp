@@ -59,14 +59,9 @@ protected:
                            {"monitor_directory", common::modUncName_GetUncPath(folder)},
                            {"monitor_filename", "*.qpl"},
                            {"sub_directories", 0},
-                           {"new_files_only", 0},
-                           {"import_filter", "--- None ---"},
-                           {"parameter_set", common::modUncName_GetUncPath(rows->parameterFile)},
-                           {"start_time", QDateTime::currentDateTime().addSecs(-5)},
-                           {"follow_up", 0},
-                           {"search_priority", 0}};
+                           {"new_files_only", 0}};
         row.insert(more);
-        rows->addTask(uid, row);
+        rows->addDueTask(uid, row);
         rows->request(uid, "Run");
         ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
     }
