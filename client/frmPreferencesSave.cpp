@@ -9,6 +9,7 @@
 #include "clientcommon/BusyCursor.h"
 #include "clientcommon/Globals.h"
 #include "clientcommon/HttpGet.h"
+#include "clientcommon/RequestWait.h"
 #include "common/Preferences.h"
 #include "common/Secrets.h"
 #include "clientcommon/ServerDocuments.h"
@@ -107,6 +108,9 @@ bool frmPreferences::testServer() {
                                          protocol, url + QStringLiteral("client.pl?version"), false, reply);
     }
     if (txtSorvexUserName->text() == SorvexUserName && txtSorvexPassword->text() == SorvexPassword) return true;
+    // A new login takes several requests: one Cancel in their waits ends the
+    // whole check, the requests after it fail at once, and nothing says more.
+    ServerGiveUp giveUp;
     if (!ServerSessionID.isEmpty()) {
         QByteArray ignored;
         modGlobal_HttpGet(BaseUrl + QStringLiteral("login.pl?display=nothing&onerrdisplay=nothing&action=logout&"
@@ -116,12 +120,14 @@ bool frmPreferences::testServer() {
         ServerSessionID.clear();
     }
     bool securityEnabled = false;
-    if (!modGlobal_SorvexLogin(url, txtSorvexUserName->text(), txtSorvexPassword->text(), securityEnabled))
+    if (!modGlobal_SorvexLogin(url, txtSorvexUserName->text(), txtSorvexPassword->text(), securityEnabled) ||
+        giveUp.givenUp())
         return false;
     ServerSecurityEnabled = securityEnabled;
     if (!modGlobal_CheckSessionPermitted(url, false)) return false;
-    if (!modGlobal_ProbeGetErrorScript(url)) return stop(QStringLiteral("Cannot connect to Sorvex server at ") + url);
-    if (!modGlobal_GetServerVersion(url)) return stop(versionMessage());
+    if (!modGlobal_ProbeGetErrorScript(url))
+        return !giveUp.givenUp() && stop(QStringLiteral("Cannot connect to Sorvex server at ") + url);
+    if (!modGlobal_GetServerVersion(url)) return !giveUp.givenUp() && stop(versionMessage());
     return modGlobal_GetServerParameters(url);
 }
 

@@ -2,6 +2,7 @@
 
 #include "clientcommon/Globals.h"
 #include "clientcommon/HttpGet.h"
+#include "clientcommon/RequestWait.h"
 #include "common/ServerCodes.h"
 #include "common/ServerReplies.h"
 #include "platform/Cp1252.h"
@@ -74,7 +75,8 @@ bool modGlobal_CheckSessionPermitted(const QString& serverUrl, bool quiet) {
     if (ServerSessionID.isEmpty()) return true;
     QByteArray document;
     if (!modGlobal_HttpGet(serverUrl + common::permissionRequest(ServerSessionID, kConnectTask), quiet, document)) {
-        if (!quiet) showBox(QStringLiteral("Unable to connect to ") + serverUrl);
+        // A user who has given up on the server is told nothing more of it.
+        if (!quiet && !serverGivenUp()) showBox(QStringLiteral("Unable to connect to ") + serverUrl);
         return false;
     }
     if (common::permissionGranted(platform::fromCp1252(document), ServerSessionID)) return true;

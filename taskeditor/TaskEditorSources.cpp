@@ -5,6 +5,7 @@
 #include "clientcommon/ComponentProbes.h"
 #include "clientcommon/Globals.h"
 #include "clientcommon/HttpGet.h"
+#include "clientcommon/RequestWait.h"
 #include "clientcommon/ServerLogin.h"
 #include "clientcommon/TaskDatabase.h"
 #include "common/TaskVocabulary.h"
@@ -22,6 +23,9 @@ constexpr int kFileQueryTimeoutSeconds = 15;
 bool ownerListFromServer() {
     BusyCursor hourglass;
     ShortHttpTimeouts shortWaits(kResetRequestTimeoutSeconds);
+    // The list takes several requests (a document that fails quietly is asked
+    // again aloud): one Cancel in their waits ends them all, without a word.
+    ServerGiveUp giveUp;
     return modGlobal_GetSpoofList(BaseUrl);
 }
 

@@ -4,10 +4,14 @@
 // hands them over, results handed to the launchers, and what the screenshot
 // script asks to be shown. On both
 // database engines.
+#include "WaitWatch.h"
+
 #include "client/ResultAutoPrint.h"
 #include "client/frmMain.h"
 #include "common/TaskDbTables.h"
+#include "clientcommon/ServerLogin.h"
 #include "clientcommon/forms/DesktopLauncher.h"
+#include "clientcommon/forms/RequestWaitDialog.h"
 #include "params/DefaultParameterSet.h"
 #include "common/ParameterFile.h"
 #include "params/forms/ParameterEditorPage.h"
@@ -265,6 +269,40 @@ TEST_P(OverPages, AResultPageThatNeverArrivesHoldsNeitherTheRefreshNorTheResult)
     EXPECT_EQ(count("Sorvex_Tavrel_Results", "auto_print > 0"), 2);  // both still queued
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('\n').toStdString();
     tavrel::setPrintTarget(before);
+}
+
+// A new task's owner list comes from the server in several requests, and
+// the server holds back the list itself every time it is asked. One Cancel in
+// its wait ends them: the editor is reset without the list, the list is not
+// asked for again (and left to time out), and no box says anything.
+TEST_P(OverPages, OneCancelInTheWaitForANewTasksOwnerListEndsItsRequests) {
+    if (!testsupport::SorvexSim::available()) GTEST_SKIP() << "sorvex-sim is not built";
+    testsupport::SorvexSim sim;
+    ASSERT_TRUE(sim.start(R"({"security": true, "users": [{"name": "bob", "password": "right", "id": 5}],
+                             "faults": [{"match": "Show=MS_USERS", "hold": true}]})"))
+        << qPrintable(sim.error());
+    tavrel::AccessType = 1;
+    tavrel::TimeOut = 3600;
+    tavrel::BaseUrl = sim.baseUrl();
+    tavrel::SorvexUserName = "bob";
+    tavrel::SorvexPassword = "right";
+    ASSERT_TRUE(tavrel::modGlobal_SorvexLogin(sim.baseUrl(), "bob", "right", tavrel::ServerSecurityEnabled));
+    ASSERT_TRUE(tavrel::ServerSecurityEnabled);
+    // Long enough that the requests the server answers show no wait.
+    tavrel::RequestWaitDialog view(300);
+    tavrel::setRequestWaitView(&view);
+    window->tabMain->setCurrentIndex(frmMain::TabTaskEditor);
+    HungRequestWatch watch(window.get());
+    watch.waitsToCancel = 1;  // the user cancels once, then waits
+    window->pageTaskEditor->cmdTaskNew->click();
+    tavrel::setRequestWaitView(nullptr);
+
+    EXPECT_EQ(watch.waitTexts.filter("get_params.pl").size(), 1) << qPrintable(watch.waitTexts.join('\n'));
+    EXPECT_TRUE(boxes.texts.isEmpty()) << qPrintable(boxes.texts.join('\n'));
+    EXPECT_TRUE(sim.releaseHeld());
+    tavrel::ServerSessionID.clear();
+    tavrel::ServerSecurityEnabled = false;
+    tavrel::InternetSession.reset();
 }
 
 TEST_P(OverPages, ResultPagesAndProjectsGoToTheLaunchersWhichSayWhenTheyFail) {

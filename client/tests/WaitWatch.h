@@ -30,6 +30,7 @@ public:
     }
 
     bool cancel = true;
+    int waitsToCancel = -1;  // how many waiting windows it cancels; -1: every one
     int paintsDuringWait = 0;
     bool waitShown = false;
     QString waitText;        // what the last waiting window said
@@ -66,8 +67,11 @@ private:
             timeOutInForce = tavrel::TimeOut;
             // A hidden window paints nothing: a few ticks of the wait do then.
             const bool painted = watched_ && watched_->isVisible() ? paintsDuringWait - paintsAtStart_ >= 3 : ticksShown_ >= 3;
-            if (cancel && painted)
-                if (auto* button = w->findChild<QPushButton*>("cmdCancel")) button->click();
+            if (cancel && painted && waitsToCancel != 0)
+                if (auto* button = w->findChild<QPushButton*>("cmdCancel")) {
+                    button->click();
+                    if (waitsToCancel > 0) --waitsToCancel;
+                }
         }
     }
     QPointer<QWidget> watched_;

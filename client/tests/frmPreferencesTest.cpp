@@ -626,6 +626,60 @@ TEST_F(Preferences, ASilentServerKeepsTheWindowPaintingAndCancelEndsTheWait) {
     EXPECT_EQ(TimeOut, 3600);
 }
 
+// A new login is checked in several requests. One Cancel, in whichever of
+// their waits it lands, ends the whole check: no other wait follows, no box
+// says that a later request timed out or that the server cannot be reached,
+// the dialog keeps the user's text and nothing is stored. The server either
+// never answers, or holds back one request (every time it is asked) and
+// answers the others.
+TEST_F(Preferences, OneCancelEndsTheWholeCheckOfANewLogin) {
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    const QString silentUrl = QStringLiteral("http://127.0.0.1:%1/sorvex/cgi/").arg(silent.serverPort());
+    const struct {
+        const char* name;
+        const char* held;  // "": the silent server
+    } cases[] = {
+        {"a silent server, the logout of the old login", ""},
+        {"the permission of the new login", "action=ispermitted"},
+        {"a document asked again after a quiet try", "client.pl?create_task_id"},
+    };
+    TimeOut = 3600;
+    RequestWaitDialog view(50);
+    setRequestWaitView(&view);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool held = *c.held != 0;
+        ASSERT_TRUE(sim.reload(R"({"security": true, "users": [{"name": "bob", "password": "right", "id": 5}],
+                                   "faults": [{"match": ")" + QByteArray(c.held) + R"(", "hold": true}]})"));
+        const QString url = held ? sim.baseUrl() : silentUrl;
+        saveSetting("BaseUrl", url);
+        BaseUrl = url;
+        ServerSessionID = held ? QString() : QStringLiteral("4711");  // the old login is logged out first
+        boxes.texts.clear();
+        const auto before = section();
+        {
+            frmPreferences dialog;
+            dialog.txtSorvexUserName->setText("bob");
+            dialog.txtSorvexPassword->setText("right");
+            dialog.show();
+            HungRequestWatch watch(&dialog);
+            watch.waitsToCancel = 1;  // the user cancels once, then waits
+            EXPECT_FALSE(dialog.frmPreferences_cmdSave_Click());
+            if (!held) {
+                EXPECT_EQ(watch.waitTexts, QStringList{"Waiting for an answer from " + url + "login.pl ..."});
+            }
+            EXPECT_TRUE(watch.waitShown);
+            EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.all().toStdString();
+            EXPECT_EQ(dialog.txtSorvexUserName->text(), "bob");
+            EXPECT_EQ(section(), before);
+            EXPECT_EQ(TimeOut, 3600);
+        }
+        ASSERT_TRUE(sim.releaseHeld());
+    }
+    setRequestWaitView(nullptr);
+}
+
 // A database host that accepts and never answers: Save's check of the new
 // connection keeps the dialog painting, its wait names the host and port,
 // Cancel ends it as a failure of the check (said once, no second wait for the
