@@ -246,7 +246,7 @@ bool perform(const HInternet& request, const QString& headerText, qint64 totalLe
     const QByteArray verb = req.verb.isEmpty() ? QByteArray("GET") : req.verb.toLatin1();
     setRequestOptions(c, req, url, processOptions.httpMinor);
     collectReply(c, req, errorBuffer);
-    const std::unique_ptr<curl_slist, SlistDeleter> headerList = setRequestHeaders(c, req, headerText, source != nullptr);
+    const auto headerList = setRequestHeaders(c, req, headerText, source != nullptr);  // lives through the transfer
 
     watchTransfer(req, verb);
     Upload upload{source, &req.watch, totalLength};
