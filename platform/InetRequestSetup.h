@@ -1,7 +1,8 @@
 #pragma once
 // How one send of a request is told to curl: the options its session,
 // connection and request carry, looked up along the handles' chain, and the
-// header lines it goes with. Internal to the Internet layer.
+// header lines it goes with. curl keeps its own copy of every text option, so
+// the texts set here need not outlive the call. Internal to the Internet layer.
 #include "platform/InetHandle.h"
 
 #include <QByteArray>
