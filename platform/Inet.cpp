@@ -1,6 +1,7 @@
 #include "platform/Inet.h"
 
 #include "platform/Cp1252.h"
+#include "platform/InetRequestSetup.h"
 #include "platform/InetTransfer.h"
 
 #include <QList>
@@ -13,47 +14,7 @@
 #include <mutex>
 #include <optional>
 
-#include <sys/socket.h>
-
 namespace platform {
-
-// What any handle may carry; a request looks up options on itself, then its
-// connection, then its session.
-struct InetHandle {
-    enum class Kind { Session, Connection, Request } kind;
-    std::shared_ptr<InetHandle> parent;
-
-    std::optional<QString> user, password, proxyUser, proxyPassword;
-    std::optional<quint32> connectTimeoutMs, sendTimeoutMs, receiveTimeoutMs;
-
-    // session
-    QString agent;
-    quint32 accessType = 0;
-    QString proxy, proxyBypass;
-    // connection
-    QString host;
-    quint16 port = 0;
-    // request
-    QString verb, object, version;
-    quint32 flags = 0;
-    bool sent = false;
-    long status = 0;
-    QByteArray statusLine;
-    QList<QPair<QByteArray, QByteArray>> headers;
-    QByteArray rawHeaders;
-    QByteArray body;
-    qsizetype readPos = 0;
-    quint32 pendingError = 0;  // a response cut short: reported by the read that reaches its end
-    QString pendingText;       // ... and its text, for an ExtendedError
-    bool tooLarge = false;     // the body passed its largest size and was not read on
-    ReplyBounds bounds;
-    TransferWatch watch;
-    QString overrun;           // the bound the last send ran past
-
-    qint64 largestBody() const { return bounds.largestBytes > 0 ? bounds.largestBytes : kMaxReplyBytes; }
-
-    explicit InetHandle(Kind k) : kind(k) {}
-};
 
 namespace {
 
@@ -82,18 +43,6 @@ HInternet failHandle(quint32 code) {
 }
 
 bool isKind(const HInternet& h, InetHandle::Kind kind) { return h && h.get()->kind == kind; }
-
-template <typename T>
-std::optional<T> lookup(const InetHandle* h, std::optional<T> InetHandle::*field) {
-    for (; h; h = h->parent.get())
-        if (h->*field) return h->*field;
-    return std::nullopt;
-}
-
-const InetHandle* sessionOf(const InetHandle* h) {
-    while (h && h->kind != InetHandle::Kind::Session) h = h->parent.get();
-    return h;
-}
 
 // Certificate verification results of OpenSSL that name a date problem or an
 // untrusted authority.
@@ -137,13 +86,6 @@ quint32 mapCurlError(CURLcode rc, CURL* curl, const char* detail) {
         default: return inet_err::InternalError;
     }
 }
-
-struct CurlDeleter {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
-struct SlistDeleter {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
     auto* req = static_cast<InetHandle*>(user);
@@ -192,12 +134,6 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
-// A connection kept open between requests must not be handed on to the
-// programs the service starts.
-curl_socket_t openSocket(void*, curlsocktype, curl_sockaddr* address) {
-    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-}
-
 struct Upload {
     const BodySource* source;
     TransferWatch* watch;
@@ -216,154 +152,74 @@ size_t onUpload(char* buffer, size_t size, size_t count, void* user) {
     return static_cast<size_t>(n);
 }
 
-QByteArray requestUrl(const InetHandle& req) {
-    const InetHandle& conn = *req.parent;
-    const bool secure = req.flags & INTERNET_FLAG_SECURE;
-    QString host = conn.host;
-    if (host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('['))) host = '[' + host + ']';
-    QString object = req.object.isEmpty() ? QStringLiteral("/") : req.object;
-    if (!object.startsWith(QLatin1Char('/'))) object.prepend(QLatin1Char('/'));
-    return toCp1252(QString(secure ? QStringLiteral("https://") : QStringLiteral("http://")) + host +
-                    QLatin1Char(':') + QString::number(conn.port) + object);
-}
-
-bool perform(const HInternet& request, const QString& headerText, qint64 totalLength, const BodySource* source) {
-    if (!request) return fail(inet_err::InvalidHandle);
-    if (!isKind(request, InetHandle::Kind::Request)) return fail(inet_err::IncorrectHandleType);
-    initCurl();
-    InetHandle& req = *request.get();
-    const InetHandle* session = sessionOf(&req);
-    req.sent = false;
-    req.status = 0;
-    req.statusLine.clear();
-    req.headers.clear();
-    req.rawHeaders.clear();
-    req.body.clear();
-    req.readPos = 0;
-    req.pendingError = 0;
-    req.pendingText.clear();
-    req.tooLarge = false;
-    req.overrun.clear();
-
-    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-    if (!curl) return fail(inet_err::InternalError);
-    CURL* c = curl.get();
-    char errorBuffer[CURL_ERROR_SIZE] = {};
-    const QByteArray url = requestUrl(req);
-    const QByteArray verb = req.verb.isEmpty() ? QByteArray("GET") : req.verb.toLatin1();
-    const QByteArray agent = toCp1252(session->agent);
-    curl_easy_setopt(c, CURLOPT_URL, url.constData());
+// The reply's head and body go onto the request as they come; curl's own
+// words for a failure into errorBuffer.
+void collectReply(CURL* c, InetHandle& req, char* errorBuffer) {
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_USERAGENT, agent.constData());
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &req);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &req);
-    curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, openSocket);
+}
 
-    QString version = req.version.isEmpty() ? QStringLiteral("HTTP/1.%1").arg(processOptions.httpMinor) : req.version;
-    curl_easy_setopt(c, CURLOPT_HTTP_VERSION,
-                     version == QLatin1String("HTTP/1.0") ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
-
-    // Nothing may wait for ever: a connection attempt and a silent peer both time out.
-    const quint32 connectMs = lookup(&req, &InetHandle::connectTimeoutMs).value_or(60000);
-    const quint32 idleMs = std::max(lookup(&req, &InetHandle::receiveTimeoutMs).value_or(60000),
-                                    lookup(&req, &InetHandle::sendTimeoutMs).value_or(60000));
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<quint32>(connectMs, 1)));
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max<quint32>((idleMs + 999) / 1000, 1)));
-
-    if (!(req.flags & INTERNET_FLAG_NO_AUTO_REDIRECT)) {
-        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
-        curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    }
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-
-    // The certificate is always checked in full.
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    const QByteArray caFile = qgetenv("TAVREL_TEST_CA_FILE");
-    if (!caFile.isEmpty()) curl_easy_setopt(c, CURLOPT_CAINFO, caFile.constData());
-
-    const QByteArray proxy = toCp1252(session->proxy);
-    const QByteArray bypass = toCp1252(session->proxyBypass);
-    if (session->accessType == INTERNET_OPEN_TYPE_DIRECT) {
-        curl_easy_setopt(c, CURLOPT_PROXY, "");
-    } else if (session->accessType == INTERNET_OPEN_TYPE_PROXY) {
-        curl_easy_setopt(c, CURLOPT_PROXY, proxy.constData());
-        curl_easy_setopt(c, CURLOPT_NOPROXY, bypass.constData());
-    }  // preconfigured: the environment's proxy settings, as curl reads them
-
-    const QByteArray user = toCp1252(lookup(&req, &InetHandle::user).value_or(QString()));
-    const QByteArray password = toCp1252(lookup(&req, &InetHandle::password).value_or(QString()));
-    if (!user.isEmpty() || !password.isEmpty()) {
-        curl_easy_setopt(c, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
-        curl_easy_setopt(c, CURLOPT_USERNAME, user.constData());
-        curl_easy_setopt(c, CURLOPT_PASSWORD, password.constData());
-    }
-    const QByteArray proxyUser = toCp1252(lookup(&req, &InetHandle::proxyUser).value_or(QString()));
-    const QByteArray proxyPassword = toCp1252(lookup(&req, &InetHandle::proxyPassword).value_or(QString()));
-    if (!proxyUser.isEmpty() || !proxyPassword.isEmpty()) {
-        curl_easy_setopt(c, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
-        curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, proxyUser.constData());
-        curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, proxyPassword.constData());
-    }
-
-    curl_slist* list = nullptr;
-    for (const QString& line : headerText.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-        list = curl_slist_append(list, toCp1252(line).constData());
-    if (req.flags & INTERNET_FLAG_PRAGMA_NOCACHE) list = curl_slist_append(list, "Pragma: no-cache");
-    if (source) list = curl_slist_append(list, "Expect:");
-    std::unique_ptr<curl_slist, SlistDeleter> headerList(list);
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, list);
-
+// A new watch for this send: its bounds, and what a progress note names.
+void watchTransfer(InetHandle& req, const QByteArray& verb) {
     req.watch = TransferWatch();
     req.watch.bounds = req.bounds;
     req.watch.method = QString::fromLatin1(verb);
     req.watch.host = req.parent->host;
     req.watch.port = req.parent->port;
     req.watch.path = req.object.section(QLatin1Char('?'), 0, 0);
-    Upload upload{source, &req.watch, totalLength};
-    if (source) {
+}
+
+// The verb, and the body read from its source when there is one.
+void setMethod(CURL* c, const QByteArray& verb, Upload* upload) {
+    if (upload) {
         // A body read from its source once cannot be sent again, as it would
         // have to be when a kept connection turns out closed: it goes on a
         // connection of its own.
         curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);
         curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
         curl_easy_setopt(c, CURLOPT_POST, 1L);
-        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(totalLength));
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(upload->total));
         curl_easy_setopt(c, CURLOPT_READFUNCTION, onUpload);
-        curl_easy_setopt(c, CURLOPT_READDATA, &upload);
+        curl_easy_setopt(c, CURLOPT_READDATA, upload);
     }
     if (verb != "GET" && verb != "POST") curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, verb.constData());
-    else if (verb == "POST" && !source) curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, 0L);
+    else if (verb == "POST" && !upload) curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, 0L);
+}
 
-    req.watch.start(source != nullptr);
-    const CURLcode rc = performTransfer(c, req.watch);
+// A reply that did not come whole within its bounds is no reply.
+bool dropOverrunReply(InetHandle& req) {
+    req.overrun = req.watch.overrun();
+    lastResponseInfo = req.overrun;
+    req.body = QByteArray();
+    return fail(inet_err::Timeout);
+}
+
+// Nothing of a reply past its largest size is handed on: the first read
+// fails with the reason.
+bool holdBackLargeReply(InetHandle& req, const QByteArray& url) {
+    req.body = QByteArray();
+    req.sent = true;
+    req.pendingError = inet_err::ExtendedError;
+    req.pendingText = QStringLiteral("The reply of %1 is larger than the limit of %2 bytes (%3 MiB); it was not "
+                                     "read")
+                          .arg(fromCp1252(url))
+                          .arg(kMaxReplyBytes)
+                          .arg(kMaxReplyBytes / (1024 * 1024));
+    SetLastError(0);
+    return true;
+}
+
+// What the transfer's end leaves on the request: the send fails when no
+// answer came; otherwise the reads hand on the reply's body, then the error
+// that cut it short, if one did.
+bool takeReply(CURL* c, InetHandle& req, CURLcode rc, const char* errorBuffer, const QByteArray& url) {
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &req.status);
     lastResponseInfo = rc == CURLE_OK ? QString() : QString::fromLocal8Bit(errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc));
-    if (!req.watch.overrun().isEmpty()) {
-        // A reply that did not come whole within its bounds is no reply.
-        req.overrun = req.watch.overrun();
-        lastResponseInfo = req.overrun;
-        req.body = QByteArray();
-        return fail(inet_err::Timeout);
-    }
-    if (req.tooLarge) {
-        // Nothing of it is handed on: the first read fails with the reason.
-        req.body = QByteArray();
-        req.sent = true;
-        req.pendingError = inet_err::ExtendedError;
-        req.pendingText = QStringLiteral("The reply of %1 is larger than the limit of %2 bytes (%3 MiB); it was not "
-                                         "read")
-                              .arg(fromCp1252(url))
-                              .arg(kMaxReplyBytes)
-                              .arg(kMaxReplyBytes / (1024 * 1024));
-        SetLastError(0);
-        return true;
-    }
+    if (!req.watch.overrun().isEmpty()) return dropOverrunReply(req);
+    if (req.tooLarge) return holdBackLargeReply(req, url);
     if (rc != CURLE_OK && req.status == 0) {
         req.body.clear();
         return fail(mapCurlError(rc, c, errorBuffer));
@@ -372,6 +228,32 @@ bool perform(const HInternet& request, const QString& headerText, qint64 totalLe
     req.pendingError = mapCurlError(rc, c, errorBuffer);
     SetLastError(0);
     return true;
+}
+
+// One send of a request, on a curl handle of its own that ends with it.
+bool perform(const HInternet& request, const QString& headerText, qint64 totalLength, const BodySource* source) {
+    if (!request) return fail(inet_err::InvalidHandle);
+    if (!isKind(request, InetHandle::Kind::Request)) return fail(inet_err::IncorrectHandleType);
+    initCurl();
+    InetHandle& req = *request.get();
+    req.forgetReply();
+
+    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    if (!curl) return fail(inet_err::InternalError);
+    CURL* c = curl.get();
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    const QByteArray url = requestUrl(req);
+    const QByteArray verb = req.verb.isEmpty() ? QByteArray("GET") : req.verb.toLatin1();
+    setRequestOptions(c, req, url, processOptions.httpMinor);
+    collectReply(c, req, errorBuffer);
+    const auto headerList = setRequestHeaders(c, req, headerText, source != nullptr);  // lives through the transfer
+
+    watchTransfer(req, verb);
+    Upload upload{source, &req.watch, totalLength};
+    setMethod(c, verb, source ? &upload : nullptr);
+    req.watch.start(source != nullptr);
+    const CURLcode rc = performTransfer(c, req.watch);
+    return takeReply(c, req, rc, errorBuffer, url);
 }
 
 bool setTextOption(InetHandle* h, quint32 option, const QString& value) {
