@@ -5,9 +5,9 @@
 #include "BenchReport.h"
 
 #include "common/Preferences.h"
-#include "clientcommon/ServiceWakeUp.h"
+#include "clientcore/ServiceWakeUp.h"
 #include "common/Settings.h"
-#include "clientcommon/TaskDbSchema.h"
+#include "clientcore/TaskDbSchema.h"
 #include "common/TaskDbTables.h"
 #include "common/UncName.h"
 #include "platform/AdoConnection.h"

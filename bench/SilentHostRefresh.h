@@ -6,9 +6,9 @@
 // host).
 #include "BenchReport.h"
 
-#include "clientcommon/Globals.h"
-#include "clientcommon/TaskDatabase.h"
-#include "clientcommon/TaskDbSchema.h"
+#include "clientcore/Globals.h"
+#include "clientcore/TaskDatabase.h"
+#include "clientcore/TaskDbSchema.h"
 #include "platform/MessageBox.h"
 #include "platform/OleDbConnectionString.h"
 #include "platform/testsupport/ServerFaults.h"

@@ -9,13 +9,13 @@
 //   taskdb_keys --worker MODE CONNECTION ROWS  one writer (started by the benchmark)
 #include "BenchReport.h"
 
-#include "clientcommon/TaskDbSchema.h"
+#include "clientcore/TaskDbSchema.h"
 #include "platform/AdoErrors.h"
 #include "platform/AdoRecordset.h"
 #include "platform/testsupport/TestDatabase.h"
-#include "service/DbRows.h"
-#include "service/EventLog.h"
-#include "service/TaskDb.h"
+#include "servicecore/DbRows.h"
+#include "servicecore/EventLog.h"
+#include "servicecore/TaskDb.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -11,9 +11,9 @@
 #include "search/JobSession.h"
 #include "search/SearchForm.h"
 #include "search/SearchSubmit.h"
-#include "service/EventLog.h"
-#include "service/HttpGet.h"
-#include "service/Preferences.h"
+#include "servicecore/EventLog.h"
+#include "servicecore/HttpGet.h"
+#include "servicecore/Preferences.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -13,17 +13,17 @@
 // R rounds of each figure (default and least 3).
 #include "BenchReport.h"
 
-#include "clientcommon/TaskDbSchema.h"
+#include "clientcore/TaskDbSchema.h"
 #include "jobs/ImportStepsImpl.h"
 #include "jobs/JobCollection.h"
 #include "jobs/JobSteps.h"
 #include "jobs/clsJob.h"
 #include "platform/testsupport/TestDatabase.h"
 #include "search/JobSession.h"
-#include "service/EventLog.h"
-#include "service/Globals.h"
-#include "service/Preferences.h"
-#include "service/TaskDb.h"
+#include "servicecore/EventLog.h"
+#include "servicecore/Globals.h"
+#include "servicecore/Preferences.h"
+#include "servicecore/TaskDb.h"
 
 #include <QCoreApplication>
 #include <QDir>

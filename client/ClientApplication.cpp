@@ -1,6 +1,6 @@
 #include "client/ClientApplication.h"
 
-#include "clientcommon/HandlerGuard.h"
+#include "clientcore/HandlerGuard.h"
 
 namespace tavrel {
 

@@ -1,7 +1,7 @@
 #include "client/DataLinkDialog.h"
 
-#include "clientcommon/FileDialogs.h"
-#include "clientcommon/HandlerGuard.h"
+#include "clientcore/FileDialogs.h"
+#include "clientcore/HandlerGuard.h"
 #include "platform/Error.h"
 #include "platform/OleDbConnectionString.h"
 

@@ -1,9 +1,9 @@
 #include "client/Launchers.h"
 
 #include "common/ComponentChecks.h"
-#include "clientcommon/Globals.h"
+#include "clientcore/Globals.h"
 #include "common/Secrets.h"
-#include "clientcommon/forms/DesktopLauncher.h"
+#include "clientcore/forms/DesktopLauncher.h"
 #include "platform/MessageBox.h"
 #include "platform/ShellAssoc.h"
 

@@ -1,7 +1,7 @@
 #include "client/NewTaskDatabase.h"
 
 #include "common/Secrets.h"
-#include "clientcommon/TaskDbSchema.h"
+#include "clientcore/TaskDbSchema.h"
 #include "common/TaskDbTables.h"
 #include "platform/AdoConnection.h"
 #include "platform/AdoErrors.h"

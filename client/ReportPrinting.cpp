@@ -1,8 +1,8 @@
 #include "client/Reports.h"
 
 #include "common/AtomicSave.h"
-#include "clientcommon/FileDialogs.h"
-#include "clientcommon/HandlerGuard.h"
+#include "clientcore/FileDialogs.h"
+#include "clientcore/HandlerGuard.h"
 #include "platform/MessageBox.h"
 
 #include <QAbstractTextDocumentLayout>

@@ -2,9 +2,9 @@
 
 #include "client/Reports.h"
 #include "common/EventLogLine.h"
-#include "clientcommon/EventMessage.h"
-#include "clientcommon/Globals.h"
-#include "clientcommon/HandlerGuard.h"
+#include "clientcore/EventMessage.h"
+#include "clientcore/Globals.h"
+#include "clientcore/HandlerGuard.h"
 #include "common/HttpGetCore.h"
 #include "common/Secrets.h"
 #include "platform/InetWait.h"

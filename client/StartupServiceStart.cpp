@@ -3,10 +3,10 @@
 // user's own, on a desktop that has a tray), or else go on without it.
 #include "client/ClientGlobals.h"
 #include "client/StartupSequence.h"
-#include "clientcommon/Globals.h"
+#include "clientcore/Globals.h"
 #include "common/CommandLineArgs.h"
 #include "common/ServiceCommands.h"
-#include "clientcommon/ServiceWakeUp.h"
+#include "clientcore/ServiceWakeUp.h"
 #include "client/frmMain.h"
 #include "platform/MessageBox.h"
 #include "platform/OwnFolder.h"

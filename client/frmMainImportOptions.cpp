@@ -2,9 +2,9 @@
 // context filled from the client's globals.
 #include "client/frmMain.h"
 
-#include "clientcommon/ComponentProbes.h"
-#include "clientcommon/Globals.h"
-#include "clientcommon/LoadPreferences.h"
+#include "clientcore/ComponentProbes.h"
+#include "clientcore/Globals.h"
+#include "clientcore/LoadPreferences.h"
 #include "filteropts/forms/frmOptions.h"
 #include "params/FileDialogs.h"
 

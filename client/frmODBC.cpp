@@ -2,8 +2,8 @@
 
 #include "client/CentreOnScreen.h"
 #include "client/HelpContext.h"
-#include "clientcommon/HandlerGuard.h"
-#include "clientcommon/forms/FormLayout.h"
+#include "clientcore/HandlerGuard.h"
+#include "clientcore/forms/FormLayout.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -3,7 +3,7 @@
 #include "client/CentreOnScreen.h"
 #include "client/HelpContext.h"
 #include "common/ProgramVersion.h"
-#include "clientcommon/forms/WindowIcons.h"
+#include "clientcore/forms/WindowIcons.h"
 
 #include <QCoreApplication>
 #include <QEvent>

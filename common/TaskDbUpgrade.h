@@ -11,7 +11,7 @@
 // A column added to the definitions is all a new release needs: no list of
 // its own names it here. What additions cannot do (the very old table names,
 // a "not null" wait flag) is left to the client's copying upgrade
-// (clientcommon/TaskDbSchema.h).
+// (clientcore/TaskDbSchema.h).
 #include "platform/Error.h"
 
 #include <QStringList>

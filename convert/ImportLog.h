@@ -4,7 +4,7 @@
 // its description.
 #include "convert/PeakListFormats.h"
 #include "platform/Error.h"
-#include "service/EventLog.h"
+#include "servicecore/EventLog.h"
 
 #include <exception>
 

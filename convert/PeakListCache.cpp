@@ -5,7 +5,7 @@
 #include "platform/ReplacingFile.h"
 #include "platform/SharedFile.h"
 #include "platform/UniqueFd.h"
-#include "service/EventLog.h"
+#include "servicecore/EventLog.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,8 +2,8 @@
 
 #include "common/ImportFilters.h"
 #include "convert/PeakListIo.h"
-#include "service/EventLog.h"
-#include "service/Globals.h"
+#include "servicecore/EventLog.h"
+#include "servicecore/Globals.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

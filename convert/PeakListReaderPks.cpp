@@ -4,7 +4,7 @@
 #include "convert/PeakListBlockFields.h"
 #include "convert/PeakListReaderBase.h"
 #include "convert/PeakListShortLines.h"
-#include "service/EventLog.h"
+#include "servicecore/EventLog.h"
 
 namespace tavrelsvc {
 

@@ -1,7 +1,7 @@
 #include "jobs/FolderWatchHub.h"
 
 #include "jobs/JobWatchedFolders.h"
-#include "service/EventLog.h"
+#include "servicecore/EventLog.h"
 
 namespace tavrelsvc {
 

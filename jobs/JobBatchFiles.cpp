@@ -6,9 +6,9 @@
 #include "jobs/JobErrors.h"
 #include "jobs/clsJob.h"
 #include "platform/UniqueFd.h"
-#include "service/DbRows.h"
-#include "service/EventLog.h"
-#include "service/Preferences.h"
+#include "servicecore/DbRows.h"
+#include "servicecore/EventLog.h"
+#include "servicecore/Preferences.h"
 
 #include <QDirIterator>
 #include <QFile>

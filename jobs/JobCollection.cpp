@@ -3,10 +3,10 @@
 #include "jobs/clsJob.h"
 #include "platform/Error.h"
 #include "platform/InetWait.h"
-#include "service/EventLog.h"
-#include "service/Globals.h"
-#include "service/TaskDbFaults.h"
-#include "service/TaskDbReconnect.h"
+#include "servicecore/EventLog.h"
+#include "servicecore/Globals.h"
+#include "servicecore/TaskDbFaults.h"
+#include "servicecore/TaskDbReconnect.h"
 
 #include <algorithm>
 

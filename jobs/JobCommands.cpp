@@ -8,8 +8,8 @@
 #include "jobs/clsJob.h"
 #include "platform/CommandLine.h"
 #include "platform/Process.h"
-#include "service/EventLog.h"
-#include "service/Globals.h"
+#include "servicecore/EventLog.h"
+#include "servicecore/Globals.h"
 
 namespace tavrelsvc {
 

@@ -3,9 +3,9 @@
 // task's fault, so the task is neither paused nor ended for it. The job
 // keeps what its rows say and tries again.
 #include "jobs/clsJob.h"
-#include "service/EventLog.h"
-#include "service/TaskDbFaults.h"
-#include "service/TaskDbReconnect.h"
+#include "servicecore/EventLog.h"
+#include "servicecore/TaskDbFaults.h"
+#include "servicecore/TaskDbReconnect.h"
 
 #include <algorithm>
 

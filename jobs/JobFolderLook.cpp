@@ -9,7 +9,7 @@
 #include "jobs/FolderWatchHub.h"
 #include "jobs/JobWatchedFolders.h"
 #include "jobs/clsJob.h"
-#include "service/Globals.h"
+#include "servicecore/Globals.h"
 
 #include <QCoreApplication>
 

@@ -5,8 +5,8 @@
 #include "jobs/JobClock.h"
 #include "jobs/JobErrors.h"
 #include "jobs/clsJob.h"
-#include "service/EventLog.h"
-#include "service/Preferences.h"
+#include "servicecore/EventLog.h"
+#include "servicecore/Preferences.h"
 
 #include <algorithm>
 

@@ -13,10 +13,10 @@
 #include "jobs/JobSteps.h"
 #include "jobs/clsJob.h"
 #include "platform/SharedFolder.h"
-#include "service/DbRows.h"
-#include "service/EventLog.h"
-#include "service/Globals.h"
-#include "service/TaskDb.h"
+#include "servicecore/DbRows.h"
+#include "servicecore/EventLog.h"
+#include "servicecore/Globals.h"
+#include "servicecore/TaskDb.h"
 
 
 namespace tavrelsvc {

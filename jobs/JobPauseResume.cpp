@@ -6,12 +6,12 @@
 #include "jobs/JobSteps.h"
 #include "jobs/clsJob.h"
 #include "platform/Error.h"
-#include "service/DbRows.h"
-#include "service/EventLog.h"
-#include "service/Globals.h"
-#include "service/TaskDb.h"
-#include "service/TaskDbFaults.h"
-#include "service/TaskDbReconnect.h"
+#include "servicecore/DbRows.h"
+#include "servicecore/EventLog.h"
+#include "servicecore/Globals.h"
+#include "servicecore/TaskDb.h"
+#include "servicecore/TaskDbFaults.h"
+#include "servicecore/TaskDbReconnect.h"
 
 namespace tavrelsvc {
 

@@ -2,8 +2,8 @@
 
 #include "jobs/JobErrors.h"
 #include "jobs/clsJob.h"
-#include "service/EventLog.h"
-#include "service/Globals.h"
+#include "servicecore/EventLog.h"
+#include "servicecore/Globals.h"
 
 namespace tavrelsvc {
 

@@ -11,11 +11,11 @@
 #include "jobs/JobMerge.h"
 #include "jobs/JobSteps.h"
 #include "jobs/clsJob.h"
-#include "service/DbRows.h"
-#include "service/EventLog.h"
-#include "service/Preferences.h"
-#include "service/TaskDb.h"
-#include "service/TaskDbFaults.h"
+#include "servicecore/DbRows.h"
+#include "servicecore/EventLog.h"
+#include "servicecore/Preferences.h"
+#include "servicecore/TaskDb.h"
+#include "servicecore/TaskDbFaults.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -10,8 +10,8 @@
 #include "jobs/clsJob.h"
 #include "platform/ExitCodes.h"
 #include "platform/Process.h"
-#include "service/Preferences.h"
-#include "service/Probes.h"
+#include "servicecore/Preferences.h"
+#include "servicecore/Probes.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -7,7 +7,7 @@
 #include "jobs/JobQuellmark.h"
 #include "jobs/JobVendorImports.h"
 #include "jobs/clsJob.h"
-#include "service/Probes.h"
+#include "servicecore/Probes.h"
 
 namespace tavrelsvc {
 

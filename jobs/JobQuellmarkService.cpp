@@ -12,9 +12,9 @@
 #include "jobs/clsJob.h"
 #include "platform/Cp1252.h"
 #include "platform/SharedFile.h"
-#include "service/DbRows.h"
-#include "service/Globals.h"
-#include "service/Probes.h"
+#include "servicecore/DbRows.h"
+#include "servicecore/Globals.h"
+#include "servicecore/Probes.h"
 
 #include <QDir>
 #include <QFile>

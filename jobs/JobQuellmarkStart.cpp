@@ -9,9 +9,9 @@
 #include "jobs/JobImportContext.h"
 #include "jobs/JobQuellmark.h"
 #include "jobs/clsJob.h"
-#include "service/DbRows.h"
-#include "service/HttpGet.h"
-#include "service/Probes.h"
+#include "servicecore/DbRows.h"
+#include "servicecore/HttpGet.h"
+#include "servicecore/Probes.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -15,10 +15,10 @@
 #include "jobs/JobImportContext.h"
 #include "jobs/clsJob.h"
 #include "platform/AutomationComponents.h"
-#include "service/DbRows.h"
-#include "service/Preferences.h"
-#include "service/Probes.h"
-#include "service/TaskDb.h"
+#include "servicecore/DbRows.h"
+#include "servicecore/Preferences.h"
+#include "servicecore/Probes.h"
+#include "servicecore/TaskDb.h"
 
 #include <QFileInfo>
 #include <QSet>

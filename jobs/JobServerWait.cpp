@@ -6,9 +6,9 @@
 #include "common/Secrets.h"
 #include "common/TaskVocabulary.h"
 #include "jobs/clsJob.h"
-#include "service/EventLog.h"
-#include "service/ServerWaits.h"
-#include "service/TaskDb.h"
+#include "servicecore/EventLog.h"
+#include "servicecore/ServerWaits.h"
+#include "servicecore/TaskDb.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 // The note a job keeps beside its task's status for the user to read.
 #include "jobs/clsJob.h"
-#include "service/TaskDb.h"
-#include "service/TaskDbFaults.h"
+#include "servicecore/TaskDb.h"
+#include "servicecore/TaskDbFaults.h"
 
 #include <exception>
 

@@ -11,11 +11,11 @@
 #include "platform/Cp1252.h"
 #include "platform/InetWait.h"
 #include "platform/UniqueFd.h"
-#include "service/DbRows.h"
-#include "service/EventLog.h"
-#include "service/Globals.h"
-#include "service/Preferences.h"
-#include "service/TaskDbFaults.h"
+#include "servicecore/DbRows.h"
+#include "servicecore/EventLog.h"
+#include "servicecore/Globals.h"
+#include "servicecore/Preferences.h"
+#include "servicecore/TaskDbFaults.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 #include "jobs/JobSteps.h"
 
 #include "jobs/clsJob.h"
-#include "service/EventLog.h"
+#include "servicecore/EventLog.h"
 
 namespace tavrelsvc {
 

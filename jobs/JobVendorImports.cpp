@@ -8,9 +8,9 @@
 #include "convert/ImportVoyager.h"
 #include "jobs/JobImportContext.h"
 #include "jobs/clsJob.h"
-#include "service/DbRows.h"
-#include "service/Globals.h"
-#include "service/Preferences.h"
+#include "servicecore/DbRows.h"
+#include "servicecore/Globals.h"
+#include "servicecore/Preferences.h"
 
 namespace tavrelsvc {
 

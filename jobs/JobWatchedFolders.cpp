@@ -15,12 +15,12 @@
 #include "jobs/JobErrors.h"
 #include "jobs/clsJob.h"
 #include "platform/AdoErrors.h"
-#include "service/DbRows.h"
-#include "service/EventLog.h"
-#include "service/Globals.h"
-#include "service/Preferences.h"
-#include "service/TaskDb.h"
-#include "service/TaskDbFaults.h"
+#include "servicecore/DbRows.h"
+#include "servicecore/EventLog.h"
+#include "servicecore/Globals.h"
+#include "servicecore/Preferences.h"
+#include "servicecore/TaskDb.h"
+#include "servicecore/TaskDbFaults.h"
 
 #include <QFileInfo>
 #include <QPointer>

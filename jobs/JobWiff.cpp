@@ -14,10 +14,10 @@
 #include "platform/AutomationComponents.h"
 #include "platform/ExitCodes.h"
 #include "platform/Process.h"
-#include "service/DbRows.h"
-#include "service/EventLog.h"
-#include "service/Preferences.h"
-#include "service/Probes.h"
+#include "servicecore/DbRows.h"
+#include "servicecore/EventLog.h"
+#include "servicecore/Preferences.h"
+#include "servicecore/Probes.h"
 
 #include <algorithm>
 

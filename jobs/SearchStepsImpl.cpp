@@ -12,11 +12,11 @@
 #include "search/JobSession.h"
 #include "search/SearchForm.h"
 #include "search/SearchSubmit.h"
-#include "service/Globals.h"
-#include "service/HttpGet.h"
-#include "service/Preferences.h"
-#include "service/Probes.h"
-#include "service/SmallConversions.h"
+#include "servicecore/Globals.h"
+#include "servicecore/HttpGet.h"
+#include "servicecore/Preferences.h"
+#include "servicecore/Probes.h"
+#include "servicecore/SmallConversions.h"
 
 #include <QFileInfo>
 

@@ -14,7 +14,7 @@
 #include "search/JobSession.h"
 #include "search/SearchPoll.h"
 
-#include "service/Probes.h"
+#include "servicecore/Probes.h"
 
 
 namespace tavrelsvc {

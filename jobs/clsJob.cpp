@@ -5,14 +5,14 @@
 #include "jobs/JobCollection.h"
 #include "jobs/JobTickSpread.h"
 #include "jobs/SearchStepsImpl.h"
-#include "service/TaskDb.h"
+#include "servicecore/TaskDb.h"
 #include "platform/Error.h"
 #include "platform/Process.h"
 #include "search/JobSession.h"
-#include "service/DbRows.h"
-#include "service/EventLog.h"
-#include "service/Globals.h"
-#include "service/Preferences.h"
+#include "servicecore/DbRows.h"
+#include "servicecore/EventLog.h"
+#include "servicecore/Globals.h"
+#include "servicecore/Preferences.h"
 
 #include <QEvent>
 

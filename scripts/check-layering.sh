@@ -6,21 +6,21 @@
 # the service's side links Qt Gui or a library its folder may not include, or
 # when a handler the client connects has no handler guard or no context
 # object. The layers, lowest first (each may include what stands to its left):
-#   platform <- common <- filteropts <- service <- convert <- search <- jobs
+#   platform <- common <- filteropts <- servicecore <- convert <- search <- jobs
 #            <- servicehost
 #   filteropts, common <- pondrel
-#   common <- clientcommon <- params;  clientcommon <- status;
-#   params, filteropts, clientcommon <- taskeditor
-# common/ is what both programs share; clientcommon/ is what only the client
+#   common <- clientcore <- params;  clientcore <- status;
+#   params, filteropts, clientcore <- taskeditor
+# common/ is what both programs share; clientcore/ is what only the client
 # uses (its globals, the task database as the client opens and upgrades it,
 # its server requests, the service wake-up, the handler guard, the busy
 # cursor), so nothing of the service's side reaches it and the service links
 # no Qt Gui below servicehost, whose tray may.
 # <folder>/forms may include its own folder, the cores that folder may
-# include, clientcommon and the shared window helpers in clientcommon/forms,
+# include, clientcore and the shared window helpers in clientcore/forms,
 # never another folder's forms. client/, tools/ and bench/ may include
 # anything. A folder's tests/ and fuzz/ follow the rules of the folder they
-# test, and may include clientcommon too: the service's tests make their
+# test, and may include clientcore too: the service's tests make their
 # task databases with the client's schema maker.
 set -euo pipefail
 
@@ -32,21 +32,21 @@ declare -A may=(
   [platform]=""
   [common]="platform"
   [filteropts]="common platform"
-  [service]="filteropts common platform"
-  [convert]="service filteropts common platform"
-  [search]="convert service filteropts common platform"
-  [jobs]="search convert service filteropts common platform"
-  [servicehost]="jobs search convert service filteropts common platform"
+  [servicecore]="filteropts common platform"
+  [convert]="servicecore filteropts common platform"
+  [search]="convert servicecore filteropts common platform"
+  [jobs]="search convert servicecore filteropts common platform"
+  [servicehost]="jobs search convert servicecore filteropts common platform"
   [pondrel]="filteropts common platform"
-  [clientcommon]="common platform"
-  [params]="clientcommon common platform"
-  [taskeditor]="params filteropts clientcommon common platform"
-  [status]="clientcommon common platform"
+  [clientcore]="common platform"
+  [params]="clientcore common platform"
+  [taskeditor]="params filteropts clientcore common platform"
+  [status]="clientcore common platform"
 )
 
 # The client's own folders: they (and every forms/ folder) may link Qt Gui;
 # the service's side links it only in servicehost, for the tray.
-declare -A client_side=([clientcommon]=1 [params]=1 [taskeditor]=1 [status]=1)
+declare -A client_side=([clientcore]=1 [params]=1 [taskeditor]=1 [status]=1)
 
 # The layer a path belongs to: "X", "X/forms", or "*" for folders without rules.
 unit_of() {
@@ -63,7 +63,7 @@ allowed() {
   local unit=$1
   if [[ $unit == */forms ]]; then
     local core=${unit%/forms}
-    echo "$unit $core ${may[$core]-} clientcommon clientcommon/forms"
+    echo "$unit $core ${may[$core]-} clientcore clientcore/forms"
   else
     echo "$unit ${may[$unit]-}"
   fi
@@ -104,7 +104,7 @@ while IFS= read -r file; do
   ok=" $(allowed "$unit") "
   in_tests=0
   [[ $file == */tests/* || $file == */testsupport/* || $file == */fuzz/* ]] && in_tests=1
-  ((in_tests)) && ok="$ok clientcommon "
+  ((in_tests)) && ok="$ok clientcore "
   while IFS=: read -r line text; do
     if [[ $text =~ \#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]]; then
       target=${BASH_REMATCH[1]}
@@ -129,7 +129,7 @@ done < <(source_files)
 # handler may run on an object that is gone. In the client's code (client/,
 # its cores and every forms/ folder) each connect(), QTimer::singleShot() and
 # QMetaObject::invokeMethod() with a handler of ours wraps it in guarded() of
-# clientcommon/HandlerGuard.h (or runs it through a TimerGuard's run(); a
+# clientcore/HandlerGuard.h (or runs it through a TimerGuard's run(); a
 # connectGuarded() is no "connect(") and names a context object: connect()
 # takes four arguments or more, singleShot() an object before its handler.
 # A slot of Qt's own classes (&QDialog::accept) needs no guard.
@@ -214,11 +214,11 @@ unguarded_handlers() {
 while IFS= read -r file; do
   [[ $file != */tests/* ]] || continue
   case $file in
-    client/* | clientcommon/* | params/* | taskeditor/* | status/* | */forms/*) ;;
+    client/* | clientcore/* | params/* | taskeditor/* | status/* | */forms/*) ;;
     *) continue ;;
   esac
   while IFS= read -r fault; do
-    fail "$file:$fault; wrap it in guarded() of clientcommon/HandlerGuard.h, tied to its receiver"
+    fail "$file:$fault; wrap it in guarded() of clientcore/HandlerGuard.h, tied to its receiver"
   done < <(unguarded_handlers "$file")
 done < <(source_files)
 

@@ -9,12 +9,12 @@
 #include "platform/AdoRecordset.h"
 #include "platform/Error.h"
 #include "search/FollowUpPlan.h"
-#include "service/DbRows.h"
-#include "service/HttpGet.h"
-#include "service/Preferences.h"
-#include "service/TaskDb.h"
-#include "service/TaskDbFaults.h"
-#include "service/TaskDbReconnect.h"
+#include "servicecore/DbRows.h"
+#include "servicecore/HttpGet.h"
+#include "servicecore/Preferences.h"
+#include "servicecore/TaskDb.h"
+#include "servicecore/TaskDbFaults.h"
+#include "servicecore/TaskDbReconnect.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,9 +5,9 @@
 #include "common/Secrets.h"
 #include "platform/Cp1252.h"
 #include "platform/Error.h"
-#include "service/EventLog.h"
-#include "service/HttpGet.h"
-#include "service/Preferences.h"
+#include "servicecore/EventLog.h"
+#include "servicecore/HttpGet.h"
+#include "servicecore/Preferences.h"
 
 namespace tavrelsvc {
 

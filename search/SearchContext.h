@@ -1,7 +1,7 @@
 #pragma once
 // What every search step needs of its job to report: the task number, label
 // and current data file of its event-log lines.
-#include "service/EventLog.h"
+#include "servicecore/EventLog.h"
 
 #include <QString>
 

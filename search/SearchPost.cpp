@@ -4,9 +4,9 @@
 #include "platform/Error.h"
 #include "platform/InetErrors.h"
 #include "search/SearchForm.h"
-#include "service/HttpGet.h"
-#include "service/Preferences.h"
-#include "service/ServerWaits.h"
+#include "servicecore/HttpGet.h"
+#include "servicecore/Preferences.h"
+#include "servicecore/ServerWaits.h"
 
 #include <cctype>
 

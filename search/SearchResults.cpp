@@ -8,10 +8,10 @@
 #include "platform/AdoRecordset.h"
 #include "platform/Cp1252.h"
 #include "platform/Error.h"
-#include "service/DbRows.h"
-#include "service/ServerWaits.h"
-#include "service/TaskDb.h"
-#include "service/TaskDbFaults.h"
+#include "servicecore/DbRows.h"
+#include "servicecore/ServerWaits.h"
+#include "servicecore/TaskDb.h"
+#include "servicecore/TaskDbFaults.h"
 
 #include <QFileInfo>
 

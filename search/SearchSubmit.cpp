@@ -9,10 +9,10 @@
 #include "platform/UniqueFd.h"
 #include "search/SearchForm.h"
 #include "search/SearchPost.h"
-#include "service/DbRows.h"
-#include "service/HttpGet.h"
-#include "service/Preferences.h"
-#include "service/ServerWaits.h"
+#include "servicecore/DbRows.h"
+#include "servicecore/HttpGet.h"
+#include "servicecore/Preferences.h"
+#include "servicecore/ServerWaits.h"
 
 #include <QFileInfo>
 

@@ -7,7 +7,7 @@
 #include "platform/BoundedRead.h"
 #include "platform/Cp1252.h"
 #include "platform/Error.h"
-#include "service/SmallConversions.h"
+#include "servicecore/SmallConversions.h"
 
 #include <algorithm>
 #include <vector>

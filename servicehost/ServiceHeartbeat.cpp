@@ -4,10 +4,10 @@
 #include "common/TaskDbTables.h"
 #include "platform/Error.h"
 #include "platform/InetWait.h"
-#include "service/EventLog.h"
-#include "service/Globals.h"
-#include "service/TaskDb.h"
-#include "service/TaskDbReconnect.h"
+#include "servicecore/EventLog.h"
+#include "servicecore/Globals.h"
+#include "servicecore/TaskDb.h"
+#include "servicecore/TaskDbReconnect.h"
 
 #include <QDateTime>
 

@@ -4,7 +4,7 @@
 #include "platform/AdoConnection.h"
 #include "platform/AdoRecordset.h"
 #include "platform/Error.h"
-#include "service/DbRows.h"
+#include "servicecore/DbRows.h"
 
 namespace tavrelsvc {
 

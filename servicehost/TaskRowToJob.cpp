@@ -3,8 +3,8 @@
 #include "common/UncName.h"
 #include "jobs/clsJob.h"
 #include "platform/AdoRecordset.h"
-#include "service/Globals.h"
-#include "service/Preferences.h"
+#include "servicecore/Globals.h"
+#include "servicecore/Preferences.h"
 
 namespace tavrelsvc {
 

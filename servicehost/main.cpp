@@ -8,7 +8,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/StackAwareApplication.h"
 #include "platform/SysLog.h"
-#include "service/EventLog.h"
+#include "servicecore/EventLog.h"
 #include "servicehost/ServiceInstall.h"
 #include "servicehost/ServiceSwitches.h"
 #include "servicehost/StopSignals.h"

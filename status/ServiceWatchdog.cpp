@@ -1,10 +1,10 @@
 #include "status/ServiceWatchdog.h"
 
-#include "clientcommon/Globals.h"
+#include "clientcore/Globals.h"
 #include "common/CommandLineArgs.h"
 #include "common/ProcessHelpers.h"
 #include "common/ServiceCommands.h"
-#include "clientcommon/ServiceWakeUp.h"
+#include "clientcore/ServiceWakeUp.h"
 #include "platform/MessageBox.h"
 
 

@@ -6,7 +6,7 @@
 // Once it is back, the next refresh (or the one onBack starts) catches up
 // with whatever was written meanwhile. Other failures are not its business
 // and go on to their caller as before.
-#include "clientcommon/HandlerGuard.h"
+#include "clientcore/HandlerGuard.h"
 
 #include <QDeadlineTimer>
 #include <QString>

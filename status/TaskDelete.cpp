@@ -1,7 +1,7 @@
 #include "status/TaskActions.h"
 
 #include "common/PeakListFolders.h"
-#include "clientcommon/TaskDatabase.h"
+#include "clientcore/TaskDatabase.h"
 #include "status/TaskStates.h"
 #include "platform/AdoConnection.h"
 #include "platform/MessageBox.h"

@@ -2,9 +2,9 @@
 // mapping by which Run writes the task row and its file rows.
 #include "taskeditor/TaskEditor.h"
 
-#include "clientcommon/ComponentProbes.h"
+#include "clientcore/ComponentProbes.h"
 #include "common/ImportFilters.h"
-#include "clientcommon/LoadPreferences.h"
+#include "clientcore/LoadPreferences.h"
 #include "common/TaskSettings.h"
 #include "common/TaskVocabulary.h"
 #include "common/UncName.h"

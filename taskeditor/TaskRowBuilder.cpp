@@ -1,7 +1,7 @@
 #include "taskeditor/TaskRowBuilder.h"
 
-#include "clientcommon/ComponentProbes.h"
-#include "clientcommon/Globals.h"
+#include "clientcore/ComponentProbes.h"
+#include "clientcore/Globals.h"
 #include "common/ImportFilters.h"
 #include "common/PeakListFolders.h"
 #include "common/TaskDbTables.h"
@@ -10,7 +10,7 @@
 #include "common/UncName.h"
 #include "filteropts/NumberText.h"
 #include "filteropts/OptionString.h"
-#include "clientcommon/ClientClock.h"
+#include "clientcore/ClientClock.h"
 #include "taskeditor/TaskChecks.h"
 #include "taskeditor/TaskEditorState.h"
 

@@ -9,8 +9,8 @@
 
 #include "client/StartupSequence.h"
 #include "client/frmMain.h"
-#include "clientcommon/Globals.h"
-#include "clientcommon/TaskDatabase.h"
+#include "clientcore/Globals.h"
+#include "clientcore/TaskDatabase.h"
 #include "params/DefaultParameterSet.h"
 #include "common/ParameterFile.h"
 #include "platform/MessageBox.h"

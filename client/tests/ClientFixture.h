@@ -3,12 +3,12 @@
 // settings and task database, the simulated server, message boxes answered
 // from a script and recorded, and the client's globals put back afterwards.
 #include "client/ClientGlobals.h"
-#include "clientcommon/Globals.h"
+#include "clientcore/Globals.h"
 #include "common/Settings.h"
 #include "common/Preferences.h"
-#include "clientcommon/ServiceWakeUp.h"
+#include "clientcore/ServiceWakeUp.h"
 #include "common/TaskDbConnection.h"
-#include "clientcommon/TaskDbSchema.h"
+#include "clientcore/TaskDbSchema.h"
 #include "params/DefaultParameterSet.h"
 #include "common/ParameterFile.h"
 #include "platform/AdoConnection.h"

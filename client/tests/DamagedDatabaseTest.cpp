@@ -6,7 +6,7 @@
 
 #include "client/StartupSequence.h"
 #include "client/frmMain.h"
-#include "clientcommon/TaskDatabase.h"
+#include "clientcore/TaskDatabase.h"
 #include "platform/SystemNames.h"
 #include "platform/testsupport/DamagedPage.h"
 #include "platform/testsupport/TestDatabase.h"

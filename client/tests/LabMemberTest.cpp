@@ -8,7 +8,7 @@
 #include "client/Launchers.h"
 #include "client/StartupSequence.h"
 #include "client/frmMain.h"
-#include "clientcommon/forms/DesktopLauncher.h"
+#include "clientcore/forms/DesktopLauncher.h"
 #include "common/ServiceCommands.h"
 #include "platform/ProgramFolder.h"
 #include "platform/testsupport/TestSupport.h"

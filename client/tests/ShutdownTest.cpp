@@ -4,9 +4,9 @@
 #include "ClientFixture.h"
 
 #include "client/frmMain.h"
-#include "clientcommon/HttpGet.h"
-#include "clientcommon/RequestWait.h"
-#include "clientcommon/TaskDatabase.h"
+#include "clientcore/HttpGet.h"
+#include "clientcore/RequestWait.h"
+#include "clientcore/TaskDatabase.h"
 #include "platform/testsupport/TestSupport.h"
 #include "status/forms/EventLogPage.h"
 #include "status/forms/StatusPage.h"

@@ -5,7 +5,7 @@
 // sorvex-sim and ends with one result per sample searched.
 #include "EditorAndServiceFixture.h"
 
-#include "clientcommon/ComponentProbes.h"
+#include "clientcore/ComponentProbes.h"
 #include "common/ImportFilters.h"
 #include "common/UncName.h"
 #include "platform/AutomationPlugins.h"

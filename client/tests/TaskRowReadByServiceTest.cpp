@@ -3,8 +3,8 @@
 #include "EditorAndServiceFixture.h"
 
 #include "platform/AdoRecordset.h"
-#include "service/Globals.h"
-#include "service/Preferences.h"
+#include "servicecore/Globals.h"
+#include "servicecore/Preferences.h"
 #include "servicehost/TaskRowToJob.h"
 #include "taskeditor/TaskCreation.h"
 #include "taskeditor/TaskEditor.h"

@@ -5,8 +5,8 @@
 #include "status/forms/StatusPage.h"
 #include "taskeditor/forms/TaskEditorPage.h"
 
-#include "clientcommon/TaskDatabase.h"
-#include "clientcommon/TaskDbSchema.h"
+#include "clientcore/TaskDatabase.h"
+#include "clientcore/TaskDbSchema.h"
 #include "common/TaskDbTables.h"
 #include "platform/testsupport/TestDatabase.h"
 

@@ -3,7 +3,7 @@
 // beside its local time is read back whole.
 #include "common/RowTimes.h"
 
-#include "clientcommon/TaskDbSchema.h"
+#include "clientcore/TaskDbSchema.h"
 #include "common/TaskRow.h"
 #include "platform/AdoRecordset.h"
 #include "TaskDbFixture.h"

@@ -2,7 +2,7 @@
 // same list of columns.
 #include "common/TaskRow.h"
 
-#include "clientcommon/TaskDbSchema.h"
+#include "clientcore/TaskDbSchema.h"
 #include "common/TaskVocabulary.h"
 #include "platform/AdoRecordset.h"
 #include "TaskDbFixture.h"

@@ -3,7 +3,7 @@
 // reader converts into the null device.
 #include "convert/PeakListFormats.h"
 #include "convert/PeakListIo.h"
-#include "service/EventLog.h"
+#include "servicecore/EventLog.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 #include "convert/PeakListFormats.h"
 #include "convert/PeakListIo.h"
 #include "platform/testsupport/TestSupport.h"
-#include "service/EventLog.h"
+#include "servicecore/EventLog.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "convert/PeakListMerge.h"
 
 #include "ConvertTestHelpers.h"
-#include "service/Globals.h"
+#include "servicecore/Globals.h"
 
 #include <QThread>
 #include <QTimer>

@@ -1,9 +1,9 @@
 #include "filteropts/forms/OptionsMassLynxTab.h"
 
-#include "clientcommon/HandlerGuard.h"
+#include "clientcore/HandlerGuard.h"
 #include "common/UncName.h"
-#include "clientcommon/forms/FolderBrowser.h"
-#include "clientcommon/forms/TabStripDisabled.h"
+#include "clientcore/forms/FolderBrowser.h"
+#include "clientcore/forms/TabStripDisabled.h"
 #include "filteropts/forms/OptionsControls.h"
 
 #include <QHBoxLayout>

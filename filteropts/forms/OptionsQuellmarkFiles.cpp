@@ -2,9 +2,9 @@
 // settings in the library's sheet, and saving the edited settings to a file.
 #include "filteropts/forms/OptionsQuellmarkTab.h"
 
-#include "clientcommon/BusyCursor.h"
-#include "clientcommon/FileDialogs.h"
-#include "clientcommon/forms/TabStripDisabled.h"
+#include "clientcore/BusyCursor.h"
+#include "clientcore/FileDialogs.h"
+#include "clientcore/forms/TabStripDisabled.h"
 #include "platform/MessageBox.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "filteropts/forms/OptionsVoyagerTab.h"
 
-#include "clientcommon/HandlerGuard.h"
+#include "clientcore/HandlerGuard.h"
 #include "filteropts/FieldChecks.h"
 #include "filteropts/NumberText.h"
 

@@ -1,6 +1,6 @@
 #include "filteropts/forms/frmOptions.h"
 
-#include "clientcommon/HandlerGuard.h"
+#include "clientcore/HandlerGuard.h"
 #include "common/ImportFilters.h"
 #include "filteropts/OptionsHelpIds.h"
 #include "filteropts/forms/FieldLeaveChecks.h"

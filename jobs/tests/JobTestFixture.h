@@ -2,7 +2,7 @@
 // A job engine on a private SQLite task database with an injected clock and
 // fake search and conversion steps; external commands are a small script that
 // appends its arguments to a log file.
-#include "clientcommon/TaskDbSchema.h"
+#include "clientcore/TaskDbSchema.h"
 #include "jobs/JobClock.h"
 #include "jobs/JobCollection.h"
 #include "jobs/JobSteps.h"
@@ -10,11 +10,11 @@
 #include "platform/testsupport/TestDatabase.h"
 #include "platform/testsupport/TestSupport.h"
 #include "search/JobSession.h"
-#include "service/DbRows.h"
-#include "service/EventLog.h"
-#include "service/Globals.h"
-#include "service/Preferences.h"
-#include "service/TaskDb.h"
+#include "servicecore/DbRows.h"
+#include "servicecore/EventLog.h"
+#include "servicecore/Globals.h"
+#include "servicecore/Preferences.h"
+#include "servicecore/TaskDb.h"
 
 #include <QFile>
 #include <QPointer>

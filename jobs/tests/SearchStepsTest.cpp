@@ -6,7 +6,7 @@
 #include "jobs/SearchStepsImpl.h"
 #include "platform/testsupport/SorvexSim.h"
 #include "search/tests/SearchSimFixture.h"
-#include "service/HttpGet.h"
+#include "servicecore/HttpGet.h"
 #include "tools/sorvex-sim/SearchOracle.h"
 
 #include <QDir>

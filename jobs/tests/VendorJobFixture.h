@@ -6,7 +6,7 @@
 
 #include "jobs/ImportStepsImpl.h"
 #include "platform/Process.h"
-#include "service/Probes.h"
+#include "servicecore/Probes.h"
 #include "tools/standins/StandinLog.h"
 #include "tools/standins/Standins.h"
 

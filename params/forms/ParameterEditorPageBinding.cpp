@@ -3,9 +3,9 @@
 // signals blocked, so a value set by the program never counts as an edit.
 #include "params/forms/ParameterEditorPage.h"
 
-#include "clientcommon/HandlerGuard.h"
-#include "clientcommon/forms/ControlMirror.h"
-#include "clientcommon/forms/FitPathToLabel.h"
+#include "clientcore/HandlerGuard.h"
+#include "clientcore/forms/ControlMirror.h"
+#include "clientcore/forms/FitPathToLabel.h"
 #include "params/forms/frmModifications.h"
 #include "params/ServerData.h"
 

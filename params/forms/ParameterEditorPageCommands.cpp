@@ -2,7 +2,7 @@
 // recent files and the save-changes question that guards unsaved edits.
 #include "params/forms/ParameterEditorPage.h"
 
-#include "clientcommon/BusyCursor.h"
+#include "clientcore/BusyCursor.h"
 #include "params/FileDialogs.h"
 #include "params/RecentFiles.h"
 

@@ -1,6 +1,6 @@
 #include "params/FileDialogs.h"
 
-#include "clientcommon/FileDialogs.h"
+#include "clientcore/FileDialogs.h"
 
 #include <QList>
 #include <gtest/gtest.h>

@@ -2,13 +2,13 @@
 #include "search/SearchSubmit.h"
 
 #include "SearchSimFixture.h"
-#include "clientcommon/TaskDbSchema.h"
+#include "clientcore/TaskDbSchema.h"
 #include "common/ServerCodes.h"
 #include "common/TaskDbTables.h"
 #include "common/UncName.h"
 #include "platform/AdoRecordset.h"
 #include "platform/testsupport/TestDatabase.h"
-#include "service/TaskDb.h"
+#include "servicecore/TaskDb.h"
 
 #include <QSqlQuery>
 

@@ -1,9 +1,9 @@
 #include "search/JobSession.h"
 
 #include "platform/testsupport/SorvexSim.h"
-#include "service/EventLog.h"
-#include "service/HttpGet.h"
-#include "service/Preferences.h"
+#include "servicecore/EventLog.h"
+#include "servicecore/HttpGet.h"
+#include "servicecore/Preferences.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "search/SearchForm.h"
 
 #include "platform/testsupport/TestSupport.h"
-#include "service/EventLog.h"
+#include "servicecore/EventLog.h"
 
 #include <gtest/gtest.h>
 

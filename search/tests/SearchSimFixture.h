@@ -7,9 +7,9 @@
 
 #include "platform/testsupport/SorvexSim.h"
 #include "platform/testsupport/TestSupport.h"
-#include "service/EventLog.h"
-#include "service/HttpGet.h"
-#include "service/Preferences.h"
+#include "servicecore/EventLog.h"
+#include "servicecore/HttpGet.h"
+#include "servicecore/Preferences.h"
 #include "tools/sorvex-sim/SearchOracle.h"
 
 #include <QDir>

@@ -4,12 +4,12 @@
 #include "common/Preferences.h"
 #include "common/Settings.h"
 #include "common/UncName.h"
-#include "clientcommon/TaskDbSchema.h"
+#include "clientcore/TaskDbSchema.h"
 #include "platform/AdoConnection.h"
 #include "platform/testsupport/SorvexSim.h"
 #include "platform/testsupport/TestDatabase.h"
 #include "platform/testsupport/TestSupport.h"
-#include "service/EventLog.h"
+#include "servicecore/EventLog.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -6,13 +6,13 @@
 #include "jobs/clsJob.h"
 #include "platform/WindowMessages.h"
 #include "search/JobSession.h"
-#include "service/Globals.h"
-#include "service/Preferences.h"
-#include "service/Probes.h"
+#include "servicecore/Globals.h"
+#include "servicecore/Preferences.h"
+#include "servicecore/Probes.h"
 #include "servicehost/JobFiling.h"
 #include "servicehost/TaskAnswers.h"
 #include "servicehost/frmMain.h"
-#include "service/TaskDb.h"
+#include "servicecore/TaskDb.h"
 
 #include <QFileInfo>
 #include <QMenu>

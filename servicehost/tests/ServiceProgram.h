@@ -3,8 +3,8 @@
 // a task database (SQLite or PostgreSQL), settings and a simulated server.
 #include "HostFixture.h"
 
-#include "clientcommon/Globals.h"
-#include "clientcommon/ServiceWakeUp.h"
+#include "clientcore/Globals.h"
+#include "clientcore/ServiceWakeUp.h"
 #include "platform/LocalChannel.h"
 #include "platform/ServiceControl.h"
 #include "servicehost/frmMain.h"

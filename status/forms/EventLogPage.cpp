@@ -1,6 +1,6 @@
 #include "status/forms/EventLogPage.h"
 
-#include "clientcommon/HandlerGuard.h"
+#include "clientcore/HandlerGuard.h"
 #include "status/StatusColumns.h"
 #include "status/forms/EventListModel.h"
 #include "status/forms/ListColumnWidths.h"

@@ -1,6 +1,6 @@
 #include "status/forms/ListColumnWidths.h"
 
-#include "clientcommon/forms/FormLayout.h"
+#include "clientcore/forms/FormLayout.h"
 
 #include <QHeaderView>
 

@@ -1,6 +1,6 @@
 #pragma once
 // The icons of the status tree and lists by image key: the project's own SVG
-// pictures, resource ":/<key>" (clientcommon/forms/icons), drawn at 16 by 16.
+// pictures, resource ":/<key>" (clientcore/forms/icons), drawn at 16 by 16.
 #include <QColor>
 #include <QIcon>
 #include <QPixmap>

@@ -1,6 +1,6 @@
 #include "status/forms/StatusPage.h"
 
-#include "clientcommon/HandlerGuard.h"
+#include "clientcore/HandlerGuard.h"
 #include "status/forms/StatusIcons.h"
 #include "status/forms/StatusListModel.h"
 #include "status/forms/StatusListView.h"

@@ -4,14 +4,14 @@
 // commands with their pop-up menu, the Refresh button, and the drag of a
 // result onto a follower task. The refresh reads the task database through
 // TaskDbConnection and changes tree and list in place.
-#include "clientcommon/TaskDatabase.h"
+#include "clientcore/TaskDatabase.h"
 #include "status/AutoPrintQueue.h"
 #include "status/ServiceHeartbeats.h"
 #include "status/ServiceWatchdog.h"
 #include "status/StatusButtons.h"
 #include "status/StatusColumns.h"
 #include "status/TaskActions.h"
-#include "clientcommon/TaskDbDamage.h"
+#include "clientcore/TaskDbDamage.h"
 #include "status/TaskDbReconnect.h"
 #include "status/TaskNodePlan.h"
 #include "status/TaskStates.h"

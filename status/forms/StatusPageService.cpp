@@ -4,7 +4,7 @@
 // root node while the task database is out of reach.
 #include "status/forms/StatusPage.h"
 
-#include "clientcommon/Globals.h"
+#include "clientcore/Globals.h"
 #include "common/TaskDbConnection.h"
 #include "status/forms/StatusListModel.h"
 #include "status/forms/StatusTreeModel.h"

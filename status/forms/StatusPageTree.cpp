@@ -2,10 +2,10 @@
 // task table by every refresh, node by node.
 #include "status/forms/StatusPage.h"
 
-#include "clientcommon/BusyCursor.h"
-#include "clientcommon/Globals.h"
-#include "clientcommon/HandlerGuard.h"
-#include "clientcommon/TaskDatabase.h"
+#include "clientcore/BusyCursor.h"
+#include "clientcore/Globals.h"
+#include "clientcore/HandlerGuard.h"
+#include "clientcore/TaskDatabase.h"
 #include "common/Heartbeat.h"
 #include "common/TaskVocabulary.h"
 #include "status/AutoPrintQueue.h"

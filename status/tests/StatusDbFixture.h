@@ -3,10 +3,10 @@
 // a private program folder, this client's names, a recorder that answers the
 // message boxes, and helpers that write task, file and result rows as the
 // task editor and the service write them.
-#include "clientcommon/ClientClock.h"
-#include "clientcommon/Globals.h"
-#include "clientcommon/TaskDatabase.h"
-#include "clientcommon/TaskDbSchema.h"
+#include "clientcore/ClientClock.h"
+#include "clientcore/Globals.h"
+#include "clientcore/TaskDatabase.h"
+#include "clientcore/TaskDbSchema.h"
 #include "platform/AdoConnection.h"
 #include "platform/MessageBox.h"
 #include "platform/testsupport/TestDatabase.h"

@@ -2,12 +2,12 @@
 // browser, the folder pickers, Delete, and dropping files from the desktop.
 #include "taskeditor/forms/TaskEditorPage.h"
 
-#include "clientcommon/Globals.h"
-#include "clientcommon/HandlerGuard.h"
+#include "clientcore/Globals.h"
+#include "clientcore/HandlerGuard.h"
 #include "common/ImportFilters.h"
-#include "clientcommon/FileDialogs.h"
-#include "clientcommon/forms/FolderBrowser.h"
-#include "clientcommon/forms/TabStripDisabled.h"
+#include "clientcore/FileDialogs.h"
+#include "clientcore/forms/FolderBrowser.h"
+#include "clientcore/forms/TabStripDisabled.h"
 #include "platform/AutomationComponents.h"
 #include "platform/MessageBox.h"
 #include "taskeditor/DataFileList.h"

@@ -1,8 +1,8 @@
 #include "taskeditor/forms/frmActions.h"
 
-#include "clientcommon/HandlerGuard.h"
-#include "clientcommon/forms/FormLayout.h"
-#include "clientcommon/forms/WindowIcons.h"
+#include "clientcore/HandlerGuard.h"
+#include "clientcore/forms/FormLayout.h"
+#include "clientcore/forms/WindowIcons.h"
 #include "platform/Error.h"
 #include "platform/MessageBox.h"
 

@@ -3,12 +3,12 @@
 // globals as start-up leaves them, scripted message boxes, and (for the
 // tests that write) a task database on either engine opened as the client's
 // one connection with its shared recordset.
-#include "clientcommon/ComponentProbes.h"
-#include "clientcommon/Globals.h"
+#include "clientcore/ComponentProbes.h"
+#include "clientcore/Globals.h"
 #include "common/ImportFilters.h"
-#include "clientcommon/LoadPreferences.h"
-#include "clientcommon/TaskDatabase.h"
-#include "clientcommon/TaskDbSchema.h"
+#include "clientcore/LoadPreferences.h"
+#include "clientcore/TaskDatabase.h"
+#include "clientcore/TaskDbSchema.h"
 #include "common/tests/TaskDbFixture.h"
 #include "platform/testsupport/TestSupport.h"
 #include "taskeditor/TaskEditor.h"

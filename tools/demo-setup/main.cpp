@@ -19,7 +19,7 @@
 #include "common/Settings.h"
 #include "common/TaskDbConnection.h"
 #include "common/TaskDbProblem.h"
-#include "clientcommon/TaskDbSchema.h"
+#include "clientcore/TaskDbSchema.h"
 #include "params/DefaultParameterSet.h"
 #include "common/ParameterFile.h"
 #include "platform/AdoConnection.h"

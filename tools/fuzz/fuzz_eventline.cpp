@@ -1,7 +1,7 @@
 // Event-log lines: any line splits without failing badly, and any seven
 // fields written as a line split back into the same seven.
 #include "FuzzCheck.h"
-#include "service/EventLog.h"
+#include "servicecore/EventLog.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "params/forms/ParameterEditorPage.h"
 
-#include "clientcommon/forms/FitPathToLabel.h"
+#include "clientcore/forms/FitPathToLabel.h"
 #include "params/forms/frmModifications.h"
 #include "params/forms/tests/PageFixture.h"
 

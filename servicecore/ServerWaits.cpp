@@ -1,0 +1,59 @@
+#include "servicecore/ServerWaits.h"
+
+#include "servicecore/Preferences.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace tavrelsvc {
+
+namespace {
+
+constexpr qint64 kShortDocumentBytes = qint64(16) << 20;
+// A result summary holds three lines per query of the search.
+constexpr qint64 kResultsDocumentBytes = qint64(64) << 20;
+constexpr qint64 kSubmissionReplyKept = 65536;
+
+ServerWaits readWaits() {
+    ServerWaits waits;
+    const QStringList given = qEnvironmentVariable("TAVREL_TEST_SERVER_WAITS").split(QLatin1Char(','));
+    bool ok = false;
+    if (const qint64 note = given.value(0).toLongLong(&ok); ok && note > 0) waits.noteAfterMs = note;
+    if (const quint32 shortMs = given.value(1).toUInt(&ok); ok && shortMs > 0) waits.shortDocumentMs = shortMs;
+    return waits;
+}
+
+}  // namespace
+
+const ServerWaits& serverWaits() {
+    static const ServerWaits waits = readWaits();
+    return waits;
+}
+
+quint32 receiveTimeoutMs() { return quint32(TimeOut > 0 ? TimeOut : 3600) * 1000u; }
+
+platform::ReplyBounds shortDocumentBounds() {
+    platform::ReplyBounds b;
+    b.wholeMs = std::min(serverWaits().shortDocumentMs, receiveTimeoutMs());
+    b.largestBytes = kShortDocumentBytes;
+    return b;
+}
+
+platform::ReplyBounds resultsDocumentBounds() {
+    platform::ReplyBounds b;
+    b.firstByteMs = std::min(serverWaits().shortDocumentMs, receiveTimeoutMs());
+    b.wholeMs = receiveTimeoutMs();
+    b.largestBytes = kResultsDocumentBytes;
+    return b;
+}
+
+platform::ReplyBounds submissionReplyBounds() {
+    platform::ReplyBounds b;
+    b.wholeMs = receiveTimeoutMs();
+    b.keptBytes = kSubmissionReplyKept;
+    return b;
+}
+
+}  // namespace tavrelsvc

@@ -1,0 +1,131 @@
+#include "servicecore/TaskDbFaults.h"
+
+#include "common/TaskDbConnection.h"
+#include "platform/AdoErrors.h"
+#include "platform/Error.h"
+#include "servicecore/EventLog.h"
+#include "servicecore/OutageLog.h"
+#include "servicecore/Preferences.h"
+#include "servicecore/TaskDbReconnect.h"
+
+#include <algorithm>
+
+namespace tavrelsvc {
+
+namespace {
+
+// The first pause after a refused write, and the longest: a lock held for a
+// moment is tried again soon, a full disk a few times a minute (each try of
+// a locked file waits the engine's own busy time-out besides).
+constexpr qint64 kFirstPauseMs = 1000;
+constexpr qint64 kLongestPauseMs = 15000;
+
+OutageLog::Clock& faultClock() {
+    static OutageLog::Clock clock = OutageLog::steadyClock();
+    return clock;
+}
+
+// What the service knows of the database's faults: one per program, as its
+// one connection is.
+struct FaultState {
+    OutageLog refusal{[] { return faultClock()(); }};
+    QString refusalReason;
+    qint64 pauseMs = 0;
+    qint64 nextTryMs = 0;
+    QString damageSaid;
+};
+
+FaultState& state() {
+    static FaultState s;
+    return s;
+}
+
+void log(short type, const QString& message) {
+    modGlobal_WriteEventLog(type, 0, QStringLiteral(" "), QStringLiteral(" "), message);
+}
+
+QString database() { return common::describeTaskDatabase(ADOConnect); }
+
+void noteRefusal(const QString& reason) {
+    FaultState& s = state();
+    const OutageLog::Say say = s.refusal.failed();
+    const bool changed = s.refusalReason != reason;
+    s.refusalReason = reason;
+    s.pauseMs = say == OutageLog::Say::Start ? kFirstPauseMs : std::min(s.pauseMs * 2, kLongestPauseMs);
+    s.nextTryMs = faultClock()() + s.pauseMs;
+    if (say == OutageLog::Say::Start || changed)
+        log(EventWarning, QStringLiteral("The task database takes no writes (") + reason +
+                              QStringLiteral("); the tasks and requests that must write wait for it and go on by "
+                                             "themselves once it does (") +
+                              database() + QLatin1Char(')'));
+    else if (say == OutageLog::Say::Reminder)
+        log(EventWarning, QStringLiteral("The task database still takes no writes after %1 minutes (%2); the tasks "
+                                         "and requests that must write wait for it (%3)")
+                              .arg(s.refusal.minutesLost())
+                              .arg(reason, database()));
+}
+
+void noteDamage(const QString& reason) {
+    FaultState& s = state();
+    if (s.damageSaid == reason) return;
+    s.damageSaid = reason;
+    log(EventError, QStringLiteral("The task database is damaged (") + reason +
+                        QStringLiteral("); what cannot be read waits, or is paused, and the rest goes on. Stop the "
+                                       "service and the clients and mend the database from its backup, or with "
+                                       "sqlite3 as the README says (") +
+                        database() + QLatin1Char(')'));
+}
+
+}  // namespace
+
+bool noteTaskDatabaseFault(const std::exception& failure) {
+    const auto* error = dynamic_cast<const platform::Error*>(&failure);
+    const QString text = error ? error->description() : QString::fromUtf8(failure.what());
+    if (noteTaskDatabaseFailure(text)) return true;  // the connection is gone
+    if (!error || !platform::adoerr::isDatabaseFault(error->number())) return false;
+    if (error->number() == platform::adoerr::DatabaseDamaged) noteDamage(text);
+    else noteRefusal(text);
+    return true;
+}
+
+bool taskDatabaseHeld() {
+    if (taskDatabaseLost()) return true;
+    const FaultState& s = state();
+    return s.refusal.active() && faultClock()() < s.nextTryMs;
+}
+
+bool taskDatabaseRefuses() { return state().refusal.active(); }
+
+QString taskDatabaseRefusal() { return state().refusal.active() ? state().refusalReason : QString(); }
+
+void noteTaskDatabaseWrote() {
+    FaultState& s = state();
+    if (!s.refusal.ended()) return;
+    s.refusalReason.clear();
+    s.pauseMs = 0;
+    log(EventInfo, QStringLiteral("The task database takes writes again; the tasks and requests that waited for it "
+                                  "go on (they waited %1 minutes)")
+                       .arg(s.refusal.minutesLost()));
+}
+
+RefusalTurn taskDatabaseRefusalTurn() {
+    const FaultState& s = state();
+    if (!s.refusal.active()) return RefusalTurn::None;
+    return faultClock()() < s.nextTryMs ? RefusalTurn::Pausing : RefusalTurn::TryAgain;
+}
+
+qint64 taskDatabasePauseLeftMs() {
+    const FaultState& s = state();
+    return s.refusal.active() ? std::max<qint64>(0, s.nextTryMs - faultClock()()) : 0;
+}
+
+void forgetTaskDatabaseDamage() { state().damageSaid.clear(); }
+
+OutageLog::Clock setTaskDbFaultClock(OutageLog::Clock clock) {
+    OutageLog::Clock previous = std::move(faultClock());
+    faultClock() = std::move(clock);
+    state() = FaultState{};
+    return previous;
+}
+
+}  // namespace tavrelsvc
