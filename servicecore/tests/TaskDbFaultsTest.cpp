@@ -3,6 +3,7 @@
 // to a bound, and the first write that goes through ends the wait with one
 // line. Failures of a row itself are not the database's.
 #include "servicecore/TaskDbFaults.h"
+#include "LoggedLines.h"
 
 #include "platform/AdoErrors.h"
 #include "platform/Error.h"
@@ -29,14 +30,7 @@ protected:
         ADOConnect.clear();
         setTaskDbFaultClock(previousClock);
     }
-    QStringList logged() const {
-        QStringList lines;
-        for (const QString& l : QString::fromUtf8(testsupport::readFile(logPath)).split("\r\n", Qt::SkipEmptyParts)) {
-            const QStringList f = splitEventLine(l);
-            lines << f.value(0) + "|" + f.value(6);
-        }
-        return lines;
-    }
+    QStringList logged() const { return typeAndMessageLines(logPath); }
 
     testsupport::TempHome home;
     QString logPath;

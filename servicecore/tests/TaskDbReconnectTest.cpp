@@ -3,6 +3,7 @@
 // line when it is back. A SQLite file is never lost this way, so this runs on
 // PostgreSQL only.
 #include "servicecore/TaskDbReconnect.h"
+#include "LoggedLines.h"
 
 #include "platform/testsupport/TestDatabase.h"
 #include "platform/testsupport/TestSupport.h"
@@ -47,14 +48,7 @@ protected:
     void cut() {
         admin.execute("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = ?", {name});
     }
-    QStringList logged() const {
-        QStringList lines;
-        for (const QString& l : QString::fromUtf8(testsupport::readFile(logPath)).split("\r\n", Qt::SkipEmptyParts)) {
-            const QStringList f = splitEventLine(l);
-            lines << f.value(0) + "|" + f.value(6);
-        }
-        return lines;
-    }
+    QStringList logged() const { return typeAndMessageLines(logPath); }
 
     testsupport::TestDatabase db{testsupport::DbEngine::Postgres};
     testsupport::TempHome home;

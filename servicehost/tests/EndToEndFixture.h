@@ -9,24 +9,33 @@
 
 namespace hosttest {
 
+// A program folder the real service can run in: the tables, a parameter set
+// of `parameters`, the peak-list root "qpl", and the service registered, so a
+// wake-up reaches it. The server and the settings are the caller's.
+inline void prepareServiceFolder(const testsupport::TempHome& home, TaskRows& rows,
+                                 const QByteArray& parameters = "DB=SwissProt\r\nSEARCH=MIS\r\nCOM=Run <taskname>\r\n") {
+    rows.createTables();
+    rows.parameterFile = home.file("search.par");
+    testsupport::writeFile(rows.parameterFile, parameters);
+    QDir().mkpath(home.file("qpl"));
+    ASSERT_EQ(runSwitch({"-install", "-silent"}), 0);
+    tavrel::CommandLineArgs.clear();
+}
+
 class EndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!testsupport::SorvexSim::available() || !QFileInfo::exists(testsupport::binPath("TavrelService")))
             GTEST_SKIP() << "sorvex-sim or TavrelService is not built";
         rows = std::make_unique<TaskRows>(db.connectionString());
-        rows->createTables();
-        rows->parameterFile = home.file("search.par");
-        testsupport::writeFile(rows->parameterFile, "DB=SwissProt\r\nSEARCH=MIS\r\nCOM=Run <taskname>\r\n");
-        QDir().mkpath(home.file("qpl"));
+        prepareServiceFolder(home, *rows);
+        if (HasFatalFailure()) return;
         bodies = home.file("bodies");
         ASSERT_TRUE(sim.start("{\"bodies\": \"" + bodies.toUtf8() + "\"}")) << qPrintable(sim.error());
         saveSettings(sim.baseUrl(), db.connectionString(), home.file("qpl"), 60);
         // Ticks, folder walks, the size check of a new item and the pause after an empty file.
         for (const char* name : {"TimerTick", "MonitorActionDelay", "LockedOutDelay", "NoDataDelay"})
             ASSERT_TRUE(common::modGlobal_SaveSetting(kApp, common::PreferencesSection, name, "1"));
-        ASSERT_EQ(runSwitch({"-install", "-silent"}), 0);
-        tavrel::CommandLineArgs.clear();
     }
 
     // The search bodies sorvex-sim received, in order ("upload-1.body", "upload-2.body" ...).

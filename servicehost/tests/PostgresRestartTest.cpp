@@ -5,7 +5,6 @@
 // Error line of its own.
 #include "ServiceProgram.h"
 
-#include "common/UncName.h"
 #include "platform/testsupport/PrivatePostgres.h"
 #include "search/tests/SearchSimFixture.h"
 

@@ -1,8 +1,7 @@
 // A task searched for real: TavrelService -debug against sorvex-sim, the task
 // and its files written into the task database as the client writes them.
-#include "ServiceProgram.h"
+#include "EndToEndFixture.h"
 
-#include "common/UncName.h"
 #include "search/tests/SearchSimFixture.h"
 
 #include <QSqlQuery>
@@ -19,13 +18,7 @@ protected:
         if (!testsupport::SorvexSim::available() || !QFileInfo::exists(testsupport::binPath("TavrelService")))
             GTEST_SKIP() << "sorvex-sim or TavrelService is not built";
         rows = std::make_unique<hosttest::TaskRows>(db.connectionString());
-        rows->createTables();
-        rows->parameterFile = home.file("search.par");
-        testsupport::writeFile(rows->parameterFile, "DB=SwissProt\r\nSEARCH=MIS\r\nCOM=Run <taskname>\r\nTOL=1.5\r\n");
-        QDir().mkpath(home.file("qpl"));
-        // The wake-up reaches a registered service only.
-        ASSERT_EQ(hosttest::runSwitch({"-install", "-silent"}), 0);
-        tavrel::CommandLineArgs.clear();
+        hosttest::prepareServiceFolder(home, *rows, "DB=SwissProt\r\nSEARCH=MIS\r\nCOM=Run <taskname>\r\nTOL=1.5\r\n");
     }
     void startSim(const QByteArray& members = {}) {
         bodies = home.file("bodies");

@@ -3,9 +3,8 @@
 // that never ends holds only its own task, and only within its bound; a reply
 // that is not what the step asked for never passes for a result or a
 // submission; once the fault clears, every task ends with its one true result.
-#include "ServiceProgram.h"
+#include "EndToEndFixture.h"
 
-#include "common/UncName.h"
 #include "search/tests/SearchSimFixture.h"
 
 #include <QSqlQuery>
@@ -20,12 +19,7 @@ protected:
         if (!testsupport::SorvexSim::available() || !QFileInfo::exists(testsupport::binPath("TavrelService")))
             GTEST_SKIP() << "sorvex-sim or TavrelService is not built";
         rows = std::make_unique<hosttest::TaskRows>(db.connectionString());
-        rows->createTables();
-        rows->parameterFile = home.file("search.par");
-        testsupport::writeFile(rows->parameterFile, "DB=SwissProt\r\nSEARCH=MIS\r\nCOM=Run <taskname>\r\n");
-        QDir().mkpath(home.file("qpl"));
-        ASSERT_EQ(hosttest::runSwitch({"-install", "-silent"}), 0);
-        tavrel::CommandLineArgs.clear();
+        hosttest::prepareServiceFolder(home, *rows);
     }
     // The server with its faults; every wait of the service short: `timeOut`
     // (seconds) bounds the submission's reply and the results, `waits` are
