@@ -32,7 +32,7 @@ bool isOurs(const QByteArray& path) {
 }
 
 // A folder only this account may write into: its own, closed to the others
-// (as the XDG specification asks of the runtime folder), or the account's home.
+// (as the freedesktop base-directory rules ask of the runtime folder), or the account's home.
 bool ownedAndClosed(const QString& folder, mode_t closed) {
     struct stat st {};
     return !folder.isEmpty() && QDir::isAbsolutePath(folder) &&

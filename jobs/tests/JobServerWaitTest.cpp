@@ -12,7 +12,7 @@ TEST_F(JobEngineTest, AWaitNoteLeftByAnEarlierRunGoesAtTheFirstTick) {
         addTask(uid, QStringLiteral("now"));
         // A file due later keeps the job running past its first tick: a
         // task that ends sets its own note.
-        addFile(uid, uid, peakListFile(QStringLiteral("a.mgf")), now.addSecs(3600));
+        addFile(uid, uid, peakListFile(QStringLiteral("a.qpl")), now.addSecs(3600));
         TaskDbConnection.execute(QStringLiteral("UPDATE Sorvex_Tavrel_Tasks SET status_note = ? WHERE task_UID = ?"),
                                  {uid == 1 ? waiting : other, qint64(uid)});
         startJob(uid, QStringLiteral("now"))->Take_Action();
