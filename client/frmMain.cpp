@@ -145,6 +145,7 @@ void frmMain::connectPages() {
 }
 
 void frmMain::showServiceStopped(const QDateTime& lastBeat) {
+    serviceLastBeat_ = lastBeat;
     if (!lastBeat.isValid()) {
         lblServiceState->clear();
         lblServiceState->setToolTip(QString());
@@ -158,7 +159,8 @@ void frmMain::showServiceStopped(const QDateTime& lastBeat) {
         command = common::handStartCommand(program);
     else
         command = common::administratorStartCommand(program);
-    const QString text = serviceStoppedText(lastBeat) + QStringLiteral(". Start it with: ") + command;
+    // A process that lives and does not answer is not "not running": starting another would not help.
+    const QString text = serviceSilenceText(lastBeat, command);
     lblServiceState->setText(text);
     lblServiceState->setToolTip(text);
 }
@@ -220,6 +222,8 @@ void frmMain::tmrRefresh_Timer() {
     // the user is waiting for, and its boxes would stop that wait.
     if (platform::requestWaiting()) return;
     frmMain_RefreshStatus();
+    // A silent service whose process ends (or one that comes back) changes what the line says.
+    if (serviceLastBeat_.isValid()) showServiceStopped(serviceLastBeat_);
 }
 
 void frmMain::tmrJob_Timer(int index) {

@@ -6,6 +6,7 @@
 #include "clientcore/HandlerGuard.h"
 #include "clientcore/TaskDbOutageView.h"
 
+#include <QDateTime>
 #include <QMainWindow>
 #include <QString>
 #include <QTimer>
@@ -159,6 +160,7 @@ private:
     QString commandFate_;    // what became of the last command given while the task database was out of reach
     QString commandDetail_;  // its handler and error, for the tool tip
     TaskDbOutageView* previousOutageView_ = nullptr;
+    QDateTime serviceLastBeat_;  // of this computer's service while its heartbeat stands still
 };
 
 }  // namespace tavrel
