@@ -1,6 +1,7 @@
 #include "client/StartupSequence.h"
 
 #include "client/ClientGlobals.h"
+#include "client/HeldMessages.h"
 #include "client/WindowPlacement.h"
 #include "client/frmMain.h"
 #include "client/frmPreferences.h"
@@ -121,7 +122,14 @@ void StartupSequence::installService() {
 bool StartupSequence::loadPreferences() {
     ExitRequested = false;
     for (;;) {
-        if (!modGlobal_LoadPreferences()) {
+        bool loaded = false;
+        {
+            // A failed load says its notes at once, before the dialog opens.
+            HeldMessages held;
+            loaded = modGlobal_LoadPreferences();
+            if (loaded) serverNotes_ = held.take();
+        }
+        if (!loaded) {
             if (!showPreferences(StartupStatus)) return false;
             continue;
         }

@@ -71,6 +71,9 @@ private:
     QString serviceProgram_;
     std::optional<QStringList> arguments_;
     ServerGiveUp* serverGiveUp_ = nullptr;  // while the server steps run
+    // What loading the preferences said of a server that did not answer:
+    // said once, with the server check's own question.
+    QStringList serverNotes_;
     std::function<bool()> systemTrayAvailable_;
 };
 

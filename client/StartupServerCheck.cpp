@@ -2,6 +2,7 @@
 // off-line (also when the user leaves the preferences unchanged), else the
 // preferences until a server answers; then its version.
 #include "client/ClientGlobals.h"
+#include "client/HeldMessages.h"
 #include "client/StartupSequence.h"
 #include "clientcore/Globals.h"
 #include "clientcore/ServerDocuments.h"
@@ -9,6 +10,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <utility>
 
 namespace tavrel {
 
@@ -23,18 +26,41 @@ bool StartupSequence::checkServer() {
     for (;;) {
         say(QStringLiteral("Retrieving search parameters from Sorvex server"));
         bool online = true;
-        while (!modGlobal_GetServerParameters(BaseUrl)) {
+        bool offLineChosen = false;  // the question said what off-line means
+        for (;;) {
+            QStringList why;
+            bool got = false;
+            {
+                // The request's own notes are folded into the one box below;
+                // after a success they (a copy that could not be kept) are shown as they are.
+                HeldMessages held;
+                got = modGlobal_GetServerParameters(BaseUrl);
+                if (!got) why = held.take();
+            }
+            // What loading the preferences said of the same server goes with it.
+            why = std::exchange(serverNotes_, {}) + why;
+            if (got) break;
             online = false;
             const QString cannot = QStringLiteral("Cannot retrieve search parameters from ") + BaseUrl +
                                    QStringLiteral("get_params.pl") + QStringLiteral("\r\n");
+            // Words first; the interface's own words last, in brackets.
+            const QString detail =
+                why.isEmpty() ? QString() : QStringLiteral("\r\n\r\n(") + why.last() + QLatin1Char(')');
             const bool cached = QFileInfo::exists(QDir(ProgramFolder).filePath(kServerDataFileName));
             if (cached) {
-                if (platform::MsgBox(cannot + QStringLiteral("Change Sorvex server URL?"), platform::vbYesNo, kTitle) ==
-                    platform::vbNo)
+                const QString choice = QStringLiteral(
+                    "\r\n\r\nYes: change the server's address (or the proxy) in the Preferences.\r\n"
+                    "No: go on off-line with the search parameters kept from the last time; the tasks are shown, "
+                    "but searches of new tasks fail until the server answers.");
+                if (platform::MsgBox(cannot + QStringLiteral("Change Sorvex server URL?") + choice + detail,
+                                     platform::vbYesNo, kTitle) == platform::vbNo) {
+                    offLineChosen = true;
                     break;
+                }
             } else {
-                platform::MsgBox(cannot + QStringLiteral("You must enter a valid Sorvex server URL"), platform::vbOKOnly,
-                                 kTitle);
+                platform::MsgBox(cannot + QStringLiteral("You must enter a valid Sorvex server URL") +
+                                     QStringLiteral(" (or the proxy) in the Preferences, which open now.") + detail,
+                                 platform::vbOKOnly, kTitle);
             }
             online = true;
             showPreferences(0);
@@ -52,9 +78,11 @@ bool StartupSequence::checkServer() {
             if (ExitRequested) return false;
         }
         if (!online) {
-            platform::MsgBox(QStringLiteral("Continuing off-line from Sorvex server. Searches submitted from new tasks "
-                                            "will fail."),
-                             platform::vbOKOnly, kTitle);
+            const QString offLine = QStringLiteral(
+                "Continuing off-line from Sorvex server. Searches submitted from new tasks will fail.");
+            // Chosen in the question that said so: not asked to be read a second time.
+            if (offLineChosen) say(offLine);
+            else platform::MsgBox(offLine, platform::vbOKOnly, kTitle);
             return true;
         }
         say(QStringLiteral("Verifying Sorvex server version"));

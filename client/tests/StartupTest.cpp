@@ -245,7 +245,8 @@ TEST_F(Startup, AServerWithoutParametersButACachedCopyContinuesOffLine) {
     boxes.answers = {{"Change Sorvex server URL?", platform::vbNo}};
     ASSERT_TRUE(run()) << boxes.all().toStdString();
     EXPECT_TRUE(boxes.saw("Cannot retrieve search parameters from " + sim.baseUrl() + "get_params.pl\r\nChange Sorvex server URL?"));
-    EXPECT_TRUE(boxes.saw("Continuing off-line from Sorvex server. Searches submitted from new tasks will fail."));
+    // No in that one question is the choice to go on off-line: not said again.
+    EXPECT_FALSE(boxes.saw("Continuing off-line")) << boxes.all().toStdString();
     EXPECT_TRUE(pages.isEmpty());
     // Off-line: the version is not asked.
     EXPECT_FALSE(sim.targets().join(' ').contains("create_task_id"));
@@ -318,10 +319,33 @@ TEST_F(Startup, AnUnreachableServerContinuesOffLineOnTheCachedDocumentElseAsksFo
     boxes.answers = {{"Change Sorvex server URL?", platform::vbNo}};
     ASSERT_TRUE(run()) << boxes.all().toStdString();
     EXPECT_TRUE(pages.isEmpty());
-    EXPECT_TRUE(boxes.saw("Continuing off-line from Sorvex server. Searches submitted from new tasks will fail."))
-        << boxes.all().toStdString();
+    EXPECT_TRUE(boxes.saw("No: go on off-line")) << boxes.all().toStdString();
+    EXPECT_FALSE(boxes.saw("Continuing off-line")) << "said once: " << boxes.all().toStdString();
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->tmrRefresh.isActive()) << "the tasks are shown and refreshed";
+}
+
+// The search server down at start-up, with the parameters kept from the last
+// time: one box says it, in words first (which address, what the user can
+// do: the Preferences, or go on off-line), the interface's words last if at
+// all; answered No, the client goes on off-line without another box.
+TEST_F(Startup, AServerDownAtStartUpIsSaidInOneBox) {
+    workingSetup();
+    AccessType = 1;
+    ASSERT_TRUE(modGlobal_GetServerParameters(sim.baseUrl())) << boxes.all().toStdString();  // kept last time
+    const QString gone = QStringLiteral("http://127.0.0.1:%1/sorvex/cgi/").arg(testsupport::closedLocalPort());
+    saveSetting("BaseUrl", gone);
+    boxes.answers = {{"Change Sorvex server URL?", platform::vbNo}};
+    ASSERT_TRUE(run()) << boxes.all().toStdString();
+    ASSERT_EQ(boxes.texts.size(), 1) << boxes.all().toStdString();
+    const QString said = boxes.texts[0];
+    EXPECT_TRUE(said.startsWith("Cannot retrieve search parameters from " + gone + "get_params.pl")) << said.toStdString();
+    EXPECT_TRUE(said.contains("Preferences")) << said.toStdString();
+    EXPECT_TRUE(said.contains("off-line")) << said.toStdString();
+    const qsizetype interfaceWords = said.indexOf("HttpSendRequest");
+    EXPECT_TRUE(interfaceWords < 0 || interfaceWords > said.indexOf("off-line")) << said.toStdString();
+    EXPECT_TRUE(pages.isEmpty());
+    EXPECT_TRUE(window->isVisible());
 }
 
 TEST_F(Startup, AServiceThatCannotStartOffersAbortRetryAndIgnore) {
@@ -540,11 +564,14 @@ TEST_F(Startup, OneCancelForASilentServerGoesOnOffLineOnTheCachedParameters) {
         ASSERT_TRUE(run()) << boxes.all().toStdString();
         EXPECT_EQ(watch.waitTexts, c.waits);
         EXPECT_EQ(checkedAgain, !c.pages.isEmpty());
-        EXPECT_EQ(boxes.texts, (QStringList{"Cannot retrieve search parameters from " + url +
-                                                "get_params.pl\r\nChange Sorvex server URL?",
-                                            "Continuing off-line from Sorvex server. Searches submitted from new "
-                                            "tasks will fail."}))
+        // One question; only a Yes whose preferences were left unchanged says off-line again.
+        ASSERT_EQ(boxes.texts.size(), c.pages.isEmpty() ? 1 : 2) << boxes.all().toStdString();
+        EXPECT_TRUE(boxes.texts[0].startsWith("Cannot retrieve search parameters from " + url +
+                                              "get_params.pl\r\nChange Sorvex server URL?"))
             << boxes.all().toStdString();
+        if (!c.pages.isEmpty()) {
+            EXPECT_EQ(boxes.texts[1], "Continuing off-line from Sorvex server. Searches submitted from new tasks will fail.");
+        }
         EXPECT_EQ(pages, c.pages);
         EXPECT_TRUE(window->isVisible());
         common::ProgramTaskDatabase.close();
