@@ -17,6 +17,7 @@
 #include "servicecore/EventLog.h"
 #include "servicecore/Globals.h"
 #include "servicecore/TaskDb.h"
+#include "servicecore/TaskDbFaults.h"
 
 
 namespace tavrelsvc {
@@ -97,12 +98,14 @@ bool clsJob_MergePeakLists(clsJob& job) {
         if (key != 0 && spectra == 0) job.fileTally().failed(qint32(key), kMergeFileName + QStringLiteral(": ") + empty);
         return key != 0;
     } catch (const std::exception& e) {
-        modGlobal_WriteEventLog(EventError, job.settings.uID, job.settings.task_label, QStringLiteral(" "),
-                                jobErrorText(QStringLiteral("Merging peak lists failed: "), e));
         try {
             job.FilesList().cancelUpdate();
         } catch (...) {
         }
+        // The merge is made again once the database works.
+        if (taskDatabaseHolds(e)) throw;  // the tick holds its step (Take_Action)
+        modGlobal_WriteEventLog(EventError, job.settings.uID, job.settings.task_label, QStringLiteral(" "),
+                                jobErrorText(QStringLiteral("Merging peak lists failed: "), e));
         return false;
     }
 }
