@@ -97,10 +97,11 @@ inline QString figureLine(const QString& what, const std::vector<double>& rounds
                           const QString& failure = QString()) {
     Verdict v = judge(rounds, goal);
     if (!failure.isEmpty()) v.met = false;
-    QString value = QStringLiteral("%1 (%2 .. %3, %4 of %5 rounds in goal)")
-                        .arg(show(v.median), show(v.low), show(v.high))
-                        .arg(v.meeting)
-                        .arg(v.rounds);
+    // A figure the goal does not speak for gets no count of rounds in goal,
+    // which would read as a verdict.
+    QString value = QStringLiteral("%1 (%2 .. %3").arg(show(v.median), show(v.low), show(v.high));
+    if (goal.notJudged.isEmpty()) value += QStringLiteral(", %1 of %2 rounds in goal").arg(v.meeting).arg(v.rounds);
+    value += QLatin1Char(')');
     if (!detail.isEmpty()) value += QStringLiteral("; ") + detail;
     if (v.rounds < kMinRounds) value += QStringLiteral("; fewer than %1 rounds").arg(kMinRounds);
     if (!failure.isEmpty()) value += QStringLiteral("; ") + failure;

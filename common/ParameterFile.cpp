@@ -111,11 +111,13 @@ ParameterFileLines parseParameterFileLines(const QByteArray& bytes, const QStrin
 
 ParameterFileLines readParameterFileLines(const QString& path, ParameterLineRule rule) {
     ParameterFileLines result;
-    // A set the user chose may be reached through a link; a fifo is never
-    // waited on, and a file grown far past any set is never read.
+    // Sets lie where other accounts write ("default.par", the set a task
+    // names): a link is refused, never read through to a file of someone
+    // else's; a fifo is never waited on, and a file grown far past any set is
+    // never read.
     QByteArray bytes;
     QString why;
-    switch (platform::readBoundedFile(path, kParameterFileLimit, bytes, &why, platform::Links::Follow)) {
+    switch (platform::readBoundedFile(path, kParameterFileLimit, bytes, &why, platform::Links::Refuse)) {
         case platform::ReadOutcome::Missing:
             result.error = makeError(ParameterFileError::Kind::NotFound, path,
                                      QStringLiteral("Parameter file not found: ") + path);

@@ -9,11 +9,13 @@
 #include "jobs/FolderWatchHub.h"
 #include "jobs/JobWatchedFolders.h"
 #include "jobs/clsJob.h"
+#include "servicecore/EventLog.h"
 #include "servicecore/Globals.h"
 
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <cstring>
 
 namespace tavrelsvc {
 
@@ -31,7 +33,7 @@ void JobFolderWatch::noteChanged(const QString& folder) {
 }
 
 bool JobFolderWatch::toldOfEveryChange() const {
-    if (!hub || hasNews() || !lastFullWalk.isValid()) return false;
+    if (!hub || hasNews() || !lastFullWalk.isValid() || !unreadable.isEmpty()) return false;
     const auto reported = [this](const QString& folder) { return watched.contains(folder); };
     return std::all_of(folders.cbegin(), folders.cend(), reported) &&
            std::all_of(levels.cbegin(), levels.cend(), reported);
@@ -75,6 +77,7 @@ public:
             if (!folders.contains(f)) unfollow(f);
         for (const QString& f : std::as_const(w_.levels))
             if (!levels.contains(f)) unfollow(f);
+        w_.unreadable.intersect(folders);
         w_.folders = std::move(folders);
         w_.levels = std::move(levels);
         w_.roots = QSet<QString>(roots.begin(), roots.end());
@@ -87,6 +90,7 @@ public:
         for (const QString& f : std::as_const(w_.levels)) levelsPolled = levelsPolled || !w_.watched.contains(f);
         if ((w_.rematch || levelsPolled) && !rematchRoots()) return false;
         QSet<QString> pending = std::exchange(w_.changed, {});
+        pending.unite(w_.unreadable);
         for (const QString& f : std::as_const(w_.folders))
             if (!w_.watched.contains(f)) pending.insert(f);
         for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
@@ -127,6 +131,7 @@ private:
         for (auto it = w_.folders.begin(); it != w_.folders.end();) {
             if (*it == folder || it->startsWith(below)) {
                 unfollow(*it);
+                w_.unreadable.remove(*it);
                 it = w_.folders.erase(it);
             } else {
                 ++it;
@@ -176,8 +181,28 @@ private:
             follow(f);
         };
         hooks.descend = std::move(descend);
+        hooks.listed = [this](const QString& f, int error) { noteListed(f, error); };
         clsJob_CollectNewItems(folder, job_.settings.monitor_filename, w_.KnownFiles, w_.NewFiles, subFolders_,
                                itemsAreFolders_, hooks);
+    }
+
+    // A folder that cannot be listed (its permissions taken away for a
+    // while, say) is named once, and named again once it can be.
+    void noteListed(const QString& folder, int error) {
+        QString message;
+        if (error == 0) {
+            if (!w_.unreadable.remove(folder)) return;
+            message = QStringLiteral("The watched folder %1 can be read again").arg(folder);
+        } else {
+            if (w_.unreadable.contains(folder)) return;
+            w_.unreadable.insert(folder);
+            message = QStringLiteral("The watched folder %1 cannot be read (%2); it is looked at again every %3 "
+                                     "seconds until it can")
+                          .arg(folder, QString::fromLocal8Bit(std::strerror(error)))
+                          .arg(kUnreadableLookSeconds);
+        }
+        modGlobal_WriteEventLog(error == 0 ? EventInfo : EventError, job_.settings.uID, job_.settings.task_label,
+                                QStringLiteral(" "), message);
     }
 
     clsJob& job_;

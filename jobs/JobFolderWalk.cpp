@@ -8,6 +8,7 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -60,18 +61,20 @@ EntryKind kindOf(const QByteArray& fullPath, unsigned char type) {
 
 // Entries of one folder, hidden ones (names starting with ".") left out as
 // the instrument computers' listings leave out hidden files. Symbolic links
-// are left out too, to files and to folders alike.
+// are left out too, to files and to folders alike. 0, or the error that kept
+// the folder from being listed.
 template <typename Visit>
-void listFolder(const QString& folder, Visit&& visit) {
+int listFolder(const QString& folder, Visit&& visit) {
     const QByteArray base = QFile::encodeName(folder.endsWith(u'/') ? folder : folder + u'/');
     std::unique_ptr<DIR, DirCloser> dir(::opendir(base.constData()));
-    if (!dir) return;
+    if (!dir) return errno;
     while (const dirent* entry = ::readdir(dir.get())) {
         if (entry->d_name[0] == '.') continue;
         const QByteArray full = base + entry->d_name;
         const EntryKind kind = kindOf(full, entry->d_type);
         if (kind != EntryKind::Other) visit(QFile::decodeName(entry->d_name), QFile::decodeName(full), kind);
     }
+    return 0;
 }
 
 QString withSlash(const QString& folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
@@ -135,7 +138,7 @@ qint64 clsJob_CollectNewItems(const QString& folder, const QString& mask, const 
     qint64 count = 0;
     QStringList subs;
     if (hooks.entering) hooks.entering(folderKey(folder));
-    listFolder(folder, [&](const QString& name, const QString& full, EntryKind kind) {
+    const int error = listFolder(folder, [&](const QString& name, const QString& full, EntryKind kind) {
         const bool isItem = itemsAreFolders ? kind == EntryKind::Folder : kind == EntryKind::File;
         if (isItem && matchesMask(name, mask)) {
             ++count;
@@ -143,6 +146,7 @@ qint64 clsJob_CollectNewItems(const QString& folder, const QString& mask, const 
         }
         if (kind == EntryKind::Folder && subFolders) subs << full;
     });
+    if (hooks.listed) hooks.listed(folderKey(folder), error);
     for (const QString& sub : subs) {
         // A new item folder is one data item, not a place to look for more.
         if (newItems.contains(sub)) continue;

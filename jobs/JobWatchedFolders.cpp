@@ -342,6 +342,7 @@ bool clsJob_NextMonitoredFile(clsJob& job, const WatchOptions& options) {
         QDateTime latest = now.addSecs(monitorDelaySeconds());
         if (!rowsWait && watch->toldOfEveryChange())
             latest = std::max(latest, watch->lastFullWalk.addSecs(options.fullWalkSeconds));
+        if (!watch->unreadable.isEmpty()) latest = std::min(latest, now.addSecs(kUnreadableLookSeconds));
         if (job.nextActionTime() > latest) job.setNextActionTime(latest);
         // What was notified while this tick ran is looked at on the next one
         // (not on this one: the row chosen above may not be due yet).

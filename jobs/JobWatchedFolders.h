@@ -60,6 +60,8 @@ struct JobFolderWatch {
                              // sub-folders everything below them
     QSet<QString> watched;   // those of levels and folders whose changes are reported
     QSet<QString> changed;   // of folders, those notified since they were last looked at
+    QSet<QString> unreadable;  // of folders, those that could not be listed: looked at
+                               // every few seconds (a spent notification brings nothing)
     bool rematch = false;    // a level changed: the roots are matched again
     bool lost = false;       // notifications were lost: everything is walked
     QDateTime lastFullWalk;  // job clock; invalid before the first walk
@@ -90,6 +92,8 @@ struct JobFolderWatch {
 // this seldom, for what a notification could still miss. A walk of 100,000
 // files costs about half a second of one core: 0.1% of it at this interval.
 inline constexpr int kFullWalkSeconds = 600;
+// How often a folder that cannot be listed is looked at again, however long the task's delay.
+inline constexpr int kUnreadableLookSeconds = 3;
 
 struct WatchOptions {
     // Off: no notifications; the folders are walked on every due tick, as for
@@ -128,6 +132,8 @@ struct FolderWalkHooks {
     std::function<void(const QString& folder)> entering;
     // Whether a sub-folder is walked (none: every one).
     std::function<bool(const QString& folder)> descend;
+    // Each folder once listed: 0, or the error that kept it from being listed.
+    std::function<void(const QString& folder, int error)> listed;
 };
 
 // Items of `folder` matching `mask` that `known` lacks are added to

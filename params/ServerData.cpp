@@ -60,7 +60,9 @@ ServerDataRead readServerData(const QString& path) {
     ServerDataRead result;
     QByteArray bytes;
     QString why;
-    switch (platform::readBoundedFile(path, kServerDataFileLimit, bytes, &why, platform::Links::Follow)) {
+    // In the shared program folder: a link another account put there is
+    // refused, never read through.
+    switch (platform::readBoundedFile(path, kServerDataFileLimit, bytes, &why, platform::Links::Refuse)) {
         case platform::ReadOutcome::Missing:
             return result;
         case platform::ReadOutcome::Failed:

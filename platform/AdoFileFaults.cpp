@@ -1,6 +1,8 @@
 #include "platform/AdoFileFaults.h"
 
 #include "platform/AdoErrors.h"
+#include "platform/AdoInternal.h"
+#include "platform/OleDbConnectionString.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -43,6 +45,15 @@ QString sqliteSideFileProblem(const QString& databaseFile) {
             .arg(QLatin1String(side.role), path, kindOf(st.st_mode));
     }
     return {};
+}
+
+QString sqliteSideFileProblemOf(const QString& connectionString) {
+    try {
+        const auto cs = OleDbConnectionString::parse(connectionString);
+        return isFileProvider(cs.provider()) ? sqliteSideFileProblem(cs.dataSource()) : QString();
+    } catch (const std::exception&) {
+        return {};  // a string that does not parse is refused where it is opened
+    }
 }
 
 long sqliteFaultNumber(int primaryCode) {

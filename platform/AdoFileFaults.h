@@ -13,6 +13,8 @@ namespace platform {
 // else what is wrong with the first that is not, its path, and what to do.
 // Never opens anything: a named pipe is looked at, not waited on.
 QString sqliteSideFileProblem(const QString& databaseFile);
+// The same for the database a connection string names; empty for a server's.
+QString sqliteSideFileProblemOf(const QString& connectionString);
 
 // The error number of one of the engine's result codes (the primary code,
 // the low byte of an extended one); 0 for one that is none of the faults.

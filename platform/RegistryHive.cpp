@@ -28,9 +28,10 @@ long RegistryHive::read(HiveKey& top) const {
 long RegistryHive::readFile(HiveKey& top) const {
     QByteArray bytes;
     QString why;
-    // A link at the name is read through (a save then replaces it), but
-    // never a fifo, and never more than a hive holds.
-    switch (readBoundedFile(path_, kHiveFileLimit, bytes, &why, Links::Follow)) {
+    // Another account of a shared folder may put a link at the name: read
+    // through, a private hive of someone else's would be saved as a file of
+    // the folder. A link is refused, and so a fifo and more than a hive holds.
+    switch (readBoundedFile(path_, kHiveFileLimit, bytes, &why, Links::Refuse)) {
         case ReadOutcome::Missing:
             top = HiveKey{};
             return ERROR_SUCCESS;

@@ -106,21 +106,26 @@ bool Walk::removeFolder(int parent, const QByteArray& name, const QString& shown
 }  // namespace
 
 TreeRemoval removeTree(const QString& parent, const QString& name) {
-    TreeRemoval result;
-    const QByteArray entry = QFile::encodeName(name);
-    if (entry.isEmpty() || entry.contains('/') || entry == "." || entry == "..") {
-        result.left << name + QStringLiteral(": it is no name of an entry of ") + parent;
-        return result;
-    }
     UniqueFd folder(::open(QFile::encodeName(parent).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
     if (!folder) {
+        TreeRemoval result;
         if (errno == ENOENT) result.gone = true;
         else result.left << parent + QStringLiteral(": ") + systemText(errno);
         return result;
     }
-    Walk(result.left).remove(folder.get(), entry, name, 0);
+    return removeTree(folder.get(), parent, name);
+}
+
+TreeRemoval removeTree(int parent, const QString& parentShown, const QString& name) {
+    TreeRemoval result;
+    const QByteArray entry = QFile::encodeName(name);
+    if (entry.isEmpty() || entry.contains('/') || entry == "." || entry == "..") {
+        result.left << name + QStringLiteral(": it is no name of an entry of ") + parentShown;
+        return result;
+    }
+    Walk(result.left).remove(parent, entry, name, 0);
     struct stat st {};
-    result.gone = ::fstatat(folder.get(), entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+    result.gone = ::fstatat(parent, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
     return result;
 }
 

@@ -21,5 +21,8 @@ struct TreeRemoval {
 // to it is followed: it is a configured folder; nothing below it ever is.
 // An entry that is not there counts as gone.
 TreeRemoval removeTree(const QString& parent, const QString& name);
+// The same in a folder already opened (see TrustedFolder.h), named in what
+// is left as `parentShown`.
+TreeRemoval removeTree(int parent, const QString& parentShown, const QString& name);
 
 }  // namespace platform

@@ -56,16 +56,25 @@ out="$(cd "$(dirname "$out")" && pwd)/$(basename "$out")"
 rm -f "$out"
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tavrel-screenshot.XXXXXX")
-xvfb_pid="" program_pid=""
+xvfb_pid="" program_pid="" display_number=""
+# Every step runs whatever the one before it answered: a killed process's
+# "wait" fails, and under set -e that would end the clean-up there.
 cleanup() {
-  trap - EXIT INT TERM
-  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null && wait "$program_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  trap - EXIT INT TERM HUP
+  set +e
+  if [ -n "$program_pid" ]; then kill "$program_pid" 2>/dev/null; wait "$program_pid" 2>/dev/null; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
+  # An X server ended before it could take them away leaves its lock and
+  # socket; only ours are removed (the lock names its process).
+  if [ -n "$display_number" ] && [ "$(tr -d ' ' <"/tmp/.X$display_number-lock" 2>/dev/null)" = "$xvfb_pid" ]; then
+    rm -f "/tmp/.X$display_number-lock" "/tmp/.X11-unix/X$display_number"
+  fi
   rm -rf "$scratch"
 }
 trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
+trap 'exit 129' HUP
 
 new_home=
 if [ -z "${TAVREL_HOME:-}" ]; then
@@ -88,7 +97,7 @@ for n in $(seq 99 199); do
   : >"$auth"
   xauth -q -f "$auth" add ":$n" . "$(mcookie)"
   Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -auth "$auth" >"$scratch/xvfb.out" 2>&1 &
-  xvfb_pid=$!
+  xvfb_pid=$! display_number=$n
   for _ in $(seq 100); do
     [ -S "/tmp/.X11-unix/X$n" ] && break
     kill -0 "$xvfb_pid" 2>/dev/null || break
@@ -100,7 +109,7 @@ for n in $(seq 99 199); do
   fi
   kill "$xvfb_pid" 2>/dev/null || true
   wait "$xvfb_pid" 2>/dev/null || true
-  xvfb_pid=
+  xvfb_pid= display_number=
 done
 if [ -z "$display" ]; then
   echo "screenshot: no X server could be started:" >&2

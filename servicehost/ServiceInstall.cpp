@@ -196,8 +196,11 @@ int frmMain_UninstallService(bool silent, const SystemdSeam& systemd) {
     if (rc == 0) rc = platform::OpenService(manager.get(), ServiceName, platform::DELETE_ACCESS, service.out());
     if (rc == platform::ERROR_SERVICE_DOES_NOT_EXIST) {
         // Nothing to remove: no box, as always; the console still hears why.
-        std::fprintf(stderr, "Sorvex Tavrel Service is not installed (no registration in %s)\n", qPrintable(hive));
-        return 1;
+        // Removed already is what was asked for, so a removal script run
+        // twice goes on, as -install run twice does.
+        std::fprintf(stderr, "Sorvex Tavrel Service is not installed (no registration in %s): nothing to remove\n",
+                     qPrintable(hive));
+        return 0;
     }
     QString unitDone;
     const bool unitThere = systemd.running && QFileInfo::exists(unitPath(systemd));

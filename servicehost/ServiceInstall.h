@@ -4,7 +4,8 @@
 // this user may write its unit folder (root), a unit that starts the service
 // at boot as the program folder's owner. Each says exactly what it did and
 // answers the program's exit status: 0 done (an -install of what is installed
-// already included: it says what is in place), 1 failed (with the reason).
+// already included: it says what is in place; so an -uninstall of what is not
+// installed: it says so), 1 failed (with the reason).
 #include <QString>
 #include <QStringList>
 

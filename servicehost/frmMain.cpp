@@ -11,6 +11,7 @@
 #include "jobs/SearchStepsImpl.h"
 #include "jobs/clsJob.h"
 #include "platform/AdoErrors.h"
+#include "platform/AdoFileFaults.h"
 #include "platform/AutomationPlugins.h"
 #include "platform/Error.h"
 #include "platform/InetWait.h"
@@ -37,6 +38,8 @@
 #include <QAction>
 #include <QDir>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
@@ -58,6 +61,9 @@ constexpr int kComputerLockWaitMs = 5000;
 constexpr int kLogoutWindowMs = 800;
 // How soon the poll looks again at a request it held back.
 constexpr int kPollAgainMs = 250;
+// How often the start-up looks whether a side file planted beside the task
+// database (a pipe as its write-ahead log, say) is gone.
+constexpr int kSideFileLookMs = 2000;
 
 // The task database lock that one service per computer name holds.
 QString computerLockName() { return QStringLiteral("TavrelService ") + LocalComputerName.toUpper(); }
@@ -212,7 +218,7 @@ bool frmMain::startUp() {
     if (TempFolder.isEmpty()) throw platform::Error(75, QStringLiteral("Path/File access error (") + tempProblem + QLatin1Char(')'));
     DefaultConnectionString = common::defaultConnectionString(ProgramFolder);
 
-    if (!modGlobal_LoadPreferences() || stopRequested_) return false;
+    if (!loadPreferences() || stopRequested_) return false;
     if (!takeComputerLock() || stopRequested_) return false;
     if (!databaseTests() || stopRequested_) return false;
 
@@ -246,6 +252,36 @@ bool frmMain::startUp() {
     startedUp_ = true;
     QTimer::singleShot(0, this, [this] { tmrRefresh_Timer(); });
     return true;
+}
+
+// A pipe, a link or a folder planted beside the task database file (as its
+// write-ahead log, shared index or journal) keeps the engine from the file
+// until someone removes it. Where no service manager restarts the service
+// (a hand-started or -debug one), ending would leave the tasks unrun after
+// the mend: the start-up waits for it instead, named once (the failed load
+// said what and where), and goes on by itself once it is gone.
+bool frmMain::loadPreferences() {
+    while (!modGlobal_LoadPreferences()) {
+        if (stopRequested_ || platform::sqliteSideFileProblemOf(ADOConnect).isEmpty()) return false;
+        while (!platform::sqliteSideFileProblemOf(ADOConnect).isEmpty())
+            if (!pauseServingEvents(kSideFileLookMs)) return false;
+        modGlobal_WriteEventLog(EventInfo, 0, kNone, kNone,
+                                QStringLiteral("The side file beside the task database is gone; the service "
+                                               "connects again (") +
+                                    common::describeTaskDatabase(ADOConnect) + QLatin1Char(')'));
+    }
+    return true;
+}
+
+// Serves the control socket (a stop, a query) for `ms`; false once a stop was asked.
+bool frmMain::pauseServingEvents(int ms) {
+    const QDeadlineTimer deadline(ms);
+    while (!stopRequested_ && !deadline.hasExpired()) {
+        QEventLoop loop;
+        QTimer::singleShot(int(std::clamp<qint64>(deadline.remainingTime(), 1, 200)), &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return !stopRequested_;
 }
 
 // One service per program folder: a second one names the first and ends

@@ -100,6 +100,8 @@ private:
     bool startUp();
     bool takeInstanceLock();
     bool takeComputerLock();
+    bool loadPreferences();
+    bool pauseServingEvents(int ms);
     // True when a request in flight is to be given up: after a stop, once
     // the shut-down's own logouts have had their moment.
     bool requestsCut() const;

@@ -1,15 +1,20 @@
 #include "status/TaskActions.h"
 
 #include "common/PeakListFolders.h"
+#include "clientcore/Globals.h"
 #include "clientcore/TaskDatabase.h"
 #include "status/TaskStates.h"
 #include "platform/AdoConnection.h"
 #include "platform/MessageBox.h"
 #include "platform/TreeRemoval.h"
+#include "platform/TrustedFolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
+
+#include <sys/stat.h>
 
 namespace tavrel {
 
@@ -49,6 +54,18 @@ QString unableToDelete(const QString& folder, const QStringList& left) {
     return text;
 }
 
+// The peak-list root, opened as the program folder's owner or root made it;
+// invalid with the reason (empty when there is no such folder).
+platform::UniqueFd openPeakListRoot(const QString& peakListRoot, QString* why) {
+    struct stat folder {};
+    if (::stat(QFile::encodeName(ProgramFolder).constData(), &folder) != 0) {
+        *why = QStringLiteral("the program folder %1 cannot be examined").arg(ProgramFolder);
+        return platform::UniqueFd();
+    }
+    const QString root = QDir::cleanPath(QDir(ProgramFolder).absoluteFilePath(peakListRoot));
+    return platform::openTrustedFolder(root, {folder.st_uid, uid_t(0)}, why);
+}
+
 }  // namespace
 
 bool frmMain_DeleteTask(qint32 taskUid, const QString& peakListRoot) {
@@ -70,10 +87,21 @@ bool frmMain_DeleteTask(qint32 taskUid, const QString& peakListRoot) {
             platform::MsgBox(unableToDelete(folder, {}), platform::vbOKOnly, QStringLiteral("Sorvex Tavrel"));
         return true;
     }
-    // The folder lies in a root the lab's members all write: every step is
-    // taken relative to a folder already opened, and no link is followed.
+    // The root is a setting the lab's members can change and lies where they
+    // can put a link: it is reached without a link any of them could have
+    // put there, and it is the folder owner's or an administrator's, or
+    // nothing is removed. Below it every step is taken relative to a folder
+    // already opened, and no link is followed.
+    QString why;
+    const platform::UniqueFd root = openPeakListRoot(peakListRoot, &why);
+    if (!root) {
+        if (!why.isEmpty())
+            platform::MsgBox(unableToDelete(folder, {}) + QStringLiteral("\r\nNothing was removed: ") + why,
+                             platform::vbOKOnly, QStringLiteral("Sorvex Tavrel"));
+        return true;
+    }
     const platform::TreeRemoval removal =
-        platform::removeTree(peakListRoot, common::peakListFolderName(taskUid, label));
+        platform::removeTree(root.get(), peakListRoot, common::peakListFolderName(taskUid, label));
     if (!removal.gone || !removal.left.isEmpty())
         platform::MsgBox(unableToDelete(folder, removal.left), platform::vbOKOnly, QStringLiteral("Sorvex Tavrel"));
     return true;

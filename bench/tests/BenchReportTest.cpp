@@ -55,17 +55,19 @@ TEST(BenchReport, LineGivesMedianSpreadGoalAndOneOfTwoVerdictWords) {
 }
 
 // A run at a size smaller than the one a goal was set for prints its figures
-// beside the goal without a verdict either way; a broken measurement is
-// still missed.
+// beside the goal without a verdict either way, and without a count of
+// rounds in goal that would read as one; a broken measurement is still
+// missed.
 TEST(BenchReport, AFigureAtAnotherSizeThanItsGoalsIsNotJudged) {
     const bench::Goal goal = bench::unjudged(bench::below(100), "the goal is for 10,000 tasks");
     const QString slow = bench::figureLine("refresh", {130, 140, 150}, bench::fixed(0, " ms"), "< 100 ms", goal);
-    EXPECT_TRUE(slow.contains("median 140 ms (130 ms .. 150 ms, 0 of 3 rounds in goal)")) << qPrintable(slow);
+    EXPECT_TRUE(slow.contains("median 140 ms (130 ms .. 150 ms)  goal")) << qPrintable(slow);
     EXPECT_TRUE(slow.endsWith("goal < 100 ms  not judged: the goal is for 10,000 tasks")) << qPrintable(slow);
     EXPECT_FALSE(slow.contains("MISSED")) << qPrintable(slow);
     const QString quick = bench::figureLine("refresh", {10, 20, 30}, bench::fixed(0, " ms"), "< 100 ms", goal);
     EXPECT_TRUE(quick.endsWith("not judged: the goal is for 10,000 tasks")) << qPrintable(quick);
     EXPECT_FALSE(quick.endsWith(" met")) << qPrintable(quick);
+    EXPECT_FALSE(quick.contains("rounds in goal")) << qPrintable(quick);
     const QString broken =
         bench::figureLine("refresh", {10, 20, 30}, bench::fixed(0, " ms"), "< 100 ms", goal, QString(), "a round broke off");
     EXPECT_TRUE(broken.endsWith(" MISSED")) << qPrintable(broken);

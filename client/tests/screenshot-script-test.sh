@@ -4,9 +4,10 @@
 # scripts/screenshot.sh as a user runs it where the client cannot start: on an
 # empty program folder (the Preferences open) and on a folder whose server
 # does not answer (an error box), it ends at once with the client's reason;
-# a program that never shows a picture is ended at the time-out. Each time
-# nothing is left behind: no X server of its own, no scratch or xvfb-run
-# folder. Exits 77 (skipped) without Xvfb.
+# a program that never shows a picture is ended at the time-out, and the
+# script ended by a signal (TERM, INT, HUP) while its program runs ends it.
+# Each time nothing is left behind: no X server of its own nor its lock, no
+# scratch or xvfb-run folder, no program. Exits 77 (skipped) without Xvfb.
 set -euo pipefail
 
 build=$(cd "${1:?usage: screenshot-script-test.sh BUILD_DIR SOURCE_DIR}" && pwd)
@@ -82,4 +83,35 @@ chmod 755 "$work/never"
 SCREENSHOT_TIMEOUT=2 TAVREL_HOME="$work/empty" shoot never "$work/never"
 said never | grep -q "showed no picture within 2 seconds and was ended" || fail "never: $(said never)"
 left never
+
+# The script signalled while its program runs, as Ctrl-C, kill or a closed
+# terminal end it: it ends, and takes its X server, the X server's lock and
+# socket, its scratch folder and the program with it. With job control, so
+# that the background script does not ignore SIGINT.
+printf '#!/bin/sh\necho "$DISPLAY $$" >"%s/started"\nexec sleep 600\n' "$work" >"$work/waits"
+chmod 755 "$work/waits"
+set -m
+for signal in TERM INT HUP; do
+    echo "== screenshot.sh ended by SIG$signal"
+    rm -f "$work/started"
+    TMPDIR="$work/tmp" TAVREL_HOME="$work/empty" "$source_dir/scripts/screenshot.sh" -o "$work/$signal.png" \
+        "$work/waits" >"$work/$signal.said" 2>&1 &
+    script=$!
+    for _ in $(seq 600); do [ -s "$work/started" ] && break; sleep 0.1; done
+    [ -s "$work/started" ] || fail "SIG$signal: the program never started: $(said "$signal")"
+    read -r display program <"$work/started"
+    kill -"$signal" "$script"
+    status=0
+    for _ in $(seq 300); do kill -0 "$script" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$script" 2>/dev/null && fail "SIG$signal: screenshot.sh still runs 30 s after the signal"
+    wait "$script" || status=$?
+    [ "$status" -ne 0 ] || fail "SIG$signal: screenshot.sh ended with status 0"
+    for _ in $(seq 100); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$program" 2>/dev/null && fail "SIG$signal: its program (process $program) still runs"
+    n=${display#:}
+    [ ! -e "/tmp/.X$n-lock" ] || fail "SIG$signal: the lock /tmp/.X$n-lock of its X server is left"
+    [ ! -e "/tmp/.X11-unix/X$n" ] || fail "SIG$signal: the socket /tmp/.X11-unix/X$n of its X server is left"
+    left "$signal"
+done
+set +m
 echo "screenshot script test passed"

@@ -191,8 +191,10 @@ TEST(RegistryHive, KeysNestedTooDeeplyAreRefused) {
 }
 
 // Another account of the program folder's group may plant a link in place of
-// the hive: a save replaces the link and leaves the file it named alone.
-TEST(RegistryHive, ASaveReplacesALinkInPlaceOfTheHive) {
+// the hive, to a private hive of the user's: it is never read through, so no
+// save turns the file it names into a file of the folder; the link and that
+// file stay as they are.
+TEST(RegistryHive, ALinkInPlaceOfTheHiveIsRefusedAndNeverSaved) {
     testsupport::TempHome home;
     QTemporaryDir elsewhere;
     HKEY h = create(HKEY_LOCAL_MACHINE, QStringLiteral("SOFTWARE\\Tavrel"));
@@ -201,9 +203,13 @@ TEST(RegistryHive, ASaveReplacesALinkInPlaceOfTheHive) {
     ASSERT_TRUE(QFile::rename(RegistryHive::defaultPath(), victim));
     const QByteArray before = testsupport::readFile(victim);
     ASSERT_TRUE(QFile::link(victim, RegistryHive::defaultPath()));
-    EXPECT_EQ(RegSetValueEx(h, QStringLiteral("Second"), REG_SZ, QByteArray("2\0", 2)), ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueEx(h, QStringLiteral("Second"), REG_SZ, QByteArray("2\0", 2)), ERROR_ACCESS_DENIED);
     EXPECT_EQ(testsupport::readFile(victim), before);
-    EXPECT_FALSE(QFileInfo(RegistryHive::defaultPath()).isSymLink());
-    EXPECT_TRUE(testsupport::readFile(RegistryHive::defaultPath()).contains("\"Second\"=sz:\"2\""));
+    EXPECT_TRUE(QFileInfo(RegistryHive::defaultPath()).isSymLink());
+    RegistryHive hive(RegistryHive::defaultPath());
+    HiveKey top;
+    EXPECT_EQ(hive.read(top), ERROR_ACCESS_DENIED);
+    EXPECT_TRUE(hive.lastProblem().contains(RegistryHive::defaultPath() + ": cannot be read: it is a symbolic link"))
+        << hive.lastProblem().toStdString();
     RegCloseKey(h);
 }

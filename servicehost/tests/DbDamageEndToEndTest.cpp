@@ -64,29 +64,33 @@ TEST_P(DamagedDatabase, ATaskWhoseFilesCannotBeReadIsPausedAndResumedOnceMended)
     EXPECT_EQ(results(1), 1);
 }
 
-// A named pipe planted as the write-ahead log: the service refuses the
-// database with the pipe's path and what to do, instead of failing on it
-// without a word, and works once it is gone.
-TEST_P(DamagedDatabase, APipeAtTheWriteAheadLogIsNamedAndTheServiceWorksOnceItIsGone) {
+// A named pipe planted as the write-ahead log: the service names it once,
+// with the pipe's path and what to do, stays up and looks again every few
+// seconds; once the pipe is gone it goes on by itself, with no restart.
+TEST_P(DamagedDatabase, APipeAtTheWriteAheadLogIsNamedOnceAndWaitedOn) {
     addNowTask(1, {dataFile(home.file("data/run1.qpl"))});
     rows.reset();  // the test's own connection is closed: the log goes with it
     const QString wal = db->file() + "-wal";
     ASSERT_FALSE(QFileInfo::exists(wal));
     ASSERT_EQ(::mkfifo(QFile::encodeName(wal).constData(), 0660), 0);
-    hosttest::ServiceProgram refused(home.path(), "LABPC");
-    ASSERT_TRUE(refused.launch({"-debug"}));
-    ASSERT_TRUE(refused.waitForExit(30000));
-    EXPECT_NE(refused.exitCode(), 0);
-    const QString said = log();
-    EXPECT_TRUE(said.contains("The task database's write-ahead log " + wal + " is a named pipe")) << qPrintable(said);
-    EXPECT_TRUE(said.contains("Remove it")) << qPrintable(said);
-    EXPECT_EQ(logged("is a named pipe"), 1) << qPrintable(said);
+    hosttest::ServiceProgram service(home.path(), "LABPC");
+    ASSERT_TRUE(service.launch({"-debug"}));
+    ASSERT_TRUE(waitForLog("The task database's write-ahead log " + wal + " is a named pipe", 1, 30000))
+        << qPrintable(log());
+    EXPECT_TRUE(log().contains("Remove it")) << qPrintable(log());
+    // Still there after a few looks; said once all the same.
+    ASSERT_FALSE(service.waitForExit(7000)) << "the service ended\n" << qPrintable(log());
+    EXPECT_EQ(logged("is a named pipe"), 1) << qPrintable(log());
+    EXPECT_EQ(logged("|Connected to "), 0) << qPrintable(log());
 
     ASSERT_TRUE(QFile::remove(wal));
+    ASSERT_TRUE(waitForLog("|Connected to ", 1, 30000)) << qPrintable(log());
     rows = std::make_unique<hosttest::TaskRows>(db->connectionString());
-    startService();
+    wake();
     ASSERT_TRUE(waitForStatus(1, "completed")) << qPrintable(log());
     EXPECT_EQ(results(1), 1);
+    EXPECT_EQ(logged("is a named pipe"), 1) << qPrintable(log());
+    EXPECT_TRUE(service.running());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DamagedDatabase, ::testing::Values(testsupport::DbEngine::Sqlite),

@@ -37,7 +37,7 @@ public:
     // socket, served only after the recovery, answers.
     bool start(const QStringList& args = {"-debug"}) {
         const int before = countContaining(eventLog(home_), "|Connected to ");
-        process_.start(testsupport::binPath("TavrelService"), args);
+        startProgram(args);
         if (!process_.waitForStarted(5000)) return false;
         if (!testsupport::waitUntil([&] { return countContaining(eventLog(home_), "|Connected to ") > before; }, 15000))
             return false;
@@ -49,9 +49,11 @@ public:
     qint64 pid() const { return process_.processId(); }
     // Starts the program without waiting for its start-up.
     bool launch(const QStringList& args) {
-        process_.start(testsupport::binPath("TavrelService"), args);
+        startProgram(args);
         return process_.waitForStarted(5000);
     }
+    // The program is started through `wrapper` (a program and its arguments, before the service's path).
+    void setWrapper(const QStringList& wrapper) { wrapper_ = wrapper; }
     bool waitForExit(int ms = 10000) { return process_.waitForFinished(ms); }
     bool running() const { return process_.state() != QProcess::NotRunning; }
     int exitCode() const { return process_.exitCode(); }
@@ -62,7 +64,13 @@ public:
     }
 
 private:
+    void startProgram(const QStringList& args) {
+        if (wrapper_.isEmpty()) return process_.start(testsupport::binPath("TavrelService"), args);
+        process_.start(wrapper_.first(), wrapper_.mid(1) + QStringList{testsupport::binPath("TavrelService")} + args);
+    }
+
     QString home_;
+    QStringList wrapper_;
     QProcess process_;
     QString err_;
 };

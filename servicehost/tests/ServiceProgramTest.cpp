@@ -48,13 +48,18 @@ TEST_F(ServiceProgramTest, InstallWakeUpRunAndStop) {
     EXPECT_TRUE(hosttest::eventLog(home.path()).last().contains(" Sorvex Tavrel Service Shut Down "));
 
     EXPECT_EQ(runSwitch({"-uninstall", "-silent"}), 0);
-    EXPECT_NE(runSwitch({"-uninstall", "-silent"}), 0);  // nothing left to remove
+    // Run again, as a removal script may: nothing is left to remove, and
+    // that is no failure.
+    QString err;
+    EXPECT_EQ(runSwitch({"-uninstall", "-silent"}, &err), 0);
+    EXPECT_TRUE(err.contains("Sorvex Tavrel Service is not installed")) << qPrintable(err);
 }
 
 TEST_F(ServiceProgramTest, InstallAndUninstallTellTheirFailure) {
     QString err;
-    EXPECT_NE(runSwitch({"-uninstall"}, &err), 0);
-    EXPECT_TRUE(err.contains("not installed")) << qPrintable(err);
+    EXPECT_EQ(runSwitch({"-uninstall"}, &err), 0);
+    EXPECT_TRUE(err.contains("Sorvex Tavrel Service is not installed (no registration in ")) << qPrintable(err);
+    EXPECT_FALSE(err.contains("Failed")) << qPrintable(err);
     EXPECT_EQ(runSwitch({"-install"}, &err), 0);
     EXPECT_TRUE(err.contains("Sorvex Tavrel Service installed successfully")) << qPrintable(err);
     // Run twice, as a set-up script may: the second says what is in place and succeeds.

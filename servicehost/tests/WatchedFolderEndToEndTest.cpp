@@ -1,15 +1,19 @@
 // Watched folders for real: TavrelService -debug against sorvex-sim, "monitor"
 // tasks on local folders. A new file is not held back by a repeat that is
 // not yet due; a file under a writer's lock is taken only whole; a change of
-// time zone between a stop and a start moves nothing by hours.
+// time zone between a stop and a start moves nothing by hours; a folder that
+// cannot be read for a while is named once and its files found once it can.
 #include "EndToEndFixture.h"
 #include "search/tests/SearchSimFixture.h"
 
 #include <QSqlQuery>
 
+#include <chrono>
 #include <csignal>
+#include <thread>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -156,6 +160,35 @@ TEST_F(WatchedFolderEndToEnd, ATimeZoneChangeBetweenAStopAndAStartMovesNothingBy
     ASSERT_TRUE(testsupport::waitUntil([&] { return resultFiles(1).size() == 1; }, 60000))
         << "the row waits for its local time\n" << qPrintable(log());
     EXPECT_EQ(uploads().size(), 1);
+}
+
+// The watched folder loses its read permission while its notifications keep
+// coming, a file arrives meanwhile, and the folder is readable again a few
+// seconds later: the folder is named once, and the file is searched within
+// the task's delays, not at the next whole walk ten minutes on.
+TEST_F(WatchedFolderEndToEnd, AFolderThatCannotBeReadForAWhileIsNamedOnceAndItsFilesFoundAfter) {
+    const QString inbox = home.file("inbox");
+    hosttest::ServiceProgram service(home.path(), "LABPC");
+    // Root reads any folder: the service runs without that power.
+    if (::geteuid() == 0) service.setWrapper({"setpriv", "--bounding-set=-dac_override,-dac_read_search"});
+    ASSERT_TRUE(service.start()) << qPrintable(log());
+    runMonitor(1, inbox);
+    testsupport::writeFile(inbox + "/first.qpl", spectra(1, 2));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return resultFiles(1).size() == 1; }, 60000)) << qPrintable(log());
+
+    const QByteArray folder = QFile::encodeName(inbox);
+    ASSERT_EQ(::chmod(folder.constData(), 0300), 0);  // written into, not listed
+    testsupport::writeFile(inbox + "/late.qpl", spectra(3, 4));
+    const QString said = "The watched folder " + inbox + " cannot be read";
+    ASSERT_TRUE(testsupport::waitUntil([&] { return log().contains(said); }, 30000)) << qPrintable(log());
+    std::this_thread::sleep_for(std::chrono::seconds(6));  // the fault lasts: several looks
+    EXPECT_TRUE(log().contains("Permission denied")) << qPrintable(log());
+    ASSERT_EQ(::chmod(folder.constData(), 0700), 0);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return resultFiles(1).size() == 2; }, 30000))
+        << "the file waits for the whole walk\n" << qPrintable(log());
+    EXPECT_EQ(resultFiles(1), (QStringList{"first.qpl", "late.qpl"}));
+    EXPECT_TRUE(log().contains("The watched folder " + inbox + " can be read again")) << qPrintable(log());
+    EXPECT_EQ(log().count("cannot be read"), 1) << qPrintable(log());
 }
 
 }  // namespace

@@ -47,6 +47,7 @@ client_starts() {
     if ! lab_as "$user" TAVREL_HOME="$folder" COMPUTERNAME=LABPC QT_QPA_PLATFORM=offscreen TAVREL_SCREENSHOT="$picture" \
         /usr/bin/time -f "rss %M" -o "$home/time-$what.out" timeout 120 "$build/bin/Tavrel" -debug \
         >"$work/client-$what.out" 2>&1 </dev/null; then
+        [ "${2#linked}" != "$2" ] && return 1  # a box that names a link stops it
         cat "$work/client-$what.out"
         fail "the client of $user ($what) did not start and end by itself"
     fi
@@ -87,4 +88,32 @@ lab_as $bob sqlite3 "$folder/TaskDB.mdb" <"$work/label.sql" || fail "$bob could 
     fail "no label of 30 MB was written"
 client_starts $ann long-label
 [ "${rss:-0}" -lt 307200 ] || fail "the client of $ann took ${rss} kB to start with a label of 30 MB"
+echo "== $bob links the folder's hive, default.par and server.dat to private files of $ann"
+ann_home=$(getent passwd $ann | cut -d: -f6)
+own=$ann_home/own
+lab_as $ann mkdir -m 700 "$own"
+for name in registry.hive default.par server.dat; do
+    # A private copy with a secret of ann's in it.
+    lab_as $ann sh -c 'umask 077 && { echo "; secret-of-$3"; cat "$1"; } >"$2"' - "$folder/$name" "$own/$name" $ann
+    lab_as $bob sh -c 'mv "$1" "$1.real" && ln -s "$2" "$1"' - "$folder/$name" "$own/$name"
+done
+# linked NAME WHAT...: the client of ann (which may stop at a box that names
+# the link) leaves the link NAME as it is and names it. Files it writes anew
+# (the server's "server.dat" at every start) replace a link, never write
+# through it.
+linked() {
+    client_starts $ann "linked-$1" || true
+    [ -L "$folder/$1" ] || fail "the client of $ann replaced the link $folder/$1 by a file"
+    grep -q "$folder/$1.*symbolic link" "$work/client-linked-$1.out" ||
+        { cat "$work/client-linked-$1.out"; fail "the client of $ann does not name the link $folder/$1"; }
+}
+linked registry.hive
+lab_as $bob sh -c 'rm "$1" && mv "$1.real" "$1"' - "$folder/registry.hive"
+linked default.par
+for name in registry.hive default.par server.dat; do
+    [ "$(stat -c %a "$own/$name")" = 600 ] && grep -q "secret-of-$ann" "$own/$name" ||
+        fail "the private $own/$name of $ann was changed"
+done
+grep -rlsq "secret-of-$ann" "$folder" && fail "a private file of $ann was copied into the folder: $(grep -rls "secret-of-$ann" "$folder")"
+lab_as $bob sh -c 'rm "$1" && mv "$1.real" "$1"' - "$folder/default.par"
 echo "lab client start test passed"

@@ -1,20 +1,30 @@
 // Deletes of tasks whose peak-list folders lie in a lab's shared peak-list
-// root, while another member swaps their subfolders for links. Run by the
+// root, while another member swaps their subfolders for links, and deletes
+// through a peak-list root that another member put in place. Run by the
 // root-only test servicehost/tests/lab-delete-race-test.sh, which makes the
-// accounts, the root and the racer; skipped anywhere else.
+// accounts, the roots and the racer; skipped anywhere else.
 #include "StatusDbFixture.h"
 
 #include "platform/SharedFolder.h"
 #include "status/TaskActions.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 using namespace tavrel;
 using statustest::StatusDb;
 
 namespace {
 
-class LabDelete : public StatusDb {};
+class LabDelete : public StatusDb {
+protected:
+    void SetUp() override {
+        StatusDb::SetUp();
+        // The lab's folder: whose it is decides which peak-list roots are trusted.
+        if (const QString folder = qEnvironmentVariable("TAVREL_LAB_PROGRAM_FOLDER"); !folder.isEmpty())
+            tavrel::ProgramFolder = folder;
+    }
+};
 
 constexpr int kSubfolders = 4;
 constexpr int kFilesEach = 40;
@@ -54,6 +64,29 @@ TEST_P(LabDelete, ALinkSwappedInDuringADeleteIsNeverFollowed) {
             EXPECT_TRUE(text.startsWith(QStringLiteral("Unable to delete ") + folder)) << text.toStdString();
         ASSERT_EQ(entries(victim), kept) << "the delete went through a link into " << victim.toStdString();
     }
+}
+
+// A task's delete through the peak-list root the script names: a root that
+// is a link in a folder the members write, or a folder of a member, removes
+// nothing and says why; the lab's own root removes the task's folder.
+TEST_P(LabDelete, ThePeakListRootIsTrustedBeforeAnythingIsRemoved) {
+    const QString root = qEnvironmentVariable("TAVREL_LAB_DELETE_ROOT");
+    const QString folder = qEnvironmentVariable("TAVREL_LAB_DELETE_FOLDER");  // as the root's path names it
+    const QString expect = qEnvironmentVariable("TAVREL_LAB_DELETE_EXPECT");
+    if (root.isEmpty() || folder.isEmpty()) GTEST_SKIP() << "run by lab-delete-race-test.sh";
+    addTask(2024, {{"task_status", "completed"}, {"task_label", "thesis"}});
+    ASSERT_TRUE(QFileInfo(folder).isDir());
+    const int before = entries(folder);
+    EXPECT_TRUE(frmMain_DeleteTask(2024, root));
+    if (expect == QLatin1String("removed")) {
+        EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
+        EXPECT_FALSE(QFileInfo::exists(folder));
+        return;
+    }
+    EXPECT_EQ(entries(folder), before) << "the delete removed entries of " << folder.toStdString();
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(boxes.texts[0].startsWith(QStringLiteral("Unable to delete ") + folder)) << boxes.texts[0].toStdString();
+    EXPECT_TRUE(boxes.texts[0].contains(expect)) << boxes.texts[0].toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, LabDelete, ::testing::Values(testsupport::DbEngine::Sqlite));

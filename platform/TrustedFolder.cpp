@@ -1,0 +1,106 @@
+#include "platform/TrustedFolder.h"
+
+#include "platform/SystemNames.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// Links within links, as the kernel allows them.
+constexpr int kMaxLinks = 40;
+
+QString systemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// Only root and this account can put a link in the folder.
+bool writtenByUsAlone(int folder) {
+    struct stat st {};
+    if (::fstat(folder, &st) != 0) return false;
+    if (st.st_uid != 0 && st.st_uid != ::geteuid()) return false;
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+UniqueFd failWith(QString* problem, int error, const QString& text) {
+    if (problem) *problem = text;
+    errno = error;
+    return UniqueFd();
+}
+
+QStringList steps(const QByteArray& path) {
+    QStringList parts;
+    for (const QByteArray& part : path.split('/'))
+        if (!part.isEmpty() && part != ".") parts << QFile::decodeName(part);
+    return parts;
+}
+
+}  // namespace
+
+UniqueFd openTrustedFolder(const QString& path, std::initializer_list<uid_t> owners, QString* problem) {
+    if (problem) problem->clear();
+    if (!path.startsWith(QLatin1Char('/')))
+        return failWith(problem, EINVAL, QStringLiteral("%1 is no absolute path").arg(path));
+    UniqueFd at(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!at) return failWith(problem, errno, QStringLiteral("/: ") + systemText(errno));
+    QStringList left = steps(QFile::encodeName(path));
+    QString reached;
+    int links = 0;
+    while (!left.isEmpty()) {
+        const QString step = left.takeFirst();
+        const QByteArray name = QFile::encodeName(step);
+        reached += QLatin1Char('/') + step;
+        struct stat st {};
+        if (::fstatat(at.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            const int error = errno;
+            if (error == ENOENT) return failWith(problem, ENOENT, QString());
+            return failWith(problem, error, reached + QStringLiteral(": ") + systemText(error));
+        }
+        if (S_ISLNK(st.st_mode)) {
+            if (!writtenByUsAlone(at.get()))
+                return failWith(problem, ELOOP,
+                                QStringLiteral("%1 is a symbolic link in a folder other accounts write, which is "
+                                               "never followed")
+                                    .arg(reached));
+            if (++links > kMaxLinks) return failWith(problem, ELOOP, reached + QStringLiteral(": ") + systemText(ELOOP));
+            QByteArray target(PATH_MAX, '\0');
+            const ssize_t n = ::readlinkat(at.get(), name.constData(), target.data(), size_t(target.size()));
+            if (n < 0 || n >= target.size())
+                return failWith(problem, EINVAL, reached + QStringLiteral(": the link cannot be read"));
+            target.truncate(n);
+            left = steps(target) + left;
+            if (target.startsWith('/')) {
+                at.reset(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+                if (!at) return failWith(problem, errno, QStringLiteral("/: ") + systemText(errno));
+            }
+            continue;
+        }
+        UniqueFd next(::openat(at.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+        if (!next) {
+            const int error = errno;
+            if (error == ENOENT) return failWith(problem, ENOENT, QString());
+            return failWith(problem, error,
+                            error == ENOTDIR ? QStringLiteral("%1 is not a folder").arg(reached)
+                                             : reached + QStringLiteral(": ") + systemText(error));
+        }
+        at = std::move(next);
+    }
+    struct stat st {};
+    if (::fstat(at.get(), &st) != 0) return failWith(problem, errno, path + QStringLiteral(": ") + systemText(errno));
+    for (const uid_t owner : owners)
+        if (st.st_uid == owner) return at;
+    QStringList names;
+    for (const uid_t owner : owners) names << accountName(owner);
+    names.removeDuplicates();
+    return failWith(problem, EPERM,
+                    QStringLiteral("%1 belongs to %2, not to %3").arg(path, accountName(st.st_uid), names.join(QStringLiteral(" or "))));
+}
+
+}  // namespace platform
