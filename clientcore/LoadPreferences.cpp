@@ -8,6 +8,7 @@
 #include "clientcore/ServerDocuments.h"
 #include "clientcore/ServerLogin.h"
 #include "clientcore/TaskDatabase.h"
+#include "clientcore/TaskDbForeign.h"
 #include "common/TaskDbConnection.h"
 #include "common/TaskDbProblem.h"
 #include "clientcore/BusyCursor.h"
@@ -50,6 +51,10 @@ const common::PreferenceProblem* firstProblem(const common::PreferencesReading& 
 bool openTaskDatabase() {
     if (const SplashMessage& show = splashMessage()) show(QStringLiteral("Connecting to task database"));
     BusyCursor hourglass;
+    if (const QString foreign = foreignSqliteDatabaseProblem(ADOConnect); !foreign.isEmpty()) {
+        showBox(QStringLiteral("Problem connecting to task database.\r\n\r\n") + foreign);
+        return false;
+    }
     try {
         TaskDbConnection.open(ADOConnect);
         return true;

@@ -67,7 +67,9 @@ std::optional<bool> clsJob::RunExternalAction(const QString& kind, const QString
             exitCode = RunCommandLine(arguments, action.command, action.wait);
         }
         if (action.wait && action.halt && exitCode != 0) {
-            CancelTask();
+            // A task that has already ended in error is not cancelled again:
+            // its note says why it ended.
+            if (status_ != common::TaskStatus::Cancelled) CancelTask();
             return false;
         }
         return true;

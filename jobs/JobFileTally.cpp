@@ -1,5 +1,7 @@
 #include "jobs/JobFileTally.h"
 
+#include <QStringList>
+
 namespace tavrelsvc {
 
 void JobFileTally::startFile(qint32 fileNumber) {
@@ -19,6 +21,14 @@ void JobFileTally::searched(qint32 fileNumber) { searched_.insert(fileNumber); }
 void JobFileTally::failed(qint32 fileNumber, const QString& reason) {
     if (!failed_.contains(fileNumber)) failed_.insert(fileNumber, reason);
     if (firstFailure_.isEmpty()) firstFailure_ = reason;
+    QString& first = searched_.contains(fileNumber) ? firstAbandoned_ : firstUnconverted_;
+    if (first.isEmpty()) first = reason;
+}
+
+int JobFileTally::abandonedCount() const {
+    int n = 0;
+    for (auto it = failed_.cbegin(); it != failed_.cend(); ++it) n += searched_.contains(it.key()) ? 1 : 0;
+    return n;
 }
 
 bool JobFileTally::noteWaiting(qint32 fileNumber) {
@@ -34,12 +44,23 @@ int JobFileTally::total() const {
 }
 
 QString fileFailureNote(const JobFileTally& tally) {
-    if (tally.failedCount() == 0) return QString();
-    const int total = tally.total();
-    return QStringLiteral("%1 of %2 %3 could not be converted: %4")
-        .arg(tally.failedCount())
-        .arg(total)
-        .arg(total == 1 ? QStringLiteral("file") : QStringLiteral("files"), tally.firstFailure());
+    QStringList parts;
+    if (const int n = tally.unconvertedCount(); n > 0) {
+        const int total = tally.total();
+        parts << QStringLiteral("%1 of %2 %3 could not be converted: %4")
+                     .arg(n)
+                     .arg(total)
+                     .arg(total == 1 ? QStringLiteral("file") : QStringLiteral("files"), tally.firstUnconverted());
+    }
+    if (const int n = tally.abandonedCount(); n > 0) {
+        const int total = tally.searchCount();
+        parts << QStringLiteral("%1 of %2 %3 abandoned: %4")
+                     .arg(n)
+                     .arg(total)
+                     .arg(total == 1 ? QStringLiteral("search was") : QStringLiteral("searches were"),
+                          tally.firstAbandoned());
+    }
+    return parts.join(QStringLiteral("; "));
 }
 
 }  // namespace tavrelsvc

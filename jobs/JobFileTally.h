@@ -1,9 +1,9 @@
 #pragma once
 // What became of a task's files in this run of the job: which were searched
 // and which were given up (not converted, no data, missing, an import that
-// failed), with the first reason. The task's end is told from it: a task
-// whose every file failed ends in error, never "completed"; one where some
-// failed completes and says how many.
+// failed, a search the server gave up), with the first reason. The task's end
+// is told from it: a task whose every file failed ends in error, never
+// "completed"; one where some failed completes and says how many.
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -21,7 +21,8 @@ public:
     const QString& currentProblem() const { return error_.isEmpty() ? warning_ : error_; }
 
     void searched(qint32 fileNumber);
-    // `reason` names the file; the first failure of the task is kept.
+    // `reason` names the file; the first failure of the task is kept. A file
+    // already searched fails when its search was abandoned.
     void failed(qint32 fileNumber, const QString& reason);
     // Rows the task had done before this run of the job (a restart).
     void setDoneBefore(int rows) { doneBefore_ = rows; }
@@ -31,6 +32,14 @@ public:
 
     int failedCount() const { return int(failed_.size()); }
     int total() const;
+    // The searches of the task (those before a restart too), and those of
+    // them that were abandoned.
+    int searchCount() const { return doneBefore_ + int(searched_.size()); }
+    int abandonedCount() const;
+    const QString& firstAbandoned() const { return firstAbandoned_; }
+    // Files given up before any search (their conversion failed).
+    int unconvertedCount() const { return failedCount() - abandonedCount(); }
+    const QString& firstUnconverted() const { return firstUnconverted_; }
     bool nothingSucceeded() const { return !failed_.isEmpty() && total() == failedCount(); }
     const QString& firstFailure() const { return firstFailure_; }
 
@@ -39,13 +48,14 @@ private:
     QString error_, warning_;
     QSet<qint32> searched_;
     QHash<qint32, QString> failed_;
-    QString firstFailure_;
+    QString firstFailure_, firstAbandoned_, firstUnconverted_;
     int doneBefore_ = 0;
     QSet<qint32> waiting_;
 };
 
 // The task's status note for its failed files: "2 of 2 files could not be
-// converted: <first reason>". Empty when none failed.
+// converted: <first reason>", "1 of 3 searches were abandoned: <first
+// reason>", or both. Empty when none failed.
 QString fileFailureNote(const JobFileTally& tally);
 
 }  // namespace tavrelsvc

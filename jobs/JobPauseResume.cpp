@@ -155,10 +155,14 @@ void clsJob::cancelLater(std::optional<common::TaskStatus> before) {
     retryAfterTheDatabase();
 }
 
-void clsJob::AbandonSearch() {
+void clsJob::AbandonSearch(const QString& reason) {
     try {
         jobSearching_ = False;
         log(EventError, QStringLiteral("Abandoning search"));
+        // The file was not searched after all: it counts among the task's
+        // failures, so a task that found nothing never ends "completed".
+        noteCurrentFileFailed(reason.isEmpty() ? QStringLiteral("the server gave up the search") : reason,
+                              FileFailure::SearchAbandoned);
         filesList_.setValue(QStringLiteral("next_action"), jetZeroDate());
         storeFileRowAndGoOn();
     } catch (const std::exception& e) {

@@ -153,8 +153,8 @@ void clsJob::EndFileSearch() {
     }
 }
 
-void clsJob::noteCurrentFileFailed(const QString& fallback) {
-    const QString problem = fileTally_.currentProblem();
+void clsJob::noteCurrentFileFailed(const QString& fallback, FileFailure kind) {
+    const QString problem = kind == FileFailure::Conversion ? fileTally_.currentProblem() : QString();
     const QString name = dataFile_.trimmed().isEmpty() ? QString() : dataFile_ + QStringLiteral(": ");
     fileTally_.failed(CurrentFileNumber, name + (problem.isEmpty() ? fallback : problem));
 }
@@ -177,6 +177,11 @@ void clsJob::endInError(const QString& note) {
         return;
     }
     log(EventError, QStringLiteral("Task ended in error: ") + note, false);
+    // The task's end, as on completion: a site's clean-up or notice is run
+    // exactly when something failed too. Its halt flag has nothing left to
+    // stop: the task stays ended with its note.
+    RunExternalAction(QStringLiteral("PostTask"));
+    if (removed_) return;
     if (sessionState().holdsServerSession()) search_->Logout(*this);
     removeFromCollection();
 }

@@ -55,25 +55,31 @@ void clsJob::serverWaitProgress(const platform::RequestProgress& p) {
     }
     case Phase::Ended:
         --serverWaits_;
-        if (noteShowsWait_) {
-            noteShowsWait_ = false;
-            if (!removed_) setStatusNote(QString());
-        }
+        // Whatever became of the task meanwhile (paused, cancelled, ended):
+        // the wait is over, and a note of another kind stays.
+        if (std::exchange(noteShowsWait_, false)) clearServerWaitNote();
         return;
     }
 }
 
-void clsJob::clearStaleServerWaitNote() {
-    if (std::exchange(staleWaitNoteCleared_, true)) return;
+bool clsJob::clearServerWaitNote() {
     try {
-        // A run that ended while a request waited (killed, say) left its
-        // note; a note of another kind is not this one's to clear.
+        // A note of another kind is not this one's to clear.
         TaskDbConnection.execute(QStringLiteral("UPDATE Sorvex_Tavrel_Tasks SET status_note = NULL WHERE task_UID = ? "
                                                 "AND status_note LIKE ?"),
                                  {settings.uID, kWaitNoteStart + QLatin1Char('%')}, 15);
+        statusNote_.reset();  // as the row now holds it, whichever it was
+        return true;
     } catch (const std::exception&) {
-        staleWaitNoteCleared_ = false;  // the next tick tries again
+        statusNote_.reset();
+        return false;
     }
+}
+
+void clsJob::clearStaleServerWaitNote() {
+    // A run that ended while a request waited (killed, say) left its note.
+    if (std::exchange(staleWaitNoteCleared_, true)) return;
+    if (!clearServerWaitNote()) staleWaitNoteCleared_ = false;  // the next tick tries again
 }
 
 void clsJob::endTickOfServerWaits() {

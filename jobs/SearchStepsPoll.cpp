@@ -68,7 +68,7 @@ void SearchStepsImpl::SearchRunning(clsJob& job) {
         return;
     case PollOutcome::AbandonSearch:
         toCurrentRow(job);
-        job.AbandonSearch();
+        job.AbandonSearch(r.statusMessage);
         return;
     case PollOutcome::EndFileSearch:
         toCurrentRow(job);

@@ -76,6 +76,10 @@ public:
     void pauseWithNote(const QString& reason);
     // True while a request of the job's tick waits for the server.
     bool waitsForServer() const { return serverWaits_ > 0; }
+    // The note of a wait for the server that an earlier run left (it was
+    // killed while a request waited) goes: at the job's first tick, and at
+    // recovery for a task that comes back paused and has none.
+    void clearStaleServerWaitNote();
 
     // --- properties -------------------------------------------------------
     QDateTime Created() const { return created_; }
@@ -165,7 +169,9 @@ public:
     std::optional<bool> RunExternalAction(const QString& kind, const QString& resultFilePath = QString(),
                                           const QString& resultUrl = QString());
     void EndFileSearch();
-    void AbandonSearch();
+    // The server no longer knows the current file's search: the file is
+    // given up, and counts as failed for `reason`.
+    void AbandonSearch(const QString& reason = QString());
     // The current file's peak list is ready (PeakListFile or PeakListText):
     // search it, or retire the file when it holds no data.
     // searchOrRetireCurrentFile(header, false) sends the peak list without the
@@ -193,8 +199,10 @@ public:
     JobFileTally& fileTally() { return fileTally_; }
     // The current file is given up without a search (or its import failed):
     // it counts among the task's failed files, with the first problem its
-    // conversion logged, else `fallback`.
-    void noteCurrentFileFailed(const QString& fallback);
+    // conversion logged, else `fallback`. Its search abandoned: `fallback` is
+    // the reason.
+    enum class FileFailure { Conversion, SearchAbandoned };
+    void noteCurrentFileFailed(const QString& fallback, FileFailure kind = FileFailure::Conversion);
     // The task database failed the job's step (a write it took none of, a
     // page it could not read): the job stays as its row shows it and tries
     // again later, once the database's pause is over (JobDatabaseWait.cpp).
@@ -291,7 +299,9 @@ private:
     // named to the user (the event log once, the note while it waits).
     void serverWaitProgress(const platform::RequestProgress& progress);
     void endTickOfServerWaits();
-    void clearStaleServerWaitNote();
+    // Clears the task's note when it names a wait for the server; false
+    // when the database took no write.
+    bool clearServerWaitNote();
     bool staleWaitNoteCleared_ = false;
     int serverWaits_ = 0;             // requests of the tick under way
     bool serverWaitNamed_ = false;    // the event log has named the waits that go on

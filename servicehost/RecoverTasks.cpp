@@ -80,6 +80,8 @@ void recoverRow(const platform::AdoRecordset& rs, qint32 taskUID, const JobParts
     if (status == TaskStatus::Running)
         modGlobal_WriteEventLog(EventInfo, taskUID, label, kNone, QStringLiteral("Resuming running task"));
     fillJob(*job, start);
+    // A paused task has no tick that would clear it.
+    job->clearStaleServerWaitNote();
     if (request == Request::Pause) job->PauseTask();
 }
 

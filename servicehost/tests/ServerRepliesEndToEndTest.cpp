@@ -120,6 +120,28 @@ TEST_F(ServerReplies, ARequestThatWaitsHoldsOnlyItsOwnTask) {
     EXPECT_EQ(logged("(TVS10"), 0) << qPrintable(log());
 }
 
+// The service is killed while task 1's poll waits and the user asks a pause
+// meanwhile: the task comes back paused, and the note of the wait that the
+// killed run left goes at the recovery (no tick of a paused task clears it).
+TEST_F(ServerReplies, AWaitNoteDoesNotOutliveAKillOnATaskThatComesBackPaused) {
+    start(R"([{"match": "status&task_id=1000", "times": 1, "hold": true}])", 600, "1000,600000");
+    addTask(1);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return rows->column(1, "status_note").toString().startsWith("Waiting for the search server at "); },
+        30000))
+        << qPrintable(log());
+    service->signal(SIGKILL);
+    ASSERT_TRUE(service->waitForExit());
+    ASSERT_TRUE(sim.releaseHeld());
+    rows->request(1, "Pause");
+
+    service = std::make_unique<hosttest::ServiceProgram>(home.path(), "LABPC");
+    ASSERT_TRUE(service->start());
+    ASSERT_TRUE(ends(1, "paused")) << qPrintable(log());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return rows->column(1, "status_note").isNull(); }, 10000))
+        << qPrintable(rows->column(1, "status_note").toString());
+}
+
 // One step of task 1 spoiled; `paused` is the text the task pauses with (the
 // fault named with the server's address), empty where the step tries again
 // by itself. No spoiled reply ever becomes a result or a submission. A reply

@@ -1,0 +1,112 @@
+// How a task ends when its files or searches fail, for real: TavrelService
+// -debug against sorvex-sim. A search the server gave up counts as a failed
+// file, as a conversion that failed does; a task that ends in error runs its
+// PostTask command as a completed one does, and one the user cancels does not.
+#include "EndToEndFixture.h"
+
+#include "search/tests/SearchSimFixture.h"
+
+#include <QSqlQuery>
+#include <QStandardPaths>
+
+namespace {
+
+using searchtest::ionBlock;
+
+class TaskEndEndToEnd : public hosttest::EndToEndTest {
+protected:
+    // A "now" task of `files` peak lists (a list of a byte or two holds no data).
+    void addTask(int uid, int files, const QVariantMap& more = {}, const QByteArray& peakList = {}) {
+        rows->addDueTask(uid, more);
+        for (int i = 0; i < files; ++i) {
+            const QString path = home.file(QStringLiteral("data/task%1-%2.qpl").arg(uid).arg(i + 1));
+            testsupport::writeFile(path, peakList.isNull() ? ionBlock(uid * 10 + i, 500.5 + i) : peakList);
+            rows->addDueFile(++fileNumber, uid, path);
+        }
+        rows->request(uid, "Run");
+        ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
+    }
+    bool ends(int uid, int ms = 90000) {
+        return testsupport::waitUntil(
+            [&] {
+                const QString s = rows->status(uid);
+                return s != "new" && s != "running";
+            },
+            ms);
+    }
+    QString note(int uid) { return rows->column(uid, "status_note").toString(); }
+    int results(int uid) {
+        QSqlQuery q = rows->connection().query("SELECT COUNT(*) FROM Sorvex_Tavrel_Results WHERE task_UID = ?", {uid});
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+    int loggedFor(int uid, const QString& text) const {
+        int n = 0;
+        for (const QString& line : hosttest::eventLog(home.path()))
+            n += line.section('|', 1, 1) == QString::number(uid) && line.section('|', 2).contains(text) ? 1 : 0;
+        return n;
+    }
+
+    int fileNumber = 0;
+};
+
+// The server forgets every search but the first it was sent: task 1's second
+// file is abandoned and the task completes saying so; task 2 has every
+// search abandoned and ends in error with the first reason.
+TEST_F(TaskEndEndToEnd, AbandonedSearchesCountAsFailedFiles) {
+    ASSERT_TRUE(sim.reload(R"({"search": {"states": ["unknown_id"], "perUpload": [["running", "complete"]]}})"));
+    hosttest::ServiceProgram service(home.path(), "LABPC");
+    ASSERT_TRUE(service.start());
+
+    addTask(1, 2);
+    ASSERT_TRUE(ends(1)) << qPrintable(log());
+    EXPECT_EQ(rows->status(1), "completed") << qPrintable(log());
+    EXPECT_EQ(results(1), 1);
+    EXPECT_TRUE(note(1).startsWith("1 of 2 searches were abandoned: task1-2.qpl: ")) << qPrintable(note(1));
+
+    addTask(2, 2);
+    ASSERT_TRUE(ends(2)) << qPrintable(log());
+    EXPECT_EQ(rows->status(2), "cancelled") << "ended in error\n" << qPrintable(log());
+    EXPECT_EQ(results(2), 0);
+    EXPECT_TRUE(note(2).startsWith("2 of 2 searches were abandoned: task2-1.qpl: ")) << qPrintable(note(2));
+    EXPECT_TRUE(note(2).contains("Invalid task ID")) << qPrintable(note(2));
+    EXPECT_EQ(loggedFor(2, "Task completed"), 0) << qPrintable(log());
+    EXPECT_EQ(loggedFor(2, "Task ended in error: 2 of 2 searches were abandoned"), 1) << qPrintable(log());
+}
+
+// Task 1's only file holds no data: it ends in error and runs its PostTask
+// command. Task 2's command fails with its wait and halt flags set: the task
+// stays ended with its reason. Task 3, cancelled by the user while its
+// search runs, never runs its command.
+TEST_F(TaskEndEndToEnd, ATaskThatEndsInErrorRunsItsPostTaskCommandAndOneTheUserCancelsDoesNot) {
+    const QString touch = QStandardPaths::findExecutable("touch");
+    const QString failing = QStandardPaths::findExecutable("false");
+    if (touch.isEmpty() || failing.isEmpty()) GTEST_SKIP() << "no touch or false program";
+    const auto marker = [&](int uid) { return home.file(QStringLiteral("post-task-%1").arg(uid)); };
+    const auto command = [&](int uid) {
+        return QVariantMap{{"post_task_command", touch + " " + marker(uid)}, {"post_task_wait", 1}};
+    };
+    hosttest::ServiceProgram service(home.path(), "LABPC");
+    ASSERT_TRUE(service.start());
+
+    addTask(3, 1, command(3));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return loggedFor(3, "Search submitted") == 1; }, 30000)) << qPrintable(log());
+    for (const char* word : {"Pause", "Cancel"}) {
+        rows->request(3, word);
+        ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return rows->status(3) != "running"; }, 10000)) << qPrintable(log());
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rows->status(3) == "cancelled"; }, 10000)) << qPrintable(log());
+
+    addTask(1, 1, command(1), "x");
+    addTask(2, 1, {{"post_task_command", failing}, {"post_task_wait", 1}, {"post_task_halt", 1}}, "x");
+    for (int uid : {1, 2}) {
+        ASSERT_TRUE(ends(uid)) << uid << "\n" << qPrintable(log());
+        EXPECT_EQ(rows->status(uid).toStdString(), "cancelled") << uid << "\n" << qPrintable(log());
+        EXPECT_TRUE(note(uid).startsWith("1 of 1 file could not be converted: ")) << uid << ": " << qPrintable(note(uid));
+    }
+    EXPECT_TRUE(testsupport::waitUntil([&] { return QFileInfo::exists(marker(1)); }, 10000)) << qPrintable(log());
+    EXPECT_EQ(loggedFor(2, "cancelled by user"), 0) << qPrintable(log());
+    EXPECT_FALSE(QFileInfo::exists(marker(3)));
+}
+
+}  // namespace
