@@ -1,9 +1,10 @@
 // The service with many running "monitor" tasks, each watching an empty folder
 // of its own, on the product's default tick and delays, and with many "now"
 // tasks searched on sorvex-sim:
-//   service_poll [TASKS [SEARCHES]] [--baseline BIN] [--without-indexes]
-// TASKS monitor tasks (default 1,000), SEARCHES "now" tasks (default 3,000);
-// BIN is the bin folder of another build (the code before a change), whose
+//   service_poll [TASKS [SEARCHES [MANY]]] [--baseline BIN] [--without-indexes]
+// TASKS monitor tasks (default 1,000), SEARCHES "now" tasks (default 3,000),
+// MANY "now" tasks more (default 10,000, on SQLite; 0 leaves them out);
+// BIN is the bin folder of another build (the release to keep up with), whose
 // service is measured on the same searches in the same run, on a task
 // database without the indexes beyond the primary keys, as that code made
 // it. --without-indexes makes every database so (a run of the bench from
@@ -16,11 +17,13 @@
 // and with 100,000 tasks in the table; the CPU of the idle service; and the
 // searches finished per minute with the CPU of the service and of the server
 // per search, with and without 100,000 older file and result rows, each round
-// a whole run of the SEARCHES tasks. The searches a minute are held against
-// the baseline's in the same run, or without --baseline against the figure
-// the code before the change measured (1,219 a minute at 3,000 tasks on the
-// same kind of machine, over a stretch of its run: --baseline compares like
-// with like).
+// a whole run of the SEARCHES tasks; and the searches finished per minute of
+// MANY tasks. The searches a minute are held against the baseline's in the
+// same run (at least as many: a service with more tasks degrades, never
+// collapses, and MANY tasks make no fewer a minute than the baseline makes of
+// SEARCHES), or without --baseline against twice the figure the code before
+// the scale work measured (1,219 a minute at 3,000 tasks on the same kind of
+// machine, over a stretch of its run: --baseline compares like with like).
 // The goals are set for the default sizes (1,000 monitor tasks, 100,000
 // tasks in the table, 3,000 searches over 100,000 older rows): a smaller run
 // makes its table and its history smaller in the same measure (a hundred
@@ -45,6 +48,7 @@ namespace {
 
 constexpr int kDefaultTasks = 1000;
 constexpr int kDefaultSearches = 3000;
+constexpr int kDefaultManySearches = 10000;
 constexpr int kRestRequests = 20;
 constexpr int kStartRounds = bench::kMinRounds;
 constexpr double kAnswerGoalMs = 100;
@@ -57,7 +61,8 @@ constexpr double kSettledPercent = 5;  // of one core: the service has done what
 constexpr int kHistoryTasks = 10000;       // each with ten files and ten results
 constexpr int kHistoryRowsPerTask = 10;
 constexpr double kHistoryCostGoal = 1.5;
-constexpr double kSearchGainGoal = 2;
+constexpr double kSearchGainGoal = 2;       // over the code before the scale work
+constexpr double kBaselineGoal = 1;         // over the release given by --baseline
 constexpr double kSimCostGoal = 1.1;       // the server's cost per search may not grow
 // The searching tasks tick every second, so that they always have more to
 // do than the service gets through: the figure is what the service can do.
@@ -242,9 +247,9 @@ struct Searching {
 // a stretch of the run would hold more of one kind than another and say
 // little of the rate.
 Searching searchRun(testsupport::DbEngine engine, const QString& bin, const QString& simBin, int searches,
-                    int historyTasks, bool indexes) {
+                    int historyTasks, bool indexes, int rounds = bench::kMinRounds) {
     Searching s;
-    for (int round = 0; round < bench::kMinRounds && s.failure.isEmpty(); ++round) {
+    for (int round = 0; round < rounds && s.failure.isEmpty(); ++round) {
         ServiceBench b(engine, bin, simBin, indexes, kSearchTickSeconds);
         if (!b.ready()) {
             s.failure = QStringLiteral("the bench could not be set up");
@@ -280,8 +285,36 @@ Searching searchRun(testsupport::DbEngine engine, const QString& bin, const QStr
     return s;
 }
 
+// The baseline's figures, said beside ours.
+void baselineNote(const QString& name, const QString& baselineBin, int searches, const Searching& before) {
+    bench::note(QStringLiteral("%1 baseline %2, %3 \"now\" tasks: %4 searches a minute, %5 ms service and %6 ms "
+                               "server CPU a search%7")
+                    .arg(name, baselineBin)
+                    .arg(searches)
+                    .arg(bench::median(before.perMinute), 0, 'f', 0)
+                    .arg(bench::median(before.serviceMs), 0, 'f', 2)
+                    .arg(bench::median(before.simMs), 0, 'f', 2)
+                    .arg(before.failure.isEmpty() ? QString() : QStringLiteral("; ") + before.failure));
+}
+
+// MANY tasks at once: every one ends with its result, at no fewer searches a
+// minute than the baseline makes of the default count (`reference`). The
+// baseline's own run at MANY is said beside it, from one round.
+void manySearchFigure(testsupport::DbEngine engine, const QString& bin, const QString& baselineBin, int many,
+                      bool indexes, double reference, const QString& against, bool judged) {
+    const QString name = QString::fromStdString(testsupport::engineName(engine));
+    const Searching now = searchRun(engine, bin, bin, many, 0, indexes);
+    if (!baselineBin.isEmpty()) baselineNote(name, baselineBin, many, searchRun(engine, baselineBin, bin, many, 0, false, 1));
+    bench::figure(QStringLiteral("%1 searches finished a minute, %2 \"now\" tasks").arg(name).arg(many), now.perMinute,
+                  bench::fixed(0), QStringLiteral(">= %1 (%2)").arg(reference, 0, 'f', 0).arg(against),
+                  bench::judgedAtSize(bench::atLeast(reference), judged,
+                                      QStringLiteral("%1 searches").arg(thousands(kDefaultManySearches))),
+                  QStringLiteral("a round: all of them, from the service's start to the last search finished"),
+                  now.failure);
+}
+
 void searchFigures(testsupport::DbEngine engine, const QString& bin, const QString& baselineBin, int searches,
-                   bool indexes) {
+                   int many, bool indexes) {
     const QString name = QString::fromStdString(testsupport::engineName(engine));
     const Searching now = searchRun(engine, bin, bin, searches, 0, indexes);
     const int history = historyTasks(searches);
@@ -289,23 +322,18 @@ void searchFigures(testsupport::DbEngine engine, const QString& bin, const QStri
     Searching before;
     if (!baselineBin.isEmpty()) before = searchRun(engine, baselineBin, bin, searches, 0, false);
     const double reference = baselineBin.isEmpty() ? kRecordedSearchesPerMinute : bench::median(before.perMinute);
+    const double gain = baselineBin.isEmpty() ? kSearchGainGoal : kBaselineGoal;
     const double simReference = baselineBin.isEmpty() ? kRecordedSimMsPerSearch : bench::median(before.simMs);
     const QString against = baselineBin.isEmpty() ? QStringLiteral("measured before the change, 3,000 tasks, unindexed table")
-                                                  : QStringLiteral("the baseline's in this run");
+                                                  : QStringLiteral("the baseline's in this run, %1 tasks").arg(searches);
     // The recorded figures are for the default count; a baseline runs the same.
     const bool atSize = searches >= kDefaultSearches;
     const QString goalSize = QStringLiteral("%1 searches").arg(thousands(kDefaultSearches));
     const bool searchesJudged = atSize || !baselineBin.isEmpty();
-    if (!baselineBin.isEmpty())
-        bench::note(QStringLiteral("%1 baseline %2: %3 searches a minute, %4 ms service and %5 ms server CPU a search%6")
-                        .arg(name, baselineBin)
-                        .arg(bench::median(before.perMinute), 0, 'f', 0)
-                        .arg(bench::median(before.serviceMs), 0, 'f', 2)
-                        .arg(bench::median(before.simMs), 0, 'f', 2)
-                        .arg(before.failure.isEmpty() ? QString() : QStringLiteral("; ") + before.failure));
+    if (!baselineBin.isEmpty()) baselineNote(name, baselineBin, searches, before);
     bench::figure(QStringLiteral("%1 searches finished a minute, %2 \"now\" tasks").arg(name).arg(searches), now.perMinute,
-                  bench::fixed(0), QStringLiteral(">= %1 x %2 (%3)").arg(kSearchGainGoal).arg(reference, 0, 'f', 0).arg(against),
-                  bench::judgedAtSize(bench::atLeast(kSearchGainGoal * reference), searchesJudged, goalSize),
+                  bench::fixed(0), QStringLiteral(">= %1 x %2 (%3)").arg(gain).arg(reference, 0, 'f', 0).arg(against),
+                  bench::judgedAtSize(bench::atLeast(gain * reference), searchesJudged, goalSize),
                   QStringLiteral("a round: all of them, from the service's start to the last search finished"),
                   now.failure);
     bench::figure(QStringLiteral("%1 sorvex-sim CPU per search").arg(name), now.simMs, bench::fixed(2, QStringLiteral(" ms")),
@@ -322,6 +350,10 @@ void searchFigures(testsupport::DbEngine engine, const QString& bin, const QStri
                                       QStringLiteral("%1 searches over %2 older rows")
                                           .arg(thousands(kDefaultSearches), thousands(kHistoryTasks * kHistoryRowsPerTask))),
                   QString(), now.failure.isEmpty() ? old.failure : now.failure);
+    // One engine: the count is the service's, the database's share is the same as above.
+    if (many > 0 && engine == testsupport::DbEngine::Sqlite)
+        manySearchFigure(engine, bin, baselineBin, many, indexes, gain * reference, against,
+                         (atSize && many >= kDefaultManySearches) || !baselineBin.isEmpty());
 }
 
 }  // namespace
@@ -339,13 +371,14 @@ int main(int argc, char* argv[]) {
         else if (args[i] == QLatin1String("--without-indexes")) indexes = false;
         else numbers << args[i];
     }
-    bool okTasks = true, okSearches = true;
+    bool okTasks = true, okSearches = true, okMany = true;
     const int tasks = numbers.isEmpty() ? kDefaultTasks : numbers.value(0).toInt(&okTasks);
     const int searches = numbers.size() < 2 ? kDefaultSearches : numbers.value(1).toInt(&okSearches);
-    if (!okTasks || !okSearches || tasks < 1 || searches < 1 || numbers.size() > 2) {
-        std::fprintf(stderr, "usage: service_poll [TASKS [SEARCHES]] [--baseline BIN] [--without-indexes]   (TASKS and "
-                             "SEARCHES at least 1; the goals are for %d and %d)\n",
-                     kDefaultTasks, kDefaultSearches);
+    const int many = numbers.size() < 3 ? kDefaultManySearches : numbers.value(2).toInt(&okMany);
+    if (!okTasks || !okSearches || !okMany || tasks < 1 || searches < 1 || many < 0 || numbers.size() > 3) {
+        std::fprintf(stderr, "usage: service_poll [TASKS [SEARCHES [MANY]]] [--baseline BIN] [--without-indexes]   (TASKS "
+                             "and SEARCHES at least 1, MANY 0 or more; the goals are for %d, %d and %d)\n",
+                     kDefaultTasks, kDefaultSearches, kDefaultManySearches);
         return 2;
     }
     bool ok = true;
@@ -355,7 +388,7 @@ int main(int argc, char* argv[]) {
             continue;
         }
         if (!qEnvironmentVariableIsSet("BENCH_SKIP_MONITOR")) ok = monitorTasks(engine, bin, tasks, indexes) && ok;
-        if (!qEnvironmentVariableIsSet("BENCH_SKIP_SEARCH")) searchFigures(engine, bin, baselineBin, searches, indexes);
+        if (!qEnvironmentVariableIsSet("BENCH_SKIP_SEARCH")) searchFigures(engine, bin, baselineBin, searches, many, indexes);
     }
     return ok ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace tavrel {
@@ -34,11 +35,17 @@ long InvokeBrowser(const QString& url) {
     QString program;
     const long found = platform::FindAssociatedProgram(QStringLiteral(".html"), &program);
     if (found <= 32 || program.isEmpty()) {
-        warn(QStringLiteral("No association found between *.html and a web browser (error code ") +
-             QString::number(found) + QStringLiteral(")") + (why.isEmpty() ? QString() : QStringLiteral(": ") + why) +
-             QStringLiteral("\n\nThe address:\n") + url +
-             QStringLiteral("\n\nInstall xdg-utils and a web browser (for example firefox-esr) to open results and "
-                            "help pages from here, or copy the address into a browser."));
+        // Words first: what is missing and what to do; the number last.
+        const bool opener = !QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty();
+        warn(QStringLiteral("No program for web pages was found to open this address") +
+             (why.isEmpty() ? QString() : QStringLiteral(": ") + why) + QStringLiteral(".\n\nThe address:\n") + url +
+             QStringLiteral("\n\n") +
+             (opener ? QStringLiteral("Install a web browser (for example firefox-esr) and make it this desktop's "
+                                      "program for web pages")
+                     : QStringLiteral("Install xdg-utils and a web browser (for example firefox-esr)")) +
+             QStringLiteral(" to open results and help pages from here, or copy the address into a browser.\n\n"
+                            "(No association found between *.html and a web browser, error code ") +
+             QString::number(found) + QStringLiteral(")"));
         return found;
     }
     if (!QProcess::startDetached(program, {url})) {

@@ -4,6 +4,7 @@
 #include "common/Secrets.h"
 #include "platform/AdoConnection.h"
 #include "platform/AdoRecordset.h"
+#include "status/StatusNodes.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -20,7 +21,7 @@ struct Field {
 
 const Field kTaskFields[] = {
     {"parameter_set", "Parameter set:"},      {"import_filter", "Import filter:"},
-    {"filter_options", "Filter otions:"},     {"schedule_type", "Schedule Type:"},
+    {"filter_options", "Filter options:"},     {"schedule_type", "Schedule Type:"},
     {"new_files_only", "New files only:"},    {"start_time", "Start time:"},
     {"sub_directories", "Sub-directories:"},  {"monitor_directory", "Monitor path:"},
     {"monitor_filename", "Wild card:"},       {"user_name", "Owner:"},
@@ -59,6 +60,12 @@ QString valueOf(const platform::AdoRecordset& rs, const char* column) {
     return rs.hasField(name) ? shown(rs.value(name)) : QString();
 }
 
+// The field's text as stored (not escaped); a note may name a command or an address: no password.
+QString rawOf(const platform::AdoRecordset& rs, const char* column) {
+    const QString name = QLatin1String(column);
+    return rs.hasField(name) ? common::maskSecrets(rs.value(name).toString()) : QString();
+}
+
 QString row(const QString& label, const QString& value, const QString& note = QString()) {
     return QStringLiteral("<tr><td class='label' width='22%'>%1</td><td>%2%3</td></tr>")
         .arg(label.toHtmlEscaped(), value,
@@ -87,7 +94,9 @@ std::unique_ptr<QTextDocument> document(const QString& title, const QString& htm
 QString taskBand(const platform::AdoRecordset& rs) {
     QString band = QStringLiteral("<table width='100%' cellspacing='0' cellpadding='2'><tr><th colspan='2'>%1 "
                                   "&nbsp; %2 &nbsp; %3 &nbsp; %4</th></tr>")
-                       .arg(valueOf(rs, "task_UID"), valueOf(rs, "task_label"), valueOf(rs, "task_status"),
+                       .arg(valueOf(rs, "task_UID"), valueOf(rs, "task_label"),
+                            // A task that ended in error reads "failed: <reason>", as in the status tree.
+                            taskStatusText(rawOf(rs, "task_status"), rawOf(rs, "status_note")).toHtmlEscaped(),
                             valueOf(rs, "computer_name"));
     for (const Field& f : kTaskFields) {
         const QString note = QLatin1String(f.column) == QLatin1String("follow_up")

@@ -55,6 +55,12 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     lblServiceState->setObjectName(QStringLiteral("lblServiceState"));
     lblServiceState->setTextInteractionFlags(Qt::TextSelectableByMouse);
     statusBar()->addWidget(lblServiceState, 1);
+    lblTaskDbState = new QLabel(this);
+    lblTaskDbState->setObjectName(QStringLiteral("lblTaskDbState"));
+    lblTaskDbState->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long line is cut rather than widening the window; its tool tip has it whole.
+    lblTaskDbState->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statusBar()->addWidget(lblTaskDbState, 1);
 
     // The pages lay themselves out and stretch with the window; below this the
     // parameter and task editors no longer have room for their controls.
@@ -72,11 +78,13 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
 
     buildMenus();
     connectPages();
+    previousOutageView_ = setTaskDbOutageView(this);
     tabMain->setCurrentIndex(TabStatus);
     setHelpContextIds(this);
 }
 
 frmMain::~frmMain() {
+    setTaskDbOutageView(previousOutageView_);
     // A window destroyed without being closed still ends its timers before its pages go.
     tmrRefresh.stop();
     for (QTimer& t : tmrJob) t.stop();
@@ -129,12 +137,15 @@ void frmMain::connectPages() {
             guarded(QStringLiteral("cmdTaskOptions_Click"), [this](int filter) { frmMain_ShowImportOptions(filter); }));
     connect(pageParameterEditor, &ParameterEditorPage::recentFilesChanged, this,
             guarded(QStringLiteral("showRecentFiles"), [this](const QStringList& paths) { showRecentFiles(paths); }));
+    connect(pageStatus, &StatusPage::taskDbStateChanged, this,
+            guarded(QStringLiteral("showTaskDbState"), [this](const QString& state) { showTaskDbState(state); }));
     connect(pageStatus, &StatusPage::localServiceStopped, this,
             guarded(QStringLiteral("showServiceStopped"),
                     [this](const QDateTime& lastBeat) { showServiceStopped(lastBeat); }));
 }
 
 void frmMain::showServiceStopped(const QDateTime& lastBeat) {
+    serviceLastBeat_ = lastBeat;
     if (!lastBeat.isValid()) {
         lblServiceState->clear();
         lblServiceState->setToolTip(QString());
@@ -148,7 +159,8 @@ void frmMain::showServiceStopped(const QDateTime& lastBeat) {
         command = common::handStartCommand(program);
     else
         command = common::administratorStartCommand(program);
-    const QString text = serviceStoppedText(lastBeat) + QStringLiteral(". Start it with: ") + command;
+    // A process that lives and does not answer is not "not running": starting another would not help.
+    const QString text = serviceSilenceText(lastBeat, command);
     lblServiceState->setText(text);
     lblServiceState->setToolTip(text);
 }
@@ -210,6 +222,8 @@ void frmMain::tmrRefresh_Timer() {
     // the user is waiting for, and its boxes would stop that wait.
     if (platform::requestWaiting()) return;
     frmMain_RefreshStatus();
+    // A silent service whose process ends (or one that comes back) changes what the line says.
+    if (serviceLastBeat_.isValid()) showServiceStopped(serviceLastBeat_);
 }
 
 void frmMain::tmrJob_Timer(int index) {

@@ -4,7 +4,9 @@
 // and the window's timers. The pages never see each other; what one page asks
 // of another goes through the signals this window connects.
 #include "clientcore/HandlerGuard.h"
+#include "clientcore/TaskDbOutageView.h"
 
+#include <QDateTime>
 #include <QMainWindow>
 #include <QString>
 #include <QTimer>
@@ -24,7 +26,7 @@ class ResultAutoPrinter;
 class StatusPage;
 class TaskEditorPage;
 
-class frmMain : public QMainWindow {
+class frmMain : public QMainWindow, private TaskDbOutageView {
     Q_OBJECT
 public:
     // Tabs of tabMain, by index.
@@ -103,6 +105,10 @@ public:
     // The status bar's line about the service: empty while it works the task
     // database, else since when it does not and the command that starts it.
     QLabel* lblServiceState = nullptr;
+    // The status bar's line about the task database: empty while it answers,
+    // else which one is out of reach and what became of the last command
+    // given meanwhile.
+    QLabel* lblTaskDbState = nullptr;
 
     QMenu* mnuFile = nullptr;
     QAction* mnuFileNew = nullptr;
@@ -140,6 +146,10 @@ private:
     void connectPages();
     void showRecentFiles(const QStringList& paths);
     void showServiceStopped(const QDateTime& lastBeat);
+    // The task database out of reach: said in the status bar with what became
+    // of the command given meanwhile, never in a box.
+    bool commandMetOutage(const QString& where, const platform::Error& failure) override;
+    void showTaskDbState(const QString& state);
     void tmrRefresh_Timer();
     void tmrJob_Timer(int index);
 
@@ -147,6 +157,10 @@ private:
     TimerGuard jobGuard_{QStringLiteral("tmrJob_Timer")};
     bool startupCompleted_ = false;
     bool unloaded_ = false;
+    QString commandFate_;    // what became of the last command given while the task database was out of reach
+    QString commandDetail_;  // its handler and error, for the tool tip
+    TaskDbOutageView* previousOutageView_ = nullptr;
+    QDateTime serviceLastBeat_;  // of this computer's service while its heartbeat stands still
 };
 
 }  // namespace tavrel

@@ -4,6 +4,7 @@
 #include "common/TaskDbProblem.h"
 #include "clientcore/EventMessage.h"
 #include "clientcore/TaskDatabase.h"
+#include "clientcore/TaskDbOutageView.h"
 #include "platform/Error.h"
 
 #include <new>
@@ -25,7 +26,7 @@ QString unexpectedErrorText(const QString& where, std::exception_ptr error) {
     } catch (const platform::Error& e) {
         // A database error is said in words first: which database, why, what to do.
         if (common::isTaskDatabaseError(e))
-            return common::taskDatabaseCommandError(where, e, TaskDbConnection.connectionString());
+            return common::taskDatabaseCommandError(where, e, storedTaskDbConnectionString());
         return e.report(prefix);
     } catch (const std::bad_alloc&) {
         return prefix + QStringLiteral("7: Out of memory");
@@ -40,6 +41,14 @@ bool guardHandler(const QString& where, const std::function<void()>& body) {
     try {
         body();
         return true;
+    } catch (const platform::Error& e) {
+        // The task database out of reach is said in the window, not in a box on every click.
+        if (sayTaskDbOutage(where, e)) return false;
+        try {
+            showUnexpected(unexpectedErrorText(where, std::current_exception()));
+        } catch (...) {
+        }
+        return false;
     } catch (...) {
         const QString text = unexpectedErrorText(where, std::current_exception());
         try {
@@ -69,6 +78,9 @@ bool TimerGuard::run(const std::function<void()>& tick) {
         tick();
         box_.forget();
         return true;
+    } catch (const platform::Error& e) {
+        if (!sayTaskDbOutage(name_, e)) box_.show(unexpectedErrorText(name_, std::current_exception()));
+        return false;
     } catch (...) {
         box_.show(unexpectedErrorText(name_, std::current_exception()));
         return false;

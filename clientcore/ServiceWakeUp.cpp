@@ -6,6 +6,7 @@
 #include "common/Heartbeat.h"
 #include "common/ServiceCommands.h"
 #include "platform/Error.h"
+#include "platform/KernelLockFile.h"
 #include "platform/MessageBox.h"
 #include "platform/OwnFolder.h"
 #include "platform/Process.h"
@@ -158,9 +159,12 @@ bool foregroundServiceWorks(bool quiet) {
         return true;
     }
     if (last.msecsTo(QDateTime::currentDateTime()) <= common::heartbeatStaleAfterMs()) return true;
-    show(quiet, serviceStoppedText(last) + QStringLiteral("\r\nThe request waits until it runs again. Start it in "
-                                                         "the foreground with:\r\n") +
-                    common::handStartCommand(common::serviceProgramBesideThis()));
+    const QString start = common::handStartCommand(common::serviceProgramBesideThis());
+    if (serviceProcess())
+        show(quiet, serviceSilenceText(last, start) + QStringLiteral("\r\nThe request waits until it answers again."));
+    else
+        show(quiet, serviceStoppedText(last) + QStringLiteral("\r\nThe request waits until it runs again. Start it in "
+                                                             "the foreground with:\r\n") + start);
     return false;
 }
 
@@ -209,6 +213,27 @@ QString serviceStoppedText(const QDateTime& lastBeat) {
     const QDateTime now = QDateTime::currentDateTime();
     const QString format = lastBeat.date() == now.date() ? QStringLiteral("HH:mm") : QStringLiteral("yyyy-MM-dd HH:mm");
     return QStringLiteral("The service is not running since ") + lastBeat.toString(format);
+}
+
+std::optional<qint64> serviceProcess() {
+    const QString lock = ProgramFolder + QLatin1Char('/') + common::ServiceLockFileName;
+    if (!platform::KernelLockFile::isHeld(lock)) return std::nullopt;
+    // The note names the holder for the message; the kernel's lock says it lives.
+    bool known = false;
+    const qint64 pid = platform::KernelLockFile::readNote(lock).trimmed().toLongLong(&known);
+    return known ? pid : 0;
+}
+
+QString serviceSilenceText(const QDateTime& lastBeat, const QString& startCommand) {
+    const std::optional<qint64> pid = serviceProcess();
+    if (!pid) return serviceStoppedText(lastBeat) + QStringLiteral(". Start it with: ") + startCommand;
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString format = lastBeat.date() == now.date() ? QStringLiteral("HH:mm") : QStringLiteral("yyyy-MM-dd HH:mm");
+    const QString process = *pid > 0 ? QString::number(*pid) : QStringLiteral("PID");
+    return QStringLiteral("The service is not answering since %1 (process %2): it runs, but does not work the task "
+                          "database. If it was stopped (kill -STOP), let it go on with: kill -CONT %2. If it hangs, "
+                          "end it with: kill %2, then start it with: %3")
+        .arg(lastBeat.toString(format), process, startCommand);
 }
 
 QString ServiceStateWord(quint32 state) {

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace tavrel {
 
@@ -31,6 +32,13 @@ bool modGlobal_NotifyService(bool quiet);
 // "The service is not running since HH:MM" (with the date when it is not
 // today's) for a service whose last heartbeat was at lastBeat.
 QString serviceStoppedText(const QDateTime& lastBeat);
+// The process of the service that holds this program folder's instance lock
+// (0 when its note does not say which), or nothing when none lives.
+std::optional<qint64> serviceProcess();
+// What a stale heartbeat means, by whether the service's process lives: "The
+// service is not answering since HH:MM (process N)" and what to do with it,
+// else "The service is not running since HH:MM" and `startCommand`.
+QString serviceSilenceText(const QDateTime& lastBeat, const QString& startCommand);
 // True when the service has reached running (4) / stopped (1).
 bool modGlobal_StartService(bool quiet);
 bool modGlobal_StopService(bool quiet);

@@ -1,5 +1,6 @@
 #include "clientcore/TaskDbDamage.h"
 
+#include "clientcore/TaskDbOutageView.h"
 #include "common/TaskDbConnection.h"
 #include "common/TaskDbTables.h"
 #include "platform/AdoErrors.h"
@@ -17,7 +18,7 @@ QString searchResultsPart() { return QStringLiteral("the search results (") + co
 QString taskDbDamageText(const platform::Error& failure, const QString& part) {
     return QStringLiteral("The task database is damaged: ") + part + QStringLiteral(" could not be read (") +
            failure.description() + QStringLiteral(").\r\n\r\nThe task database is ") +
-           common::describeTaskDatabase(common::TaskDbConnection.connectionString()) +
+           common::describeTaskDatabase(storedTaskDbConnectionString()) +
            QStringLiteral(". Sorvex Tavrel goes on with what it can read. To mend the database, stop the service and "
                           "close every client, then restore the database from its backup, or copy what it "
                           "still holds into a new one with sqlite3 as the README says (\"When the task "

@@ -9,6 +9,9 @@ namespace common {
 
 // The name the service is registered by with the service manager.
 inline const QString ServiceName = QStringLiteral("SorvexTavrelService");
+// The service's instance lock in the program folder: held by the kernel for
+// as long as its process lives, with the process id written in it.
+inline const QString ServiceLockFileName = QStringLiteral("TavrelService.lock");
 
 // The service program beside the running one (the client's TavrelService).
 QString serviceProgramBesideThis();

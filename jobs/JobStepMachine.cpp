@@ -146,6 +146,8 @@ bool clsJob::storeCurrentRow() {
 bool clsJob::loginSteps() {
     JobSearchSteps& search = *search_;
     if (!search.ServerReachable(*this)) {
+        // A stop cut the request short, or it never went out: no word of the server.
+        if (ShuttingDown) return false;
         const QString reason = QStringLiteral("Cannot connect to Sorvex server at ") + task_sorvex_url;
         log(EventError, reason, false);
         pauseWithNote(reason);

@@ -1,12 +1,15 @@
 #include "jobs/JobTimer.h"
 
+#include "jobs/JobClock.h"
 #include "platform/InetWait.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
+#include <vector>
 
 namespace tavrelsvc {
 
@@ -16,10 +19,31 @@ constexpr qint64 kSlotMs = 200;
 constexpr qint64 kCoalesceFromMs = 1000;
 // How often due ticks look whether a request's wait has ended.
 constexpr int kWhileRequestWaitsMs = 10;
+// How often the queue looks at the wall clock while a timer waits, and the
+// least change of it taken as a step (a time server's slewing is far less).
+constexpr qint64 kClockLookMs = 2000;
+constexpr qint64 kClockStepMs = 1000;
 
 }  // namespace
 
-JobTickQueue::JobTickQueue() { clock_.start(); }
+JobTickQueue::JobTickQueue() {
+    clock_.start();
+    wallOffsetMs_ = wallOffsetMs();
+}
+
+qint64 JobTickQueue::wallOffsetMs() const { return clsJob_NowMs() - nowMs(); }
+
+void JobTickQueue::noticeClockStep() {
+    const qint64 offset = wallOffsetMs();
+    const qint64 step = offset - std::exchange(wallOffsetMs_, offset);
+    if (std::abs(step) < kClockStepMs) return;
+    std::vector<JobTimer*> told;
+    for (const auto& [due, timer] : due_)
+        if (timer->clockStepped_) told.push_back(timer);
+    // A timer told may start and stop timers (its own, and no other's).
+    for (JobTimer* timer : told)
+        if (timer->active_) timer->clockStepped_(step);
+}
 
 JobTickQueue::~JobTickQueue() {
     for (auto& [due, timer] : due_) timer->active_ = false;
@@ -49,11 +73,12 @@ void JobTickQueue::arm() {
         timer_->stop();
         return;
     }
-    const qint64 wait = std::clamp<qint64>(due_.begin()->first - nowMs(), 0, std::numeric_limits<int>::max());
+    const qint64 wait = std::clamp<qint64>(due_.begin()->first - nowMs(), 0, kClockLookMs);
     timer_->start(static_cast<int>(wait));
 }
 
 void JobTickQueue::fireOne() {
+    noticeClockStep();
     if (due_.empty()) return;
     const auto first = due_.begin();
     if (first->first > nowMs()) return arm();

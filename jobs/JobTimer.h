@@ -10,6 +10,11 @@
 // others), due ticks wait for it to end. Ticks a second or more ahead
 // are served in slots of 200 ms: the program wakes at most five times a
 // second for them, however many jobs there are.
+//
+// The ticks count on the monotonic clock, while what they wait for (a task's
+// start time, a row's due time) is a time of the wall clock. The queue looks
+// every few seconds whether the wall clock was stepped (set by hand or by a
+// time server) and tells the timers, whose jobs count their waits again.
 #include <QElapsedTimer>
 #include <QPointer>
 
@@ -37,12 +42,15 @@ private:
     using Entries = std::multimap<qint64, JobTimer*>;
 
     qint64 nowMs() const { return clock_.elapsed(); }
+    qint64 wallOffsetMs() const;
+    void noticeClockStep();
     Entries::iterator add(qint64 dueMs, JobTimer* timer);
     void remove(Entries::iterator entry);
     void fireOne();
     void arm();
 
     QElapsedTimer clock_;
+    qint64 wallOffsetMs_ = 0;  // the wall clock less the monotonic one, at the last look
     Entries due_;
     // Made with the first job's timer as a child of the running application,
     // which deletes it when it ends before this queue (a program-wide queue).
@@ -63,12 +71,16 @@ public:
     bool isActive() const { return active_; }
     // Milliseconds until the tick (0 when overdue), -1 when not active.
     int remainingTime() const;
+    // Called while the timer is active when the wall clock was stepped by
+    // the milliseconds given (negative: put back).
+    void onClockStep(std::function<void(qint64 stepMs)> handler) { clockStepped_ = std::move(handler); }
 
 private:
     friend class JobTickQueue;
 
     JobTickQueue& queue_;
     std::function<void()> timeout_;
+    std::function<void(qint64)> clockStepped_;
     JobTickQueue::Entries::iterator entry_;
     bool active_ = false;
 };

@@ -269,8 +269,11 @@ bool chooseStableRow(clsJob& job, const QDateTime& now, bool& rowsWait) {
             readAgainAt(*lastCheck + lockedOutMs + 1000);
             continue;
         }
-        candidates.append({dueAt.of(files).value_or(0), !files.value(intermediate).isNull(),
-                           files.value(fileNumber).toInt(), position});
+        // Its due time, stamped with it, goes back as far: no row waits for
+        // the clock to catch up with the hour it was put back.
+        qint64 dueMs = dueAt.of(files).value_or(0);
+        if (lastCheck && *lastCheck > nowMs) dueMs -= *lastCheck - nowMs;
+        candidates.append({dueMs, !files.value(intermediate).isNull(), files.value(fileNumber).toInt(), position});
     }
     std::sort(candidates.begin(), candidates.end());
     for (const Candidate& candidate : std::as_const(candidates)) {

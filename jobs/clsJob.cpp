@@ -36,6 +36,7 @@ clsJob::clsJob(JobParts parts)
         firstTickMs_ = createdMs + tickIntervalMs_ +
                        JobCollection.tickPhases().offsetFor(tickIntervalMs_, createdMs % tickIntervalMs_);
         enterTickPhases();
+        timer_.onClockStep([this](qint64 stepMs) { clockStepped(stepMs); });
         TimerOn();
     } catch (const std::exception& e) {
         modGlobal_WriteEventLog(EventError, 0, QStringLiteral(" "), QStringLiteral(" "),
@@ -105,8 +106,24 @@ void clsJob::TimerOn() {
     qint64 from = now;
     if (!isBusy() && sessionState().loggedIn() && NextActionTime.isAfter(now))
         from = NextActionTime.msSinceEpoch() - 1;
+    // A first tick more than two intervals ahead is one the clock was put
+    // back past: it moves back by whole intervals, keeping the job's phase,
+    // rather than keep the job still for as long as the clock went back.
+    if (firstTickMs_ - from > 2 * qint64(tickIntervalMs_))
+        firstTickMs_ -= (firstTickMs_ - from) / tickIntervalMs_ * tickIntervalMs_;
     const qint64 wait = from - now + msUntilNextTick(from - firstTickMs_, tickIntervalMs_);
     timer_.start(static_cast<int>(std::clamp<qint64>(wait, 1, std::numeric_limits<int>::max())));
+}
+
+void clsJob::clockStepped(qint64 stepMs) {
+    // The job's next action is a time of the wall clock: one set by a row or
+    // a schedule is due by the clock as it is now (put forward past it, the
+    // job acts at its next tick). One counted as a delay from a "now" that
+    // the clock has since left behind (put back) goes back with it, so that
+    // no delay lasts the hour the clock went back: the rows, read again at
+    // that tick, say when anything is due.
+    if (stepMs < 0 && NextActionTime.dateTime().isValid()) NextActionTime = NextActionTime.dateTime().addMSecs(stepMs);
+    if (timer_.isActive()) TimerOn();
 }
 
 void clsJob::setNextActionTime(const QDateTime& when) {

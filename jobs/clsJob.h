@@ -149,6 +149,8 @@ public:
     JobSession& Session();  // the job's server session, made on first use
     // Arms the timer for the job's next tick that has something to do.
     void TimerOn();
+    // The wall clock was stepped while the job waited (negative: put back).
+    void clockStepped(qint64 stepMs);
     void SetTimerInterval(int milliseconds);
     void setJob_searching(bool on) { jobSearching_ = on ? True : False; }
     void setJob_processing(bool on) { jobProcessing_ = on ? True : False; }

@@ -68,11 +68,24 @@ said() {
     unshare --mount sh -c 'mount -t tmpfs tmpfs /run && exec "$@"' sh \
         env PATH="$work/bin:$PATH" sh "$work/scripts/$1" "${@:2}" 2>&1
 }
+# The line that starts the service detached from the terminal, as root.
+start_line="runuser -u tavrel -- setsid -f sh -c 'umask 007; exec $program -service </dev/null >>$folder/service.out 2>&1'"
 said=$(said postinst configure)
 case "$said" in
-    *"runuser -u tavrel -- $program -debug"*) ;;
-    *) fail "a fresh install without systemd does not say how the service is started: $said" ;;
+    *"Before its first start, make its task database and set the Sorvex Server's address, as root"*"sqlite3 $folder/TaskDB.mdb"*'"BaseUrl"=sz:"http://sorvex.example/sorvex/cgi/"'*"cat >>$folder/registry.hive"*"Then start it, as root, detached"*"$start_line") ;;
+    *) fail "a fresh install without systemd does not give the first steps and the line that starts the service: $said" ;;
 esac
+case "$said" in *sudo*) fail "a fresh install names sudo, which a computer may lack: $said" ;; esac
+# Installed again over a folder that kept its settings: only the start.
+printf '%s\n' '[HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Services\SorvexTavrelService\Preferences]' \
+    '"BaseUrl"=sz:"http://sorvex.example/sorvex/cgi/"' >"$folder/registry.hive"
+said=$(said postinst configure)
+case "$said" in
+    *"$folder, kept from an earlier installation, holds its settings: start it, as root, with:"*"$start_line") ;;
+    *) fail "a reinstall over a kept folder does not give the line that starts the service: $said" ;;
+esac
+case "$said" in *"task database"*) fail "a reinstall over a kept folder asks to set up the task database: $said" ;; esac
+rm "$folder/registry.hive"
 said=$(told postinst configure 1.0.0)
 [ -z "$said" ] || fail "an upgrade without systemd and without a running service says: $said"
 cp "$(command -v sleep)" "$program"
@@ -86,7 +99,7 @@ case "$said" in *"process $hand) is still running"*) ;; *) fail "a removal witho
 rm "$program" && cp "$(command -v sleep)" "$program"
 said=$(told postinst configure 1.0.0)
 case "$said" in
-    *"process $hand) still runs the old programs"*"runuser -u tavrel -- $program -debug"*) ;;
+    *"process $hand) still runs the old programs"*"$start_line") ;;
     *) fail "an upgrade without systemd does not say that process $hand must be started again: $said" ;;
 esac
 

@@ -17,6 +17,8 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -45,7 +47,7 @@ public:
 
     CURLcode park(CURL* easy, TransferWatch& watch, const RequestWaitPolicy& rule, const RequestObserver& observer);
     void run(std::function<void()> body);
-    int waiting() const { return int(parked_.size() + ready_.size()); }
+    int waiting() const { return int(parkedCount_ + ready_.size()); }
     void finishAll();
     ~ParkedTransfers() override;
 
@@ -60,9 +62,17 @@ private:
         RequestWaitPolicy rule;
         RequestObserver observer;
         QString server;       // "host:port"
-        bool queued = false;  // waiting for its turn, not yet in the transfer handle
+        bool queued = true;   // waiting for its turn, not yet in the transfer handle
+        bool ended = false;   // made ready; its body not yet resumed
         CURLcode result = CURLE_OK;
         qint64 reportedAt = 0;
+        std::list<Parked*>::iterator place;  // in its server's line, or among its requests out
+    };
+    // A server's requests: those out, and those waiting their turn in the
+    // order they came. Every step on them costs the same however many wait,
+    // so thousands of jobs waiting for one server cost the loop no more than a few.
+    struct Server {
+        std::list<Parked*> line, out;
     };
     struct Sockets {
         QPointer<QSocketNotifier> read, write;
@@ -75,20 +85,24 @@ private:
     void collectDone();
     void dispatch(Parked* parked);
     // Sends the next request of a server whose requests out are all slow.
-    void dispatchBeside(const QString& server);
+    void dispatchBeside(Server& server);
     void end(Parked* parked, CURLcode result);
     void watch();
+    void cutOrBound(Parked* parked);
+    void reportProgress();
     void resumeReady();
     void resume(Fiber* fiber);
 
     CURLM* multi_ = nullptr;
     QTimer curlTimer_, watchTimer_, resumeTimer_;
     std::map<curl_socket_t, Sockets> sockets_;
-    std::list<Parked*> parked_;  // queued or in the transfer handle
-    std::map<QString, int> active_;  // transfers in the handle, by server
+    std::map<QString, Server> servers_;  // one entry per server ever asked: a handful
+    std::unordered_map<CURL*, Parked*> out_;  // the requests in the transfer handle
+    std::size_t parkedCount_ = 0;             // queued or out
     std::deque<Fiber*> ready_;
-    std::vector<std::unique_ptr<Fiber>> bodies_;  // every body not yet ended
+    std::unordered_map<Fiber*, std::unique_ptr<Fiber>> bodies_;  // every body not yet ended
     bool finishing_ = false;
+    bool sentOn_ = false;  // a request went into the transfer handle since curl last looked
 };
 
 ParkedTransfers* ParkedTransfers::instance() {
@@ -166,80 +180,97 @@ void ParkedTransfers::drive(curl_socket_t socket, int flags) {
     int running = 0;
     curl_multi_socket_action(multi_, socket, flags, &running);
     collectDone();
+    // A request that took the place of one that ended goes out now, not
+    // after a turn of a loop that thousands of jobs' events fill.
+    while (std::exchange(sentOn_, false)) {
+        curl_multi_socket_action(multi_, CURL_SOCKET_TIMEOUT, 0, &running);
+        collectDone();
+    }
 }
 
 void ParkedTransfers::collectDone() {
     int left = 0;
     while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
         if (msg->msg != CURLMSG_DONE) continue;
-        const auto it = std::find_if(parked_.begin(), parked_.end(), [&](const Parked* p) { return p->easy == msg->easy_handle; });
-        if (it != parked_.end()) end(*it, msg->data.result);
+        const auto it = out_.find(msg->easy_handle);
+        if (it != out_.end()) end(it->second, msg->data.result);
     }
 }
 
 void ParkedTransfers::dispatch(Parked* parked) {
+    Server& server = servers_[parked->server];
+    server.line.erase(parked->place);
+    parked->place = server.out.insert(server.out.end(), parked);
     parked->queued = false;
     // Its bounds count from here, where it goes out to the server.
     parked->watch->start(parked->watch->uploading());
     if (curl_multi_add_handle(multi_, parked->easy) != CURLM_OK) {
-        parked->queued = true;  // never in the handle
         end(parked, CURLE_OUT_OF_MEMORY);
         return;
     }
-    ++active_[parked->server];
+    out_.emplace(parked->easy, parked);
+    sentOn_ = true;
 }
 
 void ParkedTransfers::end(Parked* parked, CURLcode result) {
-    const bool wasActive = !parked->queued;
-    if (wasActive) {
-        curl_multi_remove_handle(multi_, parked->easy);
-        if (--active_[parked->server] <= 0) active_.erase(parked->server);
-    }
+    Server& server = servers_[parked->server];
+    if (out_.erase(parked->easy) > 0) curl_multi_remove_handle(multi_, parked->easy);
+    (parked->queued ? server.line : server.out).erase(parked->place);
+    --parkedCount_;
     parked->result = result;
-    parked_.remove(parked);
+    parked->ended = true;
     ready_.push_back(parked->fiber);
-    if (parked_.empty()) watchTimer_.stop();
+    if (parkedCount_ == 0) watchTimer_.stop();
     if (!resumeTimer_.isActive()) resumeTimer_.start(0);
-    if (!wasActive || finishing_) return;
+    if (finishing_) return;
     // The next of that server's requests takes its place, in the order they came.
-    if (active_.count(parked->server) > 0) return;
-    const auto next = std::find_if(parked_.begin(), parked_.end(),
-                                   [&](const Parked* p) { return p->queued && p->server == parked->server; });
-    if (next != parked_.end()) dispatch(*next);
+    if (server.out.empty() && !server.line.empty()) dispatch(server.line.front());
 }
 
-void ParkedTransfers::dispatchBeside(const QString& server) {
-    int out = 0;
-    Parked* next = nullptr;
-    for (Parked* p : parked_) {
-        if (p->server != server) continue;
-        if (!p->queued) {
-            if (p->watch->elapsedMs() < kSlowAfterMs) return;  // one goes on apace: the others wait for it
-            ++out;
-        } else if (!next) {
-            next = p;
-        }
-    }
-    if (next && out < kMostConnectionsPerServer) dispatch(next);
+void ParkedTransfers::dispatchBeside(Server& server) {
+    if (server.line.empty() || server.out.empty() || server.out.size() >= std::size_t(kMostConnectionsPerServer)) return;
+    for (const Parked* p : server.out)
+        if (p->watch->elapsedMs() < kSlowAfterMs) return;  // one goes on apace: the others wait for it
+    dispatch(server.line.front());
+}
+
+void ParkedTransfers::cutOrBound(Parked* p) {
+    if (p->ended) return;
+    if (finishing_ || (p->rule.cancelled && p->rule.cancelled()))
+        end(p, CURLE_ABORTED_BY_CALLBACK);
+    else if (!p->queued && p->watch->pastBound())
+        end(p, CURLE_OPERATION_TIMEDOUT);
 }
 
 void ParkedTransfers::watch() {
-    // The list may change under the calls below (an observer serves events).
-    const std::vector<Parked*> now(parked_.begin(), parked_.end());
-    auto stillParked = [this](Parked* p) { return std::find(parked_.begin(), parked_.end(), p) != parked_.end(); };
-    for (Parked* p : now) {
-        if (!stillParked(p)) continue;
-        if (finishing_ || (p->rule.cancelled && p->rule.cancelled()))
-            end(p, CURLE_ABORTED_BY_CALLBACK);
-        else if (!p->queued && p->watch->pastBound())
-            end(p, CURLE_OPERATION_TIMEDOUT);
+    // None of the calls here serves events or resumes a body: each parked
+    // request stays where it is until it is ended, and the ended ones only
+    // become ready.
+    for (auto& entry : servers_) {
+        Server& server = entry.second;
+        // The one ended may send the next: each looks at the lists as they were.
+        const std::vector<Parked*> line(server.line.begin(), server.line.end());
+        const std::vector<Parked*> out(server.out.begin(), server.out.end());
+        for (Parked* p : line) cutOrBound(p);
+        for (Parked* p : out) cutOrBound(p);
+        dispatchBeside(server);
     }
-    for (const auto& entry : std::map<QString, int>(active_)) dispatchBeside(entry.first);
+    reportProgress();
+}
+
+void ParkedTransfers::reportProgress() {
     // Observers write where the user sees them: never inside another wait.
     if (requestWaiting()) return;
-    for (Parked* p : now) {
-        if (!stillParked(p) || p->queued || !p->observer || p->watch->elapsedMs() - p->reportedAt < kProgressEveryMs)
-            continue;
+    // An observer may serve events, which may end or start transfers: each
+    // is looked up again before it is told.
+    std::vector<CURL*> out;
+    out.reserve(out_.size());
+    for (const auto& entry : out_) out.push_back(entry.first);
+    for (CURL* easy : out) {
+        const auto it = out_.find(easy);
+        if (it == out_.end()) continue;
+        Parked* p = it->second;
+        if (!p->observer || p->watch->elapsedMs() - p->reportedAt < kProgressEveryMs) continue;
         p->reportedAt = p->watch->elapsedMs();
         const RequestObserver observer = p->observer;  // the body may be resumed meanwhile
         observer(p->watch->progress(RequestProgress::Phase::Waiting));
@@ -262,32 +293,38 @@ void ParkedTransfers::resumeReady() {
 
 void ParkedTransfers::resume(Fiber* fiber) {
     fiber->resume();
-    if (!fiber->finished()) return;
-    const auto it = std::find_if(bodies_.begin(), bodies_.end(), [&](const auto& b) { return b.get() == fiber; });
-    if (it != bodies_.end()) bodies_.erase(it);
+    if (fiber->finished()) bodies_.erase(fiber);
 }
 
 CURLcode ParkedTransfers::park(CURL* easy, TransferWatch& watch, const RequestWaitPolicy& rule,
                                const RequestObserver& observer) {
     if (finishing_ || (rule.cancelled && rule.cancelled())) return CURLE_ABORTED_BY_CALLBACK;
     Parked parked{easy, Fiber::current(), &watch, rule, observer,
-                  watch.host + QLatin1Char(':') + QString::number(watch.port), true};
-    parked_.push_back(&parked);
+                  watch.host + QLatin1Char(':') + QString::number(watch.port), true, false, CURLE_OK, 0, {}};
+    Server& server = servers_[parked.server];
+    parked.place = server.line.insert(server.line.end(), &parked);
+    ++parkedCount_;
     if (!watchTimer_.isActive()) watchTimer_.start();
-    if (active_.count(parked.server) == 0) dispatch(&parked);
+    if (server.out.empty()) dispatch(&parked);
     Fiber::suspend();  // until end() has made it ready and the loop resumed it
     return parked.result;
 }
 
 void ParkedTransfers::run(std::function<void()> body) {
-    bodies_.push_back(std::make_unique<Fiber>(std::move(body)));
-    resume(bodies_.back().get());
+    auto fiber = std::make_unique<Fiber>(std::move(body));
+    Fiber* running = fiber.get();
+    bodies_.emplace(running, std::move(fiber));
+    resume(running);
 }
 
 void ParkedTransfers::finishAll() {
     finishing_ = true;
-    while (!parked_.empty() || !ready_.empty()) {
-        while (!parked_.empty()) end(parked_.front(), CURLE_ABORTED_BY_CALLBACK);
+    while (parkedCount_ > 0 || !ready_.empty()) {
+        for (auto& entry : servers_) {
+            Server& server = entry.second;
+            while (!server.out.empty()) end(server.out.front(), CURLE_ABORTED_BY_CALLBACK);
+            while (!server.line.empty()) end(server.line.front(), CURLE_ABORTED_BY_CALLBACK);
+        }
         while (!ready_.empty()) {
             Fiber* fiber = ready_.front();
             ready_.pop_front();

@@ -14,6 +14,7 @@ packages=(
   poppler-utils          # pdftotext: the reports' tests read their PDFs
   logrotate              # the package test rotates the installed event log
   time                   # a lab test weighs the client's largest size at start-up
+  faketime               # the service's tests step its wall clock
 )
 
 missing=()

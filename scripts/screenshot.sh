@@ -66,7 +66,7 @@ cleanup() {
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
   # An X server ended before it could take them away leaves its lock and
   # socket; only ours are removed (the lock names its process).
-  if [ -n "$display_number" ] && [ "$(tr -d ' ' <"/tmp/.X$display_number-lock" 2>/dev/null)" = "$xvfb_pid" ]; then
+  if [ -n "$display_number" ] && [ "$(tr -d ' ' 2>/dev/null <"/tmp/.X$display_number-lock")" = "$xvfb_pid" ]; then
     rm -f "/tmp/.X$display_number-lock" "/tmp/.X11-unix/X$display_number"
   fi
   rm -rf "$scratch"

@@ -6,6 +6,7 @@
 #include "platform/Cp1252.h"
 #include "platform/Error.h"
 #include "servicecore/EventLog.h"
+#include "servicecore/Globals.h"
 #include "servicecore/HttpGet.h"
 #include "servicecore/Preferences.h"
 
@@ -87,7 +88,8 @@ void JobSession::clsJob_CheckSessionPermitted(const QString& serverUrl, bool qui
     QByteArray document;
     if (!modGlobal_HttpGet(serverUrl + common::permissionRequest(id, kConnectTask), quiet, document)) {
         permitted = false;
-        if (!quiet) logError(QStringLiteral("Unable to connect to ") + serverUrl);
+        // A request a stop cut short, or that never went out, says nothing of the server.
+        if (!quiet && !ShuttingDown) logError(QStringLiteral("Unable to connect to ") + serverUrl);
         return;
     }
     permitted = common::permissionGranted(platform::fromCp1252(document), id);

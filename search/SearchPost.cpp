@@ -4,6 +4,7 @@
 #include "platform/Error.h"
 #include "platform/InetErrors.h"
 #include "search/SearchForm.h"
+#include "servicecore/Globals.h"
 #include "servicecore/HttpGet.h"
 #include "servicecore/Preferences.h"
 #include "servicecore/ServerWaits.h"
@@ -104,6 +105,10 @@ void sendBody(const JobSession& session, const QString& url, const SearchBody& b
     switch (sent) {
     case SendResult::Sent: return;
     case SendResult::FileFailed: throw SubmissionRefused{};
+    case SendResult::Failed:
+        // A stop cut the send short: the next start sends the search again.
+        if (ShuttingDown) throw SubmissionRefused{};
+        break;
     case SendResult::NoReply:
         throw SubmissionRefused{QStringLiteral("No response from ") + url + QStringLiteral(" after POST: ") +
                                 winInetText() + QStringLiteral(": ") +
@@ -112,7 +117,6 @@ void sendBody(const JobSession& session, const QString& url, const SearchBody& b
         throw SubmissionRefused{QStringLiteral("Unable to send the search to ") + url + QStringLiteral(": ") +
                                 winInetText() + QStringLiteral(": ") +
                                 platform::InternetReplyOverrun(session.PostRequestHandle)};
-    case SendResult::Failed: break;
     }
     throw SubmissionRefused{QStringLiteral("Unable to send the search to ") + url + QStringLiteral(": ") +
                             winInetText()};

@@ -47,13 +47,26 @@ QString sectionInFile() {
            QStringLiteral(" in ") + platform::RegistryHive::defaultPath();
 }
 
+const QString kNoFile = QStringLiteral("the file does not exist");
+const QString kNoValues = QStringLiteral("the section holds no values");
+
 // Why the section gave no values: the file is missing, unreadable, damaged, or holds none.
 QString whySectionIsEmpty() {
     const platform::RegistryHive hive(platform::RegistryHive::defaultPath());
-    if (!QFileInfo::exists(platform::RegistryHive::defaultPath())) return QStringLiteral("the file does not exist");
+    if (!QFileInfo::exists(platform::RegistryHive::defaultPath())) return kNoFile;
     platform::HiveKey top;
     if (hive.read(top) != platform::ERROR_SUCCESS) return hive.lastProblem();
-    return QStringLiteral("the section holds no values");
+    return kNoValues;
+}
+
+// How the server's address is set where no client runs: the hive is a text
+// file, and a key's line may come again further down.
+QString howToSetBaseUrl() {
+    return QStringLiteral(". The service needs at least the Sorvex Server's address, the value BaseUrl: save it in "
+                          "the client's Preferences, or, while no Tavrel program runs, add to %1 the two lines "
+                          "[HKEY_LOCAL_MACHINE\\%2%3] and \"BaseUrl\"=sz:\"http://HOST/PATH/\" (see \"The first "
+                          "start on one computer\" in the README)")
+        .arg(platform::RegistryHive::defaultPath(), common::SettingsKey, common::PreferencesSection);
 }
 
 // Folders the service opens: stored in UNC form, used in local form.
@@ -70,9 +83,13 @@ bool isInterval(const QString& name) {
 
 void load() {
     const common::RegValueTable section = common::modGlobal_GetAllSettings(kApplication, common::PreferencesSection);
-    if (section.isEmpty())
+    if (section.isEmpty()) {
+        const QString why = whySectionIsEmpty();
+        // A damaged file is mended first; a missing or empty one lacks the address.
+        const bool unset = why == kNoFile || why == kNoValues;
         throw LoadFailure{QStringLiteral("Unable to retrieve preferences from registry (") + sectionInFile() +
-                          QStringLiteral(": ") + whySectionIsEmpty() + QLatin1Char(')')};
+                          QStringLiteral(": ") + why + QLatin1Char(')') + (unset ? howToSetBaseUrl() : QString())};
+    }
 
     const QString url = BaseUrl;  // not reset: an empty stored value is no address
     common::ProgramPreferences = common::Preferences::defaults(ProgramFolder, DefaultConnectionString);
@@ -102,7 +119,7 @@ void load() {
     }
     if (BaseUrl.isEmpty())
         throw LoadFailure{QStringLiteral("No default Sorvex URL in registry (the value BaseUrl is missing from ") +
-                          sectionInFile() + QLatin1Char(')')};
+                          sectionInFile() + QLatin1Char(')') + howToSetBaseUrl()};
 
     modGlobal_SetWinInetOptions(Protocol);
     QByteArray reply;  // only that the server answers matters, not what it says

@@ -2,6 +2,7 @@
 // has always followed, and the service control's events.
 #include "servicehost/frmMain.h"
 
+#include "common/ServiceCommands.h"
 #include "common/TaskDbConnection.h"
 #include "common/TaskDbTables.h"
 #include "common/TaskDbUpgrade.h"
@@ -289,7 +290,7 @@ bool frmMain::pauseServingEvents(int ms) {
 bool frmMain::takeInstanceLock() {
     QString problem = platform::programFolderProblem(ProgramFolder);
     if (problem.isEmpty()) {
-        const QString path = ProgramFolder + QStringLiteral("/TavrelService.lock");
+        const QString path = ProgramFolder + QLatin1Char('/') + common::ServiceLockFileName;
         switch (instanceLock_.tryLock(path)) {
             case platform::KernelLockFile::Outcome::Taken:
                 // Only for the message of a second start: what the file holds

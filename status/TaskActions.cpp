@@ -47,9 +47,10 @@ bool modGlobal_RequestTaskAction(qint32 taskUid, TaskAction action) {
     const QString word = requestWord(action);
     const QString verb = word.toLower();
     if (!ownedByThisUser(taskUid, verb)) return false;
+    // A cancelled task cannot be resumed: a stray Enter answers No.
     if (action == TaskAction::Cancel &&
         platform::MsgBox(QStringLiteral("Are you sure you wish to cancel this task?\r\n(a cancelled task cannot be resumed)"),
-                         platform::vbYesNo, kTitle) != platform::vbYes)
+                         platform::vbYesNo | platform::vbDefaultButton2, kTitle) != platform::vbYes)
         return false;
     switch (writeTaskRequest(TaskDbConnection, taskUid, word)) {
         case RequestOutcome::Missing: showTaskNotFound(taskUid, verb); return false;

@@ -1,11 +1,13 @@
 #include "status/TaskDbReconnect.h"
 
+#include "clientcore/ClientClock.h"
 #include "clientcore/TaskDatabase.h"
 #include "common/TaskDbConnection.h"
 #include "platform/AdoConnection.h"
 #include "platform/Error.h"
 #include "platform/InetWait.h"
-#include "platform/MessageBox.h"
+
+#include <QLocale>
 
 #include <algorithm>
 #include <utility>
@@ -73,17 +75,20 @@ bool TaskDbReconnect::noteFailure(const platform::Error& failure) {
     nextAttempt_ = QDeadlineTimer(0);
     pauseMs_ = kFirstPauseMs;
     turns_.start();
-    unsaid_ = QStringLiteral("The connection to the task database is lost (") + failure.description() +
-              QStringLiteral("). Sorvex Tavrel connects again in the background and catches up once the database "
-                             "answers (") +
-              common::describeTaskDatabase(connection_.connectionString()) + QStringLiteral(").");
+    reason_ = failure.description();
+    since_ = clientNow();
+    // Taken while open: a closed connection has forgotten it.
+    connectionString_ = connection_.connectionString();
     return true;
 }
 
-void TaskDbReconnect::sayLoss() {
-    if (unsaid_.isEmpty()) return;
-    const QString text = std::exchange(unsaid_, QString());
-    platform::MsgBox(text, platform::vbOKOnly, QStringLiteral("Sorvex Tavrel"));
+QString TaskDbReconnect::database() const { return common::describeTaskDatabase(connectionString_); }
+
+QString TaskDbReconnect::lossText() const {
+    if (!lost_) return QString();
+    return QStringLiteral("The task database (") + database() +
+           QStringLiteral(") cannot be reached since ") + QLocale().toString(since_.time(), QLocale::ShortFormat) +
+           QStringLiteral(": Sorvex Tavrel connects again in the background and catches up once it answers.");
 }
 
 }  // namespace tavrel

@@ -1,13 +1,14 @@
 #pragma once
 // The client's task database connection across an outage (the database
 // server restarted or went silent, the connection was cut). The loss is said
-// once; the connection is then opened again beside the window, again and
+// in the window (lossText), never in a box; the connection is then opened again beside the window, again and
 // again with growing pauses, while every refresh goes on at once without it.
 // Once it is back, the next refresh (or the one onBack starts) catches up
 // with whatever was written meanwhile. Other failures are not its business
 // and go on to their caller as before.
 #include "clientcore/HandlerGuard.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QString>
 #include <QTimer>
@@ -31,10 +32,14 @@ public:
     // After a failure of the connection: true when it is gone; false for any
     // other failure.
     bool noteFailure(const platform::Error& failure);
-    // Says the loss noted since the last call, once for the whole outage
-    // (after the busy pointer is gone: the box waits for the user).
-    void sayLoss();
     bool lost() const { return lost_; }
+    // The database it reaches, for a message (never its password).
+    QString database() const;
+    // While lost: which database, since
+    // when, and that it is connected again by itself; empty otherwise.
+    QString lossText() const;
+    // The engine's words for the loss.
+    const QString& reason() const { return reason_; }
 
     // Runs from the event loop when the connection came back between two
     // refreshes.
@@ -47,7 +52,9 @@ private:
 
     platform::AdoConnection& connection_;
     bool lost_ = false;
-    QString unsaid_;  // the loss not yet said
+    QString reason_;
+    QString connectionString_;  // of the connection lost
+    QDateTime since_;
     QTimer turns_;    // the attempts' own turns while the connection is lost
     TimerGuard turnsGuard_{QStringLiteral("TaskDbReconnect_Timer")};
     QDeadlineTimer nextAttempt_;

@@ -1,8 +1,8 @@
 // Run while the shared task database is down, with the real start-up of the
 // client on PostgreSQL behind a relay that goes away as a stopped server
-// does (its connections cut, new ones refused): Run says in words that the
-// database could not be reached, which one it is (never its password) and
-// what to do, the number after; nothing is stored and the editor keeps the
+// does (its connections cut, new ones refused): Run says in the status bar,
+// in words, that the database cannot be reached, which one it is (never its
+// password) and what became of the task, the number after in its tool tip; nothing is stored and the editor keeps the
 // task; the status tree marks itself off-line.
 #include "ClientFixture.h"
 
@@ -14,6 +14,7 @@
 #include "status/forms/StatusTreeModel.h"
 #include "taskeditor/forms/TaskEditorPage.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -71,15 +72,17 @@ TEST_F(DatabaseOutage, RunSaysWhichDatabaseIsDownAndWhatToDoAndTheTreeMarksItsel
     relay.reset();  // the server stops: its connections are cut, new ones refused
     boxes.texts.clear();
     editor.cmdTaskRun->click();
-    ASSERT_EQ(boxes.texts.size(), 1) << boxes.all().toStdString();
-    const QString said = boxes.texts[0];
-    const qsizetype words = said.indexOf("The task database could not be reached");
+    EXPECT_TRUE(boxes.texts.isEmpty()) << "said in the window, not in a box: " << boxes.all().toStdString();
+    const QString said = window->lblTaskDbState->toolTip();
+    const qsizetype words = said.indexOf("cannot be reached");
     const qsizetype number = said.indexOf("(cmdTaskRun_Click: error ");
     EXPECT_GE(words, 0) << said.toStdString();
     EXPECT_GT(number, words) << "words first, the number after: " << said.toStdString();
-    EXPECT_TRUE(said.contains(QStringLiteral("127.0.0.1:%1").arg(port))) << said.toStdString();
+    EXPECT_TRUE(window->lblTaskDbState->text().contains(QStringLiteral("127.0.0.1:%1").arg(port)))
+        << window->lblTaskDbState->text().toStdString();
     EXPECT_TRUE(said.contains("PostgreSQL database")) << said.toStdString();
-    EXPECT_TRUE(said.contains("connects again by itself")) << said.toStdString();
+    EXPECT_TRUE(said.contains("connects again")) << said.toStdString();
+    EXPECT_TRUE(said.contains("the task was not stored")) << said.toStdString();
     EXPECT_FALSE(said.contains("s3cret-pw")) << said.toStdString();
     EXPECT_EQ(editor.txtTaskLabel->text(), "During the outage") << "the editor keeps the task";
     EXPECT_TRUE(editor.cmdTaskRun->isEnabled());

@@ -137,11 +137,10 @@ TEST(HelpContext, HelpOpensAsResultsDoAndWithoutABrowserSaysTheSame) {
     const QUrl topic = helpTopicUrl(4164);
     EXPECT_FALSE(showHelpTopic(topic));
     ASSERT_EQ(boxes.texts.size(), 1);
-    EXPECT_TRUE(boxes.texts[0].startsWith("No association found between *.html and a web browser"))
-        << boxes.texts[0].toStdString();
+    EXPECT_TRUE(boxes.texts[0].startsWith("No program for web pages was found")) << boxes.texts[0].toStdString();
     EXPECT_TRUE(boxes.texts[0].contains("\n" + topic.toString() + "\n")) << boxes.texts[0].toStdString();
     EXPECT_TRUE(boxes.texts[0].contains("frmMain.html#4164"));
-    EXPECT_TRUE(boxes.texts[0].contains("Install xdg-utils and a web browser"));
+    EXPECT_TRUE(boxes.texts[0].contains("a web browser (for example firefox-esr)"));
 
     const QString opened = home.file("opened.txt");
     const QString browser = home.file("browser.sh");

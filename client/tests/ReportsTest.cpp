@@ -89,6 +89,19 @@ TEST_P(Reports, TheTasksReportShowsEveryTaskWithItsColumnsAndNoPassword) {
     EXPECT_TRUE(tasks.isOpen());
 }
 
+// A lab's paper record tells a task that failed from one a user cancelled,
+// and gives the reason, as the status tree does.
+TEST_P(Reports, AFailedTaskIsPrintedAsFailedWithItsReason) {
+    c.execute("UPDATE Sorvex_Tavrel_Tasks SET task_status = 'cancelled', status_note = ? WHERE task_UID = 1",
+              {"The search server refused the file sample1.qpl"});
+    c.execute("UPDATE Sorvex_Tavrel_Tasks SET task_status = 'cancelled' WHERE task_UID = 2");
+    const QString text = written(*buildTasksReport(c)).simplified();
+    EXPECT_TRUE(text.contains("failed: The search server refused the file sample1.qpl")) << text.toStdString();
+    EXPECT_FALSE(text.contains("1 Liver run 1 cancelled")) << text.toStdString();
+    EXPECT_TRUE(text.contains("2 Liver run 2 cancelled")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Filter options:")) << text.toStdString();
+}
+
 TEST_P(Reports, TheResultsReportListsOneTasksResultsInOrder) {
     QString text = written(*buildResultsReport(c, 1));
     EXPECT_TRUE(text.contains("Sorvex Tavrel Results"));

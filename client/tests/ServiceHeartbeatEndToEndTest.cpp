@@ -1,7 +1,8 @@
 // A foreground service ("-debug") that dies or hangs under a running client,
 // with the real programs on SQLite and PostgreSQL: the service's heartbeat
 // goes stale, so the status line says since when the service is not running
-// and how to start it, the running task carries the "service stopped" mark,
+// and how to start it (or, for a process that lives and does not answer,
+// that it is not answering and what to do), the running task carries the "service stopped" mark,
 // and a Pause asked meanwhile says that it waits for the service instead of
 // showing a bare clock. Once the service runs again all of it goes, and the
 // Pause is answered.
@@ -95,11 +96,30 @@ TEST_P(ServiceHeartbeatEndToEnd, AKilledOrStoppedServiceIsSaidAndEachRequestWait
     ASSERT_TRUE(testsupport::waitUntil([&] { return image() == "running"; }, 30000)) << image().toStdString();
     ASSERT_TRUE(serviceWorks()) << statusLine().toStdString();
 
-    // Stopped (SIGSTOP): the beats stop; going on again, it is seen at work.
+    // Stopped (SIGSTOP): the beats stop, but its process lives: it does not
+    // answer, which is not "not running", and starting another would not
+    // help; going on again, it is seen at work.
     service->signal(SIGSTOP);
-    ASSERT_TRUE(serviceStopped()) << statusLine().toStdString() << " | " << statusCell().toStdString();
-    EXPECT_TRUE(statusLine().contains("TavrelService -debug")) << statusLine().toStdString();
+    const QString process = QStringLiteral("(process %1)").arg(service->pid());
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return statusLine().startsWith("The service is not answering since ") && !mark().isEmpty(); }, 30000))
+        << statusLine().toStdString() << " | " << statusCell().toStdString();
+    EXPECT_TRUE(statusLine().contains(process)) << statusLine().toStdString();
+    EXPECT_TRUE(statusLine().contains(QStringLiteral("kill -CONT %1").arg(service->pid()))) << statusLine().toStdString();
+    EXPECT_FALSE(statusLine().contains("not running")) << statusLine().toStdString();
+    // A request asked meanwhile says the same.
+    page().tvwStatus->setCurrentIndex(page().treeModel()->indexFromItem(node()));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return page().cmdStatusPause->isEnabled(); }));
+    boxes.texts.clear();
+    page().cmdStatusPause->click();
+    ASSERT_EQ(boxes.texts.size(), 1) << qPrintable(boxes.all());
+    EXPECT_TRUE(boxes.texts[0].startsWith("The service is not answering since ")) << qPrintable(boxes.all());
+    EXPECT_TRUE(boxes.texts[0].contains(process)) << qPrintable(boxes.all());
     service->signal(SIGCONT);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return image() == "paused"; }, 60000)) << image().toStdString();
+    page().cmdStatusResume->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return image() == "running"; }, 60000)) << image().toStdString();
+    page().tvwStatus->setCurrentIndex(page().treeModel()->indexFromItem(page().treeModel()->rootNode()));
     ASSERT_TRUE(serviceWorks()) << statusLine().toStdString();
 
     // Killed (SIGKILL): the same, and a Pause asked meanwhile says it waits.

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QStandardPaths>
 #include <QKeyEvent>
 #include <QUrl>
 #include <QLabel>
@@ -130,9 +131,15 @@ TEST_F(Launchers, WithoutAnyProgramTheWarningShowsTheAddressAndWhatToInstall) {
     EXPECT_EQ(InvokeQuellmark(home.file("missing.rov")), platform::SE_ERR_FNF);
     setDesktopLauncher(previous);
     ASSERT_EQ(boxes.texts.size(), 3);
-    EXPECT_TRUE(boxes.texts[0].startsWith("No association found between *.html and a web browser (error code 31)"));
+    // Words first, naming what is missing; the number last.
+    EXPECT_TRUE(boxes.texts[0].startsWith("No program for web pages was found to open this address"))
+        << qPrintable(boxes.texts[0]);
+    EXPECT_TRUE(boxes.texts[0].endsWith("(No association found between *.html and a web browser, error code 31)"))
+        << qPrintable(boxes.texts[0]);
     EXPECT_TRUE(boxes.texts[0].contains("\n" + url + "\n")) << qPrintable(boxes.texts[0]);
-    EXPECT_TRUE(boxes.texts[0].contains("Install xdg-utils"));
+    // xdg-utils is asked for only where it is missing.
+    EXPECT_EQ(boxes.texts[0].contains("Install xdg-utils"), QStandardPaths::findExecutable("xdg-open").isEmpty())
+        << qPrintable(boxes.texts[0]);
     EXPECT_TRUE(boxes.texts[1].startsWith("Cannot launch Sorvex Quellmark (error code 31): no program opens \".rov\""))
         << qPrintable(boxes.texts[1]);
     EXPECT_EQ(boxes.texts[2], "Cannot launch Sorvex Quellmark (error code 2): the project file " +
@@ -234,6 +241,8 @@ TEST_F(Launchers, WithXdgUtilsButNoBrowserTheAddressIsShownWithWhyAndAProjectNev
     EXPECT_TRUE(boxes.texts[0].contains("no program is set up on this desktop to open http addresses"))
         << qPrintable(boxes.texts[0]);
     EXPECT_TRUE(boxes.texts[0].contains("\n" + url + "\n")) << qPrintable(boxes.texts[0]);
+    EXPECT_TRUE(boxes.texts[0].startsWith("No program for web pages")) << qPrintable(boxes.texts[0]);
+    EXPECT_FALSE(boxes.texts[0].contains("Install xdg-utils")) << "it is there: " << qPrintable(boxes.texts[0]);
     EXPECT_TRUE(boxes.texts[1].contains("(vim.desktop) runs in a terminal")) << qPrintable(boxes.texts[1]);
     EXPECT_TRUE(boxes.texts[1].contains("\n" + help + "\n")) << qPrintable(boxes.texts[1]);
     EXPECT_TRUE(boxes.texts[2].contains("SorvexQuellmark.exe")) << qPrintable(boxes.texts[2]);

@@ -19,6 +19,7 @@
 #include "platform/testsupport/TestDatabase.h"
 #include "platform/testsupport/TestSupport.h"
 
+#include <QLabel>
 #include <QDialog>
 #include <QPushButton>
 #include <QTabWidget>
@@ -136,7 +137,7 @@ TEST_P(frmMainRefresh, TheTasksReportReadsTheTasksWhenItIsMade) {
 
 // The server process of the client's connection stopped with SIGSTOP under
 // the running window: the refresh waits with the window repainting, the wait
-// names the server, Cancel ends it, the loss is said once, and once the
+// names the server, Cancel ends it, the loss is said once in the status bar, and once the
 // server answers again the tree catches up without a refresh asked for.
 TEST(frmMainDatabaseWait, AStoppedServerKeepsTheWindowPaintingAndCancelEndsTheRefresh) {
     testsupport::TestDatabase db(testsupport::DbEngine::Postgres);
@@ -173,10 +174,10 @@ TEST(frmMainDatabaseWait, AStoppedServerKeepsTheWindowPaintingAndCancelEndsTheRe
             EXPECT_GE(watch.paintsDuringWait, 3);
             EXPECT_EQ(watch.waitTexts, QStringList{"Waiting for the task database at " + address + " ..."});
         }
-        ASSERT_EQ(boxes.texts.size(), 1) << boxes.all().toStdString();
-        EXPECT_TRUE(boxes.texts[0].startsWith("The connection to the task database is lost (The wait for the PostgreSQL "
-                                              "database "))
-            << boxes.all().toStdString();
+        // Said in the status bar, not in a box that would stop the window.
+        EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.all().toStdString();
+        EXPECT_TRUE(window.lblTaskDbState->text().startsWith("The task database (the PostgreSQL database "))
+            << window.lblTaskDbState->text().toStdString();
         {
             platform::AdoConnection other;  // written while the window had no connection
             other.open(db.connectionString());
@@ -186,6 +187,7 @@ TEST(frmMainDatabaseWait, AStoppedServerKeepsTheWindowPaintingAndCancelEndsTheRe
                                     {"task_status", "running"}, {"computer_name", "LABPC"}});
         }
         EXPECT_TRUE(testsupport::waitUntil([&] { return window.pageStatus->treeModel()->item("task_1") != nullptr; }, 30000));
-        EXPECT_EQ(boxes.texts.size(), 1) << boxes.all().toStdString();
+        EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.all().toStdString();
+        EXPECT_TRUE(window.lblTaskDbState->text().isEmpty()) << window.lblTaskDbState->text().toStdString();
     }
 }

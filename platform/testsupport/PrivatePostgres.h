@@ -68,10 +68,12 @@ public:
         return pg(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), data(), QStringLiteral("-m"), QStringLiteral("fast"),
                                              QStringLiteral("-w"), QStringLiteral("restart")});
     }
-    const QString& said() const { return said_; }
-
-private:
-    QString data() const { return dir_.filePath(QStringLiteral("data")); }
+    // Stopped as "pg_ctl stop" does (fast: sessions are ended), and started
+    // again on the same port.
+    bool stop() {
+        return pg(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), data(), QStringLiteral("-m"), QStringLiteral("fast"),
+                                             QStringLiteral("-w"), QStringLiteral("stop")});
+    }
     bool start() {
         return pg(QStringLiteral("pg_ctl"),
                   {QStringLiteral("-D"), data(), QStringLiteral("-l"), dir_.filePath(QStringLiteral("log")), QStringLiteral("-w"),
@@ -79,6 +81,10 @@ private:
                    QStringLiteral("-h 127.0.0.1 -p %1 -k %2 -c fsync=off").arg(port_).arg(dir_.path()),
                    QStringLiteral("start")});
     }
+    const QString& said() const { return said_; }
+
+private:
+    QString data() const { return dir_.filePath(QStringLiteral("data")); }
     // A server program, as the account that may run it.
     bool pg(const QString& program, const QStringList& args) { return run(bin_ + program, args, ::getuid() == 0); }
     bool run(const QString& program, const QStringList& args, bool asPostgres) {

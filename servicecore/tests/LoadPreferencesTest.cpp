@@ -244,8 +244,13 @@ const QString kBadDb = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/nonexisten
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoadPreferencesFailure,
     ::testing::Values(
+        // Without a display the address is set by hand: the message says how.
         FailureCase{"NoSettings", Server::None, {}, "Unable to retrieve preferences from registry",
-                    "Services\\SorvexTavrelService\\Preferences in <hive>: the section holds no values"},
+                    "Services\\SorvexTavrelService\\Preferences in <hive>: the section holds no values). The "
+                    "service needs at least the Sorvex Server's address, the value BaseUrl: save it in the client's "
+                    "Preferences, or, while no Tavrel program runs, add to <hive> the two lines "
+                    "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\SorvexTavrelService\\Preferences] "
+                    "and \"BaseUrl\"=sz:\"http://HOST/PATH/\""},
         FailureCase{"UrlTooShort", Server::None, {{"BaseUrl", "http://[::1]:1"}},
                     "Sorvex URL must start with http:// or https://"},
         FailureCase{"UrlInCapitals", Server::None, {{"BaseUrl", "HTTP://127.0.0.1/sorvex/cgi/"}},
@@ -254,7 +259,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "Sorvex URL must start with http:// or https://"},
         FailureCase{"NoUrl", Server::None, {{"TimerTick", "5"}}, "No default Sorvex URL in registry",
                     "the value BaseUrl is missing from HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\"
-                    "SorvexTavrelService\\Preferences in <hive>"},
+                    "SorvexTavrelService\\Preferences in <hive>). The service needs at least the Sorvex Server's "
+                    "address, the value BaseUrl: save it in the client's Preferences, or"},
         FailureCase{"EmptyUrl", Server::None, {{"BaseUrl", ""}}, "No default Sorvex URL in registry"},
         // Fifteen characters pass the check and reach the (absent) server.
         FailureCase{"UrlOfFifteen", Server::None, {{"BaseUrl", "http://[::1]:1/"}, {"AccessType", "1"}},

@@ -80,6 +80,11 @@ public:
     StatusTreeModel* treeModel() const { return treeModel_; }
     StatusListModel* listModel() const { return listModel_; }
     ServiceWatchdog& watchdog() { return watchdog_; }
+    // While the task database is out of reach: which one, since when; else empty.
+    const QString& taskDbState() const { return taskDbState_; }
+    // A command met the task database out of reach: the page goes off-line
+    // and connects again beside the window. False when the database answers.
+    bool noteCommandOutage(const platform::Error& failure);
     ServiceHeartbeats& heartbeats() { return heartbeats_; }
     // How a result drag is run (default: a QDrag over the tree); tests replace it.
     std::function<void()> runResultDrag;
@@ -142,6 +147,8 @@ signals:
     // This computer's service stopped working the task database (its last
     // heartbeat), or works it again (an invalid time).
     void localServiceStopped(const QDateTime& lastBeat);
+    // The task database went out of reach (what to say of it) or is back (empty).
+    void taskDbStateChanged(const QString& text);
 
 private:
     QString contextAddress_;
@@ -191,6 +198,8 @@ private:
     std::optional<QDateTime> localStoppedSince_;  // as last said by localServiceStopped
     TaskDbReconnect database_{TaskDbConnection};  // reopened beside the window after an outage
     TaskDbDamageNotice damage_;                   // a damaged page, said once
+    QString taskDbState_;                         // as last said by taskDbStateChanged
+    bool listStale_ = false;  // the list could not be read: the first refresh with the database reads it
 
     QString StatusViewKind;
     QString shownNodeKey_;  // the node the list shows

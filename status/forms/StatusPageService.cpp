@@ -37,8 +37,20 @@ void StatusPage::showOffline() {
     treeModel_->setOffline(database_.lost()
                                ? QStringLiteral("The task database (%1) cannot be reached: Sorvex Tavrel connects "
                                                 "again in the background; what is shown is as it was read last.")
-                                     .arg(common::describeTaskDatabase(TaskDbConnection.connectionString()))
+                                     .arg(database_.database())
                                : QString());
+    const QString state = database_.lossText();
+    if (state == taskDbState_) return;
+    taskDbState_ = state;
+    emit taskDbStateChanged(state);
+}
+
+bool StatusPage::noteCommandOutage(const platform::Error& failure) {
+    if (!database_.noteFailure(failure)) return false;
+    // What the list showed may be gone with the command's read: it is read again once the database is back.
+    listStale_ = true;
+    showOffline();
+    return true;
 }
 
 }  // namespace tavrel

@@ -18,6 +18,7 @@
 #include "platform/Error.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tavrel {
 
@@ -224,6 +225,8 @@ void StatusPage::RefreshStatus() {
                 // Time passes for the heartbeats whether or not a row changed.
                 applyServiceMarks();
                 whole = readPart(taskListPart(), [&] { reshowSelection(plan, changes); }) && whole;
+                if (std::exchange(listStale_, false))
+                    whole = readPart(taskListPart(), [&] { tvwStatus_NodeClick(tvwStatus->currentIndex()); }) && whole;
                 eventLogRead = true;
                 emit eventLogDue();
                 if (!autoPrintReady || autoPrintReady()) {
@@ -240,12 +243,12 @@ void StatusPage::RefreshStatus() {
                 }
             }
         } catch (const platform::Error& e) {
-            if (!database_.noteFailure(e) && !damage_.note(e, taskListPart())) throw;
+            if (database_.noteFailure(e)) listStale_ = true;
+            else if (!damage_.note(e, taskListPart())) throw;
         }
         if (!eventLogRead) emit eventLogDue();
     }
     showOffline();
-    database_.sayLoss();
     damage_.say();
     watchdog_.run();
 }

@@ -72,6 +72,13 @@ void StatusPage::showColumnsFor(const QString& view) {
 void StatusPage::tvwStatus_NodeClick(const QModelIndex& node) {
     const BusyCursor busy;
     QStandardItem* item = treeModel_->itemFromIndex(node);
+    if (database_.lost() && !database_.ready()) {
+        // Said once already, in the window: the list is read when the database is back.
+        listModel_->clearRows();
+        listStale_ = true;
+        shownNodeKey_ = StatusTreeModel::keyOf(item);
+        return;
+    }
     const NodeKeyParts key = splitNodeKey(StatusTreeModel::keyOf(item));
     if (key.kind == kRootView) showRootView();
     else if (key.kind == kTaskView) showTaskView(item);

@@ -41,6 +41,18 @@ TEST_P(PageActions, PauseShowsTheOpenRequestAtOnce) {
     EXPECT_EQ(taskColumn(1, "action_request").toString(), "Resume");
 }
 
+// A Cancel cannot be undone: a stray Enter on its question leaves the task be.
+TEST_P(PageActions, CancelAsksWithNoTheDefault) {
+    addTask(1, {{"task_status", "paused"}});
+    start();
+    click("task_1");
+    boxes.answers = {platform::vbNo};
+    page->cmdStatusCancel->click();
+    ASSERT_EQ(boxes.styles.size(), 1);
+    EXPECT_EQ(boxes.styles[0], platform::vbYesNo | platform::vbDefaultButton2) << "No is the default";
+    EXPECT_TRUE(taskColumn(1, "action_request").isNull());
+}
+
 TEST_P(PageActions, CloneAsksTheEditorForTheTask) {
     addTask(1, {{"task_status", "completed"}, {"computer_name", "OTHERPC"}, {"user_name", "someone"}});
     start();

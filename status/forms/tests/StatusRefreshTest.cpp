@@ -212,7 +212,7 @@ TEST_P(Refresh, NeverRunsInsideItself) {
 }
 
 // The database server went away (a restart) while the client ran: the loss is
-// said once, the event list goes on, and once the server takes connections
+// said once (in the window, not in a box), the event list goes on, and once the server takes connections
 // again the refresh reconnects and the tree and list catch up with what other
 // clients wrote meanwhile.
 TEST_P(Refresh, ReconnectsAndCatchesUpAfterTheDatabaseServerWasGone) {
@@ -245,22 +245,24 @@ TEST_P(Refresh, ReconnectsAndCatchesUpAfterTheDatabaseServerWasGone) {
     Emissions events(page.get(), &StatusPage::eventLogDue);
     for (int run = 0; run < 3; ++run)  // as F5 runs it
         EXPECT_TRUE(tavrel::guardHandler("mnuEditRefresh_Click", [&] { page->RefreshStatus(); }));
-    ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join("\n").toStdString();
-    EXPECT_TRUE(boxes.texts[0].startsWith("The connection to the task database is lost")) << boxes.texts[0].toStdString();
+    // Said in the window, never in a box.
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
+    EXPECT_TRUE(page->taskDbState().startsWith("The task database (the PostgreSQL database ")) << page->taskDbState().toStdString();
     EXPECT_EQ(events.size(), 3);
     EXPECT_FALSE(node("task_2"));
 
     allowConnections(true);
     // Connected again beside the window, and caught up without a refresh asked for.
     ASSERT_TRUE(testsupport::waitUntil([&] { return node("task_2") != nullptr; }, 30000));
-    EXPECT_EQ(boxes.texts.size(), 1) << boxes.texts.join("\n").toStdString();
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
+    EXPECT_TRUE(page->taskDbState().isEmpty()) << page->taskDbState().toStdString();
     EXPECT_EQ(image("task_1"), "completed");
     EXPECT_EQ(page->listModel()->rowCount(), 2);  // the root view lists the new task too
     EXPECT_EQ(events.size(), 4);
 }
 
 // The database host falls silent while the client runs (it accepts and never
-// answers): the loss is said once, every refresh after it goes on at once
+// answers): the loss is said once in the window, every refresh after it goes on at once
 // while one attempt to connect again waits beside the window, and once the
 // host answers again the tree catches up by itself.
 TEST_P(Refresh, WhileTheDatabaseHostIsSilentEveryRefreshGoesOnAndTheTreeCatchesUpLater) {
@@ -277,8 +279,8 @@ TEST_P(Refresh, WhileTheDatabaseHostIsSilentEveryRefreshGoesOnAndTheTreeCatchesU
     for (int run = 0; run < 6; ++run)
         EXPECT_TRUE(tavrel::guardHandler("mnuEditRefresh_Click", [&] { page->RefreshStatus(); }));
     EXPECT_EQ(events.size(), 6);
-    ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join("\n").toStdString();
-    EXPECT_TRUE(boxes.texts[0].startsWith("The connection to the task database is lost")) << boxes.texts[0].toStdString();
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
+    EXPECT_TRUE(page->taskDbState().startsWith("The task database (the PostgreSQL database ")) << page->taskDbState().toStdString();
     // The refreshes did not wait for it: an attempt is still waiting for the host.
     EXPECT_TRUE(testsupport::waitUntil([&] { return relay.unansweredConnections() == 1; }));
 
@@ -292,7 +294,7 @@ TEST_P(Refresh, WhileTheDatabaseHostIsSilentEveryRefreshGoesOnAndTheTreeCatchesU
     }
     relay.answerAgain();
     ASSERT_TRUE(testsupport::waitUntil([&] { return node("task_2") != nullptr; }, 60000));
-    EXPECT_EQ(boxes.texts.size(), 1) << boxes.texts.join("\n").toStdString();
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
 }
 
 TAVREL_ON_BOTH_ENGINES(Refresh);

@@ -1,0 +1,81 @@
+// The main window's line about the task database while it is out of reach:
+// which database (by the stored connection string), since when, and what
+// became of a command given meanwhile, in words; the handler and the error
+// number only in its tool tip. Clicks that only show something add nothing.
+#include "client/frmMain.h"
+
+#include "common/Secrets.h"
+#include "platform/AdoErrors.h"
+#include "platform/Error.h"
+#include "status/forms/StatusPage.h"
+
+#include <QLabel>
+
+namespace tavrel {
+
+namespace {
+
+constexpr char kAgain[] = " Give it again once the task database answers.";
+
+struct Fate {
+    const char* handler;
+    const char* fate;
+};
+
+// Commands that change something, by handler; handlers that only read and
+// show (tree and list clicks, tabs, refreshes) are not here and say nothing.
+const Fate kFates[] = {
+    {"cmdTaskRun_Click", "Run: the task was not stored; it stays in the Task Editor. Press Run again once the task "
+                         "database answers."},
+    {"cmdStatusPause_Click", "Pause was not done."},
+    {"mnuActionPause_Click", "Pause was not done."},
+    {"cmdStatusResume_Click", "Resume was not done."},
+    {"mnuActionResume_Click", "Resume was not done."},
+    {"cmdStatusCancel_Click", "Cancel was not done: the task goes on."},
+    {"mnuActionCancel_Click", "Cancel was not done: the task goes on."},
+    {"cmdStatusDelete_Click", "Delete was not done: the task is kept."},
+    {"mnuActionDelete_Click", "Delete was not done: the task is kept."},
+    {"cmdStatusClone_Click", "Clone was not done."},
+    {"mnuActionClone_Click", "Clone was not done."},
+    {"tvwStatus_DragDrop", "The result was not handed to the task."},
+};
+
+QString fateOf(const QString& where) {
+    for (const Fate& f : kFates)
+        if (where == QLatin1String(f.handler)) {
+            QString fate = QString::fromLatin1(f.fate);
+            if (!fate.contains(QLatin1String("again"))) fate += QLatin1String(kAgain);
+            return fate;
+        }
+    return QString();
+}
+
+}  // namespace
+
+bool frmMain::commandMetOutage(const QString& where, const platform::Error& failure) {
+    if (!pageStatus->noteCommandOutage(failure)) return false;
+    const QString fate = fateOf(where);
+    if (!fate.isEmpty()) {
+        commandFate_ = fate;
+        const QString number = failure.number() < 0 ? platform::adoerr::hexNumber(failure.number())
+                                                    : QString::number(failure.number());
+        commandDetail_ = QStringLiteral("(%1: error %2: %3)").arg(where, number, common::maskSecrets(failure.description()));
+    }
+    showTaskDbState(pageStatus->taskDbState());
+    return true;
+}
+
+void frmMain::showTaskDbState(const QString& state) {
+    if (state.isEmpty()) {
+        commandFate_.clear();
+        commandDetail_.clear();
+        lblTaskDbState->clear();
+        lblTaskDbState->setToolTip(QString());
+        return;
+    }
+    const QString text = commandFate_.isEmpty() ? state : state + QLatin1Char(' ') + commandFate_;
+    lblTaskDbState->setText(text);
+    lblTaskDbState->setToolTip(commandDetail_.isEmpty() ? text : text + QStringLiteral("\n") + commandDetail_);
+}
+
+}  // namespace tavrel

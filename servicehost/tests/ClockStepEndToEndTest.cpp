@@ -1,0 +1,94 @@
+// The wall clock stepped under the running service (libfaketime, the
+// monotonic clock left alone, as when an administrator or a time server sets
+// the clock): what is due by the clock as it is now runs, and a step back
+// holds nothing for the hour it went back.
+#include "EndToEndFixture.h"
+#include "search/tests/SearchSimFixture.h"
+
+#include <QSqlQuery>
+
+namespace {
+
+const QString kFakeTime = QStringLiteral("/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1");
+
+class ClockStepEndToEnd : public hosttest::EndToEndTest {
+protected:
+    void SetUp() override {
+        if (!QFileInfo::exists(kFakeTime)) GTEST_SKIP() << "libfaketime is not installed (package faketime)";
+        EndToEndTest::SetUp();
+    }
+    // The service on a clock the test steps: the offset in `clockFile`, read at every look.
+    void startService() {
+        clockFile = home.file("clock-offset");
+        stepClock("+0");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LD_PRELOAD", kFakeTime);
+        env.insert("FAKETIME_TIMESTAMP_FILE", clockFile);
+        env.insert("FAKETIME_NO_CACHE", "1");
+        env.insert("FAKETIME_DONT_FAKE_MONOTONIC", "1");
+        service = std::make_unique<hosttest::ServiceProgram>(home.path(), "LABPC", env);
+        ASSERT_TRUE(service->start()) << qPrintable(log());
+    }
+    void stepClock(const QByteArray& offset) { testsupport::writeFile(clockFile, offset + "\n"); }
+    int results(int uid) {
+        QSqlQuery q = rows->connection().query("SELECT COUNT(*) FROM Sorvex_Tavrel_Results WHERE task_UID = ?", {uid});
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+    bool hasFileRow(int uid) {
+        QSqlQuery q = rows->connection().query("SELECT COUNT(*) FROM Sorvex_Tavrel_Files WHERE task_UID = ?", {uid});
+        return q.next() && q.value(0).toInt() > 0;
+    }
+
+    QString clockFile;
+    std::unique_ptr<hosttest::ServiceProgram> service;
+};
+
+// A timed task due in two hours, its job asleep until then; the clock is
+// stepped forward past it: the task runs within a tick, not two hours later.
+TEST_F(ClockStepEndToEnd, ATimedTaskRunsOnceTheClockIsSteppedPastIt) {
+    startService();
+    const QDateTime due = QDateTime::currentDateTime().addSecs(7200);
+    rows->addDueTask(1, {{"schedule_type", "timed"}, {"start_time", due}});
+    const QString data = home.file("data/timed.qpl");
+    testsupport::writeFile(data, searchtest::ionBlock(1, 512.25));
+    rows->connection().execute("INSERT INTO Sorvex_Tavrel_Files (file_number, task_UID, file_name, next_action) "
+                               "VALUES (1, 1, ?, ?)",
+                               {common::modUncName_GetUncPath(data), rows->connection().toDatabase(due)});
+    rows->request(1, "Run");
+    ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return log().contains("|Connected to Sorvex server at "); }, 30000))
+        << qPrintable(log());
+    // The job's first tick, which found its file due later, has gone to sleep.
+    ASSERT_FALSE(testsupport::waitUntil([&] { return results(1) > 0; }, 3000)) << qPrintable(log());
+
+    stepClock("+7260");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return results(1) == 1; }, 30000))
+        << "the task waits for its countdown\n" << qPrintable(log());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return rows->status(1) == "completed"; }, 30000)) << qPrintable(log());
+}
+
+// A list is recorded in a watched folder and waits its stable-size time; the
+// clock is put back an hour meanwhile: the list is searched within moments,
+// not once the clock has caught up with its stamp.
+TEST_F(ClockStepEndToEnd, AStepBackHoldsNoRecordedListForTheHourItWentBack) {
+    ASSERT_TRUE(common::modGlobal_SaveSetting(hosttest::kApp, common::PreferencesSection, "LockedOutDelay", "5"));
+    startService();
+    const QString inbox = home.file("inbox");
+    QDir().mkpath(inbox);
+    rows->addDueTask(1, {{"schedule_type", "monitor"},
+                         {"monitor_directory", common::modUncName_GetUncPath(inbox)},
+                         {"monitor_filename", "*.qpl"},
+                         {"sub_directories", 0},
+                         {"new_files_only", 0}});
+    rows->request(1, "Run");
+    ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rows->status(1) == "running"; }, 30000)) << qPrintable(log());
+    testsupport::writeFile(inbox + "/recorded.qpl", searchtest::ionBlock(1, 433.5));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return hasFileRow(1); }, 30000)) << qPrintable(log());
+    stepClock("-3600");
+    ASSERT_EQ(results(1), 0) << "searched before the step";
+    ASSERT_TRUE(testsupport::waitUntil([&] { return results(1) == 1; }, 30000))
+        << "the list waits for the clock to catch up with its stamp\n" << qPrintable(log());
+}
+
+}  // namespace

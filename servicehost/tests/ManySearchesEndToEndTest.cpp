@@ -1,0 +1,102 @@
+// Thousands of "now" tasks searched at once on one sorvex-sim by the real
+// TavrelService: the requests that wait their turn for the server are no
+// failure of it, a stop while they wait says nothing of the server and
+// pauses nothing, and every task ends with its result.
+#include "EndToEndFixture.h"
+
+#include "search/tests/SearchSimFixture.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSqlQuery>
+#include <QThread>
+
+#include <csignal>
+
+namespace {
+
+// Past the count where many requests wait their turn at once; few enough to
+// take seconds.
+constexpr int kTasks = 3000;
+// A run that moves on finishes a search every moment; one that ends none
+// for this long has stopped.
+constexpr qint64 kStalledMs = 60000;
+
+class ManySearches : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!testsupport::SorvexSim::available() || !QFileInfo::exists(testsupport::binPath("TavrelService")))
+            GTEST_SKIP() << "sorvex-sim or TavrelService is not built";
+        rows = std::make_unique<hosttest::TaskRows>(db.connectionString());
+        hosttest::prepareServiceFolder(home, *rows);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(sim.start()) << qPrintable(sim.error());
+        hosttest::saveSettings(sim.baseUrl(), db.connectionString(), home.file("qpl"), 60);
+        ASSERT_TRUE(common::modGlobal_SaveSetting(hosttest::kApp, common::PreferencesSection, "TimerTick", "1"));
+        // The tasks a client's Run left running, one small peak list each.
+        const QString list = home.file("data/run.qpl");
+        testsupport::writeFile(list, searchtest::ionBlock(1, 500.5) + searchtest::ionBlock(2, 612.25));
+        platform::AdoConnection& conn = rows->connection();
+        conn.beginTrans();
+        for (int uid = 1; uid <= kTasks; ++uid) {
+            rows->addDueTask(uid, {{"task_status", "running"}});
+            rows->addDueFile(uid, uid, list);
+        }
+        conn.commitTrans();
+    }
+    int count(const QString& sql) {
+        QSqlQuery q = rows->connection().query(sql);
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+    int results() { return count("SELECT COUNT(DISTINCT task_UID) FROM Sorvex_Tavrel_Results"); }
+    int tasksAt(const char* status) {
+        return count(QStringLiteral("SELECT COUNT(*) FROM Sorvex_Tavrel_Tasks WHERE task_status = '%1'").arg(status));
+    }
+    // Until every task has its result, or none came for a while. The
+    // service's echo of its event log is read meanwhile, so that it never
+    // waits for the test to read it.
+    bool allSearched(hosttest::ServiceProgram& service) {
+        QElapsedTimer stalled;
+        stalled.start();
+        for (int last = results(), now = last; now < kTasks; last = now, now = results()) {
+            if (now > last) stalled.restart();
+            if (stalled.elapsed() > kStalledMs) return false;
+            QThread::msleep(200);
+            QCoreApplication::processEvents();
+            service.standardError();
+        }
+        return true;
+    }
+    int logged(const QString& text) { return hosttest::countContaining(hosttest::eventLog(home.path()), text); }
+    QString log() const { return hosttest::eventLog(home.path()).join('\n'); }
+
+    testsupport::TempHome home;
+    testsupport::SorvexSim sim;
+    testsupport::TestDatabase db{testsupport::DbEngine::Sqlite};
+    std::unique_ptr<hosttest::TaskRows> rows;
+};
+
+TEST_F(ManySearches, AStopWhileRequestsWaitTheirTurnAndThenEveryTaskEndsWithItsResult) {
+    hosttest::ServiceProgram service(home.path(), "LABPC");
+    ASSERT_TRUE(service.start());
+    // Stopped while most jobs' requests wait their turn for the server.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return logged("|Connected to Sorvex server at ") >= 100; }, 60000));
+    service.signal(SIGTERM);
+    ASSERT_TRUE(service.waitForExit(60000));
+    for (const char* word : {"Cannot connect", "Unable to connect", "Unable to send", "cancelled", "out of reach"})
+        EXPECT_EQ(logged(word), 0) << word << "\n" << qPrintable(log().left(4000));
+    EXPECT_EQ(tasksAt("paused"), 0);
+
+    // Taken up again, every task ends with its result.
+    ASSERT_TRUE(service.start());
+    EXPECT_TRUE(allSearched(service)) << results() << " of " << kTasks << " tasks have their result\n"
+                               << qPrintable(log().right(3000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return tasksAt("running") == 0; }, kStalledMs));
+    EXPECT_EQ(tasksAt("completed"), kTasks);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Sorvex_Tavrel_Results"), kTasks) << "a result stored twice";
+    EXPECT_EQ(logged("Error|"), 0) << qPrintable(log().left(4000));
+    service.signal(SIGTERM);
+    EXPECT_TRUE(service.waitForExit(60000));
+}
+
+}  // namespace
