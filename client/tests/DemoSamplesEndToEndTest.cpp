@@ -3,7 +3,7 @@
 // data set in the store its data browser offers); the client, started as
 // run.sh starts it, takes each through the Task Editor with the options the
 // demo set up, and TavrelService -debug with the demo's stand-ins searches
-// each to at least one result.
+// each to at least one scored result.
 #include "DemoRoad.h"
 #include "servicehost/tests/ServiceProgram.h"
 #include "ClientFixture.h"
@@ -58,6 +58,16 @@ protected:
         QSqlQuery q = common::ProgramTaskDatabase.connection.query(
             "SELECT COUNT(*) FROM Sorvex_Tavrel_Results WHERE task_UID = ?", {qint32(uid)});
         return q.next() ? q.value(0).toInt() : 0;
+    }
+    // Results with a hit: an accession and a score, not "<no result>".
+    QStringList unscored(long uid) {
+        QSqlQuery q = common::ProgramTaskDatabase.connection.query(
+            "SELECT accession, hit_score FROM Sorvex_Tavrel_Results WHERE task_UID = ?", {qint32(uid)});
+        QStringList without;
+        while (q.next())
+            if (q.value(0).toString().isEmpty() || q.value(0).toString() == "<no result>" || q.value(1).toDouble() <= 0)
+                without << q.value(0).toString() + " " + q.value(1).toString();
+        return without;
     }
     QString status(long uid) {
         QSqlQuery q = common::ProgramTaskDatabase.connection.query(
@@ -121,6 +131,10 @@ TEST_F(DemoSamplesEndToEnd, EachSampleOfTheDemoGoesThroughItsRoadToAResult) {
         ASSERT_TRUE(testsupport::waitUntil([&] { return status(tasks[i]) == "completed"; }, 120000))
             << roads[i].filter << " " << status(tasks[i]).toStdString() << "\n"
             << qPrintable(hosttest::eventLog(road.home.path()).join('\n'));
-    for (int i = 0; i < tasks.size(); ++i) EXPECT_GE(results(tasks[i]), 1) << roads[i].filter;
+    for (int i = 0; i < tasks.size(); ++i) {
+        EXPECT_GE(results(tasks[i]), 1) << roads[i].filter;
+        // Every road ends with its results: the lists were searched and scored.
+        EXPECT_TRUE(unscored(tasks[i]).isEmpty()) << roads[i].filter << ": " << qPrintable(unscored(tasks[i]).join(", "));
+    }
     EXPECT_TRUE(boxes.texts.isEmpty()) << qPrintable(boxes.all());
 }

@@ -2,6 +2,8 @@
 
 #include "SearchOracle.h"
 
+#include <QList>
+
 #include <cstring>
 
 namespace sorvexsim {
@@ -29,6 +31,7 @@ void MultipartScan::beginPart(const QByteArray& name, const QByteArray& fileName
     partName_ = name;
     pending_.clear();
     inIons_ = false;
+    inPkl_ = false;
 }
 
 void MultipartScan::content(const char* data, size_t size) {
@@ -50,24 +53,71 @@ void MultipartScan::content(const char* data, size_t size) {
     }
 }
 
+namespace {
+
+// A .pkl list's query begins with "precursor-m/z intensity charge": three numbers.
+bool isPklHead(const QByteArray& text) {
+    const QList<QByteArray> fields = text.simplified().split(' ');
+    if (fields.size() != 3) return false;
+    for (const QByteArray& f : fields) {
+        bool number = false;
+        f.toDouble(&number);
+        if (!number) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void MultipartScan::fileLine(const QByteArray& raw) {
     const QByteArray text = raw.endsWith('\r') ? raw.left(raw.size() - 1) : raw;
     if (text == "BEGIN IONS") {
+        endPklQuery();
         inIons_ = true;
         queryHash_ = kEmptyContentHash;
         queryTitle_.clear();
     }
-    if (!inIons_) return;
+    if (!inIons_) {
+        pklLine(text);
+        return;
+    }
     hash_ = addContentLine(hash_, text);
     queryHash_ = addContentLine(queryHash_, text);
     if (text.startsWith("TITLE=")) queryTitle_ = text.mid(6);
     if (text == "END IONS") {
         inIons_ = false;
-        ++found_.queries;
-        found_.queryHashes.append(queryHash_);
-        found_.queryTexts.append(
-            QStringLiteral("query=%1,title=%2").arg(found_.queries).arg(QString::fromLatin1(queryTitle_)));
+        countQuery();
     }
+}
+
+// A peak list in the .pkl format: a query is its head line and the
+// "m/z intensity" lines after it, up to a blank line or the next head.
+void MultipartScan::pklLine(const QByteArray& text) {
+    if (text.trimmed().isEmpty()) {
+        endPklQuery();
+        return;
+    }
+    if (isPklHead(text)) {
+        endPklQuery();
+        inPkl_ = true;
+        queryHash_ = kEmptyContentHash;
+        queryTitle_.clear();
+    }
+    if (!inPkl_) return;
+    hash_ = addContentLine(hash_, text);
+    queryHash_ = addContentLine(queryHash_, text);
+}
+
+void MultipartScan::endPklQuery() {
+    if (!inPkl_) return;
+    inPkl_ = false;
+    countQuery();
+}
+
+void MultipartScan::countQuery() {
+    ++found_.queries;
+    found_.queryHashes.append(queryHash_);
+    found_.queryTexts.append(QStringLiteral("query=%1,title=%2").arg(found_.queries).arg(QString::fromLatin1(queryTitle_)));
 }
 
 void MultipartScan::endPart() {
@@ -77,6 +127,7 @@ void MultipartScan::endPart() {
     if (partName_ == "FILE") {
         if (!pending_.isEmpty()) fileLine(pending_);
         pending_.clear();
+        endPklQuery();
         return;
     }
     const QString name = QString::fromLatin1(partName_);

@@ -1,7 +1,8 @@
 #pragma once
 // Takes the parts of a multipart/form-data search body as the server's parser
 // hands them over, piece by piece, without keeping the body: the small form
-// fields, the ion blocks of the peak list and the QUE parts of a follow-up,
+// fields, the queries of the peak list (MGF "BEGIN IONS" blocks or .pkl
+// lists) and the QUE parts of a follow-up,
 // with the content hash of SearchOracle.h. It also gives back the body's bytes
 // as they were framed (the parts as received between the delimiters), so the
 // total can be checked against Content-Length and the body kept for tests.
@@ -29,6 +30,9 @@ public:
 private:
     void put(const QByteArray& bytes);
     void fileLine(const QByteArray& text);
+    void pklLine(const QByteArray& text);
+    void endPklQuery();
+    void countQuery();
     void endPart();
 
     QByteArray delimiter_;
@@ -39,6 +43,7 @@ private:
     QByteArray partName_;
     QByteArray pending_;  // FILE: the unfinished line; other parts: the value
     bool inIons_ = false;
+    bool inPkl_ = false;  // inside a query of a .pkl list
     quint32 hash_ = 2166136261u;
     quint32 queryHash_ = 0;
     QByteArray queryTitle_;

@@ -149,7 +149,8 @@ REPLIES (text/plain; every line ends with lineEnd)
       "status" replies after reading the body, "drop" closes the
       connection half-way through it. Reply: a short HTML page.
   THE DETERMINISTIC SEARCH (SearchOracle.h): queries = "BEGIN IONS" blocks
-      of the FILE part plus QUE parts whose value starts with "query=" (the
+      of the FILE part (or, in a .pkl list, its "m/z intensity charge"
+      heads with their peak lines, hashed as ion-block lines are) plus QUE parts whose value starts with "query=" (the
       query texts this server hands out; other QUE parts carry the search's
       parameters); the content hash is FNV-1a over every ion-block line
       ("BEGIN IONS" .. "END IONS", line end removed, + "\n") and every such

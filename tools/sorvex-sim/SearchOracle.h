@@ -21,6 +21,8 @@ inline quint32 fnv1a(const QByteArray& bytes, quint32 h = 2166136261u) {
 
 // The content hash of a submission: every line inside the "BEGIN IONS" ...
 // "END IONS" blocks (both included, without their line ends) followed by "\n",
+// likewise every line of a .pkl list's queries (a "m/z intensity charge" head
+// and its peak lines, up to a blank line or the next head),
 // and every query's QUE value (one starting "query=") followed by "\n", in body order.
 inline quint32 addContentLine(quint32 h, const QByteArray& line) { return fnv1a(line + '\n', h); }
 inline constexpr quint32 kEmptyContentHash = 2166136261u;

@@ -14,7 +14,7 @@ struct SimSearch {
     int upload = 0;                 // order of its upload from 1; 0 = not uploaded
     QString method;                 // "1" data file, "4" follow-up, as in the path
     qint64 bodyBytes = 0;
-    int queries = 0;                // "BEGIN IONS" blocks plus QUE parts
+    int queries = 0;                // "BEGIN IONS" blocks (or .pkl queries) plus QUE parts
     quint32 hash = 0;               // SearchOracle.h
     QList<QPair<QString, QString>> fields;  // small form parts in body order
     QStringList queryTexts;         // per query, the text its follow-up sends back
