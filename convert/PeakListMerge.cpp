@@ -41,7 +41,10 @@ void reportEmptyInput(const PeakListJobContext& job, const MergeInput& input, qi
                       const PeakListReadResult& result) {
     if (result.reported) return;
     const QString name = QLatin1Char('"') + input.path + QLatin1Char('"');
-    if (size < 0)
+    if (input.path.isEmpty())
+        warn(job, QStringLiteral("No peak list was made of \"") + input.dataFile +
+                      QStringLiteral("\", left out of the merge"));
+    else if (size < 0)
         warn(job, QStringLiteral("Peak list ") + name + QStringLiteral(" not found, left out of the merge"));
     else if (size == 0)
         warn(job, QStringLiteral("Peak list ") + name + QStringLiteral(" is empty, left out of the merge"));
@@ -64,7 +67,7 @@ QString mergeFilePath(const QString& peakListCache) {
 
 std::optional<MergeInput> mergeInputForRow(const QString& peakList, const QString& fileName,
                                            const QString& importFilter, const QString& formFormat) {
-    MergeInput input{peakList, kFormatGeneric};
+    MergeInput input{peakList, kFormatGeneric, fileName};
     if (input.path.isEmpty() && (importFilter == kFilterNone || importFilter == kFilterMassLynx)) {
         input.path = fileName;  // the data file is its own peak list
         // A search form that names no FORMAT leaves the server on its
@@ -96,7 +99,7 @@ MergeOutcome mergePeakLists(const QString& mergePath, const QList<MergeInput>& i
         PeakListReadResult result;
         if (size > 0) result = convertPeakList(input.format, input.path, output, job);
         if (output.failed()) break;
-        if (result.spectra == 0 && !input.path.isEmpty()) reportEmptyInput(job, input, size, result);
+        if (result.spectra == 0) reportEmptyInput(job, input, size, result);
         else if (!result.readable)  // cut short by a read error: what was read is kept
             warn(job, QStringLiteral("Peak list \"") + input.path +
                           QStringLiteral("\" could not be read to its end: ") + result.error);

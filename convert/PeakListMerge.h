@@ -19,8 +19,10 @@ inline const QString kMergeFileName = QStringLiteral("sorvex_tavrel_merge.qpl");
 inline constexpr const char* kGenericFormatHeader = "FORMAT=Sorvex generic";
 
 struct MergeInput {
-    QString path;    // local path
+    QString path;    // local path; empty when the row has no peak list
     QString format;  // FORMAT value naming the reader
+    QString dataFile{};      // the row's data file, named when it has no list
+    qint32 fileNumber = 0;   // the row's, for the caller's tally
 };
 
 // The merge file of a cache folder: "<folder>/sorvex_tavrel_merge.qpl".

@@ -9,6 +9,7 @@
 #include "servicecore/DbRows.h"
 #include "servicecore/EventLog.h"
 #include "servicecore/Preferences.h"
+#include "servicecore/TaskDbFaults.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -145,6 +146,7 @@ FileChoice clsJob::NextBatchFile() {
         NextActionTime = clsJob_Now().addSecs(std::max<qint64>(1, LockedOutDelay));
         return FileChoice::Chosen;  // at the end of the list: nothing to take yet
     } catch (const std::exception& e) {
+        if (taskDatabaseHolds(e)) throw;  // the tick holds its step (Take_Action)
         modGlobal_WriteEventLog(EventError, settings.uID, settings.task_label, QStringLiteral(" "),
                                 jobErrorText(QStringLiteral("(TVS1031) "), e));
         return FileChoice::Failed;

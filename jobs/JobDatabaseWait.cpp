@@ -1,13 +1,18 @@
 // A job whose step the task database failed (locked by another program,
 // full, failing on its disk, or a damaged page): nothing of it is the
 // task's fault, so the task is neither paused nor ended for it. The job
-// keeps what its rows say and tries again.
+// keeps what its rows say, and a peak list made before its row could take
+// it, and tries again.
+#include "jobs/JobImportContext.h"
 #include "jobs/clsJob.h"
 #include "servicecore/EventLog.h"
 #include "servicecore/TaskDbFaults.h"
 #include "servicecore/TaskDbReconnect.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
+#include <utility>
 
 namespace tavrelsvc {
 
@@ -56,6 +61,28 @@ bool clsJob::writeWaitingStatus() {
     statusToWrite_.reset();
     if (status == common::TaskStatus::Cancelled) CancelTask();
     else PauseTask();
+    return true;
+}
+
+void clsJob::keepPeakListToRecord(const QString& path) { peakListToRecord_ = KeptPeakList{CurrentFileNumber, path}; }
+
+bool clsJob::keepsPeakListOfCurrentFile() const {
+    return peakListToRecord_ && peakListToRecord_->fileNumber == CurrentFileNumber;
+}
+
+bool clsJob::recordKeptPeakList() {
+    if (!keepsPeakListOfCurrentFile()) return true;
+    const KeptPeakList kept = *std::exchange(peakListToRecord_, std::nullopt);
+    // Gone meanwhile (a user emptied the cache): the file is converted anew.
+    if (!QFileInfo(kept.path).isFile()) return true;
+    if (!storeJobPeakList(*this, kept.path)) {
+        // Kept again while the database takes no write; a row's own failure
+        // was said by the row helper.
+        if (mayGoOn()) PauseTask();
+        return false;
+    }
+    PeakListFile = kept.path;
+    PeakListText.clear();
     return true;
 }
 

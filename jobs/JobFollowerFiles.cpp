@@ -7,6 +7,7 @@
 #include "jobs/clsJob.h"
 #include "servicecore/EventLog.h"
 #include "servicecore/Preferences.h"
+#include "servicecore/TaskDbFaults.h"
 
 #include <algorithm>
 
@@ -55,6 +56,7 @@ bool clsJob::NextFollowerFile() {
         if (NextActionTime.dateTime() > latest) NextActionTime = latest;
         return true;
     } catch (const std::exception& e) {
+        if (taskDatabaseHolds(e)) throw;  // the tick holds its step (Take_Action)
         modGlobal_WriteEventLog(EventError, settings.uID, settings.task_label, QStringLiteral(" "),
                                 jobErrorText(QStringLiteral("(TVS1030) "), e));
         NextActionTime = now.addSecs(followerDelaySeconds());

@@ -49,7 +49,10 @@ QString jobPeakListCacheFile(clsJob& job, const QString& extension) {
 
 bool storeJobPeakList(clsJob& job, const QString& path) {
     job.FilesList().setValue(QStringLiteral("peak_list"), common::modUncName_GetUncPath(path));
-    return modGlobal_UpdateRecord(job.FilesList());
+    bool databaseFault = false;
+    if (modGlobal_UpdateRecord(job.FilesList(), databaseFault)) return true;
+    if (databaseFault) job.keepPeakListToRecord(path);
+    return false;
 }
 
 void retireJobFile(clsJob& job) {

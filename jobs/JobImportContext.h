@@ -20,7 +20,8 @@ QString jobSearchType(clsJob& job);
 QString jobPeakListCacheFile(clsJob& job, const QString& extension = QStringLiteral("qpl"));
 
 // The current row's peak_list := the path in UNC form, and the row stored;
-// false when it could not be stored (reported by the row helper).
+// false when it could not be stored (reported by the row helper). A row the
+// task database took no write of keeps its list in the job, recorded later.
 bool storeJobPeakList(clsJob& job, const QString& path);
 
 // A peak list the service cannot write into the cache folder (its folder or

@@ -17,7 +17,9 @@
 #include "servicecore/EventLog.h"
 #include "servicecore/Globals.h"
 #include "servicecore/TaskDb.h"
+#include "servicecore/TaskDbFaults.h"
 
+#include <QFileInfo>
 
 namespace tavrelsvc {
 
@@ -41,7 +43,9 @@ QList<MergeInput> mergeInputs(clsJob& job) {
         const auto input = mergeInputForRow(localPath(files.value(QStringLiteral("peak_list"))),
                                             localPath(files.value(QStringLiteral("file_name"))), job.import_filter(),
                                             formFormat);
-        if (input) inputs << *input;
+        if (!input) continue;
+        inputs << *input;
+        inputs.last().fileNumber = files.value(QStringLiteral("file_number")).toInt();
     }
     return inputs;
 }
@@ -66,7 +70,11 @@ bool clsJob_MergePeakLists(clsJob& job) {
             return pauseAsked || !job.mayGoOn();  // the host may pause or cancel meanwhile
         };
         qint64 spectra = 0;
-        const auto count = [&spectra](const MergeProgress& done) { spectra += done.result.spectra; };
+        QList<const MergeInput*> leftOut;  // said by the merge
+        const auto count = [&](const MergeProgress& done) {
+            spectra += done.result.spectra;
+            if (done.result.spectra == 0 && done.index > 0) leftOut << &inputs[done.index - 1];
+        };
         const MergeOutcome outcome = mergePeakLists(mergePath, inputs, jobImportContext(job), stop, count);
         if (outcome == MergeOutcome::Stopped) {
             if (pauseAsked && job.mayGoOn()) {
@@ -95,14 +103,22 @@ bool clsJob_MergePeakLists(clsJob& job) {
         common::assignNewTaskFileRow(files, merged);
         const long key = modGlobal_AddRowWithNewKey(files, MaxFileNumberCommand, QStringLiteral("file_number"));
         if (key != 0 && spectra == 0) job.fileTally().failed(qint32(key), kMergeFileName + QStringLiteral(": ") + empty);
+        // A list the merge could not take is a file that failed; with no
+        // spectrum at all, the merged list's own failure says it.
+        if (key != 0 && spectra > 0)
+            for (const MergeInput* input : leftOut)
+                job.fileTally().failed(input->fileNumber, QFileInfo(input->dataFile).fileName() +
+                                                              QStringLiteral(": its peak list was left out of the merge"));
         return key != 0;
     } catch (const std::exception& e) {
-        modGlobal_WriteEventLog(EventError, job.settings.uID, job.settings.task_label, QStringLiteral(" "),
-                                jobErrorText(QStringLiteral("Merging peak lists failed: "), e));
         try {
             job.FilesList().cancelUpdate();
         } catch (...) {
         }
+        // The merge is made again once the database works.
+        if (taskDatabaseHolds(e)) throw;  // the tick holds its step (Take_Action)
+        modGlobal_WriteEventLog(EventError, job.settings.uID, job.settings.task_label, QStringLiteral(" "),
+                                jobErrorText(QStringLiteral("Merging peak lists failed: "), e));
         return false;
     }
 }

@@ -166,6 +166,7 @@ void clsJob::AbandonSearch(const QString& reason) {
         filesList_.setValue(QStringLiteral("next_action"), jetZeroDate());
         storeFileRowAndGoOn();
     } catch (const std::exception& e) {
+        if (taskDatabaseHolds(e)) throw;  // the tick holds its step (Take_Action)
         log(EventError, jobErrorText(QStringLiteral("(TVS1065) "), e));
         jobSearching_ = False;
         PleasePause = False;

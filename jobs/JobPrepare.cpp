@@ -82,6 +82,8 @@ std::optional<bool> clsJob::PrepareTask() {
         }
         return true;
     } catch (const std::exception& e) {
+        // A connection lost as the task starts is no reason to pause it.
+        if (taskDatabaseHolds(e)) throw;  // the tick holds its step (Take_Action)
         log(EventError, jobErrorText(QStringLiteral("(TVS1014) "), e), false);
         return std::nullopt;
     }
@@ -120,6 +122,7 @@ void clsJob::SetCurrentFile() {
             CurrentMethod = FollowUpMethod;
         }
     } catch (const std::exception& e) {
+        if (taskDatabaseHolds(e)) throw;  // the tick holds its step (Take_Action)
         log(EventError, jobErrorText(QStringLiteral("(TVS1033) "), e));
         throw;  // the tick must not go on with half a current file
     }
@@ -142,6 +145,7 @@ void clsJob::EndFileSearch() {
         filesList_.setValue(QStringLiteral("sorvex_task_id"), QVariant());
         storeFileRowAndGoOn();
     } catch (const std::exception& e) {
+        if (taskDatabaseHolds(e)) throw;  // the tick holds its step (Take_Action)
         log(EventError, jobErrorText(QStringLiteral("(TVS1021) "), e));
         jobSearching_ = False;
         PleasePause = False;

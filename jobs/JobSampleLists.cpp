@@ -19,6 +19,7 @@
 #include "servicecore/Preferences.h"
 #include "servicecore/Probes.h"
 #include "servicecore/TaskDb.h"
+#include "servicecore/TaskDbFaults.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -131,6 +132,7 @@ void clsJob_ExpandMassLynxSampleList(clsJob& job, SampleListReader& reader) {
         files.setValue(QStringLiteral("next_action"), jetZeroDate());
         if (modGlobal_UpdateRecord(files)) job.setNextActionTime(clsJob_Now());
     } catch (const std::exception& e) {
+        if (taskDatabaseHolds(e)) throw;  // the tick holds its step (Take_Action)
         log(job, EventError, jobErrorText(QStringLiteral("(TVS1027) "), e));
         job.setNextActionTime(clsJob_Now().addSecs(LockedOutDelay));
     }

@@ -220,6 +220,7 @@ void clsJob::takeActionSteps() {
     if (NextActionTime.isAfter(clsJob_NowMs()) || filesList_.eof()) return TimerOn();
 
     SetCurrentFile();
+    if (!recordKeptPeakList()) return;
 
     const QString submittedId = filesList_.value(QStringLiteral("sorvex_task_id")).toString();
     if (!submittedId.isEmpty()) {
@@ -314,6 +315,13 @@ bool clsJob::convertCurrentFile(QString& header) {
         header = kGenericHeader;
         if (PeakListFile.isEmpty()) PeakListFile = import.ImportTS2Sorvex(*this);
         break;
+    }
+    // A list whose row the database took no write of is no file without
+    // data: the job holds until the row takes it (a pause only when the
+    // database will not mend by itself).
+    if (keepsPeakListOfCurrentFile()) {
+        if (mayGoOn()) PauseTask();
+        return false;
     }
     // A conversion that paused or cancelled the task (or outlasted the
     // service) must not go on to a search or retire the file.

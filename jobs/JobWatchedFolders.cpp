@@ -352,6 +352,7 @@ bool clsJob_NextMonitoredFile(clsJob& job, const WatchOptions& options) {
         if (watch->hasNews() && watch->wake) QTimer::singleShot(0, &job, watch->wake);
         return true;
     } catch (const std::exception& e) {
+        if (taskDatabaseHolds(e)) throw;  // the tick holds its step (Take_Action)
         modGlobal_WriteEventLog(EventError, job.settings.uID, job.settings.task_label, QStringLiteral(" "),
                                 jobErrorText(QStringLiteral("(TVS1029) "), e));
         job.setNextActionTime(now.addSecs(monitorDelaySeconds()));

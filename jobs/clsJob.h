@@ -209,6 +209,11 @@ public:
     // page it could not read): the job stays as its row shows it and tries
     // again later, once the database's pause is over (JobDatabaseWait.cpp).
     void retryAfterTheDatabase();
+    // A peak list made of the current file whose row the task database took
+    // no write of (a lock, a full disk): kept, and recorded when the job
+    // comes back to the file, rather than made again or the file taken for
+    // one without data (JobImportContext.cpp).
+    void keepPeakListToRecord(const QString& path);
 
     // False once the job was paused, cancelled or completed, or the service
     // shuts down: a step that waited with the event loop running stops then.
@@ -245,6 +250,10 @@ private:
     void takeActionSteps();
     bool loginSteps();
     bool convertCurrentFile(QString& searchHeader);
+    // The current file's kept peak list recorded in its row: false while
+    // the database still takes no write of it (the job holds, or pauses).
+    bool recordKeptPeakList();
+    bool keepsPeakListOfCurrentFile() const;
     bool storeCurrentRow();
     void stopWithError(const QString& message);
 
@@ -312,6 +321,11 @@ private:
     // "running" as its row says and writes it at its next tick.
     std::optional<common::TaskStatus> statusToWrite_;
     bool waitingForDatabase_ = false;  // said, and noted on the task, until a tick finds the database writable
+    struct KeptPeakList {
+        qint32 fileNumber = 0;
+        QString path;
+    };
+    std::optional<KeptPeakList> peakListToRecord_;
     int tickDepth_ = 0;          // > 0 while a tick (or a wait in it) runs
     bool deletePending_ = false; // a deleteLater that came during a tick
     bool removed_ = false;       // out of JobCollection: no further step

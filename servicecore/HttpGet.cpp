@@ -55,9 +55,8 @@ void noteOutcome(const QString& url, const common::HttpGetOutcome& outcome, bool
     if (answered) {
         const auto it = all.byServer.find(server);
         if (it != all.byServer.end() && it->second.ended())
-            log(EventInfo, QStringLiteral("The Sorvex server at %1 answers again (out of reach for %2 minutes)")
-                               .arg(server)
-                               .arg(it->second.minutesLost()));
+            log(EventInfo, QStringLiteral("The Sorvex server at %1 answers again (out of reach for %2)")
+                               .arg(server, it->second.lasted()));
     }
     if (outcome.ok) return;
     const QString failure = withUrl(outcome.message, url);

@@ -2,6 +2,8 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
+
 namespace tavrelsvc {
 
 OutageLog::Clock OutageLog::steadyClock() {
@@ -29,13 +31,22 @@ OutageLog::Say OutageLog::failed() {
     return Say::Reminder;
 }
 
-bool OutageLog::ended() {
+bool OutageLog::ended(std::optional<qint64> at) {
     if (!active_) return false;
     active_ = false;
-    lastLine_ = clock_();
+    lastLine_ = at ? std::max(since_, *at) : clock_();
     return true;
 }
 
-qint64 OutageLog::minutesLost() const { return ((active_ ? clock_() : lastLine_) - since_) / 60000; }
+qint64 OutageLog::minutesLost() const { return lostMs() / 60000; }
+
+qint64 OutageLog::lostMs() const { return (active_ ? clock_() : lastLine_) - since_; }
+
+QString OutageLog::lasted() const {
+    const qint64 ms = lostMs();
+    if (ms >= 60000) return QStringLiteral("%1 minutes").arg(ms / 60000);
+    const qint64 seconds = ms / 1000;
+    return seconds == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(seconds);
+}
 
 }  // namespace tavrelsvc

@@ -3,9 +3,11 @@
 // server): its error is written when it starts, a reminder at most every few
 // minutes while it lasts, and one line when it ends, however many ticks fail
 // meanwhile. The caller words the lines; this keeps the time.
+#include <QString>
 #include <QtGlobal>
 
 #include <functional>
+#include <optional>
 
 namespace tavrelsvc {
 
@@ -23,13 +25,20 @@ public:
     // A failure: whether it starts the outage, is due for a reminder, or
     // passes unwritten.
     Say failed();
-    // A success: true once, when it ends an outage (minutesLost() tells how long).
-    bool ended();
+    // A success: true once, when it ends an outage (minutesLost() tells how
+    // long). `at`: when it ended, when that was earlier than now (the first
+    // of the writes that had to go through a while before the end is said).
+    bool ended(std::optional<qint64> at = std::nullopt);
     bool active() const { return active_; }
     // Whole minutes since the outage began.
     qint64 minutesLost() const;
+    // How long the outage lasted, for its last line: "N minutes", or
+    // "N seconds" when it was shorter than a minute.
+    QString lasted() const;
 
 private:
+    qint64 lostMs() const;
+
     Clock clock_;
     bool active_ = false;
     qint64 since_ = 0;

@@ -9,6 +9,7 @@
 #include "servicecore/TaskDbReconnect.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace tavrelsvc {
 
@@ -19,6 +20,11 @@ namespace {
 // a locked file waits the engine's own busy time-out besides).
 constexpr qint64 kFirstPauseMs = 1000;
 constexpr qint64 kLongestPauseMs = 15000;
+// A database that is nearly full, or a lock that comes and goes, takes one
+// write and refuses the next: the refusal is over only once writes have gone
+// through this long without another one refused (longer than the longest
+// pause, so that what was refused has been tried again meanwhile).
+constexpr qint64 kSettledMs = kLongestPauseMs + 5000;
 
 OutageLog::Clock& faultClock() {
     static OutageLog::Clock clock = OutageLog::steadyClock();
@@ -30,8 +36,10 @@ OutageLog::Clock& faultClock() {
 struct FaultState {
     OutageLog refusal{[] { return faultClock()(); }};
     QString refusalReason;
+    bool pausing = false;  // refused since the last write that went through
     qint64 pauseMs = 0;
     qint64 nextTryMs = 0;
+    std::optional<qint64> writingSinceMs;  // the first write that went through since the last refusal
     QString damageSaid;
 };
 
@@ -49,11 +57,16 @@ QString database() { return common::describeTaskDatabase(ADOConnect); }
 void noteRefusal(const QString& reason) {
     FaultState& s = state();
     const OutageLog::Say say = s.refusal.failed();
-    const bool changed = s.refusalReason != reason;
+    // The engine words one refusal many ways (the statement, the file it
+    // could not extend): the note shows the latest, the log the first.
     s.refusalReason = reason;
+    // The pauses grow through the whole refusal, also past writes that
+    // went through between its refused ones.
     s.pauseMs = say == OutageLog::Say::Start ? kFirstPauseMs : std::min(s.pauseMs * 2, kLongestPauseMs);
+    s.pausing = true;
+    s.writingSinceMs.reset();
     s.nextTryMs = faultClock()() + s.pauseMs;
-    if (say == OutageLog::Say::Start || changed)
+    if (say == OutageLog::Say::Start)
         log(EventWarning, QStringLiteral("The task database takes no writes (") + reason +
                               QStringLiteral("); the tasks and requests that must write wait for it and go on by "
                                              "themselves once it does (") +
@@ -63,6 +76,20 @@ void noteRefusal(const QString& reason) {
                                          "and requests that must write wait for it (%3)")
                               .arg(s.refusal.minutesLost())
                               .arg(reason, database()));
+}
+
+// Writes went through long enough: the refusal is over, said once.
+void settleRefusal() {
+    FaultState& s = state();
+    if (!s.refusal.active() || s.pausing || !s.writingSinceMs || faultClock()() - *s.writingSinceMs < kSettledMs)
+        return;
+    s.refusal.ended(*s.writingSinceMs);
+    s.refusalReason.clear();
+    s.writingSinceMs.reset();
+    s.pauseMs = 0;
+    log(EventInfo, QStringLiteral("The task database takes writes again; the tasks and requests that waited for it "
+                                  "go on (they waited %1)")
+                       .arg(s.refusal.lasted()));
 }
 
 void noteDamage(const QString& reason) {
@@ -88,10 +115,12 @@ bool noteTaskDatabaseFault(const std::exception& failure) {
     return true;
 }
 
+bool taskDatabaseHolds(const std::exception& failure) { return noteTaskDatabaseFault(failure) && taskDatabaseHeld(); }
+
 bool taskDatabaseHeld() {
     if (taskDatabaseLost()) return true;
     const FaultState& s = state();
-    return s.refusal.active() && faultClock()() < s.nextTryMs;
+    return s.pausing && faultClock()() < s.nextTryMs;
 }
 
 bool taskDatabaseRefuses() { return state().refusal.active(); }
@@ -100,23 +129,30 @@ QString taskDatabaseRefusal() { return state().refusal.active() ? state().refusa
 
 void noteTaskDatabaseWrote() {
     FaultState& s = state();
-    if (!s.refusal.ended()) return;
-    s.refusalReason.clear();
-    s.pauseMs = 0;
-    log(EventInfo, QStringLiteral("The task database takes writes again; the tasks and requests that waited for it "
-                                  "go on (they waited %1 minutes)")
-                       .arg(s.refusal.minutesLost()));
+    if (!s.refusal.active()) return;
+    // Nothing holds still any more; the refusal is said to be over once
+    // writes have gone through for a while.
+    s.pausing = false;
+    if (!s.writingSinceMs) s.writingSinceMs = faultClock()();
+    settleRefusal();
 }
 
 RefusalTurn taskDatabaseRefusalTurn() {
+    settleRefusal();
     const FaultState& s = state();
-    if (!s.refusal.active()) return RefusalTurn::None;
+    if (!s.pausing) return RefusalTurn::None;
     return faultClock()() < s.nextTryMs ? RefusalTurn::Pausing : RefusalTurn::TryAgain;
 }
 
 qint64 taskDatabasePauseLeftMs() {
     const FaultState& s = state();
     return s.refusal.active() ? std::max<qint64>(0, s.nextTryMs - faultClock()()) : 0;
+}
+
+qint64 taskDatabaseSettleLeftMs() {
+    const FaultState& s = state();
+    if (!s.refusal.active() || s.pausing || !s.writingSinceMs) return 0;
+    return std::max<qint64>(0, *s.writingSinceMs + kSettledMs - faultClock()());
 }
 
 void forgetTaskDatabaseDamage() { state().damageSaid.clear(); }

@@ -9,7 +9,9 @@
 // the jobs and the request poll still, as a lost connection does; after a
 // pause that grows from a second to a quarter of a minute the poll sets them
 // going again, and their writes try the database anew. The first write that
-// goes through ends the wait. A damaged database holds nothing: what reads a
+// goes through ends the pause; the refusal is over once writes have gone
+// through for a while (a nearly full database takes some writes and refuses
+// others), and until then it is one refusal, however it is worded. A damaged database holds nothing: what reads a
 // damaged page fails (a job pauses), the rest goes on.
 //
 // Each state is said once when it begins (the database, the engine's reason
@@ -28,16 +30,24 @@ namespace tavrelsvc {
 // failure, which its caller reports as before.
 bool noteTaskDatabaseFault(const std::exception& failure);
 
+// After a failure of a job's step: true when it is a fault of the task
+// database that holds the jobs (the connection is lost, or the database took
+// no writes a moment ago), said once. The step lets it go up to the job's
+// tick, which holds the step and goes on once the database works: it is
+// neither the step's error nor a reason to pause the task.
+bool taskDatabaseHolds(const std::exception& failure);
+
 // True while the jobs and the poll hold still: the connection is lost, or
 // the database took no writes a moment ago.
 bool taskDatabaseHeld();
-// True while the database is known to take no writes, pause or not.
+// True from a refusal until writes have gone through for a while, pause or not.
 bool taskDatabaseRefuses();
 // The reason in the engine's words, for the note of a task that waits on it;
 // empty when the database takes writes.
 QString taskDatabaseRefusal();
 
-// A write went through: ends a refusal (said once).
+// A write went through: ends the pause; ends a refusal (said once) when
+// writes have gone through for a while.
 void noteTaskDatabaseWrote();
 
 enum class RefusalTurn {
@@ -49,6 +59,9 @@ enum class RefusalTurn {
 RefusalTurn taskDatabaseRefusalTurn();
 // Milliseconds until the pause after a refused write is over (0 when none).
 qint64 taskDatabasePauseLeftMs();
+// Milliseconds until writes have gone through long enough to end the
+// refusal (0 when there is none, or it still pauses): the poll looks again then.
+qint64 taskDatabaseSettleLeftMs();
 
 // The damage said last is forgotten: the next one is said again (the poll
 // read the tasks table whole).

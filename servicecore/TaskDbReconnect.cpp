@@ -66,8 +66,8 @@ Reconnect reconnectTaskDatabase() {
     }
     outage().ended();
     log(EventInfo, QStringLiteral("The connection to the task database is back; the service goes on (out of reach "
-                                  "for %1 minutes)")
-                       .arg(outage().minutesLost()));
+                                  "for %1)")
+                       .arg(outage().lasted()));
     return Reconnect::Back;
 }
 

@@ -26,6 +26,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace tavrelsvc {
 
 namespace {
@@ -153,6 +155,8 @@ void frmMain::tmrRefresh_Timer() {
     // A database that took no write a moment ago is tried again once its
     // pause is over, not only at the next TaskCheckInterval.
     if (taskDatabaseRefusalTurn() == RefusalTurn::Pausing) pollAgainAfter(taskDatabasePauseLeftMs());
+    // Nor is the end of a refusal said only when a write happens to come.
+    else if (taskDatabaseRefuses()) pollAgainAfter(std::max<qint64>(1, taskDatabaseSettleLeftMs()));
 }
 
 void frmMain::noteTasksReadable() {

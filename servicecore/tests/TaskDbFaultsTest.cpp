@@ -1,7 +1,8 @@
 // A task database that takes no writes for a while, or is damaged: each
-// state is said once however often it is met, the pauses between tries grow
-// to a bound, and the first write that goes through ends the wait with one
-// line. Failures of a row itself are not the database's.
+// state is said once however often it is met and however it is worded, the
+// pauses between tries grow to a bound, the first write that goes through
+// ends the pause, and writes that go through for a while end the refusal
+// with one line. Failures of a row itself are not the database's.
 #include "servicecore/TaskDbFaults.h"
 #include "LoggedLines.h"
 
@@ -57,20 +58,38 @@ TEST_F(TaskDbFaults, ARefusalIsSaidOnceItsTriesPauseLongerAndAWriteEndsIt) {
         pause = next;
     }
     EXPECT_EQ(pause, 15000);
-    // Another reason is a change of state.
+    // The engine's other words for it, and writes that go through now and
+    // then between refusals (a nearly full database), are the same refusal.
     ASSERT_TRUE(noteTaskDatabaseFault(platform::Error(platform::adoerr::DiskFull, "database or disk is full")));
     noteTaskDatabaseWrote();
-    noteTaskDatabaseWrote();
-    EXPECT_FALSE(taskDatabaseRefuses());
+    EXPECT_FALSE(taskDatabaseHeld());
     EXPECT_EQ(taskDatabaseRefusalTurn(), RefusalTurn::None);
+    EXPECT_TRUE(taskDatabaseRefuses());
+    nowMs += 5000;
+    ASSERT_TRUE(noteTaskDatabaseFault(platform::Error(platform::adoerr::DiskIoError, "could not extend file")));
+    EXPECT_TRUE(taskDatabaseHeld());
+    EXPECT_EQ(taskDatabasePauseLeftMs(), 15000);
+    EXPECT_EQ(taskDatabaseRefusal(), "could not extend file");
+    const qint64 writing = nowMs += 1000;
+    noteTaskDatabaseWrote();
+    nowMs += 14000;
+    noteTaskDatabaseWrote();
+    EXPECT_TRUE(taskDatabaseRefuses());
+    EXPECT_EQ(taskDatabaseSettleLeftMs(), writing + 20000 - nowMs);
+    nowMs += 6000;
+    // The poll's look ends it when no write comes.
+    EXPECT_EQ(taskDatabaseRefusalTurn(), RefusalTurn::None);
+    EXPECT_FALSE(taskDatabaseRefuses());
+    noteTaskDatabaseWrote();
 
     const QStringList lines = logged();
-    ASSERT_EQ(lines.size(), 3) << qPrintable(lines.join('\n'));
+    ASSERT_EQ(lines.size(), 2) << qPrintable(lines.join('\n'));
     EXPECT_TRUE(lines[0].startsWith("Warning|The task database takes no writes (database is locked (/labs/TaskDB.mdb))"))
         << qPrintable(lines[0]);
     EXPECT_TRUE(lines[0].endsWith("(the SQLite file /labs/TaskDB.mdb)")) << qPrintable(lines[0]);
-    EXPECT_TRUE(lines[1].startsWith("Warning|The task database takes no writes (database or disk is full)"));
-    EXPECT_TRUE(lines[2].startsWith("Event|The task database takes writes again")) << qPrintable(lines[2]);
+    // Until the first of the writes that went through; shorter than a minute, in seconds.
+    EXPECT_EQ(lines[1], "Event|The task database takes writes again; the tasks and requests that waited for it go on "
+                        "(they waited 51 seconds)");
 }
 
 TEST_F(TaskDbFaults, ADamageIsSaidOnceAndHoldsNothingAndARowsOwnFailureIsNoFault) {

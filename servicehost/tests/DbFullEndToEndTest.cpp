@@ -83,6 +83,8 @@ TEST_P(FullDatabase, AResultThatMeetsAFullDiskIsStoredOnceSpaceReturns) {
     EXPECT_EQ(results(1), 1);
     EXPECT_EQ(logged("The task database takes no writes (database or disk is full"), 1) << qPrintable(log());
     EXPECT_EQ(logged("|1|Waiting for the task database (database or disk is full"), 1) << qPrintable(log());
+    // Said once writes have gone through for a while.
+    ASSERT_TRUE(waitForLog("The task database takes writes again")) << qPrintable(log());
     EXPECT_EQ(logged("The task database takes writes again"), 1) << qPrintable(log());
     EXPECT_EQ(logged("Task paused"), 0) << qPrintable(log());
     EXPECT_EQ(logged("TVS10"), 0) << qPrintable(log());

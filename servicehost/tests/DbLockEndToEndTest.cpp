@@ -43,6 +43,8 @@ TEST_P(DatabaseLock, ARunMetByALockIsAnsweredOnceTheLockGoes) {
     EXPECT_EQ(rows->response(1), "OK");
     EXPECT_EQ(results(1), 1);
     EXPECT_EQ(logged("|1|Starting new task"), 1);
+    // Said once writes have gone through for a while.
+    ASSERT_TRUE(waitForLog("The task database takes writes again")) << qPrintable(log());
     EXPECT_EQ(logged("The task database takes writes again"), 1) << qPrintable(log());
 }
 

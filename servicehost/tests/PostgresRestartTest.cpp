@@ -1,8 +1,9 @@
-// The real service on a PostgreSQL server that its administrator restarts
-// while a search's results are on their way: the outage is said once, and
-// once when it is over; what the service had kept prepared goes without a
-// word; the search is stored when the connection is back, once, with no
-// Error line of its own.
+// The real service on a PostgreSQL server that its administrator restarts:
+// while a search's results are on their way, and between a Run and the
+// task's first tick. The outage is said once, and once when it is over (in
+// seconds when it was short); what the service had kept prepared goes
+// without a word; the job holds its step and goes on once the connection is
+// back: the search is stored once, the task is never paused for it.
 #include "ServiceProgram.h"
 
 #include "platform/testsupport/PrivatePostgres.h"
@@ -13,77 +14,90 @@
 
 namespace {
 
-TEST(ServicePostgresRestart, ASearchCaughtByARestartIsStoredOnceAndTheOutageSaidOnce) {
-    if (qEnvironmentVariableIsEmpty("TAVREL_TEST_PG")) GTEST_SKIP() << "TAVREL_TEST_PG is not set";
-    if (!testsupport::SorvexSim::available() || !QFileInfo::exists(testsupport::binPath("TavrelService")))
-        GTEST_SKIP() << "sorvex-sim or TavrelService is not built";
-    testsupport::PrivatePostgres server;
-    if (!server.problem().isEmpty()) GTEST_SKIP() << qPrintable(server.problem());
-    testsupport::EnvGuard admin("TAVREL_TEST_PG", server.adminConnectionString().toUtf8());
-    testsupport::TempHome home;
-    testsupport::TestDatabase db(testsupport::DbEngine::Postgres);
-    ASSERT_TRUE(db.available());
-    hosttest::TaskRows rows(db.connectionString());
-    rows.createTables();
-    rows.parameterFile = home.file("search.par");
-    testsupport::writeFile(rows.parameterFile, "DB=SwissProt\r\nSEARCH=MIS\r\nCOM=Run <taskname>\r\n");
-    // The first results reply waits until the server has been restarted.
-    testsupport::SorvexSim sim;
-    ASSERT_TRUE(sim.start(R"({"faults": [{"match": "client.pl?results", "hold": true, "times": 1}]})"))
-        << qPrintable(sim.error());
-    QDir().mkpath(home.file("qpl"));
-    // Only the job's ticks touch the database until the test wakes the service.
-    hosttest::saveSettings(sim.baseUrl(), db.connectionString(), home.file("qpl"), 60);
-    ASSERT_TRUE(common::modGlobal_SaveSetting(hosttest::kApp, common::PreferencesSection, "TimerTick", "1"));
-    ASSERT_EQ(hosttest::runSwitch({"-install", "-silent"}), 0);
-    tavrel::CommandLineArgs.clear();
-
-    // One search: each waits ten seconds before its first poll.
-    const QList<QByteArray> lists = {searchtest::ionBlock(1, 500.5)};
-    rows.addDueTask(1);
-    for (int i = 0; i < lists.size(); ++i) {
-        const QString path = home.file(QStringLiteral("data/run%1.qpl").arg(i + 1));
-        testsupport::writeFile(path, lists[i]);
-        rows.addDueFile(i + 1, 1, path);
+class ServicePostgresRestart : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("TAVREL_TEST_PG")) GTEST_SKIP() << "TAVREL_TEST_PG is not set";
+        if (!testsupport::SorvexSim::available() || !QFileInfo::exists(testsupport::binPath("TavrelService")))
+            GTEST_SKIP() << "sorvex-sim or TavrelService is not built";
+        server = std::make_unique<testsupport::PrivatePostgres>();
+        if (!server->problem().isEmpty()) GTEST_SKIP() << qPrintable(server->problem());
+        admin = std::make_unique<testsupport::EnvGuard>("TAVREL_TEST_PG", server->adminConnectionString().toUtf8());
+        db = std::make_unique<testsupport::TestDatabase>(testsupport::DbEngine::Postgres);
+        ASSERT_TRUE(db->available());
+        rows = std::make_unique<hosttest::TaskRows>(db->connectionString());
+        rows->createTables();
+        rows->parameterFile = home.file("search.par");
+        testsupport::writeFile(rows->parameterFile, "DB=SwissProt\r\nSEARCH=MIS\r\nCOM=Run <taskname>\r\n");
     }
-    rows.request(1, "Run");
-    hosttest::ServiceProgram service(home.path(), "LABPC");
-    ASSERT_TRUE(service.start());
-    ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
-
-    const auto asked = [&] {
+    // The simulated server with `scenario`, and task 1 of one data file, asked to run.
+    void startService(const char* scenario) {
+        ASSERT_TRUE(sim.start(scenario)) << qPrintable(sim.error());
+        QDir().mkpath(home.file("qpl"));
+        // Only the job's ticks touch the database until the test wakes the service.
+        hosttest::saveSettings(sim.baseUrl(), db->connectionString(), home.file("qpl"), 60);
+        ASSERT_TRUE(common::modGlobal_SaveSetting(hosttest::kApp, common::PreferencesSection, "TimerTick", "1"));
+        ASSERT_EQ(hosttest::runSwitch({"-install", "-silent"}), 0);
+        tavrel::CommandLineArgs.clear();
+        rows->addDueTask(1);
+        const QString path = home.file("data/run1.qpl");
+        testsupport::writeFile(path, searchtest::ionBlock(1, 500.5));
+        rows->addDueFile(1, 1, path);
+        rows->request(1, "Run");
+        service = std::make_unique<hosttest::ServiceProgram>(home.path(), "LABPC");
+        ASSERT_TRUE(service->start());
+        ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
+    }
+    bool asked(const QString& target) {
         for (const QStringList& r : sim.requests())
-            if (r.value(2).contains("client.pl?results")) return true;
+            if (r.value(2).contains(target)) return true;
         return false;
-    };
-    ASSERT_TRUE(testsupport::waitUntil(asked, 30000)) << qPrintable(hosttest::eventLog(home.path()).join('\n'));
-    ASSERT_TRUE(server.restart()) << qPrintable(server.said());
-    ASSERT_TRUE(sim.releaseHeld());
-
-    // The service learns of the outage from its own job; a wake-up (a
-    // client's Run, say) lets its poll connect again at once.
-    const auto lost = [&] {
-        return hosttest::countContaining(hosttest::eventLog(home.path()), "The connection to the task database is lost (") > 0;
-    };
-    ASSERT_TRUE(testsupport::waitUntil(lost, 30000)) << qPrintable(hosttest::eventLog(home.path()).join('\n'));
-    rows.connection().reopen();
-    ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return rows.status(1) == "completed"; }, 60000))
-        << qPrintable(hosttest::eventLog(home.path()).join('\n'));
-
-    QSqlQuery q = rows.connection().query(
-        "SELECT input_data_file, COUNT(*) FROM Sorvex_Tavrel_Results WHERE task_UID = 1 GROUP BY input_data_file "
-        "ORDER BY input_data_file");
-    for (int i = 0; i < lists.size(); ++i) {
-        ASSERT_TRUE(q.next()) << "no result row for run" << i + 1;
-        EXPECT_TRUE(q.value(0).toString().endsWith(QStringLiteral("run%1.qpl").arg(i + 1)));
-        EXPECT_EQ(q.value(1).toInt(), 1) << "results of run" << i + 1 << " stored more than once";
     }
-    EXPECT_FALSE(q.next());
+    QStringList log() const { return hosttest::eventLog(home.path()); }
+    // Once the service has met the restart: a wake-up (a client's Run,
+    // say) lets its poll connect again at once.
+    void reconnectAfterTheRestart() {
+        const auto lost = [&] { return hosttest::countContaining(log(), "The connection to the task database is lost (") > 0; };
+        ASSERT_TRUE(testsupport::waitUntil(lost, 30000)) << qPrintable(log().join('\n'));
+        rows->connection().reopen();
+        ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return rows->status(1) == "completed"; }, 60000))
+            << qPrintable(log().join('\n'));
+    }
+    long results() {
+        QSqlQuery q = rows->connection().query("SELECT COUNT(*) FROM Sorvex_Tavrel_Results WHERE task_UID = 1");
+        return q.next() ? q.value(0).toLongLong() : -1;
+    }
+    // The outage was said once, and its end in seconds.
+    void expectOneShortOutage() {
+        const QStringList lines = log();
+        EXPECT_EQ(hosttest::countContaining(lines, "The connection to the task database is lost ("), 1)
+            << qPrintable(lines.join('\n'));
+        const QRegularExpression back("The connection to the task database is back; the service goes on \\(out of "
+                                      "reach for \\d+ seconds?\\)$");
+        EXPECT_EQ(lines.filter(back).size(), 1) << qPrintable(lines.join('\n'));
+    }
 
-    const QStringList log = hosttest::eventLog(home.path());
-    EXPECT_EQ(hosttest::countContaining(log, "The connection to the task database is lost ("), 1) << qPrintable(log.join('\n'));
-    EXPECT_EQ(hosttest::countContaining(log, "The connection to the task database is back"), 1) << qPrintable(log.join('\n'));
+    testsupport::TempHome home;
+    std::unique_ptr<testsupport::PrivatePostgres> server;
+    std::unique_ptr<testsupport::EnvGuard> admin;
+    std::unique_ptr<testsupport::TestDatabase> db;
+    std::unique_ptr<hosttest::TaskRows> rows;
+    testsupport::SorvexSim sim;
+    std::unique_ptr<hosttest::ServiceProgram> service;
+};
+
+TEST_F(ServicePostgresRestart, ASearchCaughtByARestartIsStoredOnceAndTheOutageSaidOnce) {
+    // The first results reply waits until the server has been restarted.
+    ASSERT_NO_FATAL_FAILURE(startService(R"({"faults": [{"match": "client.pl?results", "hold": true, "times": 1}]})"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return asked("client.pl?results"); }, 30000))
+        << qPrintable(log().join('\n'));
+    ASSERT_TRUE(server->restart()) << qPrintable(server->said());
+    ASSERT_TRUE(sim.releaseHeld());
+    ASSERT_NO_FATAL_FAILURE(reconnectAfterTheRestart());
+    EXPECT_EQ(results(), 1);
+    expectOneShortOutage();
+    const QStringList log = this->log();
     // The outage is the one Error: the search it caught was only put off.
     EXPECT_EQ(hosttest::countContaining(log, "Error|"), 1) << qPrintable(log.join('\n'));
     EXPECT_EQ(hosttest::countContaining(log, "Warning|1|Search results not stored yet: the connection to the task "
@@ -91,8 +105,8 @@ TEST(ServicePostgresRestart, ASearchCaughtByARestartIsStoredOnceAndTheOutageSaid
               1)
         << qPrintable(log.join('\n'));
 
-    service.signal(SIGTERM);
-    ASSERT_TRUE(service.waitForExit());
+    service->signal(SIGTERM);
+    ASSERT_TRUE(service->waitForExit());
     // What the service printed besides its event log's echo (a message may span lines).
     const QStringList logged =
         QString::fromUtf8(testsupport::readFile(home.file(tavrelsvc::kEventLogFileName))).split(QRegularExpression("\r?\n"));
@@ -102,9 +116,27 @@ TEST(ServicePostgresRestart, ASearchCaughtByARestartIsStoredOnceAndTheOutageSaid
         return line.contains(QLatin1String("ASan doesn't fully support makecontext/swapcontext"));
     };
     QStringList noise;
-    for (const QString& line : service.standardError().split('\n', Qt::SkipEmptyParts))
+    for (const QString& line : service->standardError().split('\n', Qt::SkipEmptyParts))
         if (!logged.contains(line.trimmed()) && !logged.contains(line) && !sanitizerNote(line)) noise << line;
     EXPECT_TRUE(noise.isEmpty()) << noise.size() << " lines:\n" << qPrintable(noise.join(QLatin1Char('\n')));
+}
+
+
+// The connection is cut as the task's first tick begins, before it has read
+// its files: the tick holds and runs again once the connection is back.
+TEST_F(ServicePostgresRestart, ARestartBeforeTheFirstTickHoldsTheTaskUntilTheConnectionIsBack) {
+    // The first tick's look at the server waits until the server has been restarted.
+    ASSERT_NO_FATAL_FAILURE(startService(R"({"faults": [{"match": "ms-geterror.exe", "hold": true, "times": 1}]})"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return asked("ms-geterror.exe"); }, 30000)) << qPrintable(log().join('\n'));
+    ASSERT_TRUE(server->restart()) << qPrintable(server->said());
+    ASSERT_TRUE(sim.releaseHeld());
+    ASSERT_NO_FATAL_FAILURE(reconnectAfterTheRestart());
+    EXPECT_EQ(results(), 1);
+    expectOneShortOutage();
+    const QStringList lines = log();
+    EXPECT_EQ(hosttest::countContaining(lines, "Task paused"), 0) << qPrintable(lines.join('\n'));
+    EXPECT_EQ(hosttest::countContaining(lines, "TVS10"), 0) << qPrintable(lines.join('\n'));
+    EXPECT_TRUE(rows->column(1, "status_note").isNull()) << qPrintable(rows->column(1, "status_note").toString());
 }
 
 }  // namespace

@@ -313,3 +313,76 @@ TEST_F(VendorEndToEnd, ALinkPlantedInTheCacheFolderIsReplacedNeverWrittenThrough
     EXPECT_EQ(uploadsHolding("TITLE=wiff sample 1\r\n"), 1);
     EXPECT_EQ(uploadsHolding("TITLE=dataset Run7\r\n"), 1);
 }
+
+// Another program (a sqlite3 shell, a backup) holds the task database's
+// write lock just as a conversion's peak list is to be recorded in its row,
+// in a task that searches each file and in one that merges them: the list is
+// kept and recorded once the lock goes, never made again, searched (alone or
+// in the merged list), and its file is never retired for want of data.
+TEST_F(VendorEndToEnd, APeakListWhoseRowMeetsALockIsRecordedOnceTheLockGoes) {
+    const QByteArray rawHeader = "# Tavrel stand-in RAW file\n";
+    const QString gate = home.file("extracted");
+    // The extractor ends once the test holds the lock.
+    const QString raw = put("data/run1.raw", rawHeader + "wait-for " + gate.toUtf8() + "\nspectrum 7 1001.5 2\n400.25 20\n");
+    const QString raw2 = put("data/run2.raw", rawHeader + "spectrum 4 901.5 1\n300.25 10\n");
+    const QString options = ",,300,4000,1.4,1,1,0,0,0,,,,,";
+    env.insert("TAVREL_TASKDB_BUSY_TIMEOUT_MS", "300");
+    hosttest::ServiceProgram service(home.path(), "LABPC", env);
+    ASSERT_TRUE(service.start());
+    platform::AdoConnection holder;
+    holder.open(db.connectionString());
+
+    for (const bool merged : {false, true}) {
+        SCOPED_TRACE(merged ? "merged" : "searched alone");
+        const int uid = merged ? 2 : 1;
+        const int extractedBefore = calls("extractor");
+        if (merged) runTask(uid, "Merged", "ThermoFinnigan LCQ / DECA RAW file", options, {raw, raw2}, {{"merge_data_files", 1}});
+        else runTask(uid, "Alone", "ThermoFinnigan LCQ / DECA RAW file", options, {raw});
+        ASSERT_TRUE(testsupport::waitUntil([&] { return calls("extractor") > extractedBefore; }, 60000)) << qPrintable(log());
+        holder.beginTrans();  // "BEGIN IMMEDIATE", as a sqlite3 shell takes it
+        testsupport::writeFile(gate, "go");
+        const QString waiting = QStringLiteral("|%1|Waiting for the task database (database is locked").arg(uid);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return hosttest::countContaining(hosttest::eventLog(home.path()), waiting) > 0; },
+                                           60000))
+            << qPrintable(log());
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
+        holder.rollbackTrans();
+        QFile::remove(gate);
+
+        ASSERT_TRUE(waitForStatus(uid, "completed")) << qPrintable(log());
+        EXPECT_EQ(results(uid).size(), 1) << qPrintable(log());
+        // Made once: the list that met the lock is the one recorded.
+        EXPECT_EQ(calls("extractor"), extractedBefore + (merged ? 2 : 1)) << qPrintable(log());
+        const QByteArray searched = uploads().last();
+        EXPECT_TRUE(searched.contains("TITLE=run1.7.7.2.dta\r\n")) << searched.constData();
+        if (merged) {
+            EXPECT_TRUE(searched.contains("TITLE=run2.4.4.1.dta\r\n")) << searched.constData();
+        }
+        EXPECT_TRUE(rows->column(uid, "status_note").toString().isEmpty()) << qPrintable(rows->column(uid, "status_note").toString());
+    }
+    const QString all = log();
+    EXPECT_FALSE(all.contains("No output from extract_msn")) << qPrintable(all);
+    EXPECT_FALSE(all.contains("left out of the merge")) << qPrintable(all);
+    EXPECT_FALSE(all.contains("Task paused")) << qPrintable(all);
+}
+
+// A merged task whose one file gave no peak list: the merge names it, and
+// the task completes saying that one of its files failed.
+TEST_F(VendorEndToEnd, AFileWithoutAPeakListIsNamedByTheMergeAndCountsAsFailed) {
+    const QByteArray rawHeader = "# Tavrel stand-in RAW file\n";
+    const QString raw = put("data/run1.raw", rawHeader + "spectrum 7 1001.5 2\n400.25 20\n");
+    const QString empty = put("data/run2.raw", rawHeader + "exit 1\n");
+    hosttest::ServiceProgram service(home.path(), "LABPC", env);
+    ASSERT_TRUE(service.start());
+    runTask(1, "Merged", "ThermoFinnigan LCQ / DECA RAW file", ",,300,4000,1.4,1,1,0,0,0,,,,,", {raw, empty},
+            {{"merge_data_files", 1}});
+    ASSERT_TRUE(waitForStatus(1, "completed")) << qPrintable(log());
+    EXPECT_EQ(results(1).size(), 1);
+    EXPECT_EQ(hosttest::countContaining(hosttest::eventLog(home.path()), "No peak list was made of \"" + empty +
+                                                                            "\", left out of the merge"),
+              1)
+        << qPrintable(log());
+    const QString note = rows->column(1, "status_note").toString();
+    EXPECT_TRUE(note.startsWith("1 of 2 files")) << qPrintable(note);
+    EXPECT_TRUE(note.contains("run2.raw: its peak list was left out of the merge")) << qPrintable(note);
+}

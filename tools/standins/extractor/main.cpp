@@ -5,6 +5,8 @@
 //   spectrum <scan> <MH+> <charge>
 //   <m/z> <intensity>        (the spectrum's peaks)
 //   exit <code>              (optional: the extractor's exit code)
+//   wait-for <path>          (optional: goes on once the file exists, a
+//                             minute at most: a test's moment to act)
 // Its command line and folder are recorded (StandinLog.h) as "extractor".
 #include "tools/standins/FixtureLines.h"
 #include "tools/standins/StandinLog.h"
@@ -13,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <cstdio>
 
@@ -38,6 +41,9 @@ int main(int argc, char* argv[]) {
         const QString key = standins::keywordOf(line);
         if (key == u"exit") {
             exitCode = standins::restOf(line).toInt();
+        } else if (key == u"wait-for") {
+            const QString gate = standins::restOf(line).trimmed();
+            for (int i = 0; i < 600 && !QFileInfo::exists(gate); ++i) QThread::msleep(100);
         } else if (key == u"spectrum") {
             const QStringList v = standins::restOf(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
             dta.close();
