@@ -70,7 +70,12 @@ public:
 
     // Keeps the widths of the root or the task view's columns for the next
     // start, when that view is the one shown (shut-down names the shown one).
-    void SaveColumnWidths(const QString& view);
+    // False when they could not be stored.
+    bool SaveColumnWidths(const QString& view);
+    // How the widths are saved when the list leaves a view: runs the save,
+    // which answers false when a value was not stored (default: at once; the
+    // window passes it through what says a store that cannot be written).
+    std::function<bool(const std::function<bool()>& save)> keepSettings;
 
     // "root", "task", "result", or empty before the first view.
     const QString& statusViewKind() const { return StatusViewKind; }
@@ -157,7 +162,7 @@ private:
     void setButtons(const StatusButtonStates& states);
     void setPrintEnabled(bool enabled);
     void showColumnsFor(const QString& view);
-    void saveWidthsOf(const QString& view);
+    bool saveWidthsOf(const QString& view);
     void showRootView();
     void showTaskView(QStandardItem* taskNode);
     void showResultView(qint32 resultNumber);

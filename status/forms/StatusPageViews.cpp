@@ -31,27 +31,26 @@ bool isWebAddress(const QString& text) {
 
 }  // namespace
 
-void StatusPage::saveWidthsOf(const QString& view) {
+bool StatusPage::saveWidthsOf(const QString& view) {
     ColumnTable* table = view == kRootView ? &rootColumns_ : view == kTaskView ? &taskColumns_ : nullptr;
-    if (!table || listModel_->columnCount() != table->widths.size()) return;
+    if (!table || listModel_->columnCount() != table->widths.size()) return true;
     QList<int> widths;
     for (int i = 0; i < table->widths.size(); ++i) {
         const int twips = columnPixelsToTwips(lvwStatus->header()->sectionSize(i), lvwStatus->header());
         widths << twips;
         table->widths[i] = qint16(std::clamp(twips, 0, 32767));
     }
-    modGlobal_SaveColumnWidths(view == kRootView ? ColumnView::Root : ColumnView::Task, widths);
+    return modGlobal_SaveColumnWidths(view == kRootView ? ColumnView::Root : ColumnView::Task, widths);
 }
 
-void StatusPage::SaveColumnWidths(const QString& view) {
-    if (view == StatusViewKind) saveWidthsOf(view);
-}
+bool StatusPage::SaveColumnWidths(const QString& view) { return view != StatusViewKind || saveWidthsOf(view); }
 
 void StatusPage::showColumnsFor(const QString& view) {
     if (StatusViewKind == view) return;
     // The widths of the view being left are kept for its next showing (the
     // result view's two are fixed and never kept).
-    if (StatusViewKind == kRootView || StatusViewKind == kTaskView) saveWidthsOf(StatusViewKind);
+    if (StatusViewKind == kRootView || StatusViewKind == kTaskView)
+        keepSettings([this] { return saveWidthsOf(StatusViewKind); });
     QStringList titles;
     QList<int> widths;
     if (view == kResultView) {
