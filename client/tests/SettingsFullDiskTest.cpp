@@ -15,7 +15,6 @@
 #include "status/forms/StatusTreeModel.h"
 #include "status/forms/StatusTreeView.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -121,8 +120,6 @@ TEST_F(SettingsOnAFullDisk, AreSaidOnceInTheStatusBarAndSavedOnceThereIsRoom) {
     ASSERT_TRUE(label);
     EXPECT_TRUE(label->toolTip().startsWith(hive + ": cannot be written: No space left on device"))
         << label->toolTip().toStdString();
-    if (qEnvironmentVariableIsSet("TAVREL_SCREENSHOT_DIR"))
-        window->grab().save(QDir(qEnvironmentVariable("TAVREL_SCREENSHOT_DIR")).filePath("settings-full-disk.png"));
 
     // Views that change (each keeps the widths of the one it leaves) and more
     // refreshes say nothing more, anywhere.

@@ -166,6 +166,9 @@ private:
     void showRootView();
     void showTaskView(QStandardItem* taskNode);
     void showResultView(qint32 resultNumber);
+    // The root view's Status column widens to show what its rows say (a
+    // failure's reason, a stopped service), up to a bound.
+    void fitStatusColumn();
     TaskNodePlan applyTaskNodes(const QList<TaskState>& rows);
     void restorePlaceholders();
     void addOpenTaskResults();
@@ -212,6 +215,7 @@ private:
     int StatusSortOrder = 0;   // 0 ascending, 1 descending
     ColumnTable rootColumns_;
     ColumnTable taskColumns_;
+    int statusFitted_ = 0;  // the Status column's width as last fitted to its rows
     bool printEnabled_ = false;
 
     bool refreshing_ = false;

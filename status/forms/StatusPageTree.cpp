@@ -169,6 +169,7 @@ void StatusPage::reshowSelection(const TaskNodePlan& plan, const TaskRowChanges&
             for (const QList<qint32>* uids : {&changes.changed, &changes.vanished})
                 for (qint32 uid : *uids) gone << taskNodeKey(uid);
             listModel_->patchRows(readRootViewRows(TaskDbConnection, changes.changed), gone);
+            fitStatusColumn();
         } else if (key.startsWith(RootNodeKey) && treeChanged) {
             tvwStatus_NodeClick(index);
         } else if (key.startsWith(QStringLiteral("task"))) {

@@ -7,6 +7,7 @@
 #include "status/StatusListRows.h"
 #include "status/forms/ListColumnWidths.h"
 #include "status/forms/StatusListModel.h"
+#include "status/forms/StatusListView.h"
 #include "status/forms/StatusTreeModel.h"
 #include "status/forms/StatusTreeView.h"
 
@@ -24,6 +25,9 @@ const QString kTaskView = QStringLiteral("task");
 const QString kResultView = QStringLiteral("result");
 constexpr int kParameterWidthTwips = 1800;
 constexpr int kValueWidthTwips = 10000;
+// The widest the root view's Status column grows by itself to show a
+// failure's reason: the Task column beside it stays in sight.
+constexpr int kWidestStatusTwips = 5000;
 
 bool isWebAddress(const QString& text) {
     return text.startsWith(QStringLiteral("http://")) || text.startsWith(QStringLiteral("https://"));
@@ -94,6 +98,19 @@ void StatusPage::showRootView() {
     showColumnsFor(kRootView);
     listModel_->applyRows(readRootViewRows(TaskDbConnection));
     setButtons(rootViewButtons());
+    fitStatusColumn();
+}
+
+void StatusPage::fitStatusColumn() {
+    if (StatusViewKind != kRootView) return;
+    QHeaderView* header = lvwStatus->header();
+    const int needed = static_cast<StatusListView*>(lvwStatus)->contentWidth(0);
+    const int wanted = std::min(needed, columnTwipsToPixels(kWidestStatusTwips, header));
+    // Only what it shows moves it: a width the user chose stays until a
+    // wider status arrives.
+    if (wanted == statusFitted_) return;
+    statusFitted_ = wanted;
+    if (wanted > header->sectionSize(0)) header->resizeSection(0, wanted);
 }
 
 void StatusPage::showTaskView(QStandardItem* taskNode) {

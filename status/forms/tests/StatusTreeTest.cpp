@@ -270,6 +270,34 @@ TEST_P(Tree, AnotherNodeShowsItsFirstColumn) {
     EXPECT_TRUE(shownFromItsStart("root")) << "result to root";
 }
 
+// The Status column of the root view shows what a task's status says, the
+// reason of a failure or a stopped service included, within reason and with
+// the Task column still in sight; a width the user chose stays.
+TEST_P(Tree, TheStatusColumnShowsTheReason) {
+    addTask(1, {{"task_status", "running"}});
+    addTask(2, {{"task_status", "completed"}});
+    start();
+    QHeaderView* header = page->lvwStatus->header();
+    const int standard = columnTwipsToPixels(1300, header);
+    EXPECT_EQ(header->sectionSize(0), standard) << "nothing to show: the width as it was";
+
+    const QString reason = "The search server refused the file sample1.qpl";
+    setTask(2, "task_status", "cancelled");
+    setTask(2, "status_note", reason);
+    page->RefreshStatus();
+    ASSERT_EQ(listColumn(0).value(1), "failed: " + reason);
+    const int textWidth = page->lvwStatus->fontMetrics().horizontalAdvance("failed: " + reason);
+    EXPECT_GT(header->sectionSize(0), textWidth + page->lvwStatus->iconSize().width()) << "the reason is in sight";
+    EXPECT_LT(header->sectionViewportPosition(1) + 50, page->lvwStatus->viewport()->width()) << "so is the Task column";
+
+    // Narrowed by the user, it stays so while what it shows stays the same.
+    header->resizeSection(0, standard);
+    page->RefreshStatus();
+    click("task_1");
+    click("root");
+    EXPECT_EQ(header->sectionSize(0), standard);
+}
+
 TEST_P(Tree, ColumnWidthsAreKeptPerViewAndSortingToggles) {
     addTask(1, {{"task_status", "running"}});
     addResult(1, 1, {{"hit_score", 9}});
