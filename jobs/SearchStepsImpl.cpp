@@ -152,6 +152,13 @@ void SearchStepsImpl::SubmitSearch(clsJob& job) {
         job.sorvex_task_id = r.sorvex_task_id;
         job.TimerOn();
         return;
+    case SubmitOutcome::Wait:
+        // No search runs for the file: the next try after the server's pause sends it again.
+        job.setJob_searching(false);
+        if (job.waitForServer(QStringLiteral("The search of ") + job.Data_file() + QStringLiteral(" was not sent"))) return;
+        // The task no longer runs (a stop, a cancel): nothing more to do.
+        if (job.mayGoOn()) job.pauseWithNote(r.failure);
+        return;
     case SubmitOutcome::Pause:
         job.setJob_searching(false);
         job.PleasePause = clsJob::False;

@@ -8,6 +8,7 @@
 #include "servicecore/Globals.h"
 #include "servicecore/HttpGet.h"
 #include "servicecore/Preferences.h"
+#include "servicecore/ServerFaults.h"
 #include "servicecore/ServerWaits.h"
 
 #include <cctype>
@@ -64,6 +65,13 @@ QString printableStart(const QByteArray& reply) {
     for (QChar& c : text)
         if (c.unicode() < 0x20 || c.unicode() == 0x7F || (c.unicode() >= 0x80 && c.unicode() < 0xA0)) c = QLatin1Char('?');
     return text;
+}
+
+// A send that never reached the server: no connection could be made (the
+// server is down, out of reach, or its name unknown). Other breaks may come
+// after the server has the search.
+bool neverReachedServer(quint32 error) {
+    return error == platform::inet_err::CannotConnect || error == platform::inet_err::NameNotResolved;
 }
 
 quint32 postFlags(const QString& url) {
@@ -124,6 +132,13 @@ void sendBody(const JobSession& session, const QString& url, const SearchBody& b
     case SendResult::Failed:
         // A stop cut the send short: the next start sends the search again.
         if (ShuttingDown) throw SubmissionRefused{};
+        if (const quint32 error = platform::GetLastError(); neverReachedServer(error)) {
+            const QString failure = QStringLiteral("Unable to send the search to ") + url + QStringLiteral(": ") +
+                                    modGlobal_WinInetErrorText(error);
+            noteUploadRefused(url, ServerFault::OutOfReach, failure, modGlobal_WinInetErrorText(error).trimmed(),
+                              QString());
+            throw SubmissionRefused{failure, true};
+        }
         break;
     case SendResult::NoReply:
         throw SubmissionRefused{QStringLiteral("No response from ") + url + QStringLiteral(" after POST: ") +
@@ -145,9 +160,23 @@ void readUploadReply(const JobSession& session, const QString& url, const Search
     using namespace platform::inet;
     QString status;
     platform::HttpQueryInfo(session.PostRequestHandle, HTTP_QUERY_STATUS_CODE, status);
-    if (status.toInt() >= 300)
-        throw SubmissionRefused{QStringLiteral("Sorvex Server returned HTTP error status code ") + status +
-                                QStringLiteral(" after POST to ") + url};
+    if (status.toInt() >= 300) {
+        const QString failure = QStringLiteral("Sorvex Server returned HTTP error status code ") + status +
+                                QStringLiteral(" after POST to ") + url;
+        // 503 says the server took nothing: the search is sent again once it
+        // does, never before its Retry-After. Other server errors may come
+        // after the search was taken: sending it again could run it twice.
+        if (status.toInt() == 503) {
+            QString retryAfter = QStringLiteral("Retry-After");
+            if (!platform::HttpQueryInfo(session.PostRequestHandle, HTTP_QUERY_CUSTOM, retryAfter, 256))
+                retryAfter.clear();
+            noteUploadRefused(url, ServerFault::ServerError, failure, QStringLiteral("HTTP status 503"),
+                              retryAfter.trimmed());
+            throw SubmissionRefused{failure, true};
+        }
+        throw SubmissionRefused{failure};
+    }
+    noteUploadTaken(url);
     QByteArray answer;
     char buffer[4096];
     for (quint32 n = 1; n > 0;) {

@@ -20,6 +20,10 @@ struct SearchUpload {
 // the step logged its own).
 struct SubmissionRefused {
     QString message;
+    // The server did not take the request (no connection could be made, or
+    // 503): no search runs, the fault is said (ServerFaults), and the upload
+    // may be sent again once the server takes it.
+    bool serverWait = false;
 };
 
 // Opens the POST request on a connection of its own; an earlier submission's
@@ -30,7 +34,8 @@ void openPost(JobSession& session, const SubmissionInput& in, const SearchUpload
 // up to five times in all.
 void sendBody(const JobSession& session, const QString& url, const SearchBody& body, const SearchJobContext& job);
 
-// Reads the answer whole: an HTTP error, a broken reply, the server's refusal
+// Reads the answer whole: a 503 is a wait for the server (serverWait); any
+// other HTTP error, a broken reply, the server's refusal
 // ("problem=", "searchcontrol-error=", whatever id it names), or one that
 // does not name the search (a page a proxy put in the server's place),
 // refuses it.

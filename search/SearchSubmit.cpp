@@ -240,6 +240,11 @@ SubmitResult clsJob_SubmitSearch(JobSession& session, const SubmissionInput& in,
         if (result.rowStored) job.log(EventInfo, QStringLiteral("Search submitted"));
         return result;
     } catch (const SubmissionRefused& refused) {
+        if (refused.serverWait) {
+            result.outcome = SubmitOutcome::Wait;
+            result.failure = refused.message;
+            return result;
+        }
         return fail(refused.message);
     } catch (const platform::Error& e) {
         return fail(e.report(QStringLiteral("(TVS1035) ")));

@@ -29,13 +29,15 @@ enum class SubmitOutcome {
                 // Job_submitted := now, sorvex_task_id := result; timer on
     TimerOn,    // nothing sent; the next tick tries the file again
     Pause,      // failed (logged): Job_searching and PleasePause := False, PauseTask
+    Wait,       // the server took nothing (out of reach, 503; said as its fault):
+                // the task waits for it and sends the search again
 };
 
 struct SubmitResult {
     SubmitOutcome outcome = SubmitOutcome::Pause;
     QString sorvex_task_id;  // from the reply (also on TimerOn, as the job field is set)
     bool rowStored = false;  // the Files row holds the task id ("Search submitted" logged)
-    QString failure;         // Pause: what was logged, when it was about the server
+    QString failure;         // Pause: what was logged, when it was about the server; Wait: the fault
 };
 
 // The body as the sender streams it. Content-Length is exact and 64-bit.

@@ -24,6 +24,7 @@ struct Fault {
     OutageLog said;       // active once the fault was said
     qint64 pauseMs = 0;   // the pause after the last failed try
     qint64 nextTryMs = 0;
+    bool byUpload = false;  // the last failure was an upload's: other answers do not end it
 };
 
 struct Faults {
@@ -95,20 +96,23 @@ QString serverOf(const QString& url) {
     return QStringLiteral("%1://%2:%3/").arg(parts.scheme.toLower(), parts.hostName).arg(parts.port);
 }
 
-void noteServerAnswered(const QString& url) {
+namespace {
+
+void endFault(const QString& url, bool uploadTaken) {
     Faults& all = faults();
     const QString server = serverOf(url);
     const auto it = all.byServer.find(server);
     if (it == all.byServer.end()) return;
     Fault& fault = it->second;
+    if (fault.byUpload && !uploadTaken) return;
     if (fault.said.ended())
         log(EventInfo, QStringLiteral("The Sorvex server at %1 answers again (%2 %3)")
                            .arg(server, forText(fault.kind), fault.said.lasted()));
     all.byServer.erase(it);
 }
 
-void noteServerFault(const QString& url, ServerFault kind, const QString& failure, const QString& reason,
-                     const QString& retryAfter, bool quiet) {
+void noteFault(const QString& url, ServerFault kind, const QString& failure, const QString& reason,
+               const QString& retryAfter, bool quiet, bool byUpload) {
     if (kind == ServerFault::None) return;
     Faults& all = faults();
     const QString server = serverOf(url);
@@ -116,6 +120,7 @@ void noteServerFault(const QString& url, ServerFault kind, const QString& failur
     const qint64 now = all.clock();
     if (fault.kind == ServerFault::None) fault.kind = kind;
     fault.reason = reason;
+    fault.byUpload = byUpload;
     // The requests that were under way when the first of them failed are
     // the same try: only a try after the pause makes the next one longer.
     if (now >= fault.nextTryMs) {
@@ -129,6 +134,22 @@ void noteServerFault(const QString& url, ServerFault kind, const QString& failur
         fault.nextTryMs = std::max(fault.nextTryMs, now + std::min(*asked, kLongestRetryAfterMs));
     }
     if (!quiet) say(server, fault, failure);
+}
+
+}  // namespace
+
+void noteServerAnswered(const QString& url) { endFault(url, false); }
+
+void noteUploadTaken(const QString& url) { endFault(url, true); }
+
+void noteServerFault(const QString& url, ServerFault kind, const QString& failure, const QString& reason,
+                     const QString& retryAfter, bool quiet) {
+    noteFault(url, kind, failure, reason, retryAfter, quiet, false);
+}
+
+void noteUploadRefused(const QString& url, ServerFault kind, const QString& failure, const QString& reason,
+                       const QString& retryAfter) {
+    noteFault(url, kind, failure, reason, retryAfter, false, true);
 }
 
 void noteServerSlow(const QString& url, const QString& failure, bool quiet) {

@@ -32,6 +32,13 @@ void noteServerAnswered(const QString& url);
 // the refusal's Retry-After header ("" when it had none).
 void noteServerFault(const QString& url, ServerFault fault, const QString& failure, const QString& reason,
                      const QString& retryAfter, bool quiet);
+// The upload of a search to the server of `url` that the server did not take
+// (no connection, 503): a fault as noteServerFault's, but one that its
+// answers to other requests do not end, since the server may answer those
+// and still take no search. An upload it takes ends it (noteUploadTaken).
+void noteUploadRefused(const QString& url, ServerFault fault, const QString& failure, const QString& reason,
+                       const QString& retryAfter);
+void noteUploadTaken(const QString& url);
 // A reply of the server of `url` that ran past its bounds (it trickles, or
 // never ends): said as a fault is (unless `quiet`), but the server answered,
 // so nothing waits for it.

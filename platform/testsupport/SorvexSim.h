@@ -22,6 +22,7 @@ public:
         bool https = false;
         QString cert = QStringLiteral("server");  // or "wronghost"
         bool proxy = false;
+        int port = 0;  // the HTTP listener's port (0: any free one), e.g. the one of a server started again
     };
 
     static bool available() { return QFileInfo::exists(binPath(QStringLiteral("sorvex-sim"))); }
@@ -43,7 +44,7 @@ public:
         logPath_ = dir_.filePath(QStringLiteral("requests.log"));
         writeFile(scenarioPath_, scenario);
         writeFile(logPath_, {});
-        QStringList args = {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--scenario"), scenarioPath_,
+        QStringList args = {QStringLiteral("--port"), QString::number(options.port), QStringLiteral("--scenario"), scenarioPath_,
                             QStringLiteral("--log"), logPath_};
         if (options.https)
             args << QStringLiteral("--https-port") << QStringLiteral("0") << QStringLiteral("--cert")
@@ -84,6 +85,8 @@ public:
     bool expireSessions() { return control(QStringLiteral("expire-sessions")); }
     // Lets the replies of "hold" faults go.
     bool releaseHeld() { return control(QStringLiteral("release")); }
+    // The server stops listening at once; replies under way still go out.
+    bool quit() { return control(QStringLiteral("quit")); }
 
     QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/sorvex/cgi/").arg(httpPort_); }
     QString httpsUrl(const QString& host = QStringLiteral("127.0.0.1")) const {

@@ -63,6 +63,12 @@ protected:
         for (const QStringList& r : sim.requests()) n += r.value(7) == "status=503" ? 1 : 0;
         return n;
     }
+    // Uploads the server took (each one a search it runs), and those it refused 503.
+    int uploads(const QString& status = "status=200") {
+        int n = 0;
+        for (const QStringList& r : sim.requests()) n += r.value(1) == "POST" && r.value(7) == status ? 1 : 0;
+        return n;
+    }
     int results(int uid) {
         QSqlQuery q = rows->connection().query("SELECT COUNT(*) FROM Sorvex_Tavrel_Results WHERE task_UID = ?", {uid});
         return q.next() ? q.value(0).toInt() : -1;
@@ -188,6 +194,67 @@ TEST_F(ServerOutage, AnOutageDuringASearchIsAWait) {
     goesOnByItself(1);
     EXPECT_EQ(loggedFor(1, "Search submitted"), 1) << qPrintable(log());
     EXPECT_EQ(logged("Sorvex Server returned HTTP error status code 503"), 1) << qPrintable(log());
+    EXPECT_EQ(logged("(TVS10"), 0) << qPrintable(log());
+}
+
+// The server takes no search for a while: its upload program answers 503
+// "ask again in 2 s" (the rest of the server answers). Task 1 waits running
+// with the reason beside it, the upload is sent again no sooner than the
+// server said, and once it is taken the task ends with its one result: one
+// search run for the file, said once, resumed by nobody.
+TEST_F(ServerOutage, AnUploadRefusedWith503IsAWaitAndTheSearchIsSentOnce) {
+    start(R"({"faults": [{"match": "nph-sorvex.exe", "status": 503, "headers": {"Retry-After": "2"}}]})");
+    addTask(1);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return uploads("status=503") >= 1; }, 30000)) << qPrintable(log());
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
+    EXPECT_FALSE(testsupport::waitUntil([&] { return uploads("status=503") >= 2; }, 1500))
+        << "the upload was sent again within 1.5 s of a refusal that asked for 2 s";
+    ASSERT_TRUE(testsupport::waitUntil([&] { return uploads("status=503") >= 2; }, 30000)) << qPrintable(log());
+    EXPECT_GE(sinceFirst.elapsed(), 1700);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return note(1).contains("HTTP status 503"); }, 30000))
+        << qPrintable(note(1)) << "\n" << qPrintable(log());
+    EXPECT_EQ(rows->status(1), "running");
+
+    ASSERT_TRUE(sim.reload("{}"));
+    goesOnByItself(1);
+    EXPECT_EQ(uploads(), 1) << qPrintable(sim.targets().join('\n'));
+    EXPECT_EQ(loggedFor(1, "Search submitted"), 1) << qPrintable(log());
+    EXPECT_EQ(logged("Sorvex Server returned HTTP error status code 503"), 1) << qPrintable(log());
+    EXPECT_EQ(logged("answers again (with server errors for"), 1) << qPrintable(log());
+    EXPECT_EQ(loggedFor(1, "Cannot reach the Sorvex server at"), 1) << qPrintable(log());
+    EXPECT_EQ(logged("|Task paused"), 0) << qPrintable(log());
+    EXPECT_EQ(logged("(TVS10"), 0) << qPrintable(log());
+}
+
+// The server stops between the task id it gave and the upload: the upload
+// finds no server, and the task waits running with the reason. Started again
+// (on the same address, all its searches forgotten), it takes the search once
+// and the task ends with its one result by itself.
+TEST_F(ServerOutage, AServerStoppedDuringTheUploadIsAWait) {
+    // The task id's reply is held back long enough for the server to stop meanwhile.
+    start(R"({"faults": [{"match": "create_task_id", "delayMs": 3000}]})");
+    addTask(1);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sim.targets().filter("create_task_id").size() >= 1; }, 30000))
+        << qPrintable(log());
+    ASSERT_TRUE(sim.quit());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return note(1).startsWith("Cannot reach the Sorvex server at " + url); },
+                                       30000))
+        << qPrintable(note(1)) << "\n" << qPrintable(log());
+    EXPECT_EQ(rows->status(1), "running");
+    EXPECT_EQ(uploads(), 0);
+    EXPECT_GE(logged("after POST") + logged("Unable to send the search to"), 1) << qPrintable(log());
+
+    const int port = sim.httpPort();
+    sim.stop();
+    testsupport::SorvexSim::Options again;
+    again.port = port;
+    ASSERT_TRUE(sim.start("{}", again)) << qPrintable(sim.error());
+    goesOnByItself(1);
+    EXPECT_EQ(uploads(), 1) << qPrintable(sim.targets().join('\n'));
+    EXPECT_EQ(loggedFor(1, "Search submitted"), 1) << qPrintable(log());
+    EXPECT_EQ(loggedFor(1, "Cannot reach the Sorvex server at"), 1) << qPrintable(log());
+    EXPECT_EQ(logged("|Task paused"), 0) << qPrintable(log());
     EXPECT_EQ(logged("(TVS10"), 0) << qPrintable(log());
 }
 
