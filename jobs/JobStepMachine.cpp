@@ -13,7 +13,7 @@
 #include "platform/UniqueFd.h"
 #include "servicecore/DbRows.h"
 #include "servicecore/EventLog.h"
-#include "servicecore/Globals.h"
+#include "servicecore/ServiceGlobals.h"
 #include "servicecore/Preferences.h"
 #include "servicecore/TaskDbFaults.h"
 
