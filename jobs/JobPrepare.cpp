@@ -24,8 +24,6 @@
 namespace tavrelsvc {
 
 namespace {
-int tickMilliseconds() { return (TimerTick > 0 ? TimerTick : 10) * 1000; }
-
 // An earlier run merged already: its merged list is searched (or was) as a
 // row of its own, and merging again would search the same data twice.
 bool holdsMergedList(platform::AdoRecordset& files) {
@@ -70,12 +68,12 @@ std::optional<bool> clsJob::PrepareTask() {
         if (scheduleType_ == common::ScheduleType::Monitor || scheduleType_ == common::ScheduleType::Follower ||
             filesList_.recordCount() < 2 || holdsMergedList(filesList_)) {
             settings.merge_data_files = False;
-            SetTimerInterval(tickMilliseconds());
+            SetTimerInterval(settingsTickIntervalMs());
         }
         if (scheduleType_ != common::ScheduleType::Monitor)
             fileTally_.setDoneBefore(rowsDoneWithResults(filesList_, settings.uID));
         if (settings.merge_data_files &&
-            search_->GetFormValue(*this, tavrel::ParamKey::SEARCH, QString()).toUpper() != tavrel::ParamValue::Mis) {
+            search_->GetFormValue(*this, common::ParamKey::SEARCH, QString()).toUpper() != common::ParamValue::Mis) {
             log(EventError, QStringLiteral("Data files can only be merged for MS/MS search"), false);
             PauseTask();
             return false;

@@ -14,7 +14,7 @@
 #include "search/JobSession.h"
 #include "servicecore/DbRows.h"
 #include "servicecore/EventLog.h"
-#include "servicecore/Globals.h"
+#include "servicecore/ServiceGlobals.h"
 #include "servicecore/Preferences.h"
 #include "servicecore/TaskDbFaults.h"
 
@@ -220,7 +220,7 @@ void clsJob::takeActionSteps() {
             if (!settings.merge_data_files) return CompleteTask();
             if (import_->MergePeakLists(*this)) {
                 settings.merge_data_files = False;
-                SetTimerInterval((TimerTick > 0 ? TimerTick : 10) * 1000);
+                SetTimerInterval(settingsTickIntervalMs());
                 FirstRun = False;
                 return TimerOn();
             }
