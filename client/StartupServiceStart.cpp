@@ -91,9 +91,9 @@ void StartupSequence::goOnWithoutService() {
 
 void StartupSequence::goOnWithoutService(const QString& down) {
     QLabel* line = window_.lblServiceState;
-    line->setText(down);
+    frmMain::setStatusLine(line, down, QString());
     window_.pageStatus->watchdog().goOnWithoutService([line = QPointer<QLabel>(line), down](bool running) {
-        if (line) line->setText(running ? QString() : down);
+        if (line) frmMain::setStatusLine(line, running ? QString() : down, QString());
     });
 }
 
