@@ -154,7 +154,15 @@ bool clsJob::loginSteps() {
         return false;
     }
     log(EventInfo, QStringLiteral("Connected to Sorvex server at ") + task_sorvex_url, false);
-    if (!search.SorvexLogin(*this) || !search.CheckSessionPermitted(*this)) {
+    if (!search.SorvexLogin(*this)) {
+        // A login the server never answered is said, and shown beside the
+        // status; a refusal was logged with the server's words.
+        const QString reason = sessionState().loginFailure();
+        if (!reason.isEmpty()) log(EventError, reason, false);
+        pauseWithNote(reason);
+        return false;
+    }
+    if (!search.CheckSessionPermitted(*this)) {
         PauseTask();
         return false;
     }
