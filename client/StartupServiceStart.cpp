@@ -82,9 +82,9 @@ void StartupSequence::goOnWithoutService() {
                          (platform::isOwnProgramFolder() ? QStringLiteral("Start it with: ")
                                                          : QStringLiteral("An administrator starts it with: ")) +
                          common::administratorStartCommand(serviceProgram_);
-    line->setText(down);
+    frmMain::setStatusLine(line, down, QString());
     window_.pageStatus->watchdog().goOnWithoutService([line = QPointer<QLabel>(line), down](bool running) {
-        if (line) line->setText(running ? QString() : down);
+        if (line) frmMain::setStatusLine(line, running ? QString() : down, QString());
     });
 }
 

@@ -76,18 +76,20 @@ int storedTab(int tabs) {
     return static_cast<int>(*tab);
 }
 
-void saveTab(int tab) {
-    common::modGlobal_SaveSetting(kApp, common::PreferencesSection, QStringLiteral("FormTab"), QString::number(tab));
+bool saveTab(int tab) {
+    return common::modGlobal_SaveSetting(kApp, common::PreferencesSection, QStringLiteral("FormTab"), QString::number(tab));
 }
 
-void savePlacement(const QWidget* window) {
-    if (window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+bool savePlacement(const QWidget* window) {
+    if (window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) return true;
     const QPoint at = window->pos();
     const QSize size = window->size();
     const QPair<const char*, int> values[] = {
         {"FormTop", at.y()}, {"FormLeft", at.x()}, {"FormWidth", size.width()}, {"FormHeight", size.height()}};
     for (const auto& [name, px] : values)
-        common::modGlobal_SaveSetting(kApp, common::PreferencesSection, QLatin1String(name), twipsText(px));
+        if (!common::modGlobal_SaveSetting(kApp, common::PreferencesSection, QLatin1String(name), twipsText(px)))
+            return false;  // the others would meet the same store
+    return true;
 }
 
 }  // namespace tavrel

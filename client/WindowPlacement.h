@@ -24,10 +24,12 @@ void restorePlacement(QWidget* window);
 // The tab of tabMain shown when the window last closed (FormTab), when it is
 // one of `tabs`; else 0, the status tab.
 int storedTab(int tabs);
-void saveTab(int tab);
+// False when the value was not stored.
+bool saveTab(int tab);
 
 // Shut-down: writes the placement, only while the window is in its normal
-// state (a minimised or maximised window keeps the stored one).
-void savePlacement(const QWidget* window);
+// state (a minimised or maximised window keeps the stored one). False when
+// a value was not stored (the save stops there).
+bool savePlacement(const QWidget* window);
 
 }  // namespace tavrel

@@ -7,6 +7,7 @@
 #include "common/CommandLineArgs.h"
 #include "common/ServiceCommands.h"
 #include "platform/InetWait.h"
+#include "platform/RegistryHive.h"
 #include "status/AutoPrintQueue.h"
 #include "clientcore/TaskDatabase.h"
 #include "clientcore/forms/FormLayout.h"
@@ -19,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -61,6 +63,13 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     // A long line is cut rather than widening the window; its tool tip has it whole.
     lblTaskDbState->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusBar()->addWidget(lblTaskDbState, 1);
+    lblSettingsState = new QLabel(this);
+    lblSettingsState->setObjectName(QStringLiteral("lblSettingsState"));
+    lblSettingsState->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblSettingsState->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statusBar()->addWidget(lblSettingsState, 1);
+    for (QLabel* line : {lblServiceState, lblTaskDbState, lblSettingsState}) line->setVisible(false);
+    settingsSaves_.onChange = [this](const QString& problem) { showSettingsState(problem); };
 
     // The pages lay themselves out and stretch with the window; below this the
     // parameter and task editors no longer have room for their controls.
@@ -114,6 +123,7 @@ void frmMain::connectPages() {
     // A result page queued for printing is loaded into the auto-print browser, which prints it.
     // It is fetched beside the window; the refresh hands over another only when
     // the printer is free, and a page that could not be printed goes back to the queue.
+    pageStatus->keepSettings = [this](const std::function<bool()>& save) { return settingsSaves_.save(save); };
     pageStatus->autoPrintReady = [this] { return WebBrowser->ready(); };
     pageStatus->autoPrintWanted = [this](qint32 resultNumber) { return WebBrowser->wants(resultNumber); };
     connect(pageStatus, &StatusPage::autoPrintRequested, this,
@@ -147,8 +157,7 @@ void frmMain::connectPages() {
 void frmMain::showServiceStopped(const QDateTime& lastBeat) {
     serviceLastBeat_ = lastBeat;
     if (!lastBeat.isValid()) {
-        lblServiceState->clear();
-        lblServiceState->setToolTip(QString());
+        setStatusLine(lblServiceState, QString(), QString());
         return;
     }
     // The command that starts the service the way this client meets it.
@@ -161,8 +170,30 @@ void frmMain::showServiceStopped(const QDateTime& lastBeat) {
         command = common::administratorStartCommand(program);
     // A process that lives and does not answer is not "not running": starting another would not help.
     const QString text = serviceSilenceText(lastBeat, command);
-    lblServiceState->setText(text);
-    lblServiceState->setToolTip(text);
+    setStatusLine(lblServiceState, text, text);
+}
+
+void frmMain::showSettingsState(const QString& problem) {
+    if (problem.isEmpty()) {
+        setStatusLine(lblSettingsState, QString(), QString());
+        return;
+    }
+    // What is lost and what to do come first: a long folder name is cut at
+    // the window's edge, and the tool tip has it all.
+    const QString folder = QFileInfo(platform::RegistryHive::defaultPath()).absolutePath();
+    const QString text =
+        problem.contains(QStringLiteral("No space left on device"))
+            ? QStringLiteral("Disk full: window placement and column widths are not saved until space is freed on %1")
+                  .arg(folder)
+            : QStringLiteral("Window placement and column widths cannot be saved: %1").arg(problem);
+    setStatusLine(lblSettingsState, text,
+                  problem + QStringLiteral(".\nThey are saved as soon as the file can be written again."));
+}
+
+void frmMain::setStatusLine(QLabel* line, const QString& text, const QString& toolTip) {
+    line->setText(text);
+    line->setToolTip(toolTip);
+    line->setVisible(!text.isEmpty());
 }
 
 bool frmMain::showTab(const QString& indexOrCaption) {

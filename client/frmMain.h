@@ -4,6 +4,7 @@
 // and the window's timers. The pages never see each other; what one page asks
 // of another goes through the signals this window connects.
 #include "clientcore/HandlerGuard.h"
+#include "clientcore/SettingsSaves.h"
 #include "clientcore/TaskDbOutageView.h"
 
 #include <QDateTime>
@@ -70,7 +71,8 @@ public:
     // strings, its tab that of the filter (index of ImportFilterName).
     void frmMain_ShowImportOptions(int filter);
     // "event", or the status list's "root" or "task" when that view is shown.
-    void modGlobal_SaveColumnWidths(const QString& list);
+    // False when the widths could not be stored.
+    bool modGlobal_SaveColumnWidths(const QString& list);
     void frmMain_CloseEventLog();
     // The task editor's Delete of the data-file list (Edit, Clear on it).
     void frmMain_cmdTaskFileDelete_Click();
@@ -102,6 +104,9 @@ public:
     ParameterEditorPage* pageParameterEditor = nullptr;
     // The automatic printing of result pages.
     ResultAutoPrinter* WebBrowser = nullptr;
+    // Sets a line of the status bar and its tool tip; a line with nothing to
+    // say leaves its room to the others.
+    static void setStatusLine(QLabel* line, const QString& text, const QString& toolTip);
     // The status bar's line about the service: empty while it works the task
     // database, else since when it does not and the command that starts it.
     QLabel* lblServiceState = nullptr;
@@ -109,6 +114,10 @@ public:
     // else which one is out of reach and what became of the last command
     // given meanwhile.
     QLabel* lblTaskDbState = nullptr;
+    // The status bar's line about the window's own settings: empty while
+    // they can be saved, else which file cannot be written, why, and what
+    // to do before the window closes.
+    QLabel* lblSettingsState = nullptr;
 
     QMenu* mnuFile = nullptr;
     QAction* mnuFileNew = nullptr;
@@ -150,6 +159,7 @@ private:
     // of the command given meanwhile, never in a box.
     bool commandMetOutage(const QString& where, const platform::Error& failure) override;
     void showTaskDbState(const QString& state);
+    void showSettingsState(const QString& problem);
     void tmrRefresh_Timer();
     void tmrJob_Timer(int index);
 
@@ -161,6 +171,7 @@ private:
     QString commandDetail_;  // its handler and error, for the tool tip
     TaskDbOutageView* previousOutageView_ = nullptr;
     QDateTime serviceLastBeat_;  // of this computer's service while its heartbeat stands still
+    SettingsSaves settingsSaves_;  // the placement, tab and column widths, and whether they can be saved
 };
 
 }  // namespace tavrel

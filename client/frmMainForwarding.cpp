@@ -23,16 +23,21 @@ void frmMain::frmMain_OpenEventLog() { pageEventLog->OpenEventLog(ProgramFolder 
 
 void frmMain::frmMain_BuildStatusTree() { pageStatus->frmMain_BuildStatusTree(); }
 
-// The status page reads the event log's new lines itself (eventLogDue).
-void frmMain::frmMain_RefreshStatus() { pageStatus->RefreshStatus(); }
+// The status page reads the event log's new lines itself (eventLogDue). The
+// settings store is looked at too: what the window keeps at its close is
+// said while there is time to free space.
+void frmMain::frmMain_RefreshStatus() {
+    pageStatus->RefreshStatus();
+    settingsSaves_.check();
+}
 
 void frmMain::frmMain_ResetTaskEditor() { pageTaskEditor->ResetTaskEditor(); }
 
 void frmMain::frmMain_LoadTaskIntoEditor(long taskUid) { pageTaskEditor->LoadTaskIntoEditor(taskUid); }
 
-void frmMain::modGlobal_SaveColumnWidths(const QString& list) {
-    if (list == QLatin1String("event")) pageEventLog->SaveEventColumnWidths();
-    else pageStatus->SaveColumnWidths(list);
+bool frmMain::modGlobal_SaveColumnWidths(const QString& list) {
+    if (list == QLatin1String("event")) return pageEventLog->SaveEventColumnWidths();
+    return pageStatus->SaveColumnWidths(list);
 }
 
 void frmMain::frmMain_CloseEventLog() { pageEventLog->eventLogReader().close(); }

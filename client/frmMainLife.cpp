@@ -8,6 +8,9 @@
 #include "params/forms/ParameterEditorPage.h"
 #include "status/forms/StatusPage.h"
 
+#include <QDebug>
+
+#include <functional>
 #include <utility>
 
 namespace tavrel {
@@ -47,13 +50,23 @@ void frmMain::frmMain_Form_Unload() {
     // Nothing may tick into what is being closed.
     tmrRefresh.stop();
     for (QTimer& t : tmrJob) t.stop();
-    ignoringErrors([this] { modGlobal_SaveColumnWidths(QStringLiteral("event")); });
+    // The window's own settings. A store that cannot be written ends them at
+    // the first that fails (the others would fail alike, each after its own
+    // wait for the store), said in one line: the window is going.
+    bool kept = true;
+    const auto keep = [&](const std::function<bool()>& save) {
+        if (kept) ignoringErrors([&] { kept = settingsSaves_.save(save); });
+    };
+    keep([this] { return modGlobal_SaveColumnWidths(QStringLiteral("event")); });
     // The status list keeps the widths of a view when it leaves it; the view
     // still shown keeps them here.
-    ignoringErrors([this] { modGlobal_SaveColumnWidths(pageStatus->statusViewKind()); });
+    keep([this] { return modGlobal_SaveColumnWidths(pageStatus->statusViewKind()); });
     // Only a window that start-up placed has a placement worth keeping.
-    if (startupCompleted_) ignoringErrors([this] { savePlacement(this); });
-    if (startupCompleted_) ignoringErrors([this] { saveTab(tabMain->currentIndex()); });
+    if (startupCompleted_) keep([this] { return savePlacement(this); });
+    if (startupCompleted_) keep([this] { return saveTab(tabMain->currentIndex()); });
+    if (!kept)
+        qWarning().noquote() << "Sorvex Tavrel: the window placement and column widths were not saved:"
+                             << settingsSaves_.problem();
     // A page still loading is given up before the database closes, so that its result stays queued.
     ignoringErrors([this] { WebBrowser->Stop(); });
     ignoringErrors([] { common::ProgramTaskDatabase.close(); });

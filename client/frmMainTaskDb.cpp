@@ -69,13 +69,12 @@ void frmMain::showTaskDbState(const QString& state) {
     if (state.isEmpty()) {
         commandFate_.clear();
         commandDetail_.clear();
-        lblTaskDbState->clear();
-        lblTaskDbState->setToolTip(QString());
+        setStatusLine(lblTaskDbState, QString(), QString());
         return;
     }
     const QString text = commandFate_.isEmpty() ? state : state + QLatin1Char(' ') + commandFate_;
-    lblTaskDbState->setText(text);
-    lblTaskDbState->setToolTip(commandDetail_.isEmpty() ? text : text + QStringLiteral("\n") + commandDetail_);
+    setStatusLine(lblTaskDbState, text,
+                  commandDetail_.isEmpty() ? text : text + QStringLiteral("\n") + commandDetail_);
 }
 
 }  // namespace tavrel

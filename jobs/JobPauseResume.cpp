@@ -5,6 +5,7 @@
 #include "jobs/JobErrors.h"
 #include "jobs/JobSteps.h"
 #include "jobs/clsJob.h"
+#include "search/JobSession.h"
 #include "platform/Error.h"
 #include "servicecore/DbRows.h"
 #include "servicecore/EventLog.h"
@@ -60,6 +61,7 @@ void clsJob::PauseTask() {
         if (writeTaskAnswer(taskRow_, *status_, databaseFault)) {
             statusToWrite_.reset();
             log(EventInfo, QStringLiteral("Task paused"), false);
+            endServerSession();
         } else if (databaseFault) {
             status_ = before;
             statusToWrite_ = common::TaskStatus::Paused;
@@ -73,6 +75,15 @@ void clsJob::PauseTask() {
         }
         log(EventError, jobErrorText(QStringLiteral("(TVS1022) "), e), false);
     }
+}
+
+void clsJob::endServerSession() {
+    // A paused task may wait for days: the server holds no live session of
+    // it meanwhile. The next run logs in anew; the search it has submitted
+    // is polled under the new session.
+    if (!sessionState().holdsServerSession()) return;
+    search_->Logout(*this);
+    sessionState().server->setSessionID(std::nullopt);
 }
 
 void clsJob::keepPendingPause() {

@@ -1,4 +1,5 @@
 // The note a job keeps beside its task's status for the user to read.
+#include "common/Secrets.h"
 #include "jobs/clsJob.h"
 #include "servicecore/TaskDb.h"
 #include "servicecore/TaskDbFaults.h"
@@ -15,7 +16,9 @@ constexpr qsizetype kMostNoteCharacters = 2000;
 }  // namespace
 
 void clsJob::setStatusNote(const QString& note) {
-    const QString text = note.left(kMostNoteCharacters);
+    // Every user of the task database reads the note: the addresses in it
+    // carry no password and no session id.
+    const QString text = common::maskSecrets(note).left(kMostNoteCharacters);
     if (statusNote_ && *statusNote_ == text) return;
     try {
         // One statement, not the task row: a note must never disturb what

@@ -282,6 +282,8 @@ private:
     // over goes.
     bool writeWaitingStatus();
     void keepPendingPause();
+    // Logs a paused task's session out and forgets it.
+    void endServerSession();
     void cancelLater(std::optional<common::TaskStatus> before);
     // Stores the current file's row once its search has ended and goes on:
     // paused when asked (or when the row cannot be stored), else next tick.

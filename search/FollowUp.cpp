@@ -70,7 +70,7 @@ bool readResult(JobSession& session, qint16 code, const FollowUpInput& in, Follo
                QStringLiteral(" "), QStringLiteral(" ")};
     } else {
         const ParseOutcome parsed =
-            clsJob_ParseResult(session, in.task_sorvex_url, in.sorvex_task_id, out, r.record, job);
+            clsJob_ParseResult(session, in.task_sorvex_url, in.sorvex_task_id, code, out, r.record, job);
         if (parsed == ParseOutcome::EmptyReply) {
             r.outcome = FollowUpOutcome::Pause;
             r.failure = session.lastFailure();

@@ -1,5 +1,6 @@
 #include "search/SearchPost.h"
 
+#include "common/ServerReplies.h"
 #include "platform/Cp1252.h"
 #include "platform/Error.h"
 #include "platform/InetErrors.h"
@@ -40,6 +41,21 @@ bool namesSearch(const QByteArray& reply, const QString& taskId) {
         if ((at == 0 || !wordChar(reply[at - 1])) && (end == reply.size() || !wordChar(reply[end]))) return true;
     }
     return false;
+}
+
+// The server's refusal of the search in its reply, as create_task_id words
+// one ("problem=", "searchcontrol-error="; keys in any case): the server's
+// text, nothing when the reply holds none.
+std::optional<QString> refusal(const QByteArray& reply) {
+    for (const QString& line : common::splitReplyLines(platform::fromCp1252(reply))) {
+        const auto kv = common::splitKeyLine(line);
+        if (!kv) continue;
+        const QString key = kv->first.trimmed().toLower();
+        if (key == QLatin1String("problem")) return kv->second;
+        if (key == QLatin1String("searchcontrol-error"))
+            return QStringLiteral("Error return from ms-searchcontrol.exe: ") + kv->second;
+    }
+    return std::nullopt;
 }
 
 // The beginning of a reply for a message: one line, no control bytes.
@@ -140,6 +156,12 @@ void readUploadReply(const JobSession& session, const QString& url, const Search
                                     winInetText()};
         answer.append(buffer, qsizetype(n));
     }
+    // A refusal may name the search it refuses ("Unknown or already used
+    // task ID 777"): the server's word wins over the id it names, else a
+    // task id handed out twice would poll, and store, another file's search.
+    if (const std::optional<QString> refused = refusal(answer))
+        throw SubmissionRefused{QStringLiteral("The Sorvex Server refused the upload of search %1: %2")
+                                    .arg(upload.taskId, refused->trimmed().left(250))};
     if (!namesSearch(answer, upload.taskId))
         throw SubmissionRefused{QStringLiteral("The reply of %1 to the upload of search %2 does not name the search: "
                                                "it is not the Sorvex Server's (it begins \"%3\")")

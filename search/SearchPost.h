@@ -30,8 +30,10 @@ void openPost(JobSession& session, const SubmissionInput& in, const SearchUpload
 // up to five times in all.
 void sendBody(const JobSession& session, const QString& url, const SearchBody& body, const SearchJobContext& job);
 
-// Reads the answer whole: an HTTP error, a broken reply, or one that does not
-// name the search (a page a proxy put in the server's place), refuses it.
+// Reads the answer whole: an HTTP error, a broken reply, the server's refusal
+// ("problem=", "searchcontrol-error=", whatever id it names), or one that
+// does not name the search (a page a proxy put in the server's place),
+// refuses it.
 void readUploadReply(const JobSession& session, const QString& url, const SearchUpload& upload);
 
 }  // namespace tavrelsvc

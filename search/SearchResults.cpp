@@ -1,5 +1,6 @@
 #include "search/SearchResults.h"
 
+#include "common/ServerCodes.h"
 #include "common/ServerReplies.h"
 #include "common/TaskDbTables.h"
 #include "common/TaskRow.h"
@@ -64,20 +65,70 @@ bool isResultsKey(QStringView key) {
     return keys.contains(key);
 }
 
+bool isQueryKey(QStringView key) {
+    return key.startsWith(u"ionquery") || key.startsWith(u"qscore") || key.startsWith(u"qbase");
+}
+
+// A document that ends before what it announces ("" for a whole one): hits
+// without the top hit's line, or a query section the reply breaks off in (a
+// whole one is followed by the reply's closing line). A value that is no
+// number is the parser's to report, not a sign of a cut.
+QString cutShortProblem(const QStringList& lines) {
+    std::optional<double> hits;
+    QString hitsText, h1;
+    bool queries = false;
+    for (const QString& line : lines) {
+        if (line.left(8) == QLatin1String("ionquery")) {
+            queries = true;
+            break;
+        }
+        const auto kv = common::splitKeyLine(line);
+        if (!kv) continue;
+        if (kv->first == QLatin1String("num_hits")) {
+            bool ok = false;
+            const double v = kv->second.trimmed().toDouble(&ok);
+            hits = ok ? std::optional<double>(v) : std::nullopt;
+            hitsText = kv->second.trimmed();
+        } else if (kv->first == QLatin1String("h1")) {
+            h1 = kv->second;
+        }
+    }
+    if (hits && std::nearbyint(*hits) >= 1 && h1.split(QLatin1Char(',')).size() < 4)
+        return QStringLiteral("is cut short: it announces %1 hits but holds no top hit (\"h1=\" of four fields)")
+            .arg(hitsText.left(20));
+    if (queries) {
+        qsizetype last = lines.size() - 1;
+        while (last >= 0 && lines[last].trimmed().isEmpty()) --last;
+        const auto closing = last >= 0 ? common::splitKeyLine(lines[last]) : std::nullopt;
+        if (!closing || isQueryKey(closing->first))
+            return QStringLiteral("is cut short: its queries break off (\"%1\")").arg(lines.value(last).left(40));
+    }
+    return QString();
+}
+
 }  // namespace
 
-QString resultsDocumentProblem(const QByteArray& reply) {
+QString resultsDocumentProblem(const QByteArray& reply, bool resultsDue) {
     for (const char c : reply) {
         const auto byte = static_cast<unsigned char>(c);
         if ((byte < 0x20 && c != '\r' && c != '\n' && c != '\t') || byte == 0x7F)
             return QStringLiteral("is not a results document: it holds bytes that are not text");
     }
-    for (const QString& line : common::splitReplyLines(platform::fromCp1252(reply))) {
+    const QStringList lines = common::splitReplyLines(platform::fromCp1252(reply));
+    bool results = false;
+    for (const QString& line : lines) {
         const auto kv = common::splitKeyLine(line);
-        if (kv && isResultsKey(kv->first)) return QString();
+        if (kv && isResultsKey(kv->first)) {
+            results = true;
+            break;
+        }
     }
-    return QStringLiteral("is not a results document: none of its lines is one of a search's results "
-                          "(\"file=\", \"num_hits=\" ...)");
+    // A search the server ended with an error may leave nothing to read
+    // but the server's word on it: that is its results reply.
+    if (!results && resultsDue)
+        return QStringLiteral("is not a results document: none of its lines is one of a search's results "
+                              "(\"file=\", \"num_hits=\" ...)");
+    return cutShortProblem(lines);
 }
 
 void parseSearchResultsReply(const QString& reply, const QString& task_sorvex_url, SearchResultOutputs& out,
@@ -133,13 +184,16 @@ void parseSearchResultsReply(const QString& reply, const QString& task_sorvex_ur
 }
 
 ParseOutcome clsJob_ParseResult(JobSession& session, const QString& task_sorvex_url, const QString& sorvex_task_id,
-                                SearchResultOutputs& out, SearchResultsRecord& record, const SearchJobContext& job) {
+                                qint16 code, SearchResultOutputs& out, SearchResultsRecord& record,
+                                const SearchJobContext& job) {
     QString reply;
     try {
         QString path = QStringLiteral("client.pl?results&task_id=") + sorvex_task_id;
         if (const QString id = session.sessionText(); !id.isEmpty()) path += QStringLiteral("&sessionID=") + id;
-        reply = platform::fromCp1252(
-            session.GetHttpDocWithLogin(task_sorvex_url, path, resultsDocumentBounds(), resultsDocumentProblem));
+        const bool resultsDue = code == common::searchcode::Complete;
+        reply = platform::fromCp1252(session.GetHttpDocWithLogin(
+            task_sorvex_url, path, resultsDocumentBounds(),
+            [resultsDue](const QByteArray& document) { return resultsDocumentProblem(document, resultsDue); }));
         if (reply.isEmpty()) return ParseOutcome::EmptyReply;
         try {
             parseSearchResultsReply(reply, task_sorvex_url, out, record);

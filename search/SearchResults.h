@@ -39,24 +39,31 @@ enum class ParseOutcome {
                  // with record.file and record.resultUrl
     ParseError,  // the reply could not be read: logged, outputs hold the "<error>" result
     EmptyReply,  // nothing came back, or nothing a results reply holds (a page of a
-                 // proxy, bytes that are no text; named with the address in the
-                 // event log): nothing changed; the job pauses (PauseTask) with
+                 // proxy, bytes that are no text, a document cut short; named with
+                 // the address in the event log): nothing changed; the job pauses (PauseTask) with
                  // session.lastFailure() and a resume reads the same search again
     Failed,      // "(TVS1018) ..." logged; outputs as the caller gave them
 };
 
-// What makes a reply no results document ("is not a results document: ..."),
-// "" for one that is: text whose lines hold at least one of the keys a
-// search's results have.
-QString resultsDocumentProblem(const QByteArray& reply);
+// What makes a reply no results document ("is not a results document: ...",
+// "is cut short: ..."), "" for one that is: text that ends where what it
+// announces does (hits with their top hit, queries followed by the closing
+// line) and, where results are due (`resultsDue`: the server reported the
+// search complete), whose lines hold at least one of the keys a search's
+// results have. A search the server ended with an error number may answer
+// with its word on the error alone.
+QString resultsDocumentProblem(const QByteArray& reply, bool resultsDue = true);
 
 // Reads a results reply into outputs and record (no request). Throws
 // platform::Error for a value that is not a number or out of range.
 void parseSearchResultsReply(const QString& reply, const QString& task_sorvex_url, SearchResultOutputs& out,
                              SearchResultsRecord& record);
 
+// `code` is the search's completion code (0: complete, above 0: the
+// server's error number).
 ParseOutcome clsJob_ParseResult(JobSession& session, const QString& task_sorvex_url, const QString& sorvex_task_id,
-                                SearchResultOutputs& out, SearchResultsRecord& record, const SearchJobContext& job);
+                                qint16 code, SearchResultOutputs& out, SearchResultsRecord& record,
+                                const SearchJobContext& job);
 
 // The job's values of a result row.
 struct ResultRowInput {

@@ -72,7 +72,47 @@ qsizetype pastPadding(const QByteArray& bytes, qsizetype from) {
     return from;
 }
 
+// A record as the service begins one: its type word, a comma and the time
+// "HH:mm:ss,". A line of a quoted message hardly looks like that.
+bool recordStartsAt(const QByteArray& bytes, qsizetype at) {
+    const QByteArrayView rest = QByteArrayView(bytes).sliced(at);
+    for (const char* word : {"Event,", "Warning,", "Error,"}) {
+        const QByteArrayView w(word);
+        if (!rest.startsWith(w)) continue;
+        const QByteArrayView time = rest.sliced(w.size()).first(std::min<qsizetype>(9, rest.size() - w.size()));
+        if (time.size() < 9) return false;
+        for (qsizetype i = 0; i < 9; ++i) {
+            const bool colon = i == 2 || i == 5;
+            const char c = time[i];
+            if (i == 8 ? c != ',' : colon ? c != ':' : (c < '0' || c > '9')) return false;
+        }
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+qint64 EventLogTail::firstRecordFrom(qint64 cut) {
+    // The records before the cut are walked from one whose start is known:
+    // the file's own start, or the first record start found within reach. A
+    // record longer than the reach is cut by the reader anyway.
+    const qint64 from = std::max<qint64>(0, cut - 2 * kLongestLine);
+    if (!file_->seek(from)) return -1;
+    const QByteArray bytes = file_->read(file_->size() - from);
+    qsizetype start = -1;
+    if (from == 0) start = pastPadding(bytes, 0);
+    for (qsizetype lf = bytes.indexOf('\n'); start < 0 && lf >= 0 && from + lf < cut; lf = bytes.indexOf('\n', lf + 1))
+        if (const qsizetype next = pastPadding(bytes, lf + 1); recordStartsAt(bytes, next)) start = next;
+    if (start < 0) return -1;
+    while (from + start < cut) {
+        const qsizetype end = lineEnd(bytes, start);
+        // A record still being written across the cut is shown once it ends.
+        if (end < 0) break;
+        start = pastPadding(bytes, end + 1);
+    }
+    return from + start;
+}
 
 bool EventLogTail::identify(const QString& path, Identity* identity, qint64* size) {
     struct stat st {};
@@ -108,8 +148,15 @@ void EventLogTail::open(const QString& path) {
     if (!follow()) return;
     const qint64 size = file_->size();
     if (size <= kShowWholeUpTo) return;
+    // The rest of the record the cut falls in is skipped as well, its
+    // quoted line breaks included.
+    if (const qint64 record = firstRecordFrom(size - kShowLastBytes); record >= 0) {
+        position_ = record;
+        return;
+    }
+    // No record start within reach (not a log this service wrote): the first
+    // line end after the cut.
     if (!file_->seek(size - kShowLastBytes)) return;
-    // The rest of the line the cut falls in is skipped as well.
     const QByteArray tail = file_->read(kShowLastBytes);
     const qsizetype lf = tail.indexOf('\n');
     position_ = lf < 0 ? size : size - kShowLastBytes + lf + 1;

@@ -27,8 +27,9 @@ public:
     EventLogTail() = default;
 
     // Starts following the file. A file of more than 1000 bytes is followed
-    // from the first line that begins after its last 500 bytes start, so the
-    // first read shows the last few complete lines; a smaller one from its
+    // from the first line that begins after its last 500 bytes start (a line
+    // whose quoted message holds line breaks counted as one), so the first
+    // read shows the last few complete lines; a smaller one from its
     // beginning. A file that does not exist yet is read from its beginning
     // once it appears.
     void open(const QString& path);
@@ -52,6 +53,10 @@ private:
         bool operator==(const Identity&) const = default;
     };
     static bool identify(const QString& path, Identity* identity, qint64* size);
+    // The offset of the first record of the open file that begins at or after
+    // `cut`, its quoted line breaks read as part of it; -1 when no record
+    // start is found within reach before the cut.
+    qint64 firstRecordFrom(qint64 cut);
     bool follow();  // opens the file at the path, from its start
 
     QString path_;

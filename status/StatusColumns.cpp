@@ -82,12 +82,14 @@ ColumnTable modGlobal_InitColumnTable(ColumnView view) {
 
 bool modGlobal_SaveColumnWidths(ColumnView view, const QList<int>& widthsTwips) {
     const QString section = columnWidthSection(view);
-    bool all = true;
+    // The first value that cannot be stored ends the save: the others would
+    // meet the same store.
     for (int i = 0; i < widthsTwips.size(); ++i) {
         const int width = std::clamp(widthsTwips[i], 0, 32767);
-        all = common::modGlobal_SaveSetting(common::SettingsApplication, section, QString::number(i), QString::number(width)) && all;
+        if (!common::modGlobal_SaveSetting(common::SettingsApplication, section, QString::number(i), QString::number(width)))
+            return false;
     }
-    return all;
+    return true;
 }
 
 }  // namespace tavrel

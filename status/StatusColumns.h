@@ -29,7 +29,8 @@ ColumnTable defaultColumnTable(ColumnView view);
 ColumnTable modGlobal_InitColumnTable(ColumnView view);
 
 // Stores the widths (twips, one per column, as the list shows them now) in
-// the view's section; false when a value could not be stored.
+// the view's section; false when a value could not be stored (the save
+// stops there).
 bool modGlobal_SaveColumnWidths(ColumnView view, const QList<int>& widthsTwips);
 
 }  // namespace tavrel

@@ -56,6 +56,13 @@ TEST(Secrets, PasswordsAreHidden) {
         {"http://h/x?password=p%26w&next=1 done", "http://h/x?password=***&next=1 done"},
         {"at http://my user:pw@h/x", "at http://my user:***@h/x"},  // the splitter takes the blank too
         {"x=1;Password='\nsec\nret';y=2", "x=1;Password='***';y=2"},
+        // Session ids, as good as the login they came from.
+        {"The reply of http://h/cgi/client.pl?results&task_id=1000&sessionID=S1_95a54cf3 is not",
+         "The reply of http://h/cgi/client.pl?results&task_id=1000&sessionID=*** is not"},
+        {"(GET /cgi/client.pl?status&task_id=7&SESSIONID=S2_x): 5 s", "(GET /cgi/client.pl?status&task_id=7&SESSIONID=***): 5 s"},
+        {"(POST /cgi/nph-sorvex.exe?1+--taskID+1000+--sessionID+S1_ab)", "(POST /cgi/nph-sorvex.exe?1+--taskID+1000+--sessionID+***)"},
+        {"error=0\nsessionID=S3_cd\n", "error=0\nsessionID=***\n"},
+        {"sessionID=&x=1 mysessionID=abc", "sessionID=&x=1 mysessionID=abc"},
     };
     for (const Row& r : rows) EXPECT_EQ(common::maskSecrets(r.in), r.out) << r.in;
 }

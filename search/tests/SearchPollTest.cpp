@@ -111,7 +111,7 @@ TEST_F(Poll, ResultsOfTheSimulatedSearch) {
     const SearchPollInput in = submit(peaks);
     SearchResultOutputs out;
     SearchResultsRecord record;
-    ASSERT_EQ(clsJob_ParseResult(*session, url, in.sorvex_task_id, out, record, job), ParseOutcome::Parsed);
+    ASSERT_EQ(clsJob_ParseResult(*session, url, in.sorvex_task_id, 0, out, record, job), ParseOutcome::Parsed);
     const sorvexsim::TopHit hit = sorvexsim::topHitFor(searchtest::oracleHash(peaks), 2);
     EXPECT_EQ(out.accession, hit.accession);
     EXPECT_EQ(out.score, qRound(hit.score.toDouble()));
@@ -130,10 +130,10 @@ TEST_F(Poll, ResultsOfTheSimulatedSearch) {
     SearchResultOutputs kept;
     kept.accession = "unchanged";
     SearchResultsRecord r2;
-    EXPECT_EQ(clsJob_ParseResult(*session, url, in.sorvex_task_id, kept, r2, job), ParseOutcome::EmptyReply);
+    EXPECT_EQ(clsJob_ParseResult(*session, url, in.sorvex_task_id, 0, kept, r2, job), ParseOutcome::EmptyReply);
     EXPECT_EQ(kept.accession, "unchanged");
     ASSERT_TRUE(sim.reload(R"({"search": {"results": "malformed"}})"));
-    EXPECT_EQ(clsJob_ParseResult(*session, url, in.sorvex_task_id, kept, r2, job), ParseOutcome::ParseError);
+    EXPECT_EQ(clsJob_ParseResult(*session, url, in.sorvex_task_id, 0, kept, r2, job), ParseOutcome::ParseError);
     EXPECT_EQ(kept.accession, "<error>");
     EXPECT_TRUE(kept.title.contains("num_hits=several"));
     EXPECT_EQ(messages().last(),

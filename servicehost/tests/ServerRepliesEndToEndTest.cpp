@@ -210,6 +210,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "is not a results document"},
         SpoiledStep{"ResultsCutShort", R"([{"match": "results&task_id=1000", "reply": "truncated"}])",
                     "http://127.0.0.1:"},
+        // Half a document under a Content-Length of that half: hits without their top hit.
+        SpoiledStep{"ResultsHalfADocument", R"([{"match": "results&task_id=1000", "reply": "halved"}])",
+                    "is cut short"},
         SpoiledStep{"UploadAnsweredByAnHtmlPage", R"([{"match": "taskID+1000", "reply": "html"}])",
                     "does not name the search"},
         SpoiledStep{"UploadAnsweredByRandomBytes", R"([{"match": "taskID+1000", "reply": "random"}])",

@@ -167,7 +167,11 @@ TEST_F(ServiceInstallTest, WritesAndEnablesTheUnitOnceAndSaysSo) {
     ASSERT_EQ(frmMain_UninstallService(true, systemd), 0);
     EXPECT_EQ(calls, QStringList({"disable " + ServiceUnitName, "daemon-reload"}));
     EXPECT_FALSE(QFileInfo::exists(unitFile()));
-    EXPECT_EQ(frmMain_UninstallService(true, systemd), 1);  // nothing left to remove
+    // Nothing left to remove: a second -uninstall (a removal script under
+    // "set -e") succeeds and asks nothing of systemd.
+    calls.clear();
+    EXPECT_EQ(frmMain_UninstallService(true, systemd), 0);
+    EXPECT_TRUE(calls.isEmpty());
 }
 
 // A registration without its unit (a program run before the set-up made it

@@ -40,10 +40,10 @@ void EventLogPage::InitEventColumns() {
 
 void EventLogPage::OpenEventLog(const QString& path) { EventLogReader.open(path); }
 
-void EventLogPage::SaveEventColumnWidths() {
+bool EventLogPage::SaveEventColumnWidths() {
     QList<int> widths;
     for (int i = 0; i < model_->columnCount(); ++i) widths << columnPixelsToTwips(lvwEvent->header()->sectionSize(i), lvwEvent->header());
-    modGlobal_SaveColumnWidths(ColumnView::Event, widths);
+    return modGlobal_SaveColumnWidths(ColumnView::Event, widths);
 }
 
 void EventLogPage::modGlobal_AddEventListRow(const QString& line) { model_->appendLines({line}); }

@@ -21,8 +21,9 @@ public:
     // in the program folder), which is read but never created.
     void InitEventColumns();
     void OpenEventLog(const QString& path);
-    // Shut-down: the column widths are kept for the next run.
-    void SaveEventColumnWidths();
+    // Shut-down: the column widths are kept for the next run (false when
+    // they could not be stored).
+    bool SaveEventColumnWidths();
 
     // The lines written since the last call join the end of the list (run
     // by each refresh). A list scrolled to its end stays at its end. A large

@@ -12,6 +12,8 @@ public:
     using QTreeView::QTreeView;
     // Up and down as a view does; the sideways position stays the user's.
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    // The width the rows in and near sight need in a column, icons included.
+    int contentWidth(int column) const { return sizeHintForColumn(column); }
 };
 
 }  // namespace tavrel

@@ -44,6 +44,7 @@ StatusPage::StatusPage(QWidget* parent) : QWidget(parent) {
     rootColumns_ = defaultColumnTable(ColumnView::Root);
     taskColumns_ = defaultColumnTable(ColumnView::Task);
     runResultDrag = [this] { startQDrag(); };
+    keepSettings = [](const std::function<bool()>& save) { return save(); };
     database_.onBack = [this] { guardHandler(QStringLiteral("RefreshStatus"), [this] { RefreshStatus(); }); };
     buildControls();
     connectHandlers();

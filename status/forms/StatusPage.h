@@ -70,7 +70,12 @@ public:
 
     // Keeps the widths of the root or the task view's columns for the next
     // start, when that view is the one shown (shut-down names the shown one).
-    void SaveColumnWidths(const QString& view);
+    // False when they could not be stored.
+    bool SaveColumnWidths(const QString& view);
+    // How the widths are saved when the list leaves a view: runs the save,
+    // which answers false when a value was not stored (default: at once; the
+    // window passes it through what says a store that cannot be written).
+    std::function<bool(const std::function<bool()>& save)> keepSettings;
 
     // "root", "task", "result", or empty before the first view.
     const QString& statusViewKind() const { return StatusViewKind; }
@@ -157,10 +162,13 @@ private:
     void setButtons(const StatusButtonStates& states);
     void setPrintEnabled(bool enabled);
     void showColumnsFor(const QString& view);
-    void saveWidthsOf(const QString& view);
+    bool saveWidthsOf(const QString& view);
     void showRootView();
     void showTaskView(QStandardItem* taskNode);
     void showResultView(qint32 resultNumber);
+    // The root view's Status column widens to show what its rows say (a
+    // failure's reason, a stopped service), up to a bound.
+    void fitStatusColumn();
     TaskNodePlan applyTaskNodes(const QList<TaskState>& rows);
     void restorePlaceholders();
     void addOpenTaskResults();
@@ -207,6 +215,7 @@ private:
     int StatusSortOrder = 0;   // 0 ascending, 1 descending
     ColumnTable rootColumns_;
     ColumnTable taskColumns_;
+    int statusFitted_ = 0;  // the Status column's width as last fitted to its rows
     bool printEnabled_ = false;
 
     bool refreshing_ = false;

@@ -25,6 +25,7 @@ void StatusPage::applyServiceMarks() {
         if (!marked.contains(uid)) treeModel_->setServiceMark(treeModel_->item(taskNodeKey(uid)), QString());
     markedTasks_ = marked;
     listModel_->setServiceMarks(marks);
+    fitStatusColumn();
 
     const std::optional<QDateTime> since = heartbeats_.stoppedSince(LocalComputerName);
     if (since != localStoppedSince_) {

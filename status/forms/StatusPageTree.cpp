@@ -84,6 +84,13 @@ void StatusPage::tvwStatus_Collapse(const QModelIndex& node) {
     const QString key = StatusTreeModel::keyOf(item);
     if (key == RootNodeKey) treeModel_->setImage(item, imagekey::ShutFile);
     expandedTasks_.remove(key);
+    // A node closed over the selected one hides it: the closed node becomes
+    // the selection and the list shows it, not what is out of sight.
+    for (QStandardItem* n = selectedNode(); n; n = n->parent())
+        if (n->parent() == item) {
+            tvwStatus->selectionModel()->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect);
+            break;
+        }
 }
 
 TaskNodePlan StatusPage::applyTaskNodes(const QList<TaskState>& rows) {
@@ -162,6 +169,7 @@ void StatusPage::reshowSelection(const TaskNodePlan& plan, const TaskRowChanges&
             for (const QList<qint32>* uids : {&changes.changed, &changes.vanished})
                 for (qint32 uid : *uids) gone << taskNodeKey(uid);
             listModel_->patchRows(readRootViewRows(TaskDbConnection, changes.changed), gone);
+            fitStatusColumn();
         } else if (key.startsWith(RootNodeKey) && treeChanged) {
             tvwStatus_NodeClick(index);
         } else if (key.startsWith(QStringLiteral("task"))) {

@@ -7,6 +7,7 @@
 #include "status/StatusListRows.h"
 #include "status/forms/ListColumnWidths.h"
 #include "status/forms/StatusListModel.h"
+#include "status/forms/StatusListView.h"
 #include "status/forms/StatusTreeModel.h"
 #include "status/forms/StatusTreeView.h"
 
@@ -24,6 +25,9 @@ const QString kTaskView = QStringLiteral("task");
 const QString kResultView = QStringLiteral("result");
 constexpr int kParameterWidthTwips = 1800;
 constexpr int kValueWidthTwips = 10000;
+// The widest the root view's Status column grows by itself to show a
+// failure's reason: the Task column beside it stays in sight.
+constexpr int kWidestStatusTwips = 5000;
 
 bool isWebAddress(const QString& text) {
     return text.startsWith(QStringLiteral("http://")) || text.startsWith(QStringLiteral("https://"));
@@ -31,27 +35,26 @@ bool isWebAddress(const QString& text) {
 
 }  // namespace
 
-void StatusPage::saveWidthsOf(const QString& view) {
+bool StatusPage::saveWidthsOf(const QString& view) {
     ColumnTable* table = view == kRootView ? &rootColumns_ : view == kTaskView ? &taskColumns_ : nullptr;
-    if (!table || listModel_->columnCount() != table->widths.size()) return;
+    if (!table || listModel_->columnCount() != table->widths.size()) return true;
     QList<int> widths;
     for (int i = 0; i < table->widths.size(); ++i) {
         const int twips = columnPixelsToTwips(lvwStatus->header()->sectionSize(i), lvwStatus->header());
         widths << twips;
         table->widths[i] = qint16(std::clamp(twips, 0, 32767));
     }
-    modGlobal_SaveColumnWidths(view == kRootView ? ColumnView::Root : ColumnView::Task, widths);
+    return modGlobal_SaveColumnWidths(view == kRootView ? ColumnView::Root : ColumnView::Task, widths);
 }
 
-void StatusPage::SaveColumnWidths(const QString& view) {
-    if (view == StatusViewKind) saveWidthsOf(view);
-}
+bool StatusPage::SaveColumnWidths(const QString& view) { return view != StatusViewKind || saveWidthsOf(view); }
 
 void StatusPage::showColumnsFor(const QString& view) {
     if (StatusViewKind == view) return;
     // The widths of the view being left are kept for its next showing (the
     // result view's two are fixed and never kept).
-    if (StatusViewKind == kRootView || StatusViewKind == kTaskView) saveWidthsOf(StatusViewKind);
+    if (StatusViewKind == kRootView || StatusViewKind == kTaskView)
+        keepSettings([this] { return saveWidthsOf(StatusViewKind); });
     QStringList titles;
     QList<int> widths;
     if (view == kResultView) {
@@ -95,6 +98,19 @@ void StatusPage::showRootView() {
     showColumnsFor(kRootView);
     listModel_->applyRows(readRootViewRows(TaskDbConnection));
     setButtons(rootViewButtons());
+    fitStatusColumn();
+}
+
+void StatusPage::fitStatusColumn() {
+    if (StatusViewKind != kRootView) return;
+    QHeaderView* header = lvwStatus->header();
+    const int needed = static_cast<StatusListView*>(lvwStatus)->contentWidth(0);
+    const int wanted = std::min(needed, columnTwipsToPixels(kWidestStatusTwips, header));
+    // Only what it shows moves it: a width the user chose stays until a
+    // wider status arrives.
+    if (wanted == statusFitted_) return;
+    statusFitted_ = wanted;
+    if (wanted > header->sectionSize(0)) header->resizeSection(0, wanted);
 }
 
 void StatusPage::showTaskView(QStandardItem* taskNode) {

@@ -117,6 +117,51 @@ TEST_F(EventLog, AQuotedLineBreakStaysInsideItsLine) {
     EXPECT_EQ(tail.readNewLines().size(), 2);
 }
 
+// The event list opens on the records that begin in the last 500 bytes of a
+// large log, each whole: a record whose quoted message holds line breaks is
+// one record, wherever the cut falls in it.
+TEST_F(EventLog, TheTailOfALargeLogStartsAtARecord) {
+    const auto record = [](int n, const QString& message) {
+        return common::encodeEventLine(common::formatEventLine(common::EventError, "10:00:00", "06/05/2024", n, "T",
+                                                               "f", message)) + "\r\n";
+    };
+    QString longMessage = QStringLiteral("Search failed:");
+    for (int i = 1; i <= 16; ++i) longMessage += QStringLiteral("\r\nline %1 of what the server answered").arg(i);
+    struct Case {
+        const char* name;
+        int plainAfter;  // plain records after the one with line breaks
+    } cases[] = {
+        {"the cut falls among the quoted line breaks", 4},
+        {"the record with line breaks is the last one", 0},
+        {"the record with line breaks begins after the cut", 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        QList<QByteArray> records;
+        for (int i = 1; i <= 40; ++i) records << lines(i, 1);
+        records << record(41, longMessage);
+        for (int i = 42; i < 42 + c.plainAfter; ++i) records << lines(i, 1);
+        if (c.plainAfter == 12) records << record(99, longMessage.left(60));
+        const QByteArray all = records.join();
+        append(all);
+        // What the list is to open on: the records that begin after the cut.
+        QStringList expected;
+        qsizetype at = 0;
+        for (const QByteArray& r : records) {
+            if (at >= all.size() - 500) expected << common::decodeEventLine(r.chopped(2));
+            at += r.size();
+        }
+        const qsizetype brokenStart = records.mid(0, 40).join().size();
+        const qsizetype cut = all.size() - 500;
+        ASSERT_EQ(cut > brokenStart && cut < brokenStart + records[40].size(), c.plainAfter < 12) << cut;
+        tail.open(path);
+        EXPECT_EQ(tail.readNewLines().join("|\n").toStdString(), expected.join("|\n").toStdString());
+        append(lines(100, 1));
+        EXPECT_EQ(tail.readNewLines(), QStringList{"Event,10:00:00,06/05/2024,1,T,f,line 100"});
+    }
+}
+
 // The log is turned (renamed away, a new file at its name): what was written
 // to the old file just before is read first, then the new file from its start.
 TEST_F(EventLog, ARotatedLogIsReadToItsEndBeforeTheNewOne) {

@@ -91,8 +91,9 @@ Fault fault(const QJsonValue& v, int index) {
     }
     if (o.contains("body")) f.body = str(o.value("body"), where + ".body").toLatin1();
     if (o.contains("reply")) f.reply = str(o.value("reply"), where + ".reply");
-    if (!QStringList{"normal", "empty", "truncated", "drop", "trickle", "endless", "html", "random"}.contains(f.reply))
-        bad(where + ".reply must be normal, empty, truncated, drop, trickle, endless, html or random");
+    if (!QStringList{"normal", "empty", "truncated", "halved", "drop", "trickle", "endless", "html", "random"}.contains(
+            f.reply))
+        bad(where + ".reply must be normal, empty, truncated, halved, drop, trickle, endless, html or random");
     if (o.contains("delayMs")) f.delayMs = integer(o.value("delayMs"), where + ".delayMs");
     if (o.contains("hold")) f.hold = boolean(o.value("hold"), where + ".hold");
     if (f.skip < 0 || f.times < 0 || f.delayMs < 0) bad(where + ": skip, times and delayMs must not be negative");

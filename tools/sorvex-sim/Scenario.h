@@ -85,6 +85,8 @@ SCENARIO FILE (JSON object; every key optional; unknown keys are an error)
           "normal"    as is;  "empty" status kept, no body;
           "truncated" Content-Length of the full body, half of it sent, then
                       the connection is closed;
+          "halved"    the first half of the body under a Content-Length
+                      of that half: a whole reply of half a document;
           "drop"      the connection is closed without any reply;
           "trickle"   the reply's bytes, 8 every 200 ms, then "." at the
                       same pace: a reply (chunked) that never ends;
@@ -188,7 +190,7 @@ REQUEST LOG
     proxyauth= none | basic:USER | other      (Proxy-Authorization header)
     body=      request body size in bytes
     status=    status sent, or drop
-    fault=     none | status | empty | truncated | drop | delay | trickle |
+    fault=     none | status | empty | truncated | halved | drop | delay | trickle |
                endless | html | random
     agent=     User-Agent value (last: it may contain blanks)
   A request through the proxy gives two lines: the server's (written

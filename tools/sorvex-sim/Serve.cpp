@@ -72,6 +72,10 @@ void sendShaped(httplib::Response& res, const SimReply& reply, const QString& sh
             sink.write(half.data(), half.size());
             return false;
         });
+    } else if (shape == QLatin1String("halved")) {
+        // Half the body under a Content-Length of that half: a whole reply
+        // of half a document, as a proxy that cuts it would pass it on.
+        res.set_content(reply.body.left(reply.body.size() / 2).toStdString(), type);
     } else {
         res.set_content(reply.body.toStdString(), type);
     }

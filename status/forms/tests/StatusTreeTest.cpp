@@ -94,6 +94,46 @@ TEST_P(Tree, TaskResultAndPlaceholderViews) {
     EXPECT_EQ(image("root"), "shutfile");
 }
 
+// Closing a task whose result is shown, by its branch mark as the mouse
+// does, leaves the task selected and the list showing that task, not the
+// details of a result that is no longer in sight.
+TEST_P(Tree, ClosingATaskOverItsShownResultShowsTheTask) {
+    addTask(1, {{"task_status", "completed"}});
+    addResult(11, 1, {{"title_text", "Serum albumin"}});
+    addResult(12, 1);
+    start();
+    page->tvwStatus->expand(indexOf("task_1"));
+    mouseClick("result_11");
+    ASSERT_EQ(page->statusViewKind(), "result");
+    ASSERT_TRUE(listColumn(1).contains("Serum albumin"));
+
+    // The branch mark sits in the indentation left of the node's text.
+    QWidget* viewport = page->tvwStatus->viewport();
+    const QRect text = page->tvwStatus->visualRect(indexOf("task_1"));
+    const QPointF at(text.left() - page->tvwStatus->indentation() / 2, text.center().y());
+    const QPointF global = viewport->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &press);
+    QApplication::sendEvent(viewport, &release);
+    ASSERT_FALSE(page->tvwStatus->isExpanded(indexOf("task_1"))) << "the click closed the task";
+
+    EXPECT_EQ(page->selectedNodeKey(), "task_1");
+    EXPECT_EQ(page->statusViewKind(), "task");
+    EXPECT_EQ(listColumn(0), (QStringList{"run11.raw", "run12.raw"}));
+    EXPECT_TRUE(page->cmdStatusDelete->isEnabled()) << "the buttons are the task's";
+
+    // Closing another task, or the selected task itself, changes nothing shown.
+    addTask(2, {{"task_status", "completed"}});
+    page->RefreshStatus();
+    page->tvwStatus->expand(indexOf("task_2"));
+    page->tvwStatus->expand(indexOf("task_1"));
+    click("result_12");
+    page->tvwStatus->collapse(indexOf("task_2"));
+    EXPECT_EQ(page->selectedNodeKey(), "result_12");
+    EXPECT_EQ(page->statusViewKind(), "result");
+}
+
 TEST_P(Tree, ClickOnTheShownNodeShowsItAgain) {
     addTask(1, {{"task_status", "running"}});
     addTask(2, {{"task_status", "running"}});
@@ -228,6 +268,34 @@ TEST_P(Tree, AnotherNodeShowsItsFirstColumn) {
     EXPECT_TRUE(shownFromItsStart("result_12")) << "result to result";
     scrolledAway();
     EXPECT_TRUE(shownFromItsStart("root")) << "result to root";
+}
+
+// The Status column of the root view shows what a task's status says, the
+// reason of a failure or a stopped service included, within reason and with
+// the Task column still in sight; a width the user chose stays.
+TEST_P(Tree, TheStatusColumnShowsTheReason) {
+    addTask(1, {{"task_status", "running"}});
+    addTask(2, {{"task_status", "completed"}});
+    start();
+    QHeaderView* header = page->lvwStatus->header();
+    const int standard = columnTwipsToPixels(1300, header);
+    EXPECT_EQ(header->sectionSize(0), standard) << "nothing to show: the width as it was";
+
+    const QString reason = "The search server refused the file sample1.qpl";
+    setTask(2, "task_status", "cancelled");
+    setTask(2, "status_note", reason);
+    page->RefreshStatus();
+    ASSERT_EQ(listColumn(0).value(1), "failed: " + reason);
+    const int textWidth = page->lvwStatus->fontMetrics().horizontalAdvance("failed: " + reason);
+    EXPECT_GT(header->sectionSize(0), textWidth + page->lvwStatus->iconSize().width()) << "the reason is in sight";
+    EXPECT_LT(header->sectionViewportPosition(1) + 50, page->lvwStatus->viewport()->width()) << "so is the Task column";
+
+    // Narrowed by the user, it stays so while what it shows stays the same.
+    header->resizeSection(0, standard);
+    page->RefreshStatus();
+    click("task_1");
+    click("root");
+    EXPECT_EQ(header->sectionSize(0), standard);
 }
 
 TEST_P(Tree, ColumnWidthsAreKeptPerViewAndSortingToggles) {
