@@ -1,7 +1,5 @@
 #include "common/TaskVocabulary.h"
 
-#include <QHash>
-
 #include <array>
 #include <utility>
 
@@ -99,34 +97,36 @@ std::optional<FollowUpTaskText> parseFollowUpTaskText(const QString& text) {
     return parts;
 }
 
-const QString& refusal(int number) {
-    static const QHash<int, QString> texts = [] {
-        const std::pair<int, const char*> reasons[] = {
-            {9000, "Cannot run a task unless status is new"},
-            {9001, "Follow-up task does not exist"},
-            {9002, "Follow-up task is not running"},
-            {9003, "Follow-up task not defined"},
-            {9004, "No data files specified for batch task"},
-            {9005, "Cannot find parameter file on disk"},
-            {9007, "Cannot find import filter on specified path"},
-            {9008, "Analyst import library not found or not registered"},
-            {9009, "Attempt to pause a task which is not running"},
-            {9010, "Attempt to resume a task which is not paused"},
-            {9011, "Attempt to cancel a task which is not paused"},
-            {9012, "Data Explorer not found or not registered"},
-            {9013, "Cannot have comma or underscore in a task label"},
-            {9014, "Sorvex Quellmark not found or not operational"},
-            {9015, "Cannot create peak list cache folder"},
-            {9016, "TS2Sorvex not found or not operational"},
-        };
-        QHash<int, QString> byNumber;
-        for (const auto& [number, reason] : reasons)
-            byNumber.insert(number, QStringLiteral("Error %1: %2").arg(number).arg(QLatin1String(reason)));
-        return byNumber;
-    }();
-    static const QString none;
-    const auto found = texts.constFind(number);
-    return found == texts.constEnd() ? none : *found;
+namespace {
+
+// A switch, not a table: a refusal added to the enum without its text does
+// not compile.
+const char* reasonOf(Refusal refusal) {
+    switch (refusal) {
+    case Refusal::NotNew: return "Cannot run a task unless status is new";
+    case Refusal::FollowerMissing: return "Follow-up task does not exist";
+    case Refusal::FollowerNotRunning: return "Follow-up task is not running";
+    case Refusal::FollowerUndefined: return "Follow-up task not defined";
+    case Refusal::NoDataFiles: return "No data files specified for batch task";
+    case Refusal::NoParameterFile: return "Cannot find parameter file on disk";
+    case Refusal::NoLcqProgram: return "Cannot find import filter on specified path";
+    case Refusal::NoAnalystLibrary: return "Analyst import library not found or not registered";
+    case Refusal::PauseNotRunning: return "Attempt to pause a task which is not running";
+    case Refusal::ResumeNotPaused: return "Attempt to resume a task which is not paused";
+    case Refusal::CancelNotPaused: return "Attempt to cancel a task which is not paused";
+    case Refusal::NoDataExplorer: return "Data Explorer not found or not registered";
+    case Refusal::CommaOrUnderscoreInLabel: return "Cannot have comma or underscore in a task label";
+    case Refusal::NoQuellmark: return "Sorvex Quellmark not found or not operational";
+    case Refusal::NoPeakListCacheFolder: return "Cannot create peak list cache folder";
+    case Refusal::NoTS2Sorvex: return "TS2Sorvex not found or not operational";
+    }
+    return "Request refused";  // a value cast from outside the enum
+}
+
+}  // namespace
+
+QString refusal(Refusal refusal) {
+    return QStringLiteral("Error %1: %2").arg(number(refusal)).arg(QLatin1String(reasonOf(refusal)));
 }
 
 }  // namespace common

@@ -68,9 +68,33 @@ inline const QString OK = QStringLiteral("OK");
 inline const QString Pending = QStringLiteral("Pending");
 }  // namespace answer
 
-// The refusal numbered 9000 to 9016 as the service answers it ("Error 9000:
-// Cannot run a task unless status is new"); empty for a number that has none
-// (9006 is never answered).
-const QString& refusal(int number);
+// The service's refusals of a request, each with the number it is answered
+// with: the number and the text are stored in action_response as one text
+// ("Error 9000: Cannot run a task unless status is new") that the client shows
+// as it stands, so a number never changes. 9006 is never answered.
+enum class Refusal : qint16 {
+    NotNew = 9000,                    // Run of a task whose status is not "new"
+    FollowerMissing = 9001,           // the follow-up task named in fu_task has no row
+    FollowerNotRunning = 9002,        // the follow-up task is not running
+    FollowerUndefined = 9003,         // fu_task names no task
+    NoDataFiles = 9004,               // a "now" or "timed" task without data files
+    NoParameterFile = 9005,           // the parameter file is not on disk
+    NoLcqProgram = 9007,              // the LCQ import filter's program is missing
+    NoAnalystLibrary = 9008,          // the WIFF import library is missing
+    PauseNotRunning = 9009,           // Pause of a task that is not running
+    ResumeNotPaused = 9010,           // Resume of a task that is not paused
+    CancelNotPaused = 9011,           // Cancel of a task that is not paused
+    NoDataExplorer = 9012,            // the Voyager import program is missing
+    CommaOrUnderscoreInLabel = 9013,  // a task label with ',' or '_'
+    NoQuellmark = 9014,               // the Quellmark import program is missing
+    NoPeakListCacheFolder = 9015,     // the task's peak list cache folder cannot be made
+    NoTS2Sorvex = 9016,               // the TS2Sorvex import program is missing
+};
+inline constexpr int number(Refusal refusal) { return static_cast<int>(refusal); }
+
+// The refusal as the service answers it. Every refusal has its text (the
+// compiler checks the table is whole), and even a value cast from outside the
+// enum answers as an error, never as the empty text of no refusal.
+QString refusal(Refusal refusal);
 
 }  // namespace common

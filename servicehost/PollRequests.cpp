@@ -83,7 +83,7 @@ Handled handleRequest(frmMain& window, platform::AdoRecordset& rs, qint32 taskUI
         break;
     case Request::Pause: {
         if (status != TaskStatus::Running) {
-            writeAnswer(rs, common::refusal(9009));
+            writeAnswer(rs, common::refusal(common::Refusal::PauseNotRunning));
             return Handled::Done;
         }
         clsJob* job = requireJob(taskUID, label);
@@ -99,7 +99,7 @@ Handled handleRequest(frmMain& window, platform::AdoRecordset& rs, qint32 taskUI
     }
     case Request::Resume:
         if (status != TaskStatus::Paused) {
-            writeAnswer(rs, common::refusal(9010));
+            writeAnswer(rs, common::refusal(common::Refusal::ResumeNotPaused));
             return Handled::Done;
         }
         requireJob(taskUID, label)->ResumeTask();
@@ -107,7 +107,7 @@ Handled handleRequest(frmMain& window, platform::AdoRecordset& rs, qint32 taskUI
     case Request::Cancel:
         // A running task is cancelled by pausing it first.
         if (status != TaskStatus::Paused) {
-            writeAnswer(rs, common::refusal(9011));
+            writeAnswer(rs, common::refusal(common::Refusal::CancelNotPaused));
             return Handled::Done;
         }
         requireJob(taskUID, label)->CancelTask();

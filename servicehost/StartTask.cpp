@@ -28,6 +28,8 @@ namespace tavrelsvc {
 
 namespace {
 
+using common::Refusal;
+
 const QString kNone = QStringLiteral(" ");
 
 // The task's own row, found by its key: a Run costs the same however many
@@ -37,18 +39,19 @@ void openTask(platform::AdoRecordset& rs, qint32 key) {
                  common::kTasksTable, 15);
 }
 
-// The follow-up check; empty when the follower task is fine.
-QString followUpError(const platform::AdoRecordset& rs) {
+// The follow-up check; nothing when the follower task is fine.
+std::optional<Refusal> followUpError(const platform::AdoRecordset& rs) {
     const QVariant fuTask = rs.value(QStringLiteral("fu_task"));
-    if (fuTask.isNull()) return common::refusal(9003);
+    if (fuTask.isNull()) return Refusal::FollowerUndefined;
     // The first piece must be a whole task number.
     const std::optional<common::FollowUpTaskText> text = common::parseFollowUpTaskText(fuTask.toString());
-    if (!text || !text->uid) return common::refusal(9003);
+    if (!text || !text->uid) return Refusal::FollowerUndefined;
     QSqlQuery follower = TaskDbConnection.query(
         QStringLiteral("SELECT task_status FROM Sorvex_Tavrel_Tasks WHERE task_UID = ?"), {*text->uid}, 15);
-    if (!follower.next()) return common::refusal(9001);
-    if (common::taskStatusOf(follower.value(0).toString()) != common::TaskStatus::Running) return common::refusal(9002);
-    return QString();
+    if (!follower.next()) return Refusal::FollowerMissing;
+    if (common::taskStatusOf(follower.value(0).toString()) != common::TaskStatus::Running)
+        return Refusal::FollowerNotRunning;
+    return std::nullopt;
 }
 
 qint64 dataFileCount(qint32 taskUID) {
@@ -65,56 +68,61 @@ qint64 dataFileCount(qint32 taskUID) {
     }
 }
 
-QString importFilterError(const std::optional<common::ImportFilterIndex> filter) {
-    if (!filter) return QString();
+// The refusal when the import filter's program is missing.
+std::optional<Refusal> importFilterError(const std::optional<common::ImportFilterIndex> filter) {
+    const auto unless = [](bool present, Refusal refusal) -> std::optional<Refusal> {
+        if (present) return std::nullopt;
+        return refusal;
+    };
+    if (!filter) return std::nullopt;
     switch (*filter) {
-    case common::FilterLcq: return QFileInfo(LcqPath).isFile() ? QString() : common::refusal(9007);
-    case common::FilterAnalyst: return SciexLibraryAvailable ? QString() : common::refusal(9008);
-    case common::FilterVoyager: return DataExplorerAvailable ? QString() : common::refusal(9012);
-    case common::FilterQuellmark: return QuellmarkAvailable ? QString() : common::refusal(9014);
-    case common::FilterTS2Sorvex: return TS2SorvexAvailable ? QString() : common::refusal(9016);
+    case common::FilterLcq: return unless(QFileInfo(LcqPath).isFile(), Refusal::NoLcqProgram);
+    case common::FilterAnalyst: return unless(SciexLibraryAvailable, Refusal::NoAnalystLibrary);
+    case common::FilterVoyager: return unless(DataExplorerAvailable, Refusal::NoDataExplorer);
+    case common::FilterQuellmark: return unless(QuellmarkAvailable, Refusal::NoQuellmark);
+    case common::FilterTS2Sorvex: return unless(TS2SorvexAvailable, Refusal::NoTS2Sorvex);
     case common::FilterNone:
     case common::FilterMassLynx: break;
     }
-    return QString();
+    return std::nullopt;
 }
 
-// The first check that refuses the task, or empty.
-QString refusal(platform::AdoRecordset& rs, qint32 taskUID, QString* cacheFolder) {
+// The first check that refuses the task, or nothing.
+std::optional<Refusal> refusal(platform::AdoRecordset& rs, qint32 taskUID, QString* cacheFolder) {
     const QVariant status = rs.value(QStringLiteral("task_status"));
     if (status.isNull() || common::taskStatusOf(status.toString()) != common::TaskStatus::New)
-        return common::refusal(9000);
+        return Refusal::NotNew;
     const QVariant label = rs.value(QStringLiteral("task_label"));
     const QString labelText = label.toString();
-    if (labelText.contains(QLatin1Char(',')) || labelText.contains(QLatin1Char('_'))) return common::refusal(9013);
+    if (labelText.contains(QLatin1Char(',')) || labelText.contains(QLatin1Char('_')))
+        return Refusal::CommaOrUnderscoreInLabel;
 
     if (toShort(modGlobal_NullToDefault(rs.value(QStringLiteral("follow_up")), 0)) ==
             common::stored(common::FollowUpCondition::ScoreBelow) &&
         toShort(modGlobal_NullToDefault(rs.value(QStringLiteral("fu_move")), 0)) == 1) {
-        const QString e = followUpError(rs);
-        if (!e.isEmpty()) return e;
+        if (const std::optional<Refusal> e = followUpError(rs)) return e;
     }
 
     using common::ScheduleType;
     const std::optional<ScheduleType> schedule =
         common::scheduleTypeOf(rs.value(QStringLiteral("schedule_type")).toString());
     if ((schedule == ScheduleType::Now || schedule == ScheduleType::Timed) && dataFileCount(taskUID) == 0)
-        return common::refusal(9004);
+        return Refusal::NoDataFiles;
 
     const QString parameterFile =
         localPathOf(modGlobal_NullToDefault(rs.value(QStringLiteral("parameter_set")), QString()).toString());
-    if (parameterFile.isEmpty() || !QFileInfo(parameterFile).isFile()) return common::refusal(9005);
+    if (parameterFile.isEmpty() || !QFileInfo(parameterFile).isFile()) return Refusal::NoParameterFile;
 
     const QString filter =
         modGlobal_NullToDefault(rs.value(QStringLiteral("import_filter")), common::NoneChosen).toString();
-    if (const QString e = importFilterError(common::importFilterOf(filter)); !e.isEmpty()) return e;
+    if (const std::optional<Refusal> e = importFilterError(common::importFilterOf(filter))) return e;
 
     *cacheFolder = PeakListCacheFolder(taskUID, label);
-    if (cacheFolder->isEmpty()) return common::refusal(9015);
+    if (cacheFolder->isEmpty()) return Refusal::NoPeakListCacheFolder;
     // One level only: a missing PeakListRoot is refused, not made.
     if (!QFileInfo(*cacheFolder).isDir()) platform::makeSharedFolder(*cacheFolder);
-    if (!QFileInfo(*cacheFolder).isDir()) return common::refusal(9015);
-    return QString();
+    if (!QFileInfo(*cacheFolder).isDir()) return Refusal::NoPeakListCacheFolder;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -138,8 +146,8 @@ bool frmMain::frmMain_StartTask(qint32 taskUID) {
         rowFound = true;
 
         QString cacheFolder;
-        if (const QString refused = refusal(rs, taskUID, &cacheFolder); !refused.isEmpty()) {
-            writeAnswer(rs, refused);
+        if (const std::optional<Refusal> refused = refusal(rs, taskUID, &cacheFolder)) {
+            writeAnswer(rs, common::refusal(*refused));
             return false;
         }
         // Every column is read before the answer "OK": a value that cannot be

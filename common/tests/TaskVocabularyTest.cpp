@@ -89,10 +89,34 @@ TEST(PeakListFolderRule, RefusesWhatCouldLeaveTheRootOrCannotBeAName) {
     }
 }
 
+// The numbers and texts are stored in action_response and shown by the
+// client as they stand: each refusal keeps its own.
 TEST(TaskVocabulary, RefusalsAreNumberedAsTheServiceAnswers) {
-    EXPECT_EQ(common::refusal(9000), "Error 9000: Cannot run a task unless status is new");
-    EXPECT_EQ(common::refusal(9016), "Error 9016: TS2Sorvex not found or not operational");
-    for (int none : {8999, 9006, 9017, 0}) EXPECT_TRUE(common::refusal(none).isEmpty()) << none;
+    using common::Refusal;
+    const std::pair<Refusal, const char*> answers[] = {
+        {Refusal::NotNew, "Error 9000: Cannot run a task unless status is new"},
+        {Refusal::FollowerMissing, "Error 9001: Follow-up task does not exist"},
+        {Refusal::FollowerNotRunning, "Error 9002: Follow-up task is not running"},
+        {Refusal::FollowerUndefined, "Error 9003: Follow-up task not defined"},
+        {Refusal::NoDataFiles, "Error 9004: No data files specified for batch task"},
+        {Refusal::NoParameterFile, "Error 9005: Cannot find parameter file on disk"},
+        {Refusal::NoLcqProgram, "Error 9007: Cannot find import filter on specified path"},
+        {Refusal::NoAnalystLibrary, "Error 9008: Analyst import library not found or not registered"},
+        {Refusal::PauseNotRunning, "Error 9009: Attempt to pause a task which is not running"},
+        {Refusal::ResumeNotPaused, "Error 9010: Attempt to resume a task which is not paused"},
+        {Refusal::CancelNotPaused, "Error 9011: Attempt to cancel a task which is not paused"},
+        {Refusal::NoDataExplorer, "Error 9012: Data Explorer not found or not registered"},
+        {Refusal::CommaOrUnderscoreInLabel, "Error 9013: Cannot have comma or underscore in a task label"},
+        {Refusal::NoQuellmark, "Error 9014: Sorvex Quellmark not found or not operational"},
+        {Refusal::NoPeakListCacheFolder, "Error 9015: Cannot create peak list cache folder"},
+        {Refusal::NoTS2Sorvex, "Error 9016: TS2Sorvex not found or not operational"},
+    };
+    for (const auto& [refusal, text] : answers) EXPECT_EQ(common::refusal(refusal), QString::fromLatin1(text)) << text;
+    // A value from outside the enum still answers as an error, never as no refusal.
+    for (int stray : {0, 9006, 9017}) {
+        const QString said = common::refusal(static_cast<Refusal>(stray));
+        EXPECT_TRUE(said.startsWith(QStringLiteral("Error %1: ").arg(stray))) << qPrintable(said);
+    }
 }
 
 // The follower named in fu_task is read one way by the editor's checks and

@@ -60,7 +60,7 @@ TEST_F(Host, RunStartsJobT1WithTheRowsValues) {
 
     // A second Run of the running task is refused; the next job is T2.
     run(7);
-    EXPECT_EQ(rows->response(7), common::refusal(9000));
+    EXPECT_EQ(rows->response(7), common::refusal(common::Refusal::NotNew));
     rows->addTask(8);
     run(8);
     EXPECT_NE(JobCollection.Item("T2"), nullptr);
@@ -81,26 +81,26 @@ TEST_F(Host, RunRefusalsAnswerTheirErrorAndMakeNoJob) {
         return base;
     };
     const QList<Refusal> cases = {
-        {"not new", {{"task_status", "completed"}}, common::refusal(9000)},
-        {"comma", {{"task_label", "a,b"}}, common::refusal(9013)},
-        {"underscore", {{"task_label", "a_b"}}, common::refusal(9013)},
-        {"fu_task Null", with(followUp, {{"fu_task", QVariant()}}), common::refusal(9003)},
-        {"fu_task none", with(followUp, {{"fu_task", "--- None ---"}}), common::refusal(9003)},
-        {"fu_task not a number", with(followUp, {{"fu_task", "12abc x"}}), common::refusal(9003)},
-        {"fu_task too big", with(followUp, {{"fu_task", "99999999999 x"}}), common::refusal(9003)},
-        {"follower missing", with(followUp, {{"fu_task", "555 gone"}}), common::refusal(9001)},
-        {"follower paused", with(followUp, {{"fu_task", "101 Task 101"}}), common::refusal(9002)},
-        {"now without files", {{"schedule_type", "now"}}, common::refusal(9004)},
-        {"timed without files", {{"schedule_type", "timed"}}, common::refusal(9004)},
-        {"no parameter file", {{"parameter_set", "/nonexistent/x.par"}}, common::refusal(9005)},
-        {"no LCQ program", {{"import_filter", "ThermoFinnigan LCQ / DECA RAW file"}}, common::refusal(9007)},
-        {"no WIFF library", {{"import_filter", "AB | MDS Sciex Analyst .WIFF file"}}, common::refusal(9008)},
-        {"no Data Explorer", {{"import_filter", "Data Explorer (Voyager) MS data"}}, common::refusal(9012)},
-        {"no Quellmark", {{"import_filter", "Sorvex Quellmark"}}, common::refusal(9014)},
-        {"no TS2Sorvex", {{"import_filter", "AB 4000 Series TS2Sorvex"}}, common::refusal(9016)},
-        {"label with slash", {{"task_label", "x/../../escape"}}, common::refusal(9015)},
-        {"label with backslash", {{"task_label", "x\\y"}}, common::refusal(9015)},
-        {"label dot dot", {{"task_label", ".."}}, common::refusal(9015)},
+        {"not new", {{"task_status", "completed"}}, common::refusal(common::Refusal::NotNew)},
+        {"comma", {{"task_label", "a,b"}}, common::refusal(common::Refusal::CommaOrUnderscoreInLabel)},
+        {"underscore", {{"task_label", "a_b"}}, common::refusal(common::Refusal::CommaOrUnderscoreInLabel)},
+        {"fu_task Null", with(followUp, {{"fu_task", QVariant()}}), common::refusal(common::Refusal::FollowerUndefined)},
+        {"fu_task none", with(followUp, {{"fu_task", "--- None ---"}}), common::refusal(common::Refusal::FollowerUndefined)},
+        {"fu_task not a number", with(followUp, {{"fu_task", "12abc x"}}), common::refusal(common::Refusal::FollowerUndefined)},
+        {"fu_task too big", with(followUp, {{"fu_task", "99999999999 x"}}), common::refusal(common::Refusal::FollowerUndefined)},
+        {"follower missing", with(followUp, {{"fu_task", "555 gone"}}), common::refusal(common::Refusal::FollowerMissing)},
+        {"follower paused", with(followUp, {{"fu_task", "101 Task 101"}}), common::refusal(common::Refusal::FollowerNotRunning)},
+        {"now without files", {{"schedule_type", "now"}}, common::refusal(common::Refusal::NoDataFiles)},
+        {"timed without files", {{"schedule_type", "timed"}}, common::refusal(common::Refusal::NoDataFiles)},
+        {"no parameter file", {{"parameter_set", "/nonexistent/x.par"}}, common::refusal(common::Refusal::NoParameterFile)},
+        {"no LCQ program", {{"import_filter", "ThermoFinnigan LCQ / DECA RAW file"}}, common::refusal(common::Refusal::NoLcqProgram)},
+        {"no WIFF library", {{"import_filter", "AB | MDS Sciex Analyst .WIFF file"}}, common::refusal(common::Refusal::NoAnalystLibrary)},
+        {"no Data Explorer", {{"import_filter", "Data Explorer (Voyager) MS data"}}, common::refusal(common::Refusal::NoDataExplorer)},
+        {"no Quellmark", {{"import_filter", "Sorvex Quellmark"}}, common::refusal(common::Refusal::NoQuellmark)},
+        {"no TS2Sorvex", {{"import_filter", "AB 4000 Series TS2Sorvex"}}, common::refusal(common::Refusal::NoTS2Sorvex)},
+        {"label with slash", {{"task_label", "x/../../escape"}}, common::refusal(common::Refusal::NoPeakListCacheFolder)},
+        {"label with backslash", {{"task_label", "x\\y"}}, common::refusal(common::Refusal::NoPeakListCacheFolder)},
+        {"label dot dot", {{"task_label", ".."}}, common::refusal(common::Refusal::NoPeakListCacheFolder)},
         {"overflowing column", {{"search_priority", 70000}}, "Error 6: Overflow"},
     };
     int uid = 200;
@@ -128,7 +128,7 @@ TEST_F(Host, MissingPeakListRootIsRefused) {
     load();
     PeakListRoot = home.file("no-such-root");
     run(1);
-    EXPECT_EQ(rows->response(1), common::refusal(9015));
+    EXPECT_EQ(rows->response(1), common::refusal(common::Refusal::NoPeakListCacheFolder));
 }
 
 TEST_F(Host, PauseResumeCancelAnswers) {
@@ -146,9 +146,12 @@ TEST_F(Host, PauseResumeCancelAnswers) {
         QString expected;
     };
     const QList<Ask> asks = {
-        {1, "Pause", common::refusal(9009)},  {4, "Pause", common::refusal(9009)},
-        {1, "Resume", common::refusal(9010)}, {3, "Resume", common::refusal(9010)},
-        {3, "Cancel", common::refusal(9011)}, {1, "Cancel", common::refusal(9011)},
+        {1, "Pause", common::refusal(common::Refusal::PauseNotRunning)},
+        {4, "Pause", common::refusal(common::Refusal::PauseNotRunning)},
+        {1, "Resume", common::refusal(common::Refusal::ResumeNotPaused)},
+        {3, "Resume", common::refusal(common::Refusal::ResumeNotPaused)},
+        {3, "Cancel", common::refusal(common::Refusal::CancelNotPaused)},
+        {1, "Cancel", common::refusal(common::Refusal::CancelNotPaused)},
     };
     for (const Ask& a : asks) {
         SCOPED_TRACE(QString("%1 %2").arg(a.uid).arg(a.word).toStdString());
@@ -273,7 +276,7 @@ TEST_P(HostOnBothEngines, LabelsWithDotsButNoWayOutGetTheirFolder) {
     uid = 1;
     for (const Label& l : labels) {
         SCOPED_TRACE(l.text);
-        EXPECT_EQ(rows->response(uid), l.accepted ? answer::OK : common::refusal(9015));
+        EXPECT_EQ(rows->response(uid), l.accepted ? answer::OK : common::refusal(common::Refusal::NoPeakListCacheFolder));
         EXPECT_EQ(QFileInfo(root + QStringLiteral("/%1 ").arg(uid) + l.text).isDir(), l.accepted);
         ++uid;
     }

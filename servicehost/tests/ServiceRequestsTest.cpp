@@ -38,14 +38,14 @@ TEST_P(ServiceRequests, RunPauseResumeCancelOfOneTask) {
         {"Run", answer::OK, "running"},
         {"Pause", answer::OK, "paused"},
         {"Resume", answer::OK, "running"},
-        {"Cancel", common::refusal(9011), "running"},
-        {"Resume", common::refusal(9010), "running"},
+        {"Cancel", common::refusal(common::Refusal::CancelNotPaused), "running"},
+        {"Resume", common::refusal(common::Refusal::ResumeNotPaused), "running"},
         {"Pause", answer::OK, "paused"},
-        {"Pause", common::refusal(9009), "paused"},
-        {"Run", common::refusal(9000), "paused"},
+        {"Pause", common::refusal(common::Refusal::PauseNotRunning), "paused"},
+        {"Run", common::refusal(common::Refusal::NotNew), "paused"},
         {"Cancel", answer::OK, "cancelled"},
-        {"Resume", common::refusal(9010), "cancelled"},
-        {"Pause", common::refusal(9009), "cancelled"},
+        {"Resume", common::refusal(common::Refusal::ResumeNotPaused), "cancelled"},
+        {"Pause", common::refusal(common::Refusal::PauseNotRunning), "cancelled"},
     };
     int n = 0;
     for (const Step& s : steps) {
@@ -83,19 +83,19 @@ TEST_P(ServiceRequests, RunRefusalsAnsweredInOnePoll) {
         return base;
     };
     const QList<Refusal> cases = {
-        {"status completed", {{"task_status", "completed"}}, common::refusal(9000)},
-        {"follower missing", with(fu, {{"fu_task", "555 gone"}}), common::refusal(9001)},
-        {"follower paused", with(fu, {{"fu_task", "101 Task 101"}}), common::refusal(9002)},
-        {"fu_task Null", with(fu, {{"fu_task", QVariant()}}), common::refusal(9003)},
-        {"batch without files", {{"schedule_type", "now"}}, common::refusal(9004)},
-        {"no parameter file", {{"parameter_set", "/nonexistent/x.par"}}, common::refusal(9005)},
-        {"no LCQ program", {{"import_filter", "ThermoFinnigan LCQ / DECA RAW file"}}, common::refusal(9007)},
-        {"WIFF library not installed", {{"import_filter", "AB | MDS Sciex Analyst .WIFF file"}}, common::refusal(9008)},
-        {"Data Explorer not installed", {{"import_filter", "Data Explorer (Voyager) MS data"}}, common::refusal(9012)},
-        {"underscore in label", {{"task_label", "a_b"}}, common::refusal(9013)},
-        {"Quellmark not installed", {{"import_filter", "Sorvex Quellmark"}}, common::refusal(9014)},
-        {"label leaving the root", {{"task_label", "../x"}}, common::refusal(9015)},
-        {"TS2Sorvex not installed", {{"import_filter", "AB 4000 Series TS2Sorvex"}}, common::refusal(9016)},
+        {"status completed", {{"task_status", "completed"}}, common::refusal(common::Refusal::NotNew)},
+        {"follower missing", with(fu, {{"fu_task", "555 gone"}}), common::refusal(common::Refusal::FollowerMissing)},
+        {"follower paused", with(fu, {{"fu_task", "101 Task 101"}}), common::refusal(common::Refusal::FollowerNotRunning)},
+        {"fu_task Null", with(fu, {{"fu_task", QVariant()}}), common::refusal(common::Refusal::FollowerUndefined)},
+        {"batch without files", {{"schedule_type", "now"}}, common::refusal(common::Refusal::NoDataFiles)},
+        {"no parameter file", {{"parameter_set", "/nonexistent/x.par"}}, common::refusal(common::Refusal::NoParameterFile)},
+        {"no LCQ program", {{"import_filter", "ThermoFinnigan LCQ / DECA RAW file"}}, common::refusal(common::Refusal::NoLcqProgram)},
+        {"WIFF library not installed", {{"import_filter", "AB | MDS Sciex Analyst .WIFF file"}}, common::refusal(common::Refusal::NoAnalystLibrary)},
+        {"Data Explorer not installed", {{"import_filter", "Data Explorer (Voyager) MS data"}}, common::refusal(common::Refusal::NoDataExplorer)},
+        {"underscore in label", {{"task_label", "a_b"}}, common::refusal(common::Refusal::CommaOrUnderscoreInLabel)},
+        {"Quellmark not installed", {{"import_filter", "Sorvex Quellmark"}}, common::refusal(common::Refusal::NoQuellmark)},
+        {"label leaving the root", {{"task_label", "../x"}}, common::refusal(common::Refusal::NoPeakListCacheFolder)},
+        {"TS2Sorvex not installed", {{"import_filter", "AB 4000 Series TS2Sorvex"}}, common::refusal(common::Refusal::NoTS2Sorvex)},
     };
     const int first = 200;
     int uid = first;
