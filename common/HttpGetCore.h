@@ -47,6 +47,9 @@ struct HttpGetOutcome {
     QString message;            // why it failed; empty on success
     bool openFailed = false;    // the session could not be opened
     quint32 sendError = 0;      // the Internet error of a request that got no answer at all
+    bool overrun = false;       // the request's reply ran past its bounds (the server did answer)
+    long status = 0;            // the HTTP status of a refusal (probe or document), 0 when none
+    QString retryAfter;         // the refusal's Retry-After header, "" when it had none
 };
 
 // "HTTP/1." followed by the protocol minor version.

@@ -143,11 +143,20 @@ HInternet sendGet(const HInternet& connection, const GetTarget& t, const QString
     if (!HttpSendRequest(request)) {
         out.sendError = GetLastError();
         const QString overrun = InternetReplyOverrun(request);
+        out.overrun = !overrun.isEmpty();
         throw Failure{QStringLiteral("Error on HttpSendRequest: ") + winInetErrorText(out.sendError) +
                       (overrun.isEmpty() ? QString() : QStringLiteral(": ") + overrun) + QStringLiteral(" (") +
                       (document ? requestAddress(t.url, what) : probeAddress(t.url, what)) + QLatin1Char(')')};
     }
     return request;
+}
+
+// A refusal's status, and when the server says to ask again (a server
+// that is busy or down for a while says so with 503).
+void noteRefusal(const HInternet& request, long status, HttpGetOutcome& out) {
+    out.status = status;
+    QString retryAfter = QStringLiteral("Retry-After");
+    out.retryAfter = HttpQueryInfo(request, HTTP_QUERY_CUSTOM, retryAfter, 256) ? retryAfter.trimmed() : QString();
 }
 
 // A probe the server refused: the end of the GET, or, for 401 / 407 before
@@ -178,8 +187,13 @@ void passProbe(const HInternet& connection, const GetTarget& t, const HttpGetSet
     for (qint16 attempts = 0;;) {
         request = sendGet(connection, t, probeObject(t.object), s, out);
         const long status = statusOf(request);
-        if (status < 300) break;
+        if (status < 300) {
+            out.status = 0;  // a round refused before this one is over
+            out.retryAfter.clear();
+            break;
+        }
         ++attempts;
+        noteRefusal(request, status, out);
         InternetCloseHandle(request);
         answerRefusal(connection, s, status, attempts);
     }
@@ -195,9 +209,11 @@ void fetchDocument(const HInternet& connection, const GetTarget& t, const HttpGe
     HInternet request = sendGet(connection, t, t.object, s, out);
     // An error page is not the document, whatever its body says.
     const long status = statusOf(request);
-    if (status >= 400)
+    if (status >= 400) {
+        noteRefusal(request, status, out);
         throw Failure{QStringLiteral("Sorvex Server returned HTTP error status code ") + QString::number(status) +
                       QStringLiteral(" for ") + t.url};
+    }
     clsStringBuilder builder;
     quint32 readError = 0;
     readBody(request, &builder, readError);

@@ -71,6 +71,14 @@ void frmMain_tmrJob_Timer(qint16 index) {
         // A database that took no write a moment ago: the tick comes again
         // once its pause is over, so that one write at a time tries it.
         if (taskDatabaseHeld()) return job->tmrJob().start(int(std::max<qint64>(1, taskDatabasePauseLeftMs())));
+        // A tick whose request still waits for the server is put off to the
+        // job's next here, as the tick itself would put it off, without a
+        // stack of its own: with thousands of requests waiting their turn,
+        // thousands of such ticks come every interval.
+        if (job->inTick() && job->waitsForServer()) {
+            if (job->mayGoOn()) job->TimerOn();
+            return;
+        }
         // The tick runs beside the others: while one of its requests waits
         // for the server, the other jobs' ticks and the host's poll go on.
         platform::runBesideRequests([job = QPointer<clsJob>(job)] {

@@ -57,9 +57,13 @@ void clsJob::PauseTask() {
             log(EventError, QStringLiteral("Could not find task in table when trying to pause"), false);
             return;
         }
+        // A paused task waits for nothing: the note of a wait for its server goes.
+        const bool waitedForServer = std::exchange(serverFaultNamed_, false);
+        if (waitedForServer) taskRow_.setValue(QStringLiteral("status_note"), QVariant());
         bool databaseFault = false;
         if (writeTaskAnswer(taskRow_, *status_, databaseFault)) {
             statusToWrite_.reset();
+            if (waitedForServer) statusNote_.reset();
             log(EventInfo, QStringLiteral("Task paused"), false);
             endServerSession();
         } else if (databaseFault) {
@@ -99,7 +103,11 @@ void clsJob::keepPendingPause() {
     }
 }
 
-void clsJob::ResumeTask() {
+void clsJob::ResumeTask() { resumeTask(true); }
+
+void clsJob::resumeTask(bool byUser) {
+    // The user's resume (or the server's answer) ends any wait for the server.
+    resumeWhenServerAnswers_ = false;
     const std::optional<common::TaskStatus> before = status_;
     try {
         status_ = common::TaskStatus::Running;
@@ -114,7 +122,7 @@ void clsJob::ResumeTask() {
             // A pause that waited for the database is overtaken by the user's resume.
             statusToWrite_.reset();
             statusNote_ = QString();
-            log(EventInfo, QStringLiteral("Task resumed by user"), false);
+            if (byUser) log(EventInfo, QStringLiteral("Task resumed by user"), false);
             TimerOn();
         } else if (databaseFault) {
             // The request stays in the row: the poll asks again.

@@ -36,6 +36,7 @@ void clsJob::serverWaitProgress(const platform::RequestProgress& p) {
     switch (p.phase) {
     case Phase::Started:
         ++serverWaits_;
+        ++tickRequests_;
         return;
     case Phase::Waiting: {
         if (p.elapsedMs < serverWaits().noteAfterMs || removed_) return;

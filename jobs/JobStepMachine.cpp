@@ -11,6 +11,7 @@
 #include "platform/Cp1252.h"
 #include "platform/InetWait.h"
 #include "platform/UniqueFd.h"
+#include "search/JobSession.h"
 #include "servicecore/DbRows.h"
 #include "servicecore/EventLog.h"
 #include "servicecore/Globals.h"
@@ -117,10 +118,13 @@ void clsJob::Take_Action() {
     const platform::RequestObserverScope observe(
         [this](const platform::RequestProgress& progress) { serverWaitProgress(progress); });
     timer_.stop();
+    tickRequests_ = 0;
     try {
         if (writeWaitingStatus()) return;
         clearStaleServerWaitNote();
+        if (resumeWhenServerAnswers_ && status_ == common::TaskStatus::Paused) return tryServerOfPausedTask();
         takeActionSteps();
+        noteServerAnswers();
     } catch (const std::exception& e) {
         // A task database that is lost, locked or full is no fault of the
         // task: it holds its step and goes on once the database works. A
@@ -149,20 +153,31 @@ bool clsJob::loginSteps() {
         // A stop cut the request short, or it never went out: no word of the server.
         if (ShuttingDown) return false;
         const QString reason = QStringLiteral("Cannot connect to Sorvex server at ") + task_sorvex_url;
+        if (waitForServer(reason)) return false;
+        // Something else answered in the server's place: the task pauses,
+        // and goes on by itself once the server answers.
         log(EventError, reason, false);
         pauseWithNote(reason);
+        resumeWhenServerAnswers();
         return false;
     }
     log(EventInfo, QStringLiteral("Connected to Sorvex server at ") + task_sorvex_url, false);
-    if (!search.SorvexLogin(*this)) {
-        // A login the server never answered is said, and shown beside the
-        // status; a refusal was logged with the server's words.
-        const QString reason = sessionState().loginFailure();
-        if (!reason.isEmpty()) log(EventError, reason, false);
-        pauseWithNote(reason);
-        return false;
-    }
-    if (!search.CheckSessionPermitted(*this)) {
+    if (!search.SorvexLogin(*this) || !search.CheckSessionPermitted(*this)) {
+        // A login the server never answered says why; a refusal was logged
+        // with the server's words.
+        const QString unanswered = sessionState().loginFailure();
+        if (waitForServer(unanswered.isEmpty()
+                              ? QStringLiteral("Unable to login to Sorvex Server (") + task_sorvex_url + QLatin1Char(')')
+                              : unanswered)) {
+            // The next try logs in from the start.
+            if (sessionState().server) sessionState().server->setSessionID(std::nullopt);
+            return false;
+        }
+        if (!unanswered.isEmpty()) {
+            log(EventError, unanswered, false);
+            pauseWithNote(unanswered);
+            return false;
+        }
         PauseTask();
         return false;
     }
@@ -171,9 +186,11 @@ bool clsJob::loginSteps() {
 }
 
 void clsJob::takeActionSteps() {
-    if (!sessionState().loggedIn() && !loginSteps()) return;
+    // Every step below but a pause asked for needs the server: while its
+    // fault's pause lasts, the task waits.
+    if (!sessionState().loggedIn() && (keepsOffServer() || !loginSteps())) return;
 
-    if (jobSearching_) return search_->SearchRunning(*this);
+    if (jobSearching_) return keepsOffServer() ? void() : search_->SearchRunning(*this);
     if (jobProcessing_) return import_->ServiceQuellmark(*this);
     if (jobQuanting_) return import_->QuellmarkQuantitateService(*this);
     if (jobImportWiff_) return import_->SciexWiffService(*this);
@@ -226,6 +243,7 @@ void clsJob::takeActionSteps() {
 
     FirstRun = False;
     if (NextActionTime.isAfter(clsJob_NowMs()) || filesList_.eof()) return TimerOn();
+    if (keepsOffServer()) return;
 
     SetCurrentFile();
     if (!recordKeptPeakList()) return;

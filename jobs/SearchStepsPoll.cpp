@@ -156,6 +156,11 @@ void SearchStepsImpl::FollowUp(clsJob& job, qint16 completionCode) {
         return;
     case FollowUpOutcome::Pause:
         job.setJob_searching(false);
+        // The results could not be read for a fault of the server: the next
+        // tick, once the server answers, reads them again.
+        if (!job.PleasePause && job.waitForServer(QStringLiteral("The results of search ") + job.sorvex_task_id +
+                                                                QStringLiteral(" could not be read")))
+            return;
         job.PleasePause = clsJob::False;
         if (isRunning(job)) job.pauseWithNote(r.failure);  // a task its command cancelled stays cancelled
         return;

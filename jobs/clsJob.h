@@ -80,6 +80,15 @@ public:
     // killed while a request waited) goes: at the job's first tick, and at
     // recovery for a task that comes back paused and has none.
     void clearStaleServerWaitNote();
+    // A fault of the task's server (out of reach, server errors, a
+    // certificate that is not trusted) is a wait, not an end: true when the
+    // server has one now, and then the task stays running with the reason in
+    // its note (said once) and tries again on a later tick. `reason`: what
+    // the step could not do.
+    bool waitForServer(const QString& reason = QString());
+    // A task the service paused because its server could not be reached
+    // goes on by itself once the server answers (recovery marks it).
+    void resumeWhenServerAnswers();
 
     // --- properties -------------------------------------------------------
     QDateTime Created() const { return created_; }
@@ -308,6 +317,20 @@ private:
     bool clearServerWaitNote();
     bool staleWaitNoteCleared_ = false;
     int serverWaits_ = 0;             // requests of the tick under way
+    int tickRequests_ = 0;            // requests the tick has sent
+    // A step that needs the server is held while the server's pause after
+    // a fault lasts (true: the tick ends there).
+    bool keepsOffServer();
+    // After a tick that reached the server: a wait for it that was said ends.
+    void noteServerAnswers();
+    // A paused task waiting for its server: the server is tried, at growing
+    // pauses, and the task resumed once it answers.
+    void tryServerOfPausedTask();
+    void resumeTask(bool byUser);
+    bool serverFaultNamed_ = false;        // the task said it waits for its server
+    bool resumeWhenServerAnswers_ = false; // paused by the service for its server
+    qint64 pausedTryPauseMs_ = 0;
+    qint64 pausedNextTryMs_ = 0;
     bool serverWaitNamed_ = false;    // the event log has named the waits that go on
     bool tickNamedAWait_ = false;     // a request of this tick waited long
     bool noteShowsWait_ = false;      // the note names the wait under way
@@ -337,6 +360,11 @@ private:
     std::unique_ptr<JobSearchSteps> search_;
     std::unique_ptr<JobImportSteps> import_;
 };
+
+// Whether a paused task's note is the one the service pauses a task with
+// when its server cannot be reached (that task goes on by itself once the
+// server answers).
+bool pausedForServerByService(const QString& note);
 
 // Data items are taken as they lie on disk: a symbolic link is never
 // followed, so nothing it points at is ever searched.

@@ -82,7 +82,20 @@ public:
     // database, which the system releases when the process ends. Waits up to
     // `waitMs` for a holder that is just going away; false when another
     // connection holds it still. A connection holds one such lock at most.
+    // On PostgreSQL the session is named with the lock and the identity of
+    // the process that took it: a holder that is a session of a process of
+    // this computer that has ended, or this connection's own earlier
+    // session, is a ghost that the server kept (the network was cut without
+    // its knowing) and is ended, not waited for.
     bool tryLockSession(const QString& name, int waitMs = 0);
+    // Who held the lock at the last tryLockSession.
+    enum class LockHolder {
+        None,     // nobody
+        Ended,    // a ghost session, ended
+        Live,     // a live process: this computer's, or another connection of this process
+        Unknown,  // another computer's, an earlier boot's, or one not ended (the server refused)
+    };
+    LockHolder lockHolder() const { return lockHolder_; }
     const QString& sessionLockName() const { return sessionLockName_; }
     bool isOpen() const { return engine_ != Engine::None; }
     Engine engine() const { return engine_; }
@@ -167,6 +180,8 @@ private:
     void setForwardOnly(QSqlQuery& q) const;
     QSqlDatabase liveDatabase() const;  // database(), or the error of a lost server
     bool takeSessionLock(const QString& name);
+    void nameSession(const QString& lockName);
+    LockHolder endGhostHolder(const QString& name);
     void releaseSessionLock();
     QSqlQuery& prepared(const QString& sql, const QVariantList& params, int timeoutSeconds);
     void forgetPrepared(const QString& sql, int timeoutSeconds);
@@ -181,6 +196,8 @@ private:
     QString sqliteFile_;       // the database file of the file engine
     QString sessionLockName_;  // empty: no session lock held
     KernelLockFile sessionLockFile_;  // the file engine's lock
+    qint64 lockSessionPid_ = 0;       // the server process of the session that took the lock last
+    LockHolder lockHolder_ = LockHolder::None;
     // What reopen opens and locks again; kept through failed attempts and
     // forgotten by close().
     QString reopenConnectionString_;

@@ -33,6 +33,13 @@ const QList<QPair<QString, QString>>& defaultPostgresOptions() {
     return options;
 }
 
+// The server's own keep-alives: a session whose client went away without a
+// word (the network cut, the computer switched off) is dropped within about
+// two minutes instead of the system's two hours, and with it the locks it
+// held. A site's own "options" come after these and win.
+constexpr char kServerKeepAlives[] =
+    "-c tcp_keepalives_idle=60 -c tcp_keepalives_interval=10 -c tcp_keepalives_count=6";
+
 // libpq's own keys that a site may need (TLS with certificate checks,
 // keep-alives, ...), passed on from the connection string as they are.
 const QStringList& passedPostgresKeys() {
@@ -60,12 +67,14 @@ QString postgresOptions(const OleDbConnectionString& cs) {
         if (!cs.contains(key)) options << quotedOption(key, value);
     for (const QString& key : passedPostgresKeys()) {
         if (!cs.contains(key)) continue;
-        const QString value = cs.value(key);
+        QString value = cs.value(key);
+        if (key == QLatin1String("options")) value = QLatin1String(kServerKeepAlives) + QLatin1Char(' ') + value;
         if (value.contains(QLatin1Char(';')))
             throw Error(adoerr::InvalidArgument,
                         QStringLiteral("The value of \"%1\" in the connection string cannot hold \";\"").arg(key));
         options << quotedOption(key, value);
     }
+    if (!cs.contains(QStringLiteral("options"))) options << quotedOption(QStringLiteral("options"), QLatin1String(kServerKeepAlives));
     return options.join(QLatin1Char(';'));
 }
 

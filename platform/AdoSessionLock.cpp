@@ -1,11 +1,13 @@
 // A lock held for the life of a connection, so that only one program of a
 // kind (one service per computer name, say) works a database at a time. The
 // file engine's lock is a kernel lock on a file in the shared program folder
-// (see KernelLockFile); the server's an advisory lock of the session.
+// (see KernelLockFile); the server's an advisory lock of the session, which
+// the server keeps as long as it believes the session alive.
 #include "platform/AdoConnection.h"
 
 #include "platform/AdoErrors.h"
 #include "platform/Error.h"
+#include "platform/ProcessIdentity.h"
 
 #include <QDeadlineTimer>
 #include <QThread>
@@ -18,6 +20,10 @@ namespace {
 // The first key of every advisory lock these programs take, so that they
 // never meet another application's locks on a shared database server.
 constexpr qint32 kAdvisoryLockClass = 0x54565253;
+// What the server keeps of a session's name.
+constexpr int kSessionNameBytes = 63;
+// How long an ended ghost session may take to let go of its locks.
+constexpr int kGhostEndMs = 5000;
 
 // "<database file>.<name>.lock", the name made safe for a file name.
 QString lockFilePath(const QString& databaseFile, const QString& name) {
@@ -34,24 +40,76 @@ bool AdoConnection::tryLockSession(const QString& name, int waitMs) {
     if (!sessionLockName_.isEmpty())
         throw Error(adoerr::InvalidArgument,
                     QStringLiteral("The connection holds the lock \"%1\" already").arg(sessionLockName_));
+    lockHolder_ = LockHolder::None;
+    if (engine_ == Engine::Postgres) nameSession(name);
     // A holder that was killed a moment ago may still be going away (its
     // server connection ends a little after the process).
-    const QDeadlineTimer deadline(waitMs);
+    QDeadlineTimer deadline(waitMs);
     for (;;) {
         if (takeSessionLock(name)) {
             sessionLockName_ = name;
             reopenLockName_ = name;
             return true;
         }
-        if (deadline.hasExpired()) return false;
+        if (engine_ != Engine::Postgres) {
+            lockHolder_ = LockHolder::Live;  // the system lets go of a kernel lock as its process ends
+        } else if (lockHolder_ != LockHolder::Ended) {
+            lockHolder_ = endGhostHolder(name);
+            if (lockHolder_ == LockHolder::Ended && deadline.remainingTime() < kGhostEndMs)
+                deadline.setRemainingTime(kGhostEndMs);
+        }
+        if (deadline.hasExpired()) {
+            if (lockHolder_ == LockHolder::Ended) lockHolder_ = LockHolder::Unknown;  // it did not go
+            return false;
+        }
         QThread::msleep(100);
     }
 }
 
+void AdoConnection::nameSession(const QString& lockName) {
+    const QString identity = thisProcessIdentity();
+    // The server keeps 63 bytes of the name: the identity comes whole.
+    const QString name = QString::fromUtf8(lockName.toUtf8().left(kSessionNameBytes - 1 - int(identity.size()))) +
+                         QLatin1Char(' ') + identity;
+    query(QStringLiteral("SELECT set_config('application_name', ?, false)"), {name}, 15).finish();
+}
+
+AdoConnection::LockHolder AdoConnection::endGhostHolder(const QString& name) {
+    QSqlQuery q = query(QStringLiteral("SELECT l.pid, COALESCE(a.application_name, '') FROM pg_locks l "
+                                       "LEFT JOIN pg_stat_activity a ON a.pid = l.pid "
+                                       "WHERE l.locktype = 'advisory' AND l.granted AND l.objsubid = 2 "
+                                       "AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database()) "
+                                       "AND l.classid = ?::int::oid AND l.objid = hashtext(?)::oid"),
+                        {kAdvisoryLockClass, name}, 15);
+    if (!q.next()) return LockHolder::None;  // let go meanwhile
+    const qint64 pid = q.value(0).toLongLong();
+    const QString identity = q.value(1).toString().section(QLatin1Char(' '), -1);
+    q.finish();
+    switch (fateOfProcess(identity)) {
+        case ProcessFate::ThisProcess:
+            // Another connection of this process is alive; only this
+            // connection's own earlier session is a ghost.
+            if (pid != lockSessionPid_) return LockHolder::Live;
+            break;
+        case ProcessFate::Alive: return LockHolder::Live;
+        case ProcessFate::Gone: break;
+        case ProcessFate::Unknown: return LockHolder::Unknown;
+    }
+    try {
+        QSqlQuery end = query(QStringLiteral("SELECT pg_terminate_backend(?)"), {pid}, 15);
+        if (end.next() && end.value(0).toBool()) return LockHolder::Ended;
+    } catch (const Error&) {
+        // Not permitted (another role's session): the server's keep-alives drop it in time.
+    }
+    return LockHolder::Unknown;
+}
+
 bool AdoConnection::takeSessionLock(const QString& name) {
     if (engine_ == Engine::Postgres) {
-        QSqlQuery q = query(QStringLiteral("SELECT pg_try_advisory_lock(?, hashtext(?))"), {kAdvisoryLockClass, name}, 15);
+        QSqlQuery q = query(QStringLiteral("SELECT pg_try_advisory_lock(?, hashtext(?)), pg_backend_pid()"),
+                            {kAdvisoryLockClass, name}, 15);
         const bool taken = q.next() && q.value(0).toBool();
+        if (taken) lockSessionPid_ = q.value(1).toLongLong();
         q.finish();
         return taken;
     }

@@ -4,43 +4,20 @@
 #include "common/Secrets.h"
 #include "platform/Cp1252.h"
 #include "servicecore/EventLog.h"
-#include "servicecore/OutageLog.h"
 #include "servicecore/Preferences.h"
-
-#include <map>
+#include "servicecore/ServerFaults.h"
 
 namespace tavrelsvc {
 
 namespace {
 
-// A server out of reach is one outage, however many jobs and ticks ask it.
-struct ServerOutages {
-    OutageLog::Clock clock = OutageLog::steadyClock();
-    std::map<QString, OutageLog> byServer;
-    QString lastFailure;
-};
-
-ServerOutages& outages() {
-    static ServerOutages value;
+QString& lastFailure() {
+    static QString value;
     return value;
 }
 
 void log(short type, const QString& message) {
     modGlobal_WriteEventLog(type, 0, QStringLiteral(" "), QStringLiteral(" "), common::maskSecrets(message));
-}
-
-// No answer at all: the server (or the way to it) is down, not one request wrong.
-bool unreachable(quint32 code) {
-    using namespace platform::inet_err;
-    return code == Timeout || code == NameNotResolved || code == CannotConnect || code == ConnectionAborted ||
-           code == ConnectionReset || code == InvalidServerResponse;
-}
-
-// "scheme://host:port/": the outage is the server's, not one program's.
-QString serverOf(const QString& url) {
-    platform::URL_COMPONENTS parts;
-    if (!platform::InternetCrackUrl(url, 0, parts)) return url;
-    return QStringLiteral("%1://%2:%3/").arg(parts.scheme.toLower(), parts.hostName).arg(parts.port);
 }
 
 // The engine's words, then the address they are about when they do not say it.
@@ -49,41 +26,23 @@ QString withUrl(const QString& message, const QString& url) {
 }
 
 void noteOutcome(const QString& url, const common::HttpGetOutcome& outcome, bool quiet) {
-    ServerOutages& all = outages();
-    const QString server = serverOf(url);
-    const bool answered = outcome.ok || (outcome.sendError == 0 && !outcome.openFailed);
-    if (answered) {
-        const auto it = all.byServer.find(server);
-        if (it != all.byServer.end() && it->second.ended())
-            log(EventInfo, QStringLiteral("The Sorvex server at %1 answers again (out of reach for %2)")
-                               .arg(server, it->second.lasted()));
-    }
+    const ServerFault fault = outcome.ok ? ServerFault::None : serverFaultOf(outcome.sendError, outcome.status);
+    if (outcome.ok || (outcome.sendError == 0 && !outcome.openFailed && fault == ServerFault::None))
+        noteServerAnswered(url);
     if (outcome.ok) return;
     const QString failure = withUrl(outcome.message, url);
-    all.lastFailure = failure;
+    lastFailure() = failure;
     // A stop cut the request short: that is said where the stop is.
-    if (quiet || outcome.sendError == platform::inet_err::OperationCancelled) return;
-    if (!unreachable(outcome.sendError)) {
-        log(EventError, failure);
-        return;
+    if (outcome.sendError == platform::inet_err::OperationCancelled) return;
+    // A fault of the server, not of this request: said once for all of them.
+    if (outcome.overrun) return noteServerSlow(url, failure, quiet);
+    if (fault != ServerFault::None) {
+        const QString reason = fault == ServerFault::ServerError
+                                   ? QStringLiteral("HTTP status %1").arg(outcome.status)
+                                   : modGlobal_WinInetErrorText(outcome.sendError).trimmed();
+        return noteServerFault(url, fault, failure, reason, outcome.retryAfter, quiet);
     }
-    OutageLog& outage = all.byServer.try_emplace(server, all.clock).first->second;
-    switch (outage.failed()) {
-    case OutageLog::Say::Start:
-        log(EventError, failure + QStringLiteral("; the Sorvex server at %1 is out of reach: until it answers again "
-                                                 "this is said at most every %2 minutes")
-                                      .arg(server)
-                                      .arg(OutageLog::kReminderMs / 60000));
-        break;
-    case OutageLog::Say::Reminder:
-        log(EventError, QStringLiteral("The Sorvex server at %1 is still out of reach after %2 minutes: ")
-                            .arg(server)
-                            .arg(outage.minutesLost()) +
-                            failure);
-        break;
-    case OutageLog::Say::Nothing:
-        break;
-    }
+    if (!quiet) log(EventError, failure);
 }
 
 }  // namespace
@@ -123,14 +82,7 @@ bool modGlobal_HttpGet(const QString& url, bool quiet, QByteArray& document, con
                                      AccessType, Proxy, Protocol, url, quiet, document, bounds);
 }
 
-QString lastHttpGetFailure() { return outages().lastFailure; }
-
-OutageLog::Clock setServerOutageClock(OutageLog::Clock clock) {
-    OutageLog::Clock previous = std::move(outages().clock);
-    outages().clock = std::move(clock);
-    outages().byServer.clear();
-    return previous;
-}
+QString lastHttpGetFailure() { return lastFailure(); }
 
 QString modGlobal_WinInetErrorText(quint32 errorNumber) { return common::winInetErrorText(errorNumber); }
 

@@ -2,10 +2,10 @@
 // The service's GET engine: logins, session requests, polling and server error
 // texts. Failures are written to the event log (never with a password, with
 // the address they are about) unless the caller asks for quiet. A server that
-// does not answer at all is one outage: its first failure is written, then a
-// reminder at most every five minutes, and a line when it answers again.
+// does not answer at all, answers with a server error or shows a certificate
+// that is not trusted is one fault of the server (servicecore/ServerFaults.h).
 #include "platform/Inet.h"
-#include "servicecore/OutageLog.h"
+#include "servicecore/ServerFaults.h"
 #include "servicecore/ServerWaits.h"
 
 #include <QByteArray>
@@ -35,9 +35,6 @@ bool modGlobal_HttpGet(const QString& url, bool quiet, QByteArray& document, con
 
 // Why the last fetch that failed failed, with its address (quiet ones too).
 QString lastHttpGetFailure();
-
-// Tests: the clock of the server outages' reminders (the outages so far are forgotten).
-OutageLog::Clock setServerOutageClock(OutageLog::Clock clock);
 
 QString modGlobal_WinInetErrorText(quint32 errorNumber);
 QString modGlobal_LastResponseInfoText();

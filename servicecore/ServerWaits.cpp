@@ -22,6 +22,7 @@ ServerWaits readWaits() {
     bool ok = false;
     if (const qint64 note = given.value(0).toLongLong(&ok); ok && note > 0) waits.noteAfterMs = note;
     if (const quint32 shortMs = given.value(1).toUInt(&ok); ok && shortMs > 0) waits.shortDocumentMs = shortMs;
+    if (const qint64 retry = given.value(2).toLongLong(&ok); ok && retry > 0) waits.firstRetryMs = retry;
     return waits;
 }
 

@@ -10,10 +10,14 @@ namespace tavrelsvc {
 struct ServerWaits {
     qint64 noteAfterMs = 30000;        // a request that waits this long is named to the user
     quint32 shortDocumentMs = 120000;  // a short document whole, the results document's first bytes
+    // A server with a fault is tried again after this pause, doubled at each
+    // failed try up to the longest.
+    qint64 firstRetryMs = 5000;
+    qint64 longestRetryMs = 300000;
 };
 
 // The service's waits. The tests shorten them through the environment value
-// TAVREL_TEST_SERVER_WAITS, "NOTE_MS,SHORT_DOCUMENT_MS".
+// TAVREL_TEST_SERVER_WAITS, "NOTE_MS,SHORT_DOCUMENT_MS[,FIRST_RETRY_MS]".
 const ServerWaits& serverWaits();
 
 // The receive time-out (TimeOut, seconds): the whole reply of a submission,

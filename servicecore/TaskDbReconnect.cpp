@@ -68,6 +68,10 @@ Reconnect reconnectTaskDatabase() {
     log(EventInfo, QStringLiteral("The connection to the task database is back; the service goes on (out of reach "
                                   "for %1)")
                        .arg(outage().lasted()));
+    // The server had not noticed that the lost connection was gone.
+    if (TaskDbConnection.lockHolder() == platform::AdoConnection::LockHolder::Ended)
+        log(EventInfo, QStringLiteral("The service's lost session still held its computer's lock on the server; the "
+                                      "service ended it"));
     return Reconnect::Back;
 }
 

@@ -57,6 +57,11 @@ constexpr long kErrorEventId = 109;
 constexpr long kNoticeEventId = 110;
 // A service killed a moment ago holds its lock until its connection is gone.
 constexpr int kComputerLockWaitMs = 5000;
+// A session of this computer that cannot be told as live or dead is waited
+// for this long: the server's keep-alives drop a dead one within about two
+// minutes.
+constexpr int kGhostSessionWaitMs = 180000;
+constexpr int kGhostLookMs = 2000;
 // What the shut-down's logouts may take together, so a stop is done within
 // two seconds even when the server hangs.
 constexpr int kLogoutWindowMs = 800;
@@ -322,11 +327,42 @@ bool frmMain::takeInstanceLock() {
 // Two services of one computer name on one database (two machines of one
 // name, or two program folders) would take the same requests and search the
 // same tasks twice: only the first works the database, a second one stops.
+// A session this computer's earlier start left on the server (the network
+// was cut without the server's knowing) is no second service: it is ended
+// at once where it can be told for certain, else waited for until the
+// server's keep-alives have dropped it.
 bool frmMain::takeComputerLock() {
     const QString computer = LocalComputerName.toUpper();
     QString message;
     try {
-        if (TaskDbConnection.tryLockSession(computerLockName(), kComputerLockWaitMs)) return true;
+        const QDeadlineTimer bound(kGhostSessionWaitMs);
+        bool said = false;
+        for (;;) {
+            if (TaskDbConnection.tryLockSession(computerLockName(), kComputerLockWaitMs)) {
+                if (TaskDbConnection.lockHolder() == platform::AdoConnection::LockHolder::Ended)
+                    modGlobal_WriteEventLog(EventInfo, 0, kNone, kNone,
+                                            QStringLiteral("A session that an earlier start of this service left on "
+                                                           "the task database server still held the lock of computer ") +
+                                                computer + QStringLiteral("; the service ended it and goes on"));
+                else if (said)
+                    modGlobal_WriteEventLog(EventInfo, 0, kNone, kNone,
+                                            QStringLiteral("The earlier session of computer ") + computer +
+                                                QStringLiteral(" is gone; the service goes on"));
+                return true;
+            }
+            if (TaskDbConnection.lockHolder() != platform::AdoConnection::LockHolder::Unknown || bound.hasExpired())
+                break;
+            if (!said)
+                modGlobal_WriteEventLog(
+                    EventWarning, 0, kNone, kNone,
+                    QStringLiteral("A session of computer ") + computer +
+                        QStringLiteral(" that this service cannot tell as its own or as live holds the task database "
+                                       "(another computer of the same name, or this one before it started again); "
+                                       "the service waits up to %1 minutes for the server to drop it")
+                            .arg(kGhostSessionWaitMs / 60000));
+            said = true;
+            if (!pauseServingEvents(kGhostLookMs)) return false;
+        }
         message = QStringLiteral("Another Sorvex Tavrel Service works on this task database for computer ") + computer +
                   QStringLiteral("; this one stops");
     } catch (const platform::Error& e) {

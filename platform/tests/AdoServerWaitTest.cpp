@@ -6,6 +6,8 @@
 #include "platform/DatabaseWait.h"
 #include "platform/Error.h"
 #include "platform/InetWait.h"
+#include "platform/OleDbConnectionString.h"
+#include "platform/ProcessIdentity.h"
 #include "platform/testsupport/ServerFaults.h"
 #include "platform/testsupport/TestDatabase.h"
 #include "platform/testsupport/TestSupport.h"
@@ -84,9 +86,12 @@ TEST(AdoServerWait, EveryConnectionHasKeepAlivesAndABoundOnUnacknowledgedData) {
     const struct {
         const char* extra;
         int idle, interval, count, userTimeoutMs;
+        const char* serverIdle;  // the server's own keep-alives, which a site's "options" may set
     } cases[] = {
-        {"", 30, 10, 3, 60000},
-        {";keepalives_idle=7;keepalives_interval=2;keepalives_count=4;tcp_user_timeout=9000", 7, 2, 4, 9000},
+        {"", 30, 10, 3, 60000, "60"},
+        {";keepalives_idle=7;keepalives_interval=2;keepalives_count=4;tcp_user_timeout=9000;options=-c "
+         "tcp_keepalives_idle=90",
+         7, 2, 4, 9000, "90"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.extra);
@@ -98,6 +103,59 @@ TEST(AdoServerWait, EveryConnectionHasKeepAlivesAndABoundOnUnacknowledgedData) {
         EXPECT_EQ(socketOption(fd, IPPROTO_TCP, TCP_KEEPINTVL), c.interval);
         EXPECT_EQ(socketOption(fd, IPPROTO_TCP, TCP_KEEPCNT), c.count);
         EXPECT_EQ(socketOption(fd, IPPROTO_TCP, TCP_USER_TIMEOUT), c.userTimeoutMs);
+        // The server drops a session whose client went without a word
+        // within minutes, not the system's two hours.
+        QSqlQuery q = connection.query("SELECT current_setting('tcp_keepalives_idle'), "
+                                       "current_setting('tcp_keepalives_interval'), current_setting('tcp_keepalives_count')");
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), c.serverIdle);
+        EXPECT_EQ(q.value(1).toString(), "10");
+        EXPECT_EQ(q.value(2).toString(), "6");
+    }
+}
+
+// A network cut that the server never notices leaves a connection's session,
+// and the lock it holds, alive on the server. Reopened, the connection ends
+// its own ghost and takes the lock again; so does a connection that finds
+// the lock held by a session of a process of this computer that has ended.
+// One of another computer (or of a program that names no process) is left
+// alone; another connection of this very process is alive (see AdoTest).
+TEST(AdoServerWait, AGhostSessionHoldingALockIsEndedAndOnlyAGhost) {
+    testsupport::TestDatabase db(DbEngine::Postgres);
+    if (!db.available()) GTEST_SKIP() << "TAVREL_TEST_PG is not set";
+    using Holder = AdoConnection::LockHolder;
+    const QString server = platform::OleDbConnectionString::parse(db.connectionString()).dataSource();
+    testsupport::SilentRelay relay(server.section(':', 0, 0), quint16(server.section(':', 1).toUInt()));
+    AdoConnection c;
+    c.open(relay.through(db.connectionString()));
+    ASSERT_TRUE(c.tryLockSession("TavrelService LABPC"));
+    relay.cutUnseenByServer();
+    EXPECT_FALSE(c.ping());
+    ASSERT_TRUE(c.reopen());
+    EXPECT_EQ(c.lockHolder(), Holder::Ended);
+    EXPECT_EQ(c.sessionLockName(), "TavrelService LABPC");
+
+    const QString thisComputer = platform::thisProcessIdentity().section('.', 0, 0);
+    const struct {
+        QString identity;
+        bool taken;
+        Holder holder;
+    } cases[] = {
+        {thisComputer + ".999999999.1", true, Holder::Ended},  // no such process here any more
+        {"0badc0de.4242.1", false, Holder::Unknown},           // another computer's
+        {"", false, Holder::Unknown},                          // a program that names no process
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(qPrintable(k.identity));
+        AdoConnection holder;
+        holder.open(db.connectionString());
+        ASSERT_TRUE(holder.tryLockSession("TavrelService OTHERPC"));
+        holder.query("SELECT set_config('application_name', ?, false)", {"TavrelService OTHERPC " + k.identity}).finish();
+        AdoConnection taker;
+        taker.open(db.connectionString());
+        EXPECT_EQ(taker.tryLockSession("TavrelService OTHERPC", 200), k.taken);
+        EXPECT_EQ(taker.lockHolder(), k.holder);
+        EXPECT_EQ(holder.ping(), !k.taken);
     }
 }
 

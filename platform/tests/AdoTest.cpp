@@ -415,6 +415,7 @@ TEST_P(AdoEngine, ASessionLockIsHeldByOneConnectionUntilItCloses) {
     ASSERT_TRUE(c.tryLockSession("TavrelService LABPC"));
     EXPECT_TRUE(c.tryLockSession("TavrelService LABPC"));  // held already
     EXPECT_FALSE(other.tryLockSession("TavrelService LABPC"));
+    EXPECT_EQ(other.lockHolder(), AdoConnection::LockHolder::Live);
     EXPECT_TRUE(other.tryLockSession("TavrelService OTHERPC"));
     AdoConnection third;
     third.open(db->connectionString());

@@ -4,7 +4,7 @@
 // acknowledges what is sent, as a hung server's does), and a relay on
 // 127.0.0.1 in front of a server that can fall silent (it cuts what it
 // relays and accepts new connections without ever answering) and answer
-// again.
+// again, or cut what it relays without the server's knowing.
 #include "platform/AdoConnection.h"
 #include "platform/OleDbConnectionString.h"
 
@@ -94,6 +94,7 @@ public:
         if (thread_.joinable()) thread_.join();
         for (const Pair& p : pairs_) closePair(p);
         for (int fd : silent_) ::close(fd);
+        for (int fd : unseen_) ::close(fd);
         if (listener_ >= 0) ::close(listener_);
     }
     SilentRelay(const SilentRelay&) = delete;
@@ -113,6 +114,18 @@ public:
         silent_wanted_ = true;
         while (!silentNow_) std::this_thread::yield();
     }
+    // Cuts every relayed connection as a network does that fails between
+    // the two (done on return): the client's side is closed, as its
+    // keep-alives would find at last, and the server's is kept open and
+    // never read or written again, so the server believes its session alive
+    // (with whatever locks it holds). Connections made from now on are
+    // relayed as before.
+    void cutUnseenByServer() {
+        cut_wanted_ = true;
+        while (cut_wanted_) std::this_thread::yield();
+    }
+    // Server sessions cut so far.
+    int unseenCuts() const { return unseenCount_; }
     void answerAgain() {
         silent_wanted_ = false;
         silentNow_ = false;
@@ -135,6 +148,15 @@ private:
                 for (const Pair& p : pairs_) closePair(p);
                 pairs_.clear();
                 silentNow_ = true;
+            }
+            if (cut_wanted_) {
+                for (const Pair& p : pairs_) {
+                    ::close(p.client);
+                    unseen_.push_back(p.server);
+                }
+                pairs_.clear();
+                unseenCount_ = int(unseen_.size());
+                cut_wanted_ = false;
             }
             std::vector<pollfd> fds{{listener_, POLLIN, 0}};
             for (const Pair& p : pairs_) {
@@ -196,6 +218,9 @@ private:
     std::atomic<bool> silent_wanted_{false};
     std::atomic<bool> silentNow_{false};
     std::atomic<int> unanswered_{0};
+    std::atomic<bool> cut_wanted_{false};
+    std::atomic<int> unseenCount_{0};
+    std::vector<int> unseen_;  // the server's side of cut connections: open, never touched
     std::vector<Pair> pairs_;  // the relay's thread only
     std::vector<int> silent_;
 };

@@ -133,3 +133,53 @@ TEST_F(ServiceHttp, AnOutageIsSaidWhenItStartsEveryFiveMinutesAndWhenItEnds) {
         << qPrintable(lines[1]);
     EXPECT_EQ(lines[2], "Event| |The Sorvex server at " + server + " answers again (out of reach for 6 minutes)");
 }
+
+// A server that answers 503: one fault, said once. The jobs keep off it for
+// a pause that doubles with each failed try up to five minutes, and never
+// shorter than the server's Retry-After; an answer ends it all.
+TEST_F(ServiceHttp, AServerErrorHoldsTheServerOffForAGrowingPauseOrTheOneItNames) {
+    start(R"({"faults": [{"match": "", "status": 503}]})");
+    QByteArray doc;
+    const QString status = url + "client.pl?status&task_id=1";
+    EXPECT_FALSE(modGlobal_HttpGet(status, false, doc));
+    EXPECT_EQ(serverHoldOffMs(url), 5000);
+    EXPECT_EQ(currentServerFault(url), QString("HTTP status 503"));
+    // A request under way when the pause began is the same try.
+    EXPECT_FALSE(modGlobal_HttpGet(status, false, doc));
+    EXPECT_EQ(serverHoldOffMs(url), 5000);
+    qint64 pause = 5000;
+    for (int tryNumber = 0; tryNumber < 8; ++tryNumber) {
+        nowMs += pause;
+        EXPECT_FALSE(modGlobal_HttpGet(status, false, doc));
+        pause = std::min<qint64>(pause * 2, 300000);
+        EXPECT_EQ(serverHoldOffMs(url), pause);
+    }
+    ASSERT_TRUE(sim.reload(R"({"faults": [{"match": "", "status": 503, "headers": {"Retry-After": "900"}}]})"));
+    nowMs += pause;
+    EXPECT_FALSE(modGlobal_HttpGet(status, false, doc));
+    EXPECT_EQ(serverHoldOffMs(url), 900000);
+
+    ASSERT_TRUE(sim.reload("{}"));
+    EXPECT_TRUE(modGlobal_HttpGet(status, false, doc));
+    EXPECT_EQ(serverHoldOffMs(url), 0);
+    EXPECT_FALSE(currentServerFault(url));
+    // The start, a reminder at most every five minutes of the 20 it lasted, the end.
+    const QStringList lines = logged();
+    ASSERT_GE(lines.size(), 3) << qPrintable(lines.join("\n"));
+    EXPECT_LE(lines.size(), 2 + 4) << qPrintable(lines.join("\n"));
+    EXPECT_TRUE(lines.first().contains("; the Sorvex server at " + url.section('/', 0, 2) + "/ answers with server errors"))
+        << qPrintable(lines.first());
+    for (const QString& line : lines.mid(1, lines.size() - 2))
+        EXPECT_TRUE(line.contains("still answers with server errors after ")) << qPrintable(line);
+    EXPECT_TRUE(lines.last().contains(" answers again (with server errors for 20 minutes)")) << qPrintable(lines.last());
+}
+
+TEST(RetryAfter, SecondsOrAnHttpDate) {
+    const QDateTime now(QDate(2026, 12, 13), QTime(8, 0), Qt::UTC);
+    EXPECT_EQ(retryAfterMs("120", now), 120000);
+    EXPECT_EQ(retryAfterMs(" 0 ", now), 0);
+    EXPECT_EQ(retryAfterMs("Sun, 13 Dec 2026 08:02:30 GMT", now), 150000);
+    EXPECT_EQ(retryAfterMs("Sun, 13 Dec 2026 07:00:00 GMT", now), 0);
+    EXPECT_EQ(retryAfterMs("99999999", now), 3600000);
+    for (const char* none : {"", "-5", "soon", "13 Dec 2026"}) EXPECT_FALSE(retryAfterMs(none, now)) << none;
+}

@@ -18,8 +18,9 @@ namespace {
 // Past the count where many requests wait their turn at once; few enough to
 // take seconds.
 constexpr int kTasks = 3000;
-// A run that moves on finishes a search every moment; one that ends none
-// for this long has stopped.
+// A run that moves on logs a step every moment (every task logs in and
+// submits before the first results come back); one that logs none and ends
+// no search for this long has stopped.
 constexpr qint64 kStalledMs = 60000;
 
 class ManySearches : public ::testing::Test {
@@ -52,13 +53,14 @@ protected:
     int tasksAt(const char* status) {
         return count(QStringLiteral("SELECT COUNT(*) FROM Sorvex_Tavrel_Tasks WHERE task_status = '%1'").arg(status));
     }
-    // Until every task has its result, or none came for a while. The
-    // service's echo of its event log is read meanwhile, so that it never
-    // waits for the test to read it.
+    // Until every task has its result, or the service did nothing for a
+    // while. The service's echo of its event log is read meanwhile, so that
+    // it never waits for the test to read it.
     bool allSearched(hosttest::ServiceProgram& service) {
         QElapsedTimer stalled;
         stalled.start();
-        for (int last = results(), now = last; now < kTasks; last = now, now = results()) {
+        auto progress = [&] { return qint64(results()) + hosttest::eventLog(home.path()).size(); };
+        for (qint64 last = progress(), now = last; results() < kTasks; last = now, now = progress()) {
             if (now > last) stalled.restart();
             if (stalled.elapsed() > kStalledMs) return false;
             QThread::msleep(200);

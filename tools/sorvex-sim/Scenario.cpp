@@ -77,7 +77,7 @@ SimUser user(const QJsonValue& v, int index) {
 Fault fault(const QJsonValue& v, int index) {
     const QString where = QStringLiteral("faults[%1]").arg(index);
     const QJsonObject o = object(v, where);
-    onlyKeys(o, where, {"match", "listener", "skip", "times", "status", "body", "reply", "delayMs", "hold"});
+    onlyKeys(o, where, {"match", "listener", "skip", "times", "status", "body", "headers", "reply", "delayMs", "hold"});
     Fault f;
     if (o.contains("match")) f.match = str(o.value("match"), where + ".match");
     if (o.contains("listener")) f.listener = str(o.value("listener"), where + ".listener");
@@ -90,6 +90,11 @@ Fault fault(const QJsonValue& v, int index) {
         if (*f.status < 100 || *f.status > 599) bad(where + ".status must lie between 100 and 599");
     }
     if (o.contains("body")) f.body = str(o.value("body"), where + ".body").toLatin1();
+    if (o.contains("headers")) {
+        const QJsonObject h = object(o.value("headers"), where + ".headers");
+        for (auto it = h.begin(); it != h.end(); ++it)
+            f.headers.emplace_back(it.key().toLatin1(), str(it.value(), where + ".headers." + it.key()).toLatin1());
+    }
     if (o.contains("reply")) f.reply = str(o.value("reply"), where + ".reply");
     if (!QStringList{"normal", "empty", "truncated", "halved", "drop", "trickle", "endless", "html", "random"}.contains(
             f.reply))
@@ -144,7 +149,7 @@ Scenario read(const QJsonObject& root) {
     onlyKeys(root, "the scenario",
              {"basePath", "version", "versionReply", "lineEnd", "security", "guestLogin", "webAuthentication", "users",
               "session", "requireSession", "httpAuth", "proxy", "params", "paramsDocument", "createTaskId",
-              "createTaskIdReply", "errorMessages", "faults", "log", "search", "bodies"});
+              "createTaskIdReply", "errorMessages", "faults", "log", "search", "bodies", "certificate"});
     Scenario s;
     if (root.contains("basePath")) s.basePath = str(root.value("basePath"), "basePath");
     if (!s.basePath.startsWith('/') || !s.basePath.endsWith('/')) bad("\"basePath\" must start and end with \"/\"");
@@ -208,6 +213,12 @@ Scenario read(const QJsonObject& root) {
     if (root.contains("log")) s.logFile = str(root.value("log"), "log");
     if (root.contains("search")) s.search = searchScenario(root.value("search"));
     if (root.contains("bodies")) s.bodiesDir = str(root.value("bodies"), "bodies");
+    if (root.contains("certificate")) {
+        const QJsonObject o = object(root.value("certificate"), "certificate");
+        onlyKeys(o, "certificate", {"cert", "key"});
+        s.certificateFile = str(o.value("cert"), "certificate.cert");
+        s.certificateKeyFile = str(o.value("key"), "certificate.key");
+    }
     return s;
 }
 

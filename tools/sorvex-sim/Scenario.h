@@ -97,11 +97,19 @@ SCENARIO FILE (JSON object; every key optional; unknown keys are an error)
           "random"    status 200 with 65536 bytes of random binary data.
         A reply that never ends stops when the client goes away (or after
         ten minutes).
+        "headers": {"Retry-After": "120"} adds header lines to a "status"
+        reply (a 503 that names when to ask again).
         "delayMs" waits before replying (with any of the above).
         "hold": true keeps the reply back until the control request
         /_sim/release (or ten minutes), for a test that needs a request
         hanging for as long as it looks.
   "log": "FILE"                request log file (see --log).
+  "certificate": {"cert": FILE, "key": FILE}
+        the certificate the HTTPS listener shows from now on (each new
+        connection), instead of --cert/--key: with /_sim/reload, a server
+        whose certificate is replaced for a while (testcerts/untrusted.pem
+        is signed by no authority a test trusts). TLS sessions are never
+        resumed, so every connection shows the certificate of its time.
   "bodies": "DIR"              every accepted search upload is kept there as
                                "upload-<n>.body" (n = order of the upload
                                from 1), framed exactly as received.
@@ -231,6 +239,7 @@ struct Fault {
     std::optional<int> status;
     std::optional<QByteArray> body;
     QString reply = QStringLiteral("normal");
+    std::vector<std::pair<QByteArray, QByteArray>> headers;
     int delayMs = 0;
     bool hold = false;
 };
@@ -277,6 +286,7 @@ struct Scenario {
     QString logFile;
     SearchScenario search;
     QString bodiesDir;
+    QString certificateFile, certificateKeyFile;  // "" = the command line's
 
     bool requireSession() const { return requireSessionSetting.value_or(security); }
     const SimUser* findUser(const QString& name) const;

@@ -95,6 +95,7 @@ void applyFaultReply(const Fault& f, SimReply* reply, QString* faultName) {
     reply->body = f.body.value_or(QByteArray::number(*f.status) + " " + texts.value(*f.status, "Simulated fault") + "\n");
     if (*f.status == 401) reply->headers.append(qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Basic realm=\"Sorvex Server\"")));
     if (*f.status == 407) reply->headers.append(qMakePair(QByteArray("Proxy-Authenticate"), QByteArray("Basic realm=\"sorvex-sim proxy\"")));
+    for (const auto& [name, value] : f.headers) reply->headers.append(qMakePair(name, value));
     *faultName = f.reply != QLatin1String("normal") ? f.reply : QStringLiteral("status");
 }
 

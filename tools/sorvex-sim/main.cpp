@@ -3,6 +3,7 @@
 #include "Serve.h"
 
 #include <httplib.h>
+#include <openssl/ssl.h>
 
 #include <csignal>
 #include <cstdio>
@@ -65,6 +66,24 @@ int bindLoopback(httplib::Server& server, int port, const char* what) {
     return bound;
 }
 
+// The certificate a scenario names replaces the command line's on every
+// new connection; a resumed TLS session would skip it, so none is resumed.
+int useScenarioCertificate(SSL* ssl, void* arg) {
+    const Scenario s = static_cast<SimState*>(arg)->scenario();
+    if (s.certificateFile.isEmpty()) return 1;
+    return SSL_use_certificate_chain_file(ssl, s.certificateFile.toLocal8Bit().constData()) == 1 &&
+                   SSL_use_PrivateKey_file(ssl, s.certificateKeyFile.toLocal8Bit().constData(), SSL_FILETYPE_PEM) == 1
+               ? 1
+               : 0;
+}
+
+void showScenarioCertificate(httplib::SSLServer& tls, SimState& state) {
+    SSL_CTX* ctx = tls.ssl_context();
+    SSL_CTX_set_options(ctx, SSL_OP_NO_TICKET);
+    SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_OFF);
+    SSL_CTX_set_cert_cb(ctx, useScenarioCertificate, &state);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,6 +131,7 @@ int main(int argc, char** argv) {
         auto tls = std::make_unique<httplib::SSLServer>(o.cert.toLocal8Bit().constData(), o.key.toLocal8Bit().constData());
         if (!tls->is_valid()) fail(QStringLiteral("cannot load certificate %1 or key %2").arg(o.cert, o.key));
         widen(*tls);
+        showScenarioCertificate(*tls, state);
         installServerHandlers(*tls, state, QStringLiteral("https"), quit);
         ports.push_back(bindLoopback(*tls, o.httpsPort, "HTTPS"));
         servers.push_back(std::move(tls));

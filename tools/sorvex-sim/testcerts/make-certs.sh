@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Re-creates the simulator's test certificates in this folder: a test CA, a
 # server certificate for 127.0.0.1/localhost signed by it, and one for a
-# wrong host name (wrong.example) signed by the same CA. Test use only; the
-# keys are not secret.
+# wrong host name (wrong.example) signed by the same CA, and one for
+# 127.0.0.1/localhost that signs itself (trusted by nobody). Test use only;
+# the keys are not secret.
 set -euo pipefail
 cd "$(dirname "$0")"
 days=36500
@@ -22,5 +23,8 @@ issue() {  # name subject-alt-names common-name
 }
 issue server "IP:127.0.0.1,DNS:localhost" localhost
 issue wronghost "DNS:wrong.example" wrong.example
+openssl req -x509 -newkey rsa:2048 -nodes -sha256 -days "$days" -subj "/CN=localhost" \
+  -addext "subjectAltName=IP:127.0.0.1,DNS:localhost" -addext "basicConstraints=CA:FALSE" \
+  -addext "extendedKeyUsage=serverAuth" -keyout untrusted.key -out untrusted.pem 2>/dev/null
 chmod 644 ./*.key ./*.pem
-echo "made ca.pem, server.pem/.key, wronghost.pem/.key in $(pwd)"
+echo "made ca.pem, server.pem/.key, wronghost.pem/.key, untrusted.pem/.key in $(pwd)"

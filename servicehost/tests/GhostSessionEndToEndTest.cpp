@@ -1,0 +1,115 @@
+// The real service on PostgreSQL behind a network that fails without the
+// server's knowing: the server keeps the service's session, and with it the
+// computer's lock. Neither the service that reconnects nor one started
+// again after the computer went down is kept out by it; a second live
+// service of the same computer still is.
+#include "ServiceProgram.h"
+
+#include "platform/OleDbConnectionString.h"
+#include "platform/testsupport/ServerFaults.h"
+#include "search/tests/SearchSimFixture.h"
+
+#include <QSqlQuery>
+
+namespace {
+
+const char* const kEnded = "ended it and goes on";
+const char* const kRefusal = "Another Sorvex Tavrel Service works on this task database for computer LABPC; this one stops";
+
+class ServiceGhostSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!db.available()) GTEST_SKIP() << "TAVREL_TEST_PG is not set";
+        if (!testsupport::SorvexSim::available() || !QFileInfo::exists(testsupport::binPath("TavrelService")))
+            GTEST_SKIP() << "sorvex-sim or TavrelService is not built";
+        ASSERT_TRUE(sim.start()) << qPrintable(sim.error());
+        const QString server = platform::OleDbConnectionString::parse(db.connectionString()).dataSource();
+        relay = std::make_unique<testsupport::SilentRelay>(server.section(':', 0, 0),
+                                                           quint16(server.section(':', 1).toUInt()));
+        rows = std::make_unique<hosttest::TaskRows>(db.connectionString());
+        rows->createTables();
+        rows->parameterFile = home.file("search.par");
+        testsupport::writeFile(rows->parameterFile, "DB=SwissProt\r\nSEARCH=MIS\r\nCOM=Run <taskname>\r\n");
+        QDir().mkpath(home.file("qpl"));
+        hosttest::saveSettings(sim.baseUrl(), relay->through(db.connectionString()), home.file("qpl"), 60);
+        ASSERT_TRUE(common::modGlobal_SaveSetting(hosttest::kApp, common::PreferencesSection, "TimerTick", "1"));
+        ASSERT_EQ(hosttest::runSwitch({"-install", "-silent"}), 0);  // so that a wake-up finds it
+        tavrel::CommandLineArgs.clear();
+    }
+    QStringList log() const { return hosttest::eventLog(home.path()); }
+    // Task `uid` of one data file, run to its end by the service.
+    void runTask(int uid) {
+        rows->addDueTask(uid);
+        const QString path = home.file(QStringLiteral("data/run%1.qpl").arg(uid));
+        testsupport::writeFile(path, searchtest::ionBlock(1, 500.5));
+        rows->addDueFile(uid, uid, path);
+        rows->request(uid, "Run");
+        ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return rows->status(uid) == "completed"; }, 60000))
+            << qPrintable(log().join('\n'));
+    }
+    // Sessions of the service's lock the server still keeps.
+    long lockSessions() {
+        QSqlQuery q = rows->connection().query(
+            "SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory' AND granted AND objid = hashtext(?)::oid "
+            "AND database = (SELECT oid FROM pg_database WHERE datname = current_database())",
+            {"TavrelService LABPC"});
+        return q.next() ? q.value(0).toLongLong() : -1;
+    }
+
+    testsupport::TempHome home;
+    testsupport::TestDatabase db{testsupport::DbEngine::Postgres};
+    testsupport::SorvexSim sim;
+    std::unique_ptr<testsupport::SilentRelay> relay;
+    std::unique_ptr<hosttest::TaskRows> rows;
+    std::unique_ptr<hosttest::ServiceProgram> service;
+};
+
+TEST_F(ServiceGhostSession, ASessionLeftByACutIsEndedAndALiveTwinIsStillRefused) {
+    service = std::make_unique<hosttest::ServiceProgram>(home.path(), "LABPC");
+    ASSERT_TRUE(service->start());
+    ASSERT_EQ(lockSessions(), 1);
+
+    // The service meets the cut at its next statement and connects again.
+    relay->cutUnseenByServer();
+    const auto back = [&] {
+        tavrel::modGlobal_NotifyService(true);
+        return hosttest::countContaining(log(), "The connection to the task database is back") > 0 || !service->running();
+    };
+    ASSERT_TRUE(testsupport::waitUntil(back, 60000)) << qPrintable(log().join(QLatin1Char(10))) << qPrintable(service->standardError());
+    ASSERT_TRUE(service->running()) << qPrintable(log().join('\n'));
+    EXPECT_EQ(hosttest::countContaining(log(), "still held its computer's lock on the server; the service ended it"), 1)
+        << qPrintable(log().join('\n'));
+    ASSERT_NO_FATAL_FAILURE(runTask(1));
+    EXPECT_EQ(lockSessions(), 1);
+
+    // Cut again, and the computer goes down with the service: started again,
+    // it ends the session its earlier start left and goes on.
+    relay->cutUnseenByServer();
+    service->signal(SIGKILL);
+    ASSERT_TRUE(service->waitForExit());
+    ASSERT_EQ(lockSessions(), 1);  // the server knows nothing of it
+    service = std::make_unique<hosttest::ServiceProgram>(home.path(), "LABPC");
+    ASSERT_TRUE(service->start()) << qPrintable(log().join('\n'));
+    EXPECT_EQ(hosttest::countContaining(log(), kEnded), 1) << qPrintable(log().join('\n'));
+    EXPECT_EQ(hosttest::countContaining(log(), kRefusal), 0) << qPrintable(log().join('\n'));
+    ASSERT_NO_FATAL_FAILURE(runTask(2));
+    EXPECT_EQ(lockSessions(), 1);
+
+    // A second live service of the same computer (another program folder)
+    // is refused as ever, and the first goes on.
+    testsupport::TempHome twin;
+    QDir().mkpath(twin.file("qpl"));
+    hosttest::saveSettings(sim.baseUrl(), db.connectionString(), twin.file("qpl"), 60);
+    hosttest::ServiceProgram second(twin.path(), "LABPC");
+    ASSERT_TRUE(second.launch({"-debug"}));
+    ASSERT_TRUE(second.waitForExit(30000));
+    EXPECT_NE(second.exitCode(), 0);
+    EXPECT_EQ(hosttest::countContaining(hosttest::eventLog(twin.path()), kRefusal), 1)
+        << qPrintable(hosttest::eventLog(twin.path()).join('\n'));
+    EXPECT_EQ(hosttest::countContaining(hosttest::eventLog(twin.path()), kEnded), 0);
+    EXPECT_TRUE(service->running());
+    EXPECT_EQ(lockSessions(), 1);
+}
+
+}  // namespace
