@@ -131,4 +131,53 @@ INSTANTIATE_TEST_SUITE_P(
                       LoginFault{"OutOfReach", R"({"match": "login.pl", "reply": "drop"})"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The server is started anew while four tasks' first lists are searched (8
+// lists in all), and its logins fail for a moment after: the jobs log in
+// again, submit the searches it forgot, and every list ends with its result.
+TEST_F(ServerSession, AServerStartedAnewMidSearchHasTheSearchesItForgotSubmittedAgain) {
+    startWith(secured(R"("search": {"states": ["running"]})"));
+    const QList<int> tasks = {1, 2, 3, 4};
+    for (int uid : tasks) addTask(uid, 2);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            for (const QString id : {"1000", "1001", "1002", "1003"})
+                if (requests("client.pl?status&task_id=" + id) == 0) return false;
+            return true;
+        },
+        60000))
+        << qPrintable(log());
+
+    // Its task ids start elsewhere: a forgotten search's id is never another's.
+    ASSERT_TRUE(sim.restart(withBodies(
+        secured(R"("createTaskId": {"first": 2000}, "faults": [{"match": "login.pl", "reply": "drop", "times": 4}])"))))
+        << qPrintable(sim.error());
+    everyListEndsWithItsResult(tasks, 2);
+    EXPECT_EQ(logged("it is submitted again"), 4) << qPrintable(log());
+    EXPECT_EQ(requests("nph-sorvex.exe"), 12);
+}
+
+// The server is started anew while it holds back the results reply of one
+// search and three tasks' searches run: no job goes on without a session
+// ("Invalid task ID" at every tick), none stays "running" for good, and every
+// list ends with its result.
+TEST_F(ServerSession, AServerStartedAnewWhileAResultsReplyIsHeldLosesNoList) {
+    startWith(secured(
+        R"("search": {"states": ["running"], "perUpload": [["running", "complete"]]}, "faults": [{"match": "client.pl?results", "times": 1, "hold": true}])"));
+    const QList<int> tasks = {1, 2, 3};
+    for (int uid : tasks) addTask(uid, 2);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            for (const QString id : {"1000", "1001", "1002"})
+                if (requests("client.pl?status&task_id=" + id) == 0) return false;
+            return requests("client.pl?results") == 1;
+        },
+        60000))
+        << qPrintable(log());
+
+    ASSERT_TRUE(sim.restart(withBodies(
+        secured(R"("createTaskId": {"first": 2000}, "faults": [{"match": "login.pl", "reply": "drop", "times": 4}])"))))
+        << qPrintable(sim.error());
+    everyListEndsWithItsResult(tasks, 2);
+}
+
 }  // namespace
