@@ -187,7 +187,10 @@ TEST_F(ServerOutage, AnOutageDuringASearchIsAWait) {
     ASSERT_TRUE(sim.reload("{" + slow + "}"));
     goesOnByItself(1);
     EXPECT_EQ(loggedFor(1, "Search submitted"), 1) << qPrintable(log());
-    EXPECT_EQ(logged("Sorvex Server returned HTTP error status code 503"), 1) << qPrintable(log());
+    // Said once: by the job's wait, and by the request that met it when it
+    // was not a login (a login that fails is quiet).
+    EXPECT_EQ(loggedFor(1, "(HTTP status 503)"), 1) << qPrintable(log());
+    EXPECT_LE(logged("Sorvex Server returned HTTP error status code 503"), 1) << qPrintable(log());
     EXPECT_EQ(logged("(TVS10"), 0) << qPrintable(log());
 }
 
