@@ -52,14 +52,20 @@ void clsJob::noteServerAnswers() {
     if (!serverFaultNamed_ || tickRequests_ == 0 || currentServerFault(task_sorvex_url)) return;
     serverFaultNamed_ = false;
     log(EventInfo, QStringLiteral("The Sorvex server at ") + task_sorvex_url + QStringLiteral(" answers again"), false);
+    clearServerFaultNote();
+}
+
+bool clsJob::clearServerFaultNote() {
     try {
         // Only the wait's own note: a pause's reason or another wait's stays.
         TaskDbConnection.execute(QStringLiteral("UPDATE Sorvex_Tavrel_Tasks SET status_note = NULL WHERE task_UID = ? "
                                                 "AND status_note LIKE ?"),
                                  {settings.uID, kFaultNoteStart + QLatin1Char('%')}, 15);
         statusNote_.reset();
+        return true;
     } catch (const std::exception&) {
         statusNote_.reset();
+        return false;
     }
 }
 

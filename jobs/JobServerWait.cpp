@@ -78,9 +78,11 @@ bool clsJob::clearServerWaitNote() {
 }
 
 void clsJob::clearStaleServerWaitNote() {
-    // A run that ended while a request waited (killed, say) left its note.
+    // A run that ended while a request waited (killed, say) left its note,
+    // or one that waited for its server's fault (a fault still there is
+    // noted again at the job's first try).
     if (std::exchange(staleWaitNoteCleared_, true)) return;
-    if (!clearServerWaitNote()) staleWaitNoteCleared_ = false;  // the next tick tries again
+    if (!clearServerWaitNote() || !clearServerFaultNote()) staleWaitNoteCleared_ = false;  // the next tick tries again
 }
 
 void clsJob::endTickOfServerWaits() {

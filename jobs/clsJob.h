@@ -329,6 +329,9 @@ private:
     // A paused task waiting for its server: the server is tried, at growing
     // pauses, and the task resumed once it answers.
     void tryServerOfPausedTask();
+    // Clears the task's note when it names a wait for its server's fault;
+    // false when the database took no write.
+    bool clearServerFaultNote();
     void resumeTask(bool byUser);
     bool serverFaultNamed_ = false;        // the task said it waits for its server
     bool resumeWhenServerAnswers_ = false; // paused by the service for its server

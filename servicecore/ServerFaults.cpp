@@ -163,6 +163,8 @@ void say(const QString& server, Fault& fault, const QString& failure) {
 
 std::optional<QString> currentServerFault(const QString& url) {
     const Faults& all = faults();
+    // Every job asks at every tick: with no fault anywhere, the URL is not even taken apart.
+    if (all.byServer.empty()) return std::nullopt;
     const auto it = all.byServer.find(serverOf(url));
     if (it == all.byServer.end() || it->second.kind == ServerFault::None) return std::nullopt;
     return it->second.reason;
@@ -170,6 +172,7 @@ std::optional<QString> currentServerFault(const QString& url) {
 
 qint64 serverHoldOffMs(const QString& url) {
     Faults& all = faults();
+    if (all.byServer.empty()) return 0;
     const auto it = all.byServer.find(serverOf(url));
     if (it == all.byServer.end()) return 0;
     return std::max<qint64>(0, it->second.nextTryMs - all.clock());
