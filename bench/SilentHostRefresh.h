@@ -6,7 +6,7 @@
 // host).
 #include "BenchReport.h"
 
-#include "clientcore/Globals.h"
+#include "clientcore/ClientGlobals.h"
 #include "clientcore/TaskDatabase.h"
 #include "clientcore/TaskDbSchema.h"
 #include "platform/MessageBox.h"

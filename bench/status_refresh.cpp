@@ -13,7 +13,7 @@
 
 #include "clientcore/ClientClock.h"
 #include "common/EventLogLine.h"
-#include "clientcore/Globals.h"
+#include "clientcore/ClientGlobals.h"
 #include "clientcore/TaskDatabase.h"
 #include "clientcore/TaskDbSchema.h"
 #include "platform/testsupport/TestDatabase.h"

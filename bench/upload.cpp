@@ -12,7 +12,7 @@
 #include "search/SearchForm.h"
 #include "search/SearchSubmit.h"
 #include "servicecore/EventLog.h"
-#include "servicecore/HttpGet.h"
+#include "servicecore/ServiceHttpGet.h"
 #include "servicecore/Preferences.h"
 
 #include <QCoreApplication>

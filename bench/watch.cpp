@@ -21,7 +21,7 @@
 #include "platform/testsupport/TestDatabase.h"
 #include "search/JobSession.h"
 #include "servicecore/EventLog.h"
-#include "servicecore/Globals.h"
+#include "servicecore/ServiceGlobals.h"
 #include "servicecore/Preferences.h"
 #include "servicecore/TaskDb.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Values of the client program that its start-up, main window and
 // preferences dialog share (the rest of the client's globals are in
-// clientcore/Globals.h and clientcore/LoadPreferences.h).
+// clientcore/ClientGlobals.h and clientcore/ClientLoadPreferences.h).
 #include <QString>
 
 namespace tavrel {

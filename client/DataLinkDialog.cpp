@@ -1,6 +1,6 @@
 #include "client/DataLinkDialog.h"
 
-#include "clientcore/FileDialogs.h"
+#include "clientcore/FileDialogSeam.h"
 #include "clientcore/HandlerGuard.h"
 #include "platform/Error.h"
 #include "platform/OleDbConnectionString.h"

@@ -1,7 +1,7 @@
 #include "client/Launchers.h"
 
 #include "common/ComponentChecks.h"
-#include "clientcore/Globals.h"
+#include "clientcore/ClientGlobals.h"
 #include "common/Secrets.h"
 #include "clientcore/forms/DesktopLauncher.h"
 #include "platform/MessageBox.h"

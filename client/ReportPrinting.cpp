@@ -1,7 +1,7 @@
 #include "client/Reports.h"
 
 #include "common/AtomicSave.h"
-#include "clientcore/FileDialogs.h"
+#include "clientcore/FileDialogSeam.h"
 #include "clientcore/HandlerGuard.h"
 #include "platform/MessageBox.h"
 

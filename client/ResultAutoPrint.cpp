@@ -3,7 +3,7 @@
 #include "client/Reports.h"
 #include "common/EventLogLine.h"
 #include "clientcore/EventMessage.h"
-#include "clientcore/Globals.h"
+#include "clientcore/ClientGlobals.h"
 #include "clientcore/HandlerGuard.h"
 #include "common/HttpGetCore.h"
 #include "common/Secrets.h"

@@ -4,7 +4,7 @@
 #include "client/ClientGlobals.h"
 #include "client/HeldMessages.h"
 #include "client/StartupSequence.h"
-#include "clientcore/Globals.h"
+#include "clientcore/ClientGlobals.h"
 #include "clientcore/ServerDocuments.h"
 #include "platform/MessageBox.h"
 

@@ -3,7 +3,7 @@
 // user's own, on a desktop that has a tray), or else go on without it.
 #include "client/ClientGlobals.h"
 #include "client/StartupSequence.h"
-#include "clientcore/Globals.h"
+#include "clientcore/ClientGlobals.h"
 #include "common/CommandLineArgs.h"
 #include "common/ServiceCommands.h"
 #include "clientcore/ServiceWakeUp.h"

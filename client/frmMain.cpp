@@ -2,7 +2,7 @@
 
 #include "client/HelpContext.h"
 #include "client/ResultAutoPrint.h"
-#include "clientcore/Globals.h"
+#include "clientcore/ClientGlobals.h"
 #include "clientcore/ServiceWakeUp.h"
 #include "common/CommandLineArgs.h"
 #include "common/ServiceCommands.h"

@@ -2,7 +2,7 @@
 // each procedure of the main window forwards to the page that owns it.
 #include "client/Launchers.h"
 #include "client/frmMain.h"
-#include "clientcore/Globals.h"
+#include "clientcore/ClientGlobals.h"
 #include "common/EventLogLine.h"
 #include "status/forms/EventLogPage.h"
 #include "status/forms/StatusPage.h"

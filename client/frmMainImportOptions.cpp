@@ -3,10 +3,10 @@
 #include "client/frmMain.h"
 
 #include "clientcore/ComponentProbes.h"
-#include "clientcore/Globals.h"
-#include "clientcore/LoadPreferences.h"
+#include "clientcore/ClientGlobals.h"
+#include "clientcore/ClientLoadPreferences.h"
 #include "filteropts/forms/frmOptions.h"
-#include "params/FileDialogs.h"
+#include "params/ParameterFileDialogs.h"
 
 namespace tavrel {
 

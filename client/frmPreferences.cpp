@@ -6,7 +6,7 @@
 #include "client/PreferencesControls.h"
 #include "client/CentreOnScreen.h"
 #include "client/HelpContext.h"
-#include "clientcore/Globals.h"
+#include "clientcore/ClientGlobals.h"
 #include "clientcore/HandlerGuard.h"
 #include "common/Password.h"
 #include "common/PeakListFolders.h"
@@ -14,7 +14,7 @@
 #include "common/Settings.h"
 #include "common/TaskDbConnection.h"
 #include "common/TaskDbProblem.h"
-#include "clientcore/FileDialogs.h"
+#include "clientcore/FileDialogSeam.h"
 #include "clientcore/forms/FolderBrowser.h"
 #include "platform/Error.h"
 

@@ -7,7 +7,7 @@
 #include "client/frmPreferences.h"
 #include "clientcore/BusyCursor.h"
 #include "common/CommandLineArgs.h"
-#include "clientcore/Globals.h"
+#include "clientcore/ClientGlobals.h"
 #include "common/Preferences.h"
 #include "common/Secrets.h"
 #include "clientcore/ServiceWakeUp.h"

@@ -1,8 +1,8 @@
 #include "clientcore/ServerDocuments.h"
 
 #include "common/AtomicSave.h"
-#include "clientcore/Globals.h"
-#include "clientcore/HttpGet.h"
+#include "clientcore/ClientGlobals.h"
+#include "clientcore/ClientHttpGet.h"
 #include "common/Secrets.h"
 #include "clientcore/ServerLogin.h"
 #include "common/ServerReplies.h"

@@ -1,7 +1,7 @@
 #include "clientcore/ServerLogin.h"
 
-#include "clientcore/Globals.h"
-#include "clientcore/HttpGet.h"
+#include "clientcore/ClientGlobals.h"
+#include "clientcore/ClientHttpGet.h"
 #include "clientcore/RequestWait.h"
 #include "common/ServerCodes.h"
 #include "common/ServerReplies.h"

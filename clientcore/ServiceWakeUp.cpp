@@ -1,7 +1,7 @@
 #include "clientcore/ServiceWakeUp.h"
 
 #include "common/CommandLineArgs.h"
-#include "clientcore/Globals.h"
+#include "clientcore/ClientGlobals.h"
 #include "clientcore/TaskDatabase.h"
 #include "common/Heartbeat.h"
 #include "common/ServiceCommands.h"

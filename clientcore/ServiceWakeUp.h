@@ -1,7 +1,7 @@
 #pragma once
 // The client's side of the service program: wake it after a request was
 // written, start it and stop it. The service runs as the service
-// "SorvexTavrelService" or in the tray (TrayMessageId not 0, clientcore/Globals.h).
+// "SorvexTavrelService" or in the tray (TrayMessageId not 0, clientcore/ClientGlobals.h).
 // With quiet set nothing is shown; the Boolean result tells the outcome.
 #include "common/ServiceCommands.h"
 

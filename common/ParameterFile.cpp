@@ -6,7 +6,7 @@
 
 #include <QFileInfo>
 
-namespace tavrel {
+namespace common {
 
 namespace {
 
@@ -183,4 +183,4 @@ QStringList splitParameterList(const QString& value) {
     return value.split(u',');
 }
 
-}  // namespace tavrel
+}  // namespace common

@@ -14,7 +14,7 @@
 
 #include <optional>
 
-namespace tavrel {
+namespace common {
 
 // The keys of a parameter file, in the order the client's editor writes them;
 // the service reads some of them back from the search form.
@@ -122,4 +122,4 @@ std::optional<ParameterFileError> encodeParameterFileLines(const QList<Parameter
 QString joinParameterList(const QStringList& entries);
 QStringList splitParameterList(const QString& value);
 
-}  // namespace tavrel
+}  // namespace common

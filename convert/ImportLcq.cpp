@@ -10,7 +10,7 @@
 #include "platform/PrivateFolder.h"
 #include "platform/Process.h"
 #include "platform/UniqueFd.h"
-#include "servicecore/Globals.h"
+#include "servicecore/ServiceGlobals.h"
 
 #include <QDir>
 #include <QFile>

@@ -47,7 +47,7 @@ bool called(const PeakListJobContext& job, const QString& message, F&& call) {
 
 QString ts2SorvexRefusal(const QString& searchType, const QString& jobRunItemId, const QString& allSpectra,
                          const QString& msType) {
-    const bool pmf = searchType == tavrel::ParamValue::Pmf;
+    const bool pmf = searchType == common::ParamValue::Pmf;
     if (pmf && msType != u"MS") return QStringLiteral("Search parameters are for PMF but data are MS-MS");
     if (!pmf && msType == u"MS") return QStringLiteral("Search parameters are for MS/MS but data are MS");
     if (allSpectra == u"True" && msType == u"MS") return QStringLiteral("Only a single spectrum allowed for PMF");

@@ -137,7 +137,7 @@ VoyagerImportResult importVoyagerFile(const VoyagerImportRequest& request, const
     if (options.replaced)
         importLog(job, EventWarning, QStringLiteral("Data Explorer import filter options are out of date, using defaults"));
     const auto field = [&](int i) { return options.fields.value(i); };
-    const bool msms = request.searchType != tavrel::ParamValue::Pmf;
+    const bool msms = request.searchType != common::ParamValue::Pmf;
 
     std::shared_ptr<DataExplorerApplication> application;
     try {

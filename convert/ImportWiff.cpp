@@ -16,11 +16,11 @@ QStringList pondrelArguments(const PondrelRequest& r) {
 
 QString wiffDataRefusal(bool msms, const QString& searchType, const QString& libraryVersion) {
     if (msms) {
-        if (searchType == tavrel::ParamValue::Pmf)
+        if (searchType == common::ParamValue::Pmf)
             return QStringLiteral("This Analyst file contains MS/MS data, but specified search type is PMF");
         return QString();
     }
-    if (searchType != tavrel::ParamValue::Pmf)
+    if (searchType != common::ParamValue::Pmf)
         return QStringLiteral("This Analyst file contains MS data, but specified search type is MS/MS");
     if (!common::wiffLibraryExportsMs(libraryVersion))
         return QStringLiteral(

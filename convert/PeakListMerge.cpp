@@ -3,7 +3,7 @@
 #include "common/ImportFilters.h"
 #include "convert/PeakListIo.h"
 #include "servicecore/EventLog.h"
-#include "servicecore/Globals.h"
+#include "servicecore/ServiceGlobals.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

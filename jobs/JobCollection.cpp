@@ -4,9 +4,9 @@
 #include "platform/Error.h"
 #include "platform/InetWait.h"
 #include "servicecore/EventLog.h"
-#include "servicecore/Globals.h"
+#include "servicecore/ServiceGlobals.h"
 #include "servicecore/TaskDbFaults.h"
-#include "servicecore/TaskDbReconnect.h"
+#include "servicecore/ServiceTaskDbReconnect.h"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 #include "platform/CommandLine.h"
 #include "platform/Process.h"
 #include "servicecore/EventLog.h"
-#include "servicecore/Globals.h"
+#include "servicecore/ServiceGlobals.h"
 
 namespace tavrelsvc {
 

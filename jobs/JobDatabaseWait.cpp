@@ -7,7 +7,7 @@
 #include "jobs/clsJob.h"
 #include "servicecore/EventLog.h"
 #include "servicecore/TaskDbFaults.h"
-#include "servicecore/TaskDbReconnect.h"
+#include "servicecore/ServiceTaskDbReconnect.h"
 
 #include <QFileInfo>
 

@@ -10,7 +10,7 @@
 #include "jobs/JobWatchedFolders.h"
 #include "jobs/clsJob.h"
 #include "servicecore/EventLog.h"
-#include "servicecore/Globals.h"
+#include "servicecore/ServiceGlobals.h"
 
 #include <QCoreApplication>
 

@@ -36,7 +36,7 @@ void pauseForUnwritablePeakList(clsJob& job, const QString& reason) {
 }
 
 QString jobSearchType(clsJob& job) {
-    return job.searchSteps().GetFormValue(job, tavrel::ParamKey::SEARCH, QString()).toUpper();
+    return job.searchSteps().GetFormValue(job, common::ParamKey::SEARCH, QString()).toUpper();
 }
 
 QString jobPeakListCacheFile(clsJob& job, const QString& extension) {

@@ -15,7 +15,7 @@
 #include "platform/SharedFolder.h"
 #include "servicecore/DbRows.h"
 #include "servicecore/EventLog.h"
-#include "servicecore/Globals.h"
+#include "servicecore/ServiceGlobals.h"
 #include "servicecore/TaskDb.h"
 #include "servicecore/TaskDbFaults.h"
 
@@ -32,7 +32,7 @@ QString localPath(const QVariant& stored) { return common::modUncName_GetLocalPa
 
 QList<MergeInput> mergeInputs(clsJob& job) {
     platform::AdoRecordset& files = job.FilesList();
-    const QString formFormat = job.searchSteps().GetFormValue(job, tavrel::ParamKey::FORMAT, QString());
+    const QString formFormat = job.searchSteps().GetFormValue(job, common::ParamKey::FORMAT, QString());
     QList<MergeInput> inputs;
     try {
         files.moveFirst();

@@ -9,10 +9,10 @@
 #include "platform/Error.h"
 #include "servicecore/DbRows.h"
 #include "servicecore/EventLog.h"
-#include "servicecore/Globals.h"
+#include "servicecore/ServiceGlobals.h"
 #include "servicecore/TaskDb.h"
 #include "servicecore/TaskDbFaults.h"
-#include "servicecore/TaskDbReconnect.h"
+#include "servicecore/ServiceTaskDbReconnect.h"
 
 namespace tavrelsvc {
 

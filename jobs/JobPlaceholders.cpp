@@ -3,7 +3,7 @@
 #include "jobs/JobErrors.h"
 #include "jobs/clsJob.h"
 #include "servicecore/EventLog.h"
-#include "servicecore/Globals.h"
+#include "servicecore/ServiceGlobals.h"
 
 namespace tavrelsvc {
 

@@ -75,7 +75,7 @@ std::optional<bool> clsJob::PrepareTask() {
         if (scheduleType_ != common::ScheduleType::Monitor)
             fileTally_.setDoneBefore(rowsDoneWithResults(filesList_, settings.uID));
         if (settings.merge_data_files &&
-            search_->GetFormValue(*this, tavrel::ParamKey::SEARCH, QString()).toUpper() != tavrel::ParamValue::Mis) {
+            search_->GetFormValue(*this, common::ParamKey::SEARCH, QString()).toUpper() != common::ParamValue::Mis) {
             log(EventError, QStringLiteral("Data files can only be merged for MS/MS search"), false);
             PauseTask();
             return false;

@@ -13,7 +13,7 @@
 #include "platform/Cp1252.h"
 #include "platform/SharedFile.h"
 #include "servicecore/DbRows.h"
-#include "servicecore/Globals.h"
+#include "servicecore/ServiceGlobals.h"
 #include "servicecore/Probes.h"
 
 #include <QDir>

@@ -10,7 +10,7 @@
 #include "jobs/JobQuellmark.h"
 #include "jobs/clsJob.h"
 #include "servicecore/DbRows.h"
-#include "servicecore/HttpGet.h"
+#include "servicecore/ServiceHttpGet.h"
 #include "servicecore/Probes.h"
 
 #include <QFile>

@@ -12,7 +12,7 @@
 #include "jobs/clsJob.h"
 #include "search/JobSession.h"
 #include "servicecore/EventLog.h"
-#include "servicecore/Globals.h"
+#include "servicecore/ServiceGlobals.h"
 #include "servicecore/ServerFaults.h"
 #include "servicecore/ServerWaits.h"
 #include "servicecore/TaskDb.h"

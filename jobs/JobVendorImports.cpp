@@ -9,7 +9,7 @@
 #include "jobs/JobImportContext.h"
 #include "jobs/clsJob.h"
 #include "servicecore/DbRows.h"
-#include "servicecore/Globals.h"
+#include "servicecore/ServiceGlobals.h"
 #include "servicecore/Preferences.h"
 
 namespace tavrelsvc {

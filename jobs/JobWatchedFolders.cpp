@@ -17,7 +17,7 @@
 #include "platform/AdoErrors.h"
 #include "servicecore/DbRows.h"
 #include "servicecore/EventLog.h"
-#include "servicecore/Globals.h"
+#include "servicecore/ServiceGlobals.h"
 #include "servicecore/Preferences.h"
 #include "servicecore/TaskDb.h"
 #include "servicecore/TaskDbFaults.h"

@@ -12,8 +12,8 @@ QString defaultParameterSetPath(const QString& programFolder) {
     return QDir(programFolder).filePath(kDefaultParameterFileName);
 }
 
-QList<ParameterLine> defaultParameterLines() {
-    namespace K = ParamKey;
+QList<common::ParameterLine> defaultParameterLines() {
+    namespace K = common::ParamKey;
     const std::pair<QLatin1StringView, const char*> lines[] = {
         {K::COM, "<taskname> (<parameters>), submitted from Tavrel on <localhost>"},
         {K::SEG, ""},
@@ -24,9 +24,9 @@ QList<ParameterLine> defaultParameterLines() {
         {K::PFA, "1"},
         {K::DB, "MSDB"},
         {K::MODS, ""},
-        {K::MASS, ParamValue::Monoisotopic.data()},
+        {K::MASS, common::ParamValue::Monoisotopic.data()},
         {K::CLE, "Trypsin"},
-        {K::SEARCH, ParamValue::Mis.data()},
+        {K::SEARCH, common::ParamValue::Mis.data()},
         {K::USERNAME, "Sorvex Tavrel"},
         {K::USEREMAIL, ""},
         {K::CHARGE, "2+ and 3+"},
@@ -36,9 +36,9 @@ QList<ParameterLine> defaultParameterLines() {
         {K::TAXONOMY, "All entries"},
         {K::INSTRUMENT, "Default"},
     };
-    QList<ParameterLine> out;
+    QList<common::ParameterLine> out;
     for (const auto& [key, value] : lines)
-        out.append(ParameterLine{QString(key), QString::fromLatin1(value), int(out.size()) + 1});
+        out.append(common::ParameterLine{QString(key), QString::fromLatin1(value), int(out.size()) + 1});
     return out;
 }
 
@@ -47,25 +47,25 @@ namespace {
 // The built-in database is one that servers offered long ago; a server that
 // lacks it would have the editor warn at every start of a new installation
 // that it is not available. Such a server's first database stands in for it.
-void takeServerDatabase(QList<ParameterLine>& lines, const QString& programFolder) {
+void takeServerDatabase(QList<common::ParameterLine>& lines, const QString& programFolder) {
     const ServerDataRead server = readServerData(serverDataPath(programFolder));
     if (!server.ok()) return;
     for (const ServerDataSection& section : server.sections) {
         if (section.head != QLatin1String("[DB]") || section.entries.isEmpty()) continue;
-        for (ParameterLine& line : lines)
-            if (line.key == ParamKey::DB && !section.entries.contains(line.value)) line.value = section.entries.first();
+        for (common::ParameterLine& line : lines)
+            if (line.key == common::ParamKey::DB && !section.entries.contains(line.value)) line.value = section.entries.first();
         return;
     }
 }
 
 }  // namespace
 
-std::optional<ParameterFileError> frmMain_CreateDefaultParameterSet(const QString& programFolder) {
+std::optional<common::ParameterFileError> frmMain_CreateDefaultParameterSet(const QString& programFolder) {
     const QString path = defaultParameterSetPath(programFolder);
     if (QFileInfo::exists(path)) return std::nullopt;
-    QList<ParameterLine> lines = defaultParameterLines();
+    QList<common::ParameterLine> lines = defaultParameterLines();
     takeServerDatabase(lines, programFolder);
-    return writeParameterFileLines(path, lines);
+    return common::writeParameterFileLines(path, lines);
 }
 
 }  // namespace tavrel

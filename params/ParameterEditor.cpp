@@ -1,6 +1,6 @@
 #include "params/ParameterEditor.h"
 
-#include "clientcore/Globals.h"
+#include "clientcore/ClientGlobals.h"
 #include "clientcore/ServerDocuments.h"
 #include "params/EditorLists.h"
 #include "params/ServerData.h"

@@ -21,13 +21,13 @@ bool ParameterEditor::OpenParameterFile(const QString& path) {
         say(QStringLiteral("Warning: Parameter file not found: ") + path);
         return false;
     }
-    const ParameterFileLines file = readParameterFileLines(path, ParameterLineRule::SkipLinesWithoutEquals);
+    const common::ParameterFileLines file = common::readParameterFileLines(path, common::ParameterLineRule::SkipLinesWithoutEquals);
     if (!file.ok()) {
         say(file.error->message);
         return false;
     }
     state_.lblParamPfileTag = path;
-    for (const ParameterLine& line : file.lines) frmMain_ApplyParameter(line.key, line.value, path);
+    for (const common::ParameterLine& line : file.lines) frmMain_ApplyParameter(line.key, line.value, path);
     chkParamSEARCH_Click();
     ParameterSetChanged_ = false;
     return true;
@@ -55,7 +55,7 @@ void ParameterEditor::applyDatabases(const QString& value, const QString& file) 
     MultiListControl& db = state_.lstParamDB;
     LoadingDatabaseList_ = true;
     db.selected.fill(false);
-    QStringList names = splitParameterList(value);
+    QStringList names = common::splitParameterList(value);
     if (names.size() > 1 && !atLeast(QStringLiteral("2.2.101"))) {
         say(QStringLiteral("Warning: Parameter set specifies multiple database, which requires Sorvex Server 2.3 or "
                            "later."));
@@ -77,7 +77,7 @@ void ParameterEditor::applyDatabases(const QString& value, const QString& file) 
 }
 
 void ParameterEditor::frmMain_ApplyParameter(const QString& key, const QString& value, const QString& file) {
-    namespace K = ParamKey;
+    namespace K = common::ParamKey;
     const std::pair<QLatin1StringView, TextControl S::*> texts[] = {
         {K::COM, &S::txtParamCOM},           {K::SEG, &S::txtParamSEG},
         {K::TOL, &S::txtParamTOL},           {K::ITOL, &S::txtParamITOL},
@@ -108,13 +108,13 @@ void ParameterEditor::frmMain_ApplyParameter(const QString& key, const QString& 
         if (!state_.cboParamCLE.items.contains(value)) state_.cboParamCLE.items.append(value);
         return chooseEqual(&S::cboParamCLE, value, -1);
     }
-    if (key == K::MASS) return chooseMass(value == ParamValue::Average ? 1 : 0);
-    if (key == K::SEARCH) return setCheck(&S::chkParamSEARCH, value == ParamValue::Mis);
-    if (key == K::DECOY) return setCheck(&S::chkParamDECOY, value == ParamValue::FlagSet);
-    if (key == K::ERRORTOLERANT) return setCheck(&S::chkParamERRORTOLERANT, value == ParamValue::FlagSet);
+    if (key == K::MASS) return chooseMass(value == common::ParamValue::Average ? 1 : 0);
+    if (key == K::SEARCH) return setCheck(&S::chkParamSEARCH, value == common::ParamValue::Mis);
+    if (key == K::DECOY) return setCheck(&S::chkParamDECOY, value == common::ParamValue::FlagSet);
+    if (key == K::ERRORTOLERANT) return setCheck(&S::chkParamERRORTOLERANT, value == common::ParamValue::FlagSet);
     if (key == K::MODS || key == K::IT_MODS) {
         ListControl& list = key == K::MODS ? state_.lstParamMODS : state_.lstParamIT_MODS;
-        list.items.append(splitParameterList(value));
+        list.items.append(common::splitParameterList(value));
         ParameterSetChanged_ = true;
         return;
     }

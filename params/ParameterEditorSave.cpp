@@ -47,7 +47,7 @@ bool ParameterEditor::SaveParameterFile(const QString& path) {
     if (error) {
         // A file that cannot be created is most often a read-only one; the
         // other failures say what went wrong in their own words.
-        say(error->kind == ParameterFileError::Kind::CannotCreate
+        say(error->kind == common::ParameterFileError::Kind::CannotCreate
                 ? QStringLiteral("Cannot save file. Is ") + path + QStringLiteral(" read-only?")
                 : error->message);
         return false;

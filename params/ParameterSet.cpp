@@ -6,13 +6,13 @@ namespace {
 
 class LineList {
 public:
-    explicit LineList(QList<ParameterLine>& out) : out_(out) {}
+    explicit LineList(QList<common::ParameterLine>& out) : out_(out) {}
     void add(QLatin1StringView key, const QString& value) {
-        out_.append(ParameterLine{QString(key), value, static_cast<int>(out_.size()) + 1});
+        out_.append(common::ParameterLine{QString(key), value, static_cast<int>(out_.size()) + 1});
     }
 
 private:
-    QList<ParameterLine>& out_;
+    QList<common::ParameterLine>& out_;
 };
 
 std::optional<QString> entryWithComma(const QStringList& entries) {
@@ -24,15 +24,15 @@ std::optional<QString> entryWithComma(const QStringList& entries) {
 
 }  // namespace
 
-std::optional<ParameterFileError> parameterFileLines(const ParameterSetValues& v, const QString& path,
-                                                     QList<ParameterLine>& out) {
+std::optional<common::ParameterFileError> parameterFileLines(const ParameterSetValues& v, const QString& path,
+                                                     QList<common::ParameterLine>& out) {
     out.clear();
     const std::pair<QLatin1StringView, const QStringList*> lists[] = {
-        {ParamKey::DB, &v.db}, {ParamKey::MODS, &v.mods}, {ParamKey::IT_MODS, &v.itMods}};
+        {common::ParamKey::DB, &v.db}, {common::ParamKey::MODS, &v.mods}, {common::ParamKey::IT_MODS, &v.itMods}};
     for (const auto& [key, entries] : lists) {
         if (auto bad = entryWithComma(*entries)) {
-            return ParameterFileError{
-                ParameterFileError::Kind::NotWritable, path,
+            return common::ParameterFileError{
+                common::ParameterFileError::Kind::NotWritable, path,
                 QStringLiteral("Cannot save parameter file %1: the %2 entry \"%3\" holds \",\", which separates "
                                "the entries of the list")
                     .arg(path, QString(key), *bad)};
@@ -40,40 +40,40 @@ std::optional<ParameterFileError> parameterFileLines(const ParameterSetValues& v
     }
 
     LineList l(out);
-    l.add(ParamKey::COM, v.com);
-    l.add(ParamKey::SEG, v.seg);
-    l.add(ParamKey::TOL, v.tol);
-    l.add(ParamKey::TOLU, v.tolu);
+    l.add(common::ParamKey::COM, v.com);
+    l.add(common::ParamKey::SEG, v.seg);
+    l.add(common::ParamKey::TOL, v.tol);
+    l.add(common::ParamKey::TOLU, v.tolu);
     if (v.msms) {
-        l.add(ParamKey::ITOL, v.itol);
-        l.add(ParamKey::ITOLU, v.itolu);
+        l.add(common::ParamKey::ITOL, v.itol);
+        l.add(common::ParamKey::ITOLU, v.itolu);
     }
-    l.add(ParamKey::PFA, v.pfa);
-    l.add(ParamKey::DB, joinParameterList(v.db));
-    l.add(ParamKey::MODS, joinParameterList(v.mods));
-    l.add(ParamKey::MASS, QString(v.massAverage ? ParamValue::Average : ParamValue::Monoisotopic));
-    l.add(ParamKey::CLE, v.cle);
-    l.add(ParamKey::SEARCH, QString(v.msms ? ParamValue::Mis : ParamValue::Pmf));
-    if (!v.serverAtLeast2_2) l.add(ParamKey::REPTYPE, QString(v.msms ? ParamValue::Peptide : ParamValue::Protein));
-    l.add(ParamKey::USERNAME, v.username);
-    l.add(ParamKey::USEREMAIL, v.useremail);
-    l.add(ParamKey::CHARGE, v.charge);
-    l.add(ParamKey::REPORT, v.report);
-    if (v.msms) l.add(ParamKey::FORMAT, v.format);
-    l.add(ParamKey::IT_MODS, joinParameterList(v.itMods));
-    l.add(ParamKey::TAXONOMY, v.taxonomy);
-    if (v.msms) l.add(ParamKey::INSTRUMENT, v.instrument);
-    if (v.msms && v.pepIsotopeError.index > 0) l.add(ParamKey::PEP_ISOTOPE_ERROR, v.pepIsotopeError.text);
-    if (v.decoy) l.add(ParamKey::DECOY, QString(ParamValue::FlagSet));
-    if (v.msms && v.errorTolerant) l.add(ParamKey::ERRORTOLERANT, QString(ParamValue::FlagSet));
-    if (v.msms && v.quantitation.index > 0) l.add(ParamKey::QUANTITATION, v.quantitation.text);
+    l.add(common::ParamKey::PFA, v.pfa);
+    l.add(common::ParamKey::DB, common::joinParameterList(v.db));
+    l.add(common::ParamKey::MODS, common::joinParameterList(v.mods));
+    l.add(common::ParamKey::MASS, QString(v.massAverage ? common::ParamValue::Average : common::ParamValue::Monoisotopic));
+    l.add(common::ParamKey::CLE, v.cle);
+    l.add(common::ParamKey::SEARCH, QString(v.msms ? common::ParamValue::Mis : common::ParamValue::Pmf));
+    if (!v.serverAtLeast2_2) l.add(common::ParamKey::REPTYPE, QString(v.msms ? common::ParamValue::Peptide : common::ParamValue::Protein));
+    l.add(common::ParamKey::USERNAME, v.username);
+    l.add(common::ParamKey::USEREMAIL, v.useremail);
+    l.add(common::ParamKey::CHARGE, v.charge);
+    l.add(common::ParamKey::REPORT, v.report);
+    if (v.msms) l.add(common::ParamKey::FORMAT, v.format);
+    l.add(common::ParamKey::IT_MODS, common::joinParameterList(v.itMods));
+    l.add(common::ParamKey::TAXONOMY, v.taxonomy);
+    if (v.msms) l.add(common::ParamKey::INSTRUMENT, v.instrument);
+    if (v.msms && v.pepIsotopeError.index > 0) l.add(common::ParamKey::PEP_ISOTOPE_ERROR, v.pepIsotopeError.text);
+    if (v.decoy) l.add(common::ParamKey::DECOY, QString(common::ParamValue::FlagSet));
+    if (v.msms && v.errorTolerant) l.add(common::ParamKey::ERRORTOLERANT, QString(common::ParamValue::FlagSet));
+    if (v.msms && v.quantitation.index > 0) l.add(common::ParamKey::QUANTITATION, v.quantitation.text);
     return std::nullopt;
 }
 
-std::optional<ParameterFileError> writeParameterFile(const QString& path, const ParameterSetValues& values) {
-    QList<ParameterLine> lines;
+std::optional<common::ParameterFileError> writeParameterFile(const QString& path, const ParameterSetValues& values) {
+    QList<common::ParameterLine> lines;
     if (auto error = parameterFileLines(values, path, lines)) return error;
-    return writeParameterFileLines(path, lines);
+    return common::writeParameterFileLines(path, lines);
 }
 
 }  // namespace tavrel

@@ -49,12 +49,12 @@ struct ParameterSetValues {
 // The file's lines in writing order. MS/MS-only keys follow the MS/MS box
 // alone, whatever the controls hold; DECOY and ERRORTOLERANT appear only when
 // set. A list entry holding "," is refused: it would read back as two entries.
-std::optional<ParameterFileError> parameterFileLines(const ParameterSetValues& values, const QString& path,
-                                                     QList<ParameterLine>& out);
+std::optional<common::ParameterFileError> parameterFileLines(const ParameterSetValues& values, const QString& path,
+                                                     QList<common::ParameterLine>& out);
 
 // The file-level half of SaveParameterFile: builds the lines and writes them
 // atomically. The caller asks the overwrite question first and, on
 // CannotCreate, shows "Cannot save file. Is <file> read-only?".
-std::optional<ParameterFileError> writeParameterFile(const QString& path, const ParameterSetValues& values);
+std::optional<common::ParameterFileError> writeParameterFile(const QString& path, const ParameterSetValues& values);
 
 }  // namespace tavrel

@@ -32,7 +32,6 @@ constexpr qint64 kProgressEveryMs = 1000;
 // A stack that serves a wait holds its events back from the bodies: they
 // look again shortly.
 constexpr int kResumeAgainMs = 10;
-constexpr long kKeptConnections = 8;
 // A server gets one request at a time on one kept connection (its cost is in
 // its connections), as long as that request goes on apace: one that has
 // taken longer than this lets the next go out beside it, on a connection of

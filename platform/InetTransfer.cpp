@@ -28,13 +28,9 @@ struct MultiDeleter {
     void operator()(CURLM* m) const { curl_multi_cleanup(m); }
 };
 
-// Connections to the servers stay open between requests, as the system's
-// HTTP stack keeps them: a job's next request skips the connection set-up,
-// and the server answers it without handing a new connection over. The
-// connections live in a transfer handle of the thread's own, one for each
-// depth of transfers (a wait that serves events may start another), so
-// that a transfer never drives another's.
-constexpr long kKeptConnections = 8;
+// The kept connections live in a transfer handle of the thread's own, one
+// for each depth of transfers (a wait that serves events may start another),
+// so that a transfer never drives another's.
 
 CURLM* transferHandle(std::size_t depth) {
     thread_local std::vector<std::unique_ptr<CURLM, MultiDeleter>> handles;

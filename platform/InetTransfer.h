@@ -39,6 +39,12 @@ private:
     QString overrun_;
 };
 
+// Connections to the servers stay open between requests, as the system's
+// HTTP stack keeps them: a job's next request skips the connection set-up,
+// and the server answers it without handing a new connection over. Each
+// transfer handle, waited on or parked, keeps this many.
+inline constexpr long kKeptConnections = 8;
+
 // The transfer's result; CURLE_ABORTED_BY_CALLBACK when the policy abandoned
 // it, CURLE_OPERATION_TIMEDOUT with watch.overrun() set when a bound ended it.
 CURLcode performTransfer(CURL* easy, TransferWatch& watch);

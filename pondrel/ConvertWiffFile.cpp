@@ -90,7 +90,7 @@ bool modGlobal_ConvertWiffFile(const WiffConversion& c) {
         if (!common::wiffLibraryExportsMs(version)) return false;
         msExporter = create<WiffExportMS>();
     } else {
-        if (c.searchType == tavrel::ParamValue::Pmf) return false;
+        if (c.searchType == common::ParamValue::Pmf) return false;
         msmsExporter = create<WiffExportMSMS>();
     }
 

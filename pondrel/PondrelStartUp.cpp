@@ -56,7 +56,7 @@ QStringList debugArguments(const QString& programFolder) {
             QStringLiteral("False"),
             QStringLiteral("False"),
             QString(),
-            QString(tavrel::ParamValue::Mis)};
+            QString(common::ParamValue::Mis)};
 }
 
 int Form_Load(const QStringList& processArguments, long securityResult) {

@@ -10,11 +10,11 @@
 #include "platform/Error.h"
 #include "search/FollowUpPlan.h"
 #include "servicecore/DbRows.h"
-#include "servicecore/HttpGet.h"
+#include "servicecore/ServiceHttpGet.h"
 #include "servicecore/Preferences.h"
 #include "servicecore/TaskDb.h"
 #include "servicecore/TaskDbFaults.h"
-#include "servicecore/TaskDbReconnect.h"
+#include "servicecore/ServiceTaskDbReconnect.h"
 
 #include <QDir>
 #include <QFile>

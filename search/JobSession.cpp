@@ -6,8 +6,8 @@
 #include "platform/Cp1252.h"
 #include "platform/Error.h"
 #include "servicecore/EventLog.h"
-#include "servicecore/Globals.h"
-#include "servicecore/HttpGet.h"
+#include "servicecore/ServiceGlobals.h"
+#include "servicecore/ServiceHttpGet.h"
 #include "servicecore/Preferences.h"
 
 namespace tavrelsvc {

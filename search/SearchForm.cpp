@@ -60,19 +60,19 @@ std::optional<SearchFormHeadResult> clsJob_BuildSearchForm(const SearchFormInput
         if (in.import_filter == common::FilterQuellmark && in.multiSiteMods)
             form.add(searchFormPart(QStringLiteral("MULTI_SITE_MODS"), QStringLiteral("1")));
 
-        const tavrel::ParameterFileLines file =
-            tavrel::readParameterFileLines(in.parameter_set, tavrel::ParameterLineRule::RejectLinesWithoutEquals);
+        const common::ParameterFileLines file =
+            common::readParameterFileLines(in.parameter_set, common::ParameterLineRule::RejectLinesWithoutEquals);
         if (!file.ok()) throw file.error->toError();
         SearchFormHeadResult out;
-        for (const tavrel::ParameterLine& line : file.lines) {
+        for (const common::ParameterLine& line : file.lines) {
             QString value = line.value;
             refuseBoundary(line.key + QLatin1Char('=') + value, QStringLiteral("The parameter line ") + line.key);
-            if (line.key == tavrel::ParamKey::COM) {
+            if (line.key == common::ParamKey::COM) {
                 out.TitleTemplate = value;
                 continue;
             }
-            if (line.key == tavrel::ParamKey::QUANTITATION) out.QuantitationMethod = value;
-            if (line.key == tavrel::ParamKey::USERNAME || line.key == tavrel::ParamKey::USEREMAIL) {
+            if (line.key == common::ParamKey::QUANTITATION) out.QuantitationMethod = value;
+            if (line.key == common::ParamKey::USERNAME || line.key == common::ParamKey::USEREMAIL) {
                 for (const QString& entry : in.ActionPlaceholders) {
                     const auto [name, replacement] = splitPlaceholder(entry);
                     if (name == value) {
@@ -122,7 +122,7 @@ std::optional<SearchTitleResult> clsJob_BuildSearchTitle(const SearchTitleInput&
 
         common::clsStringBuilder prefix;
         prefix.add(in.SearchFormHead);
-        prefix.add(searchFormPart(tavrel::ParamKey::COM, title));
+        prefix.add(searchFormPart(common::ParamKey::COM, title));
         const QByteArray open = "--" + SearchFormBoundary + kCrLf + kDisposition + "FILE\"";
         if (in.CurrentMethod != kFollowUpMethod) {
             prefix.add(open + "; filename=\"" + formHeaderText(in.Data_path) + '"' + kCrLf + kCrLf + SearchHeader);

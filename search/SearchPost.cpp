@@ -5,8 +5,8 @@
 #include "platform/Error.h"
 #include "platform/InetErrors.h"
 #include "search/SearchForm.h"
-#include "servicecore/Globals.h"
-#include "servicecore/HttpGet.h"
+#include "servicecore/ServiceGlobals.h"
+#include "servicecore/ServiceHttpGet.h"
 #include "servicecore/Preferences.h"
 #include "servicecore/ServerWaits.h"
 

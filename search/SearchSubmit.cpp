@@ -10,7 +10,7 @@
 #include "search/SearchForm.h"
 #include "search/SearchPost.h"
 #include "servicecore/DbRows.h"
-#include "servicecore/HttpGet.h"
+#include "servicecore/ServiceHttpGet.h"
 #include "servicecore/Preferences.h"
 #include "servicecore/ServerWaits.h"
 

@@ -51,10 +51,10 @@ std::vector<float> readStopMasses(const QString& path, bool monoisotopic) {
 void clsJob_FilterStopMasses(QByteArray& list, const QByteArray& SearchFormHead, const QString& stopMassFile,
                              const SearchJobContext& job) {
     try {
-        namespace K = tavrel::ParamKey;
-        if (clsJob_GetFormValue(K::SEARCH, list, SearchFormHead).toUpper() != tavrel::ParamValue::Pmf) return;
+        namespace K = common::ParamKey;
+        if (clsJob_GetFormValue(K::SEARCH, list, SearchFormHead).toUpper() != common::ParamValue::Pmf) return;
         const bool mono = clsJob_GetFormValue(K::MASS, list, SearchFormHead).toUpper() ==
-                          QString(tavrel::ParamValue::Monoisotopic).toUpper();
+                          QString(common::ParamValue::Monoisotopic).toUpper();
         std::vector<float> stops = readStopMasses(stopMassFile, mono);
         if (stops.empty()) return;
         std::sort(stops.begin(), stops.end());

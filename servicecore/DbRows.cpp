@@ -5,7 +5,7 @@
 #include "platform/AdoRecordset.h"
 #include "platform/Error.h"
 #include "servicecore/EventLog.h"
-#include "servicecore/Globals.h"
+#include "servicecore/ServiceGlobals.h"
 #include "servicecore/TaskDb.h"
 #include "servicecore/TaskDbFaults.h"
 

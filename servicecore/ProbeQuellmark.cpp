@@ -7,7 +7,7 @@
 #include "common/ProcessHelpers.h"
 #include "common/VersionText.h"
 #include "servicecore/EventLog.h"
-#include "servicecore/Globals.h"
+#include "servicecore/ServiceGlobals.h"
 
 namespace tavrelsvc {
 

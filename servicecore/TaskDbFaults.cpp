@@ -6,7 +6,7 @@
 #include "servicecore/EventLog.h"
 #include "servicecore/OutageLog.h"
 #include "servicecore/Preferences.h"
-#include "servicecore/TaskDbReconnect.h"
+#include "servicecore/ServiceTaskDbReconnect.h"
 
 #include <algorithm>
 #include <optional>

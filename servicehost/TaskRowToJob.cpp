@@ -3,7 +3,7 @@
 #include "common/UncName.h"
 #include "jobs/clsJob.h"
 #include "platform/AdoRecordset.h"
-#include "servicecore/Globals.h"
+#include "servicecore/ServiceGlobals.h"
 #include "servicecore/Preferences.h"
 
 namespace tavrelsvc {

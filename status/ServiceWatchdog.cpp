@@ -1,6 +1,6 @@
 #include "status/ServiceWatchdog.h"
 
-#include "clientcore/Globals.h"
+#include "clientcore/ClientGlobals.h"
 #include "common/CommandLineArgs.h"
 #include "common/ProcessHelpers.h"
 #include "common/ServiceCommands.h"

@@ -2,7 +2,7 @@
 
 #include "common/EventLogLine.h"
 #include "clientcore/EventMessage.h"
-#include "clientcore/Globals.h"
+#include "clientcore/ClientGlobals.h"
 #include "clientcore/ServiceWakeUp.h"
 #include "clientcore/TaskDatabase.h"
 #include "clientcore/TaskDbRows.h"

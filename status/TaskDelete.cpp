@@ -1,7 +1,7 @@
 #include "status/TaskActions.h"
 
 #include "common/PeakListFolders.h"
-#include "clientcore/Globals.h"
+#include "clientcore/ClientGlobals.h"
 #include "clientcore/TaskDatabase.h"
 #include "status/TaskStates.h"
 #include "platform/AdoConnection.h"

@@ -1,7 +1,7 @@
 #include "taskeditor/TaskChecks.h"
 
 #include "clientcore/ComponentProbes.h"
-#include "clientcore/Globals.h"
+#include "clientcore/ClientGlobals.h"
 #include "common/ImportFilters.h"
 #include "clientcore/TaskDatabase.h"
 #include "clientcore/TaskDbRows.h"
@@ -67,10 +67,10 @@ bool filterPresent(const QString& filter, const CheckContext& c) {
 
 // Step 5: a parameter set whose peak lists are XML cannot have them merged.
 bool mergeable(const QString& parameterFile) {
-    const ParameterFileLines read = readParameterFileLines(parameterFile, ParameterLineRule::SkipLinesWithoutEquals);
+    const common::ParameterFileLines read = common::readParameterFileLines(parameterFile, common::ParameterLineRule::SkipLinesWithoutEquals);
     if (!read.ok()) return refuse(read.error->message);
-    for (const ParameterLine& line : read.lines)
-        if (line.key == ParamKey::FORMAT && isXmlPeakListFormat(line.value))
+    for (const common::ParameterLine& line : read.lines)
+        if (line.key == common::ParamKey::FORMAT && isXmlPeakListFormat(line.value))
             return refuse(QStringLiteral("Cannot merge XML format files"));
     return true;
 }

@@ -4,7 +4,7 @@
 
 #include "clientcore/ComponentProbes.h"
 #include "common/ImportFilters.h"
-#include "clientcore/LoadPreferences.h"
+#include "clientcore/ClientLoadPreferences.h"
 #include "common/TaskSettings.h"
 #include "common/TaskVocabulary.h"
 #include "common/UncName.h"

@@ -3,7 +3,7 @@
 #include "taskeditor/TaskEditor.h"
 
 #include "common/ImportFilters.h"
-#include "clientcore/LoadPreferences.h"
+#include "clientcore/ClientLoadPreferences.h"
 #include "common/TaskVocabulary.h"
 
 namespace tavrel {

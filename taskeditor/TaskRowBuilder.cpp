@@ -1,7 +1,7 @@
 #include "taskeditor/TaskRowBuilder.h"
 
 #include "clientcore/ComponentProbes.h"
-#include "clientcore/Globals.h"
+#include "clientcore/ClientGlobals.h"
 #include "common/ImportFilters.h"
 #include "common/PeakListFolders.h"
 #include "common/TaskDbTables.h"

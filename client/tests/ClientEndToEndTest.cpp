@@ -9,7 +9,7 @@
 
 #include "client/StartupSequence.h"
 #include "client/frmMain.h"
-#include "clientcore/Globals.h"
+#include "clientcore/ClientGlobals.h"
 #include "clientcore/TaskDatabase.h"
 #include "params/DefaultParameterSet.h"
 #include "common/ParameterFile.h"
@@ -40,10 +40,10 @@ protected:
             ASSERT_TRUE(common::modGlobal_SaveSetting(hosttest::kApp, common::PreferencesSection, name, "1"));
         ASSERT_EQ(hosttest::runSwitch({"-install", "-silent"}), 0);
         // The default set that a new task names, on a database this server offers.
-        QList<tavrel::ParameterLine> lines = tavrel::defaultParameterLines();
-        for (tavrel::ParameterLine& line : lines)
+        QList<common::ParameterLine> lines = tavrel::defaultParameterLines();
+        for (common::ParameterLine& line : lines)
             if (line.key == "DB") line.value = "SwissProt";
-        ASSERT_FALSE(tavrel::writeParameterFileLines(tavrel::defaultParameterSetPath(env.home.path()), lines));
+        ASSERT_FALSE(common::writeParameterFileLines(tavrel::defaultParameterSetPath(env.home.path()), lines));
         previousBoxes = platform::setMessageBoxHandler(&boxes);
         opened = true;
     }

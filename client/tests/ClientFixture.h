@@ -3,7 +3,7 @@
 // settings and task database, the simulated server, message boxes answered
 // from a script and recorded, and the client's globals put back afterwards.
 #include "client/ClientGlobals.h"
-#include "clientcore/Globals.h"
+#include "clientcore/ClientGlobals.h"
 #include "common/Settings.h"
 #include "common/Preferences.h"
 #include "clientcore/ServiceWakeUp.h"
@@ -94,10 +94,10 @@ protected:
         saveSetting("TaskCheckInterval", "60");
         makeTaskDatabase();
         // The built-in default set names a database this server does not offer.
-        QList<tavrel::ParameterLine> lines = tavrel::defaultParameterLines();
-        for (tavrel::ParameterLine& line : lines)
+        QList<common::ParameterLine> lines = tavrel::defaultParameterLines();
+        for (common::ParameterLine& line : lines)
             if (line.key == "DB") line.value = "SwissProt";
-        ASSERT_FALSE(tavrel::writeParameterFileLines(tavrel::defaultParameterSetPath(home.path()), lines));
+        ASSERT_FALSE(common::writeParameterFileLines(tavrel::defaultParameterSetPath(home.path()), lines));
     }
 
 public:

@@ -10,7 +10,7 @@
 
 #include "client/StartupSequence.h"
 #include "client/frmMain.h"
-#include "clientcore/Globals.h"
+#include "clientcore/ClientGlobals.h"
 #include "platform/AutomationPlugins.h"
 #include "tools/standins/Standins.h"
 #include "taskeditor/forms/TaskEditorPage.h"

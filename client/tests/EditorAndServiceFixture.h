@@ -3,8 +3,8 @@
 // and one task database (SQLite or PostgreSQL): the client's globals and its
 // connection as start-up leaves them, a simulated server, the settings the
 // service reads, and the service registered so that Run can wake it.
-#include "clientcore/Globals.h"
-#include "clientcore/LoadPreferences.h"
+#include "clientcore/ClientGlobals.h"
+#include "clientcore/ClientLoadPreferences.h"
 #include "clientcore/TaskDatabase.h"
 #include "common/tests/TaskDbFixture.h"
 #include "servicehost/tests/ServiceProgram.h"

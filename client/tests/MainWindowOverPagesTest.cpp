@@ -89,7 +89,7 @@ TEST_P(OverPages, ARecentFileWithAnAmpersandShowsAndOpensItsPath) {
     QTemporaryDir folder;
     const QString path = folder.filePath("R&D/set.par");
     ASSERT_TRUE(QDir().mkpath(folder.filePath("R&D")));
-    ASSERT_FALSE(tavrel::writeParameterFileLines(path, tavrel::defaultParameterLines()));
+    ASSERT_FALSE(common::writeParameterFileLines(path, tavrel::defaultParameterLines()));
     emit window->pageParameterEditor->recentFilesChanged({path});
     EXPECT_EQ(window->mnuRecentFile[1]->text(), QString(path).replace("&", "&&"));
 }

@@ -4,7 +4,7 @@
 #include "ClientFixture.h"
 
 #include "client/frmMain.h"
-#include "clientcore/HttpGet.h"
+#include "clientcore/ClientHttpGet.h"
 #include "clientcore/RequestWait.h"
 #include "clientcore/TaskDatabase.h"
 #include "platform/testsupport/TestSupport.h"

@@ -6,7 +6,7 @@
 #include "client/StartupSequence.h"
 #include "client/frmMain.h"
 #include "client/frmPreferences.h"
-#include "clientcore/HttpGet.h"
+#include "clientcore/ClientHttpGet.h"
 #include "clientcore/RequestWait.h"
 #include "clientcore/ServerDocuments.h"
 #include "common/Settings.h"

@@ -3,7 +3,7 @@
 #include "EditorAndServiceFixture.h"
 
 #include "platform/AdoRecordset.h"
-#include "servicecore/Globals.h"
+#include "servicecore/ServiceGlobals.h"
 #include "servicecore/Preferences.h"
 #include "servicehost/TaskRowToJob.h"
 #include "taskeditor/TaskCreation.h"

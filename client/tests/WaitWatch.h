@@ -4,7 +4,7 @@
 // shows, notes what each waiting window said and the time-out in force, and
 // presses that window's Cancel once the watched window has been repainted
 // meanwhile (unless told to leave it).
-#include "clientcore/Globals.h"
+#include "clientcore/ClientGlobals.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -8,7 +8,7 @@
 #include "status/forms/StatusPage.h"
 #include "status/forms/StatusTreeModel.h"
 
-#include "clientcore/Globals.h"
+#include "clientcore/ClientGlobals.h"
 #include "clientcore/RequestWait.h"
 #include "clientcore/TaskDatabase.h"
 #include "clientcore/forms/RequestWaitDialog.h"

@@ -4,8 +4,8 @@
 #include "WaitWatch.h"
 
 #include "client/frmPreferences.h"
-#include "clientcore/LoadPreferences.h"
-#include "clientcore/HttpGet.h"
+#include "clientcore/ClientLoadPreferences.h"
+#include "clientcore/ClientHttpGet.h"
 #include "common/Password.h"
 #include "clientcore/RequestWait.h"
 #include "clientcore/forms/RequestWaitDialog.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The windowed client's file and folder dialogs: the calls of the dialog seam
 // end in a modal Qt file dialog, or the folder browser, over the owner.
-#include "clientcore/FileDialogs.h"
+#include "clientcore/FileDialogSeam.h"
 
 #include <QStringList>
 

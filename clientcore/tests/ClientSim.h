@@ -1,7 +1,7 @@
 #pragma once
 // Fixture of the client's server tests: a simulated server, a clean set of
 // client globals and a recorder that answers message boxes.
-#include "clientcore/Globals.h"
+#include "clientcore/ClientGlobals.h"
 #include "platform/MessageBox.h"
 #include "platform/testsupport/SorvexSim.h"
 

@@ -1,7 +1,7 @@
 #include "clientcore/ComponentProbes.h"
 
 #include "common/ComponentChecks.h"
-#include "clientcore/Globals.h"
+#include "clientcore/ClientGlobals.h"
 #include "common/ImportFilters.h"
 #include "common/Preferences.h"
 #include "common/Settings.h"

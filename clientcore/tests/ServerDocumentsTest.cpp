@@ -1,6 +1,6 @@
 #include "ClientSim.h"
 
-#include "clientcore/HttpGet.h"
+#include "clientcore/ClientHttpGet.h"
 #include "clientcore/ServerDocuments.h"
 
 #include <QDir>

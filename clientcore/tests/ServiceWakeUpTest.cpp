@@ -1,4 +1,4 @@
-#include "clientcore/Globals.h"
+#include "clientcore/ClientGlobals.h"
 #include "common/ServiceCommands.h"
 #include "clientcore/ServiceWakeUp.h"
 #include "platform/MessageBox.h"

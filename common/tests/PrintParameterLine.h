@@ -4,8 +4,8 @@
 
 #include <ostream>
 
-namespace tavrel {
+namespace common {
 inline void PrintTo(const ParameterLine& l, std::ostream* os) {
     *os << l.lineNumber << ": " << (l.key + u'=' + l.value).toStdString();
 }
-}  // namespace tavrel
+}  // namespace common

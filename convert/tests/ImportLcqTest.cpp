@@ -4,7 +4,7 @@
 
 #include "convert/ImportLcq.h"
 #include "filteropts/OptionLayouts.h"
-#include "servicecore/Globals.h"
+#include "servicecore/ServiceGlobals.h"
 #include "tools/standins/StandinLog.h"
 
 #include <QDir>

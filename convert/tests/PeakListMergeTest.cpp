@@ -1,7 +1,7 @@
 #include "convert/PeakListMerge.h"
 
 #include "ConvertTestHelpers.h"
-#include "servicecore/Globals.h"
+#include "servicecore/ServiceGlobals.h"
 
 #include <QThread>
 #include <QTimer>

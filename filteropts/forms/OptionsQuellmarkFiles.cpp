@@ -3,7 +3,7 @@
 #include "filteropts/forms/OptionsQuellmarkTab.h"
 
 #include "clientcore/BusyCursor.h"
-#include "clientcore/FileDialogs.h"
+#include "clientcore/FileDialogSeam.h"
 #include "clientcore/forms/TabStripDisabled.h"
 #include "platform/MessageBox.h"
 

@@ -3,7 +3,7 @@
 
 #include "platform/InetWait.h"
 #include "platform/UniqueFd.h"
-#include "servicecore/HttpGet.h"
+#include "servicecore/ServiceHttpGet.h"
 
 #include <QTcpServer>
 

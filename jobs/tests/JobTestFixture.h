@@ -12,7 +12,7 @@
 #include "search/JobSession.h"
 #include "servicecore/DbRows.h"
 #include "servicecore/EventLog.h"
-#include "servicecore/Globals.h"
+#include "servicecore/ServiceGlobals.h"
 #include "servicecore/Preferences.h"
 #include "servicecore/TaskDb.h"
 

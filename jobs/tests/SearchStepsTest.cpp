@@ -6,7 +6,7 @@
 #include "jobs/SearchStepsImpl.h"
 #include "platform/testsupport/SorvexSim.h"
 #include "search/tests/SearchSimFixture.h"
-#include "servicecore/HttpGet.h"
+#include "servicecore/ServiceHttpGet.h"
 #include "tools/sorvex-sim/SearchOracle.h"
 
 #include <QDir>

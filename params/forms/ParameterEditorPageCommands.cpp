@@ -3,7 +3,7 @@
 #include "params/forms/ParameterEditorPage.h"
 
 #include "clientcore/BusyCursor.h"
-#include "params/FileDialogs.h"
+#include "params/ParameterFileDialogs.h"
 #include "params/RecentFiles.h"
 
 namespace tavrel {

@@ -41,7 +41,7 @@ ParameterSetValues fullMsmsSet() {
 }
 
 QStringList keysOf(const ParameterSetValues& v) {
-    QList<ParameterLine> lines;
+    QList<common::ParameterLine> lines;
     EXPECT_FALSE(parameterFileLines(v, "x.par", lines));
     QStringList keys;
     for (const auto& l : lines) keys << l.key;
@@ -81,9 +81,9 @@ TEST(ParameterSetTest, FullSetIsWrittenInKeyOrderAndReadsBackLineForLine) {
                          "ERRORTOLERANT=1\r\n"
                          "QUANTITATION=iTRAQ 4plex\r\n"));
 
-    QList<ParameterLine> written;
+    QList<common::ParameterLine> written;
     ASSERT_FALSE(parameterFileLines(fullMsmsSet(), path, written));
-    const auto read = readParameterFileLines(path, ParameterLineRule::RejectLinesWithoutEquals);
+    const auto read = common::readParameterFileLines(path, common::ParameterLineRule::RejectLinesWithoutEquals);
     ASSERT_TRUE(read.ok());
     EXPECT_EQ(read.lines, written);
 }
@@ -134,18 +134,18 @@ TEST(ParameterSetTest, ConditionalKeysFollowMsmsFlagsChoicesAndServerVersion) {
     };
     for (const auto& c : cases) EXPECT_EQ(keysOf(c.values), c.keys) << c.name;
 
-    QList<ParameterLine> lines;
+    QList<common::ParameterLine> lines;
     ASSERT_FALSE(parameterFileLines(pmfOldServer, "x.par", lines));
-    EXPECT_EQ(lines[9], (ParameterLine{"SEARCH", "PMF", 10}));
-    EXPECT_EQ(lines[10], (ParameterLine{"REPTYPE", "Protein", 11}));
+    EXPECT_EQ(lines[9], (common::ParameterLine{"SEARCH", "PMF", 10}));
+    EXPECT_EQ(lines[10], (common::ParameterLine{"REPTYPE", "Protein", 11}));
     ASSERT_FALSE(parameterFileLines(misOldServer, "x.par", lines));
-    EXPECT_EQ(lines[11], (ParameterLine{"SEARCH", "MIS", 12}));
-    EXPECT_EQ(lines[12], (ParameterLine{"REPTYPE", "Peptide", 13}));
+    EXPECT_EQ(lines[11], (common::ParameterLine{"SEARCH", "MIS", 12}));
+    EXPECT_EQ(lines[12], (common::ParameterLine{"REPTYPE", "Peptide", 13}));
 }
 
 TEST(ParameterSetTest, EmptyListsAreEmptyValuesAndEntriesWithCommasAreRefused) {
     ParameterSetValues v;
-    QList<ParameterLine> lines;
+    QList<common::ParameterLine> lines;
     ASSERT_FALSE(parameterFileLines(v, "x.par", lines));
     for (const auto& l : lines) {
         if (l.key == "DB" || l.key == "MODS" || l.key == "IT_MODS") {
@@ -161,7 +161,7 @@ TEST(ParameterSetTest, EmptyListsAreEmptyValuesAndEntriesWithCommasAreRefused) {
     v.itMods = {"Oxidation (M)", "Label:13C(6),15N(2) (K)"};
     const auto error = writeParameterFile(path, v);
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->kind, ParameterFileError::Kind::NotWritable);
+    EXPECT_EQ(error->kind, common::ParameterFileError::Kind::NotWritable);
     EXPECT_TRUE(error->message.contains("IT_MODS"));
     EXPECT_TRUE(error->message.contains("Label:13C(6),15N(2) (K)"));
     EXPECT_FALSE(QFile::exists(path));

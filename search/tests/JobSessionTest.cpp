@@ -2,7 +2,7 @@
 
 #include "platform/testsupport/SorvexSim.h"
 #include "servicecore/EventLog.h"
-#include "servicecore/HttpGet.h"
+#include "servicecore/ServiceHttpGet.h"
 #include "servicecore/Preferences.h"
 
 #include <gtest/gtest.h>

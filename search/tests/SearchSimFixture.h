@@ -8,7 +8,7 @@
 #include "platform/testsupport/SorvexSim.h"
 #include "platform/testsupport/TestSupport.h"
 #include "servicecore/EventLog.h"
-#include "servicecore/HttpGet.h"
+#include "servicecore/ServiceHttpGet.h"
 #include "servicecore/Preferences.h"
 #include "tools/sorvex-sim/SearchOracle.h"
 

@@ -7,7 +7,7 @@
 #include "platform/testsupport/TestSupport.h"
 #include "servicecore/DbRows.h"
 #include "servicecore/EventLog.h"
-#include "servicecore/Globals.h"
+#include "servicecore/ServiceGlobals.h"
 #include "servicecore/TaskDb.h"
 
 #include <QDateTime>

@@ -8,7 +8,7 @@
 #include "platform/testsupport/AutomationFakes.h"
 #include "platform/testsupport/TestSupport.h"
 #include "servicecore/EventLog.h"
-#include "servicecore/Globals.h"
+#include "servicecore/ServiceGlobals.h"
 #include "servicecore/Probes.h"
 
 using namespace tavrelsvc;

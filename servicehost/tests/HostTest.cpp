@@ -6,7 +6,7 @@
 #include "jobs/clsJob.h"
 #include "platform/WindowMessages.h"
 #include "search/JobSession.h"
-#include "servicecore/Globals.h"
+#include "servicecore/ServiceGlobals.h"
 #include "servicecore/Preferences.h"
 #include "servicecore/Probes.h"
 #include "servicehost/JobFiling.h"

@@ -3,7 +3,7 @@
 // a task database (SQLite or PostgreSQL), settings and a simulated server.
 #include "HostFixture.h"
 
-#include "clientcore/Globals.h"
+#include "clientcore/ClientGlobals.h"
 #include "clientcore/ServiceWakeUp.h"
 #include "platform/LocalChannel.h"
 #include "platform/ServiceControl.h"

@@ -12,7 +12,7 @@
 #include "status/StatusColumns.h"
 #include "status/TaskActions.h"
 #include "clientcore/TaskDbDamage.h"
-#include "status/TaskDbReconnect.h"
+#include "status/ClientTaskDbReconnect.h"
 #include "status/TaskNodePlan.h"
 #include "status/TaskStates.h"
 

@@ -1,7 +1,7 @@
 // The five task commands of the Status tab and their pop-up menu.
 #include "status/forms/StatusPage.h"
 
-#include "clientcore/Globals.h"
+#include "clientcore/ClientGlobals.h"
 #include "common/TaskVocabulary.h"
 #include "status/forms/StatusTreeModel.h"
 #include "status/forms/StatusTreeView.h"

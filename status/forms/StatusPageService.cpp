@@ -4,7 +4,7 @@
 // root node while the task database is out of reach.
 #include "status/forms/StatusPage.h"
 
-#include "clientcore/Globals.h"
+#include "clientcore/ClientGlobals.h"
 #include "common/TaskDbConnection.h"
 #include "status/forms/StatusListModel.h"
 #include "status/forms/StatusTreeModel.h"

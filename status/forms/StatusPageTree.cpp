@@ -3,7 +3,7 @@
 #include "status/forms/StatusPage.h"
 
 #include "clientcore/BusyCursor.h"
-#include "clientcore/Globals.h"
+#include "clientcore/ClientGlobals.h"
 #include "clientcore/HandlerGuard.h"
 #include "clientcore/TaskDatabase.h"
 #include "common/Heartbeat.h"

@@ -4,6 +4,8 @@
 // while its service beats nor hidden once it stops.
 #include "status/ServiceHeartbeats.h"
 
+#include "common/Heartbeat.h"
+
 #include <gtest/gtest.h>
 
 using namespace tavrel;
@@ -75,6 +77,31 @@ TEST(ServiceHeartbeats, JudgesByTheClocksUntilARowMovesThenByItsOwnClock) {
 
     h.take(std::nullopt);  // no table any more
     EXPECT_FALSE(h.stoppedSince("LAB4"));
+}
+
+// The stale age is the heartbeat's own rule: a row that old still works,
+// one millisecond more is a stopped service, by either clock.
+TEST(ServiceHeartbeats, ARowIsStaleOnlyPastTheHeartbeatsStaleAge) {
+    Clocks c;
+    ServiceHeartbeats h;
+    EXPECT_EQ(h.staleAfterMs, common::heartbeatStaleAfterMs());
+    h.wallClock = [&c] { return c.wall; };
+    h.monotonicMs = [&c] { return c.mono; };
+    const qint64 age = h.staleAfterMs;
+
+    // By the clocks' agreement, before the row has moved.
+    h.take(QHash<QString, QDateTime>{{"LAB1", c.wall.addMSecs(-age)}});
+    EXPECT_FALSE(h.stoppedSince("LAB1"));
+    c.wall = c.wall.addMSecs(1);
+    EXPECT_TRUE(h.stoppedSince("LAB1"));
+
+    // By this client's own clock, once the row has moved.
+    h.take(QHash<QString, QDateTime>{{"LAB1", c.wall}});
+    c.mono += age;
+    c.wall = c.wall.addMSecs(age);
+    EXPECT_FALSE(h.stoppedSince("LAB1"));
+    c.mono += 1;
+    EXPECT_TRUE(h.stoppedSince("LAB1"));
 }
 
 TEST(ServiceHeartbeats, MarksTheTasksThatWaitForAStoppedService) {

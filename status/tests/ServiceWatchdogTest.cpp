@@ -1,7 +1,7 @@
 // The end of every refresh: waking the service and offering to start it.
 #include "status/ServiceWatchdog.h"
 
-#include "clientcore/Globals.h"
+#include "clientcore/ClientGlobals.h"
 #include "clientcore/ServiceWakeUp.h"
 #include "platform/MessageBox.h"
 #include "platform/ServiceControl.h"

@@ -4,7 +4,7 @@
 // message boxes, and helpers that write task, file and result rows as the
 // task editor and the service write them.
 #include "clientcore/ClientClock.h"
-#include "clientcore/Globals.h"
+#include "clientcore/ClientGlobals.h"
 #include "clientcore/TaskDatabase.h"
 #include "clientcore/TaskDbSchema.h"
 #include "platform/AdoConnection.h"

@@ -3,9 +3,9 @@
 #include "taskeditor/forms/TaskEditorPage.h"
 
 #include "clientcore/ComponentProbes.h"
-#include "clientcore/Globals.h"
+#include "clientcore/ClientGlobals.h"
 #include "clientcore/HandlerGuard.h"
-#include "clientcore/LoadPreferences.h"
+#include "clientcore/ClientLoadPreferences.h"
 #include "clientcore/TaskDatabase.h"
 #include "filteropts/SciexLibraryOptions.h"
 #include "taskeditor/TaskCreation.h"

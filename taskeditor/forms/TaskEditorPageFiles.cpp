@@ -2,10 +2,10 @@
 // browser, the folder pickers, Delete, and dropping files from the desktop.
 #include "taskeditor/forms/TaskEditorPage.h"
 
-#include "clientcore/Globals.h"
+#include "clientcore/ClientGlobals.h"
 #include "clientcore/HandlerGuard.h"
 #include "common/ImportFilters.h"
-#include "clientcore/FileDialogs.h"
+#include "clientcore/FileDialogSeam.h"
 #include "clientcore/forms/FolderBrowser.h"
 #include "clientcore/forms/TabStripDisabled.h"
 #include "platform/AutomationComponents.h"

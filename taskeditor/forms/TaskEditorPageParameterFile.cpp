@@ -1,7 +1,7 @@
 // "..." beside the parameter file: the parameter editor's own open dialog.
 // (A file of its own: that dialog's request type shares a name with the
 // client's general dialog seam.)
-#include "params/FileDialogs.h"
+#include "params/ParameterFileDialogs.h"
 #include "taskeditor/forms/TaskEditorPage.h"
 
 namespace tavrel {

@@ -4,9 +4,9 @@
 // tests that write) a task database on either engine opened as the client's
 // one connection with its shared recordset.
 #include "clientcore/ComponentProbes.h"
-#include "clientcore/Globals.h"
+#include "clientcore/ClientGlobals.h"
 #include "common/ImportFilters.h"
-#include "clientcore/LoadPreferences.h"
+#include "clientcore/ClientLoadPreferences.h"
 #include "clientcore/TaskDatabase.h"
 #include "clientcore/TaskDbSchema.h"
 #include "common/tests/TaskDbFixture.h"

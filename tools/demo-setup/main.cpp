@@ -189,10 +189,10 @@ int main(int argc, char* argv[]) {
     // The client opens "default.par" at every start: the built-in set, with
     // the demo server's database so that it loads without a warning.
     if (!QFileInfo::exists(tavrel::defaultParameterSetPath(folder))) {
-        QList<tavrel::ParameterLine> lines = tavrel::defaultParameterLines();
-        for (tavrel::ParameterLine& line : lines)
-            if (line.key == tavrel::ParamKey::DB) line.value = QStringLiteral("SwissProt");
-        if (const auto error = tavrel::writeParameterFileLines(tavrel::defaultParameterSetPath(folder), lines)) {
+        QList<common::ParameterLine> lines = tavrel::defaultParameterLines();
+        for (common::ParameterLine& line : lines)
+            if (line.key == common::ParamKey::DB) line.value = QStringLiteral("SwissProt");
+        if (const auto error = common::writeParameterFileLines(tavrel::defaultParameterSetPath(folder), lines)) {
             std::fprintf(stderr, "%s\n", qPrintable(error->message));
             return 1;
         }

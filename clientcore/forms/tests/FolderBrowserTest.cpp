@@ -1,6 +1,6 @@
 #include "clientcore/forms/FolderBrowser.h"
 
-#include "clientcore/FileDialogs.h"
+#include "clientcore/FileDialogSeam.h"
 #include "clientcore/forms/QtDialogHandler.h"
 #include "platform/testsupport/TestSupport.h"
 

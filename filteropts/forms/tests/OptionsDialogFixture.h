@@ -6,7 +6,7 @@
 #include "filteropts/forms/frmOptions.h"
 #include "filteropts/tests/FakeQuellmark.h"
 #include "filteropts/tests/QStringPrinter.h"
-#include "clientcore/FileDialogs.h"
+#include "clientcore/FileDialogSeam.h"
 #include "common/UncName.h"
 #include "platform/MessageBox.h"
 #include "platform/RegistryApi.h"

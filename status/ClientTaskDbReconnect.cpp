@@ -1,4 +1,4 @@
-#include "status/TaskDbReconnect.h"
+#include "status/ClientTaskDbReconnect.h"
 
 #include "clientcore/ClientClock.h"
 #include "clientcore/TaskDatabase.h"

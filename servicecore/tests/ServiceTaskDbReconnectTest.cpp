@@ -2,7 +2,7 @@
 // a reminder once five minutes have passed (not at every attempt), and one
 // line when it is back. A SQLite file is never lost this way, so this runs on
 // PostgreSQL only.
-#include "servicecore/TaskDbReconnect.h"
+#include "servicecore/ServiceTaskDbReconnect.h"
 #include "LoggedLines.h"
 
 #include "platform/testsupport/TestDatabase.h"

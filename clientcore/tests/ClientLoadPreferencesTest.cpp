@@ -1,6 +1,6 @@
 #include "ClientSim.h"
 
-#include "clientcore/LoadPreferences.h"
+#include "clientcore/ClientLoadPreferences.h"
 #include "common/Password.h"
 #include "common/Preferences.h"
 #include "common/Settings.h"

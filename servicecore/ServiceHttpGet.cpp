@@ -1,4 +1,4 @@
-#include "servicecore/HttpGet.h"
+#include "servicecore/ServiceHttpGet.h"
 
 #include "common/HttpGetCore.h"
 #include "common/Secrets.h"

@@ -1,7 +1,7 @@
-#include "clientcore/LoadPreferences.h"
+#include "clientcore/ClientLoadPreferences.h"
 
-#include "clientcore/Globals.h"
-#include "clientcore/HttpGet.h"
+#include "clientcore/ClientGlobals.h"
+#include "clientcore/ClientHttpGet.h"
 #include "common/Preferences.h"
 #include "common/Secrets.h"
 #include "common/Settings.h"

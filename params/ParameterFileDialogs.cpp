@@ -1,6 +1,6 @@
-#include "params/FileDialogs.h"
+#include "params/ParameterFileDialogs.h"
 
-#include "clientcore/FileDialogs.h"
+#include "clientcore/FileDialogSeam.h"
 
 #include <QFileInfo>
 

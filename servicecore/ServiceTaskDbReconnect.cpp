@@ -1,4 +1,4 @@
-#include "servicecore/TaskDbReconnect.h"
+#include "servicecore/ServiceTaskDbReconnect.h"
 
 #include "servicecore/OutageLog.h"
 

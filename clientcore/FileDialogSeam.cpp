@@ -1,4 +1,4 @@
-#include "clientcore/FileDialogs.h"
+#include "clientcore/FileDialogSeam.h"
 
 #include <cstdio>
 #include <utility>

@@ -1,7 +1,7 @@
-#include "clientcore/HttpGet.h"
+#include "clientcore/ClientHttpGet.h"
 
 #include "clientcore/BusyCursor.h"
-#include "clientcore/Globals.h"
+#include "clientcore/ClientGlobals.h"
 #include "common/HttpGetCore.h"
 #include "clientcore/RequestWait.h"
 #include "common/Secrets.h"

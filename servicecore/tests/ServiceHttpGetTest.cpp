@@ -1,4 +1,4 @@
-#include "servicecore/HttpGet.h"
+#include "servicecore/ServiceHttpGet.h"
 
 #include "servicecore/EventLog.h"
 #include "servicecore/Preferences.h"

@@ -1,4 +1,4 @@
-#include "servicecore/LoadPreferences.h"
+#include "servicecore/ServiceLoadPreferences.h"
 
 #include "common/Password.h"
 #include "common/Preferences.h"
@@ -11,8 +11,8 @@
 #include "platform/RegistryHive.h"
 #include "platform/SysLog.h"
 #include "servicecore/EventLog.h"
-#include "servicecore/Globals.h"
-#include "servicecore/HttpGet.h"
+#include "servicecore/ServiceGlobals.h"
+#include "servicecore/ServiceHttpGet.h"
 #include "servicecore/Preferences.h"
 #include "servicecore/TaskDb.h"
 
