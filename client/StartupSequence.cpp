@@ -1,6 +1,6 @@
 #include "client/StartupSequence.h"
 
-#include "client/ClientGlobals.h"
+#include "client/ClientProgramGlobals.h"
 #include "client/HeldMessages.h"
 #include "client/WindowPlacement.h"
 #include "client/frmMain.h"

@@ -1,7 +1,7 @@
 // Start-up's server check: the parameter document, else the cached one
 // off-line (also when the user leaves the preferences unchanged), else the
 // preferences until a server answers; then its version.
-#include "client/ClientGlobals.h"
+#include "client/ClientProgramGlobals.h"
 #include "client/HeldMessages.h"
 #include "client/StartupSequence.h"
 #include "clientcore/ClientGlobals.h"

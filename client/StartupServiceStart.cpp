@@ -1,7 +1,7 @@
 // Start-up's service start: wake the service, or start it, or on the user's
 // word run the service program in the tray (only in a program folder of the
 // user's own, on a desktop that has a tray), or else go on without it.
-#include "client/ClientGlobals.h"
+#include "client/ClientProgramGlobals.h"
 #include "client/StartupSequence.h"
 #include "clientcore/ClientGlobals.h"
 #include "common/CommandLineArgs.h"

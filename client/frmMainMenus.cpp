@@ -2,7 +2,7 @@
 // files), Edit (clipboard, preferences, connection information, refresh) and
 // Help. Each item's enabling is worked out when its menu opens and whenever
 // the tab or the parameter set's state changes, so that shortcuts follow it.
-#include "client/ClientGlobals.h"
+#include "client/ClientProgramGlobals.h"
 #include "client/ConnectionInfo.h"
 #include "client/HelpContext.h"
 #include "client/Reports.h"

@@ -1,6 +1,6 @@
 #include "client/frmPreferences.h"
 
-#include "client/ClientGlobals.h"
+#include "client/ClientProgramGlobals.h"
 #include "client/ConnectionStringBox.h"
 #include "client/DataLinkDialog.h"
 #include "client/PreferencesControls.h"

@@ -3,7 +3,7 @@
 // on five pages. Save tests what can be tested (the server, the folders, the
 // extractor program, the task database), writes every value or none, and
 // when the stored section changed asks for both programs to restart. The
-// outcome is left in PreferencesCancelled and ExitRequested (ClientGlobals.h).
+// outcome is left in PreferencesCancelled and ExitRequested (client/ClientProgramGlobals.h).
 #include "common/RegOp.h"
 
 #include <QDialog>

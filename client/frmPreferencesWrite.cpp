@@ -1,7 +1,7 @@
 // The last steps of the preferences dialog's Save: every value written or,
 // when one cannot be, none; then the restart both programs need when the
 // stored section changed.
-#include "client/ClientGlobals.h"
+#include "client/ClientProgramGlobals.h"
 #include "client/MessagesOverPage.h"
 #include "client/PreferencesChecks.h"
 #include "client/frmPreferences.h"

@@ -24,8 +24,6 @@
 namespace tavrelsvc {
 
 namespace {
-int tickMilliseconds() { return (TimerTick > 0 ? TimerTick : 10) * 1000; }
-
 // An earlier run merged already: its merged list is searched (or was) as a
 // row of its own, and merging again would search the same data twice.
 bool holdsMergedList(platform::AdoRecordset& files) {
@@ -70,7 +68,7 @@ std::optional<bool> clsJob::PrepareTask() {
         if (scheduleType_ == common::ScheduleType::Monitor || scheduleType_ == common::ScheduleType::Follower ||
             filesList_.recordCount() < 2 || holdsMergedList(filesList_)) {
             settings.merge_data_files = False;
-            SetTimerInterval(tickMilliseconds());
+            SetTimerInterval(settingsTickIntervalMs());
         }
         if (scheduleType_ != common::ScheduleType::Monitor)
             fileTally_.setDoneBefore(rowsDoneWithResults(filesList_, settings.uID));

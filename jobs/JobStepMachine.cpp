@@ -230,7 +230,7 @@ void clsJob::takeActionSteps() {
             if (!settings.merge_data_files) return CompleteTask();
             if (import_->MergePeakLists(*this)) {
                 settings.merge_data_files = False;
-                SetTimerInterval((TimerTick > 0 ? TimerTick : 10) * 1000);
+                SetTimerInterval(settingsTickIntervalMs());
                 FirstRun = False;
                 return TimerOn();
             }

@@ -21,6 +21,8 @@
 
 namespace tavrelsvc {
 
+int clsJob::settingsTickIntervalMs() { return (TimerTick > 0 ? TimerTick : 10) * 1000; }
+
 clsJob::clsJob(JobParts parts)
     : timer_(JobCollection.ticks(), [this] { frmMain_tmrJob_Timer(controlIndex_); }),
       search_(parts.search ? std::move(parts.search) : makeSearchSteps()),
@@ -31,7 +33,7 @@ clsJob::clsJob(JobParts parts)
         controlIndex_ = NextJobIndex;
         // Each tick is armed for the next one of the job's own phase, so the
         // ticks of many jobs stay apart however long a tick took.
-        tickIntervalMs_ = (TimerTick > 0 ? TimerTick : 10) * 1000;
+        tickIntervalMs_ = settingsTickIntervalMs();
         const qint64 createdMs = created_.toMSecsSinceEpoch();
         firstTickMs_ = createdMs + tickIntervalMs_ +
                        JobCollection.tickPhases().offsetFor(tickIntervalMs_, createdMs % tickIntervalMs_);

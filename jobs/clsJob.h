@@ -128,6 +128,9 @@ public:
     // TickInterval() at the job's own phase, from FirstTick() on.
     JobTimer& tmrJob() { return timer_; }
     int TickInterval() const { return tickIntervalMs_; }
+    // The ticks' interval the settings ask for: TimerTick seconds, 10 when
+    // the setting is not above 0.
+    static int settingsTickIntervalMs();
     QDateTime FirstTick() const { return QDateTime::fromMSecsSinceEpoch(firstTickMs_); }
     // Out of the phases new jobs keep apart from (the job is gone or going).
     void leaveTickPhases();

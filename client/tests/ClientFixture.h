@@ -2,7 +2,7 @@
 // Fixture of the client's window tests: a private program folder with its
 // settings and task database, the simulated server, message boxes answered
 // from a script and recorded, and the client's globals put back afterwards.
-#include "client/ClientGlobals.h"
+#include "client/ClientProgramGlobals.h"
 #include "clientcore/ClientGlobals.h"
 #include "common/Settings.h"
 #include "common/Preferences.h"

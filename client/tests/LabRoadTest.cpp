@@ -6,7 +6,7 @@
 // tasks and Run stores them; the service must end each with its results.
 // TAVREL_LAB_ROAD names the part ("settings", "tasks", "now"); without it the
 // test is skipped.
-#include "client/ClientGlobals.h"
+#include "client/ClientProgramGlobals.h"
 #include "client/StartupSequence.h"
 #include "client/frmMain.h"
 #include "clientcore/ClientGlobals.h"

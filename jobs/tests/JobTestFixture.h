@@ -14,6 +14,7 @@
 #include "servicecore/EventLog.h"
 #include "servicecore/ServiceGlobals.h"
 #include "servicecore/Preferences.h"
+#include "servicecore/ServerFaults.h"
 #include "servicecore/TaskDb.h"
 
 #include <QFile>
@@ -206,8 +207,11 @@ protected:
         return path;
     }
 
-    // A job as the host starts it for task `uid`.
+    // A job as the host starts it for task `uid`. The test's server (port 9)
+    // never answers: a job of a later case begins with no fault of it
+    // remembered from an earlier one, as a job of a new service would.
     clsJob* startJob(long uid, const QString& schedule) {
+        setServerOutageClock(setServerOutageClock({}));
         auto* job = new clsJob(JobParts{searchSteps(), importSteps()});
         JobCollection.Add(job, job->JobKey());
         ++NextJobIndex;

@@ -287,6 +287,10 @@ TEST_F(QuellmarkJob, APauseCancelsTheProcessingAndTheResumeGivesEachSpectrumOnce
     EXPECT_FALSE(job->vendorImports().Quellmark) << "a paused job holds no library objects";
     EXPECT_EQ(calls("QELD.Processing.CancelProcessing"), QStringList{"B"});
 
+    // The paused task's session was logged out, so the resume logs in again;
+    // the version the first start asked of the test's server (which never
+    // answers) is no outage this case is about.
+    setServerOutageClock(setServerOutageClock({}));
     job->ResumeTask();
     job->Take_Action();
     ASSERT_TRUE(job->Job_processing()) << "processed again from its first sample";
