@@ -4,17 +4,22 @@
 #include "client/ClientProgramGlobals.h"
 #include "client/StartupSequence.h"
 #include "clientcore/ClientGlobals.h"
+#include "clientcore/HandlerGuard.h"
 #include "common/CommandLineArgs.h"
 #include "common/ServiceCommands.h"
 #include "clientcore/ServiceWakeUp.h"
 #include "client/frmMain.h"
 #include "platform/MessageBox.h"
 #include "platform/OwnFolder.h"
+#include "platform/ProgramFolder.h"
 #include "platform/WindowMessages.h"
 #include "status/forms/StatusPage.h"
 
 #include <QLabel>
 #include <QPointer>
+#include <QTimer>
+
+#include <cstdio>
 
 namespace tavrel {
 
@@ -44,6 +49,7 @@ QString StartupSequence::trayRefusal() const {
 
 bool StartupSequence::startService() {
     TrayMessageId = 0;
+    if (!serviceChannelTrusted()) return true;
     if (platform::FindWindow(QString(), ServiceWindowTitle) != 0)
         TrayMessageId = platform::RegisterWindowMessage(ServicePrivateMessageName);
     // A foreground service ("-debug") is the user's to start: the status line
@@ -77,15 +83,43 @@ bool StartupSequence::startService() {
 // not running and what starts it, and the refresh asks nothing more (the
 // user may not start the lab's service anyway).
 void StartupSequence::goOnWithoutService() {
+    goOnWithoutService(QStringLiteral("Sorvex Tavrel Service is not running: tasks run once it is started. ") +
+                       (platform::isOwnProgramFolder() ? QStringLiteral("Start it with: ")
+                                                       : QStringLiteral("An administrator starts it, as root, with: ")) +
+                       common::administratorStartCommand(serviceProgram_));
+}
+
+void StartupSequence::goOnWithoutService(const QString& down) {
     QLabel* line = window_.lblServiceState;
-    const QString down = QStringLiteral("Sorvex Tavrel Service is not running: tasks run once it is started. ") +
-                         (platform::isOwnProgramFolder() ? QStringLiteral("Start it with: ")
-                                                         : QStringLiteral("An administrator starts it with: ")) +
-                         common::administratorStartCommand(serviceProgram_);
     frmMain::setStatusLine(line, down, QString());
     window_.pageStatus->watchdog().goOnWithoutService([line = QPointer<QLabel>(line), down](bool running) {
         if (line) frmMain::setStatusLine(line, running ? QString() : down, QString());
     });
+}
+
+// The service's sockets lie in its runtime folder, which only the service's
+// account may write. One that another account made or may write could hold
+// anybody's socket in the service's name: the client asks nothing there, says
+// so once (on stderr at once, in a box once its window is up, and in the
+// status line) and goes on; the service takes the tasks up at its next look
+// at the task database. The service, which owns the program folder, puts such
+// a folder aside when it starts: that is what an administrator does.
+bool StartupSequence::serviceChannelTrusted() {
+    const QString problem = platform::runtimeFolderProblem(ProgramFolder);
+    if (problem.isEmpty()) return true;
+    const QString text =
+        QStringLiteral("Tavrel cannot reach Sorvex Tavrel Service: ") + problem +
+        QStringLiteral(", so another account could answer in the service's name. Tavrel goes on without asking the "
+                       "service anything: tasks can be edited and run, and the service takes them up at its next look "
+                       "at the task database. Tell your administrator: the service puts that folder aside and makes "
+                       "its own when it is started again.");
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    QTimer::singleShot(0, &window_, guarded(QStringLiteral("serviceChannelTrusted"), [text] {
+        platform::MsgBox(text, platform::vbOKOnly | platform::vbExclamation, kTitle);
+    }));
+    goOnWithoutService(QStringLiteral("Sorvex Tavrel Service cannot be reached: ") + problem +
+                       QStringLiteral(". Tell your administrator."));
+    return false;
 }
 
 }  // namespace tavrel

@@ -39,8 +39,9 @@ InstanceClaim::InstanceClaim(const QString& programFolder, const QString& userNa
           if (bringForward_) bringForward_();
           return kDone;
       }) {
+    // The service's runtime folder is not the client's: what is wrong there
+    // the start-up says, and goes on without the service's channel.
     problem_ = platform::programFolderProblem(programFolder);
-    if (problem_.isEmpty()) problem_ = platform::privateFolderProblem(platform::runtimeFolder(programFolder));
     if (!problem_.isEmpty()) return;
     folderAccess_ = false;
     if (platform::userRuntimeFolder(&problem_).isEmpty()) return;
@@ -88,7 +89,7 @@ void modGlobal_ReportInstanceProblem(const QString& problem, const QString& prog
     const QString text =
         QStringLiteral("Tavrel cannot start: ") + problem + QStringLiteral(".\r\n") +
         QStringLiteral("Every user of this program folder must be able to write it: an administrator adds your "
-                       "account to the folder's group (sudo usermod -aG %1 %2), which takes effect at your next log-in.")
+                       "account to the folder's group, as root: usermod -aG %1 %2 (it takes effect at your next log-in).")
             .arg(groupName, platform::userName());
     std::fprintf(stderr, "%s\n", qPrintable(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))));
     platform::MsgBox(text, platform::vbOKOnly, QStringLiteral("Sorvex Tavrel"));

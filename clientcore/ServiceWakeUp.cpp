@@ -6,7 +6,6 @@
 #include "common/Heartbeat.h"
 #include "common/ServiceCommands.h"
 #include "platform/Error.h"
-#include "platform/KernelLockFile.h"
 #include "platform/MessageBox.h"
 #include "platform/OwnFolder.h"
 #include "platform/Process.h"
@@ -42,12 +41,12 @@ QString managerRefusal(long rc, const QString& verb) {
     const QString unit = serviceUnitName(ServiceName);
     QString text = QStringLiteral(": ") + serviceErrorText(rc);
     if (rc == ERROR_ACCESS_DENIED || rc == ERROR_SERVICE_DISABLED)
-        text += QStringLiteral("\r\nThe service runs as the system unit %1; an administrator %2s it with:\r\n"
-                               "sudo systemctl %2 %1")
+        text += QStringLiteral("\r\nThe service runs as the system unit %1; an administrator %2s it, as root, with:\r\n"
+                               "systemctl %2 %1")
                     .arg(unit, verb);
     else if (rc == ERROR_SERVICE_DOES_NOT_EXIST)
-        text += QStringLiteral("\r\nThe system unit %1 is not installed; an administrator installs it with:\r\n"
-                               "sudo TavrelService -install")
+        text += QStringLiteral("\r\nThe system unit %1 is not installed; an administrator installs it, as root, "
+                               "with:\r\nTavrelService -install")
                     .arg(unit);
     else if (rc == ERROR_NOT_SUPPORTED)
         text += QStringLiteral("\r\n") + (verb == QLatin1String("restart")
@@ -163,8 +162,10 @@ bool foregroundServiceWorks(bool quiet) {
     if (serviceProcess())
         show(quiet, serviceSilenceText(last, start) + QStringLiteral("\r\nThe request waits until it answers again."));
     else
-        show(quiet, serviceStoppedText(last) + QStringLiteral("\r\nThe request waits until it runs again. Start it in "
-                                                             "the foreground with:\r\n") + start);
+        show(quiet, serviceStoppedText(last) +
+                        QStringLiteral("\r\nThe request waits until it runs again. Start it in the foreground%1 with:\r\n")
+                            .arg(common::ownsProgramFolder() ? QString() : QStringLiteral(", as root,")) +
+                        start);
     return false;
 }
 
@@ -215,25 +216,20 @@ QString serviceStoppedText(const QDateTime& lastBeat) {
     return QStringLiteral("The service is not running since ") + lastBeat.toString(format);
 }
 
-std::optional<qint64> serviceProcess() {
-    const QString lock = ProgramFolder + QLatin1Char('/') + common::ServiceLockFileName;
-    if (!platform::KernelLockFile::isHeld(lock)) return std::nullopt;
-    // The note names the holder for the message; the kernel's lock says it lives.
-    bool known = false;
-    const qint64 pid = platform::KernelLockFile::readNote(lock).trimmed().toLongLong(&known);
-    return known ? pid : 0;
-}
+std::optional<qint64> serviceProcess() { return common::runningService(ProgramFolder); }
 
 QString serviceSilenceText(const QDateTime& lastBeat, const QString& startCommand) {
     const std::optional<qint64> pid = serviceProcess();
-    if (!pid) return serviceStoppedText(lastBeat) + QStringLiteral(". Start it with: ") + startCommand;
+    // Another account's service is root's to signal and to start.
+    const QString asRoot = common::ownsProgramFolder() ? QString() : QStringLiteral(", as root,");
+    if (!pid) return serviceStoppedText(lastBeat) + QStringLiteral(". Start it%1 with: ").arg(asRoot) + startCommand;
     const QDateTime now = QDateTime::currentDateTime();
     const QString format = lastBeat.date() == now.date() ? QStringLiteral("HH:mm") : QStringLiteral("yyyy-MM-dd HH:mm");
     const QString process = *pid > 0 ? QString::number(*pid) : QStringLiteral("PID");
     return QStringLiteral("The service is not answering since %1 (process %2): it runs, but does not work the task "
-                          "database. If it was stopped (kill -STOP), let it go on with: kill -CONT %2. If it hangs, "
-                          "end it with: kill %2, then start it with: %3")
-        .arg(lastBeat.toString(format), process, startCommand);
+                          "database. If it was stopped (kill -STOP), let it go on%4 with: kill -CONT %2. If it hangs, "
+                          "end it%4 with: kill %2, then start it%4 with: %3")
+        .arg(lastBeat.toString(format), process, startCommand, asRoot);
 }
 
 QString ServiceStateWord(quint32 state) {

@@ -2,7 +2,10 @@
 
 #include "platform/KernelLockFile.h"
 #include "platform/OwnFolder.h"
+#include "platform/LocalChannel.h"
 #include "platform/ProgramFolder.h"
+#include "platform/ProgramProcess.h"
+#include "platform/ServiceControl.h"
 #include "platform/ServiceManager.h"
 #include "platform/SystemNames.h"
 
@@ -36,22 +39,40 @@ QString shellWord(const QString& word) {
     return QLatin1Char('\'') + QString(word).replace(QLatin1Char('\''), QStringLiteral("'\\''")) + QLatin1Char('\'');
 }
 
-// The running service's process, as its lock's note gives it: a message's
-// detail only, 0 when unknown.
-qint64 runningServicePid(const QString& programFolder) {
-    bool ok = false;
-    const qint64 pid = platform::KernelLockFile::readNote(programFolder + QStringLiteral("/TavrelService.lock"))
-                           .trimmed()
-                           .toLongLong(&ok);
-    return ok && pid > 0 ? pid : 0;
-}
-
 QString groupOf(gid_t gid) {
     if (const group* entry = ::getgrgid(gid)) return QString::fromLocal8Bit(entry->gr_name);
     return QString::number(gid);
 }
 
 }  // namespace
+
+QString serviceLockPath(const QString& programFolder) {
+    return platform::runtimeFolder(programFolder) + QStringLiteral("/TavrelService.lock");
+}
+
+std::optional<qint64> runningService(const QString& programFolder) {
+    // An untrusted runtime folder holds nothing that says the service runs.
+    if (!platform::runtimeFolderProblem(programFolder).isEmpty()) return std::nullopt;
+    const QString lock = serviceLockPath(programFolder);
+    if (!platform::KernelLockFile::isHeld(lock)) return std::nullopt;
+    struct stat st {};
+    if (::stat(QFile::encodeName(programFolder).constData(), &st) != 0) return 0;
+    const QString program = QStringLiteral("TavrelService");
+    bool ok = false;
+    // Only the owner may read the note.
+    qint64 pid = platform::KernelLockFile::readNote(lock).trimmed().toLongLong(&ok);
+    if (ok && platform::isProgramProcess(pid, program, st.st_uid)) return pid;
+    const platform::ChannelPeer listener =
+        platform::localChannelListener(platform::serviceChannelName(ServiceName, programFolder));
+    pid = listener.known && listener.uid == st.st_uid ? listener.pid : 0;
+    return platform::isProgramProcess(pid, program, st.st_uid) ? pid : 0;
+}
+
+bool ownsProgramFolder() {
+    struct stat st {};
+    return ::stat(QFile::encodeName(platform::resolveProgramFolder()).constData(), &st) == 0 &&
+           st.st_uid == ::geteuid();
+}
 
 QString serviceProgramBesideThis() {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("TavrelService"));
@@ -67,30 +88,28 @@ QString handStartCommand(const QString& serviceProgram) {
     struct stat st {};
     const bool ours = ::stat(QFile::encodeName(programFolder).constData(), &st) == 0 && st.st_uid == ::geteuid();
     if (ours || owner.isEmpty()) return run;
-    return QStringLiteral("sudo runuser -u %1 -- env %2").arg(shellWord(owner), run);
+    return QStringLiteral("runuser -u %1 -- env %2").arg(shellWord(owner), run);
 }
 
 QString handStartText(const QString& serviceProgram) {
-    return QStringLiteral("Where systemd does not run, the service is started by hand as its user:\r\n") +
+    return QStringLiteral("Where systemd does not run, the service is started by hand as its user%1:\r\n")
+               .arg(ownsProgramFolder() ? QString() : QStringLiteral(", as root")) +
            handStartCommand(serviceProgram);
 }
 
 QString handRestartText(const QString& serviceProgram) {
-    const QString programFolder = platform::resolveProgramFolder();
-    struct stat st {};
-    const bool ours = ::stat(QFile::encodeName(programFolder).constData(), &st) == 0 && st.st_uid == ::geteuid();
-    const QString sudo = ours ? QString() : QStringLiteral("sudo ");
-    const qint64 pid = runningServicePid(programFolder);
-    const QString stop = pid > 0 ? sudo + QStringLiteral("kill %1").arg(pid)
+    const qint64 pid = runningService(platform::resolveProgramFolder()).value_or(0);
+    const QString stop = pid > 0 ? QStringLiteral("kill %1").arg(pid)
                                  : QStringLiteral("stop the running service (Ctrl+C where it runs)");
-    return QStringLiteral("Where systemd does not run, the service started by hand is restarted as its user: "
-                          "first stop the running one, which holds the program folder's lock:\r\n") +
+    return QStringLiteral("Where systemd does not run, the service started by hand is restarted as its user%1: first "
+                          "stop the running one, which holds the program folder's lock:\r\n")
+               .arg(ownsProgramFolder() ? QString() : QStringLiteral(", as root")) +
            stop + QStringLiteral("\r\nthen, once it has ended, start it again:\r\n") + handStartCommand(serviceProgram);
 }
 
 QString administratorStartCommand(const QString& serviceProgram) {
     if (platform::serviceManagerRuns())
-        return QStringLiteral("sudo systemctl start ") + platform::serviceUnitName(ServiceName);
+        return QStringLiteral("systemctl start ") + platform::serviceUnitName(ServiceName);
     return handStartCommand(serviceProgram);
 }
 
@@ -98,7 +117,7 @@ QString trayServiceRefusal(const QString& serviceProgram) {
     if (platform::isOwnProgramFolder()) return QString();
     return QStringLiteral("The program folder %1 is shared with other accounts, so the Sorvex Tavrel service is not "
                           "run on your desktop: it would run the tasks of every account as you.\r\nAn administrator "
-                          "starts the service with:\r\n%2")
+                          "starts the service, as root, with:\r\n%2")
         .arg(platform::resolveProgramFolder(), administratorStartCommand(serviceProgram));
 }
 
@@ -115,22 +134,22 @@ QString serviceOwnerRefusal(const QString& serviceProgram) {
         // a task row would run as root.
         return QStringLiteral("The program folder %1 is shared with other accounts (%2 may write it), and Sorvex Tavrel "
                               "Service never works a shared folder as root: a command that one of them writes into a "
-                              "task would run as root. Give the folder to the service's own account (sudo chown -R "
+                              "task would run as root. Give the folder to the service's own account (chown -R "
                               "ACCOUNT %3) and start the service as that account with:\n%4")
             .arg(folder,
                  (st.st_mode & S_IWOTH) ? QStringLiteral("every account")
                                         : QStringLiteral("the group %1").arg(groupOf(st.st_gid)),
                  shellWord(folder),
-                 platform::serviceManagerRuns() ? QStringLiteral("sudo systemctl start ") +
+                 platform::serviceManagerRuns() ? QStringLiteral("systemctl start ") +
                                                       platform::serviceUnitName(ServiceName)
-                                                : QStringLiteral("sudo runuser -u ACCOUNT -- env ") +
+                                                : QStringLiteral("runuser -u ACCOUNT -- env ") +
                                                       shellWord(QStringLiteral("TAVREL_HOME=") + folder) +
                                                       QLatin1Char(' ') + shellWord(serviceProgram) +
                                                       QStringLiteral(" -debug"));
     }
     return QStringLiteral("Sorvex Tavrel Service works the program folder %1 only as its owner, %2 (the tasks of "
                           "every account that shares it run as that account); it was started as %3 and ends. Start "
-                          "it with:\n%4")
+                          "it, as root, with:\n%4")
         .arg(folder, owner, platform::userName(), administratorStartCommand(serviceProgram));
 }
 
@@ -138,7 +157,7 @@ QString sharedServiceNotice(const QString& serviceProgram) {
     const QString folder = platform::resolveProgramFolder();
     return QStringLiteral("If you ever use Tavrel to batch automate quantitation: in this shared program folder (%1) "
                           "the Sorvex Tavrel service runs under its own account, %2, for every user, never on your "
-                          "desktop. If it is not running, ask your administrator to start it:\r\n%3")
+                          "desktop. If it is not running, ask your administrator to start it, as root, with:\r\n%3")
         .arg(folder, ownerOf(folder), administratorStartCommand(serviceProgram));
 }
 

@@ -5,31 +5,49 @@
 // folder is the one platform::resolveProgramFolder() names.
 #include <QString>
 
+#include <optional>
+
 namespace common {
 
 // The name the service is registered by with the service manager.
 inline const QString ServiceName = QStringLiteral("SorvexTavrelService");
-// The service's instance lock in the program folder: held by the kernel for
-// as long as its process lives, with the process id written in it.
-inline const QString ServiceLockFileName = QStringLiteral("TavrelService.lock");
+// The service's instance lock: held by the kernel for as long as its process
+// lives, with the process id written in it. It lies in the service's own
+// runtime folder, a file only the service's account may open (a member who
+// could open it could hold it, or change the process id it names); others see
+// whether it is held from the kernel's lock table.
+QString serviceLockPath(const QString& programFolder);
+
+// Whether the service of the program folder runs (its lock is held), and its
+// process when that is known and is a TavrelService of the folder's owner
+// (0 otherwise): the lock's note for the owner, else the listener on its
+// control socket, as the kernel gives it.
+std::optional<qint64> runningService(const QString& programFolder);
+
+// True when this account owns the program folder: the service's commands are
+// its own to run, else root's.
+bool ownsProgramFolder();
 
 // The service program beside the running one (the client's TavrelService).
 QString serviceProgramBesideThis();
 
 // The service started by hand where systemd does not run: as the user that
-// owns the program folder, in the foreground, on that program folder. "sudo
-// runuser -u tavrel -- env TAVREL_HOME=/var/lib/tavrel /usr/bin/TavrelService
-// -debug"; "TAVREL_HOME=... TavrelService -debug" for one's own folder.
+// owns the program folder, in the foreground, on that program folder.
+// "runuser -u tavrel -- env TAVREL_HOME=/var/lib/tavrel /usr/bin/TavrelService
+// -debug", which root runs (no sudo: a computer may lack it, and the texts
+// say "as root"); "TAVREL_HOME=... TavrelService -debug" for one's own folder.
 QString handStartCommand(const QString& serviceProgram);
-// "Where systemd does not run, the service is started by hand as its user:"
-// and that command on a line of its own.
+// "Where systemd does not run, the service is started by hand as its user"
+// (", as root" where the folder is not the reader's) and that command on a
+// line of its own.
 QString handStartText(const QString& serviceProgram);
 // The same for a restart: a second service never starts beside the running
 // one (it holds the program folder's lock), so the text first names the
-// command that stops it (its process, from the note of its lock).
+// command that stops it (its process, runningService's), as root where the
+// folder is not the reader's.
 QString handRestartText(const QString& serviceProgram);
 
-// The administrator's command that starts the service: "sudo systemctl start
+// The administrator's command, run as root, that starts the service: "systemctl start
 // sorvex-tavrel-service.service" where systemd runs, else the hand start.
 QString administratorStartCommand(const QString& serviceProgram);
 

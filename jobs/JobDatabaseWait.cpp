@@ -60,7 +60,7 @@ bool clsJob::writeWaitingStatus() {
     const common::TaskStatus status = *statusToWrite_;
     statusToWrite_.reset();
     if (status == common::TaskStatus::Cancelled) CancelTask();
-    else PauseTask();
+    else pause(std::exchange(pauseNoteToWrite_, std::nullopt));
     return true;
 }
 
@@ -75,10 +75,11 @@ bool clsJob::recordKeptPeakList() {
     const KeptPeakList kept = *std::exchange(peakListToRecord_, std::nullopt);
     // Gone meanwhile (a user emptied the cache): the file is converted anew.
     if (!QFileInfo(kept.path).isFile()) return true;
-    if (!storeJobPeakList(*this, kept.path)) {
+    QString problem;
+    if (!storeJobPeakList(*this, kept.path, &problem)) {
         // Kept again while the database takes no write; a row's own failure
         // was said by the row helper.
-        if (mayGoOn()) PauseTask();
+        if (mayGoOn()) PauseTask(peakListNotRecorded(kept.path, problem));
         return false;
     }
     PeakListFile = kept.path;

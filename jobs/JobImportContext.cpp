@@ -30,9 +30,9 @@ PeakListJobContext jobImportContext(clsJob& job) {
 }
 
 void pauseForUnwritablePeakList(clsJob& job, const QString& reason) {
-    modGlobal_WriteEventLog(EventError, job.settings.uID, job.settings.task_label, job.Data_file(),
-                            QStringLiteral("The peak list cannot be written: ") + reason);
-    if (job.mayGoOn()) job.PauseTask();
+    const QString text = QStringLiteral("The peak list cannot be written: ") + reason;
+    modGlobal_WriteEventLog(EventError, job.settings.uID, job.settings.task_label, job.Data_file(), text);
+    if (job.mayGoOn()) job.PauseTask(text);
 }
 
 QString jobSearchType(clsJob& job) {
@@ -47,18 +47,26 @@ QString jobPeakListCacheFile(clsJob& job, const QString& extension) {
                                         sampleNumber);
 }
 
-bool storeJobPeakList(clsJob& job, const QString& path) {
+bool storeJobPeakList(clsJob& job, const QString& path, QString* problem) {
     job.FilesList().setValue(QStringLiteral("peak_list"), common::modUncName_GetUncPath(path));
     bool databaseFault = false;
-    if (modGlobal_UpdateRecord(job.FilesList(), databaseFault)) return true;
+    QString said;
+    if (modGlobal_UpdateRecord(job.FilesList(), databaseFault, said)) return true;
     if (databaseFault) job.keepPeakListToRecord(path);
+    if (problem) *problem = said;
     return false;
+}
+
+QString peakListNotRecorded(const QString& path, const QString& problem) {
+    return QStringLiteral("The task database did not take the row of the converted peak list %1%2")
+        .arg(path, problem.isEmpty() ? QString() : QStringLiteral(": ") + problem);
 }
 
 void retireJobFile(clsJob& job) {
     job.noteCurrentFileFailed(QStringLiteral("no peak list was made"));
     job.FilesList().setValue(QStringLiteral("next_action"), jetZeroDate());
-    if (!modGlobal_UpdateRecord(job.FilesList())) return job.PauseTask();
+    QString problem;
+    if (!modGlobal_UpdateRecord(job.FilesList(), problem)) return job.PauseTask(rowNotStored(problem));
     job.setNextActionTime(clsJob_Now().addSecs(std::max<qint64>(0, NoDataDelay)));
     job.TimerOn();
 }

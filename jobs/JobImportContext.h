@@ -22,7 +22,9 @@ QString jobPeakListCacheFile(clsJob& job, const QString& extension = QStringLite
 // The current row's peak_list := the path in UNC form, and the row stored;
 // false when it could not be stored (reported by the row helper). A row the
 // task database took no write of keeps its list in the job, recorded later.
-bool storeJobPeakList(clsJob& job, const QString& path);
+bool storeJobPeakList(clsJob& job, const QString& path, QString* problem = nullptr);
+// The reason of a pause for a converted list whose row was not stored.
+QString peakListNotRecorded(const QString& path, const QString& problem);
 
 // A peak list the service cannot write into the cache folder (its folder or
 // file refuses the service's account): logged with the reason and the task

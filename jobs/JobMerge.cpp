@@ -79,7 +79,7 @@ bool clsJob_MergePeakLists(clsJob& job) {
         if (outcome == MergeOutcome::Stopped) {
             if (pauseAsked && job.mayGoOn()) {
                 job.PleasePause = clsJob::False;
-                job.PauseTask();
+                job.pauseAsAsked();
             }
             return false;
         }

@@ -29,7 +29,13 @@ bool writeTaskAnswer(platform::AdoRecordset& taskRow, common::TaskStatus status,
 
 }  // namespace
 
-void clsJob::PauseTask() {
+void clsJob::PauseTask(const QString& reason) {
+    pause(reason.trimmed().isEmpty() ? QStringLiteral("Paused on an error the service could not name") : reason);
+}
+
+void clsJob::pauseAsAsked() { pause(std::nullopt); }
+
+void clsJob::pause(const std::optional<QString>& reason) {
     // A job held by its task database (it met a lock or a full disk a
     // moment ago, or the connection is lost) is not paused for it: it holds
     // still as its row shows it and goes on once the database takes writes.
@@ -60,21 +66,28 @@ void clsJob::PauseTask() {
         // A paused task waits for nothing: the note of a wait for its server goes.
         const bool waitedForServer = std::exchange(serverFaultNamed_, false);
         if (waitedForServer) taskRow_.setValue(QStringLiteral("status_note"), QVariant());
+        // Why, for the user beside the status, written with it.
+        const QString note = reason ? fittedNote(*reason) : QString();
+        if (reason) taskRow_.setValue(QStringLiteral("status_note"), note);
         bool databaseFault = false;
         if (writeTaskAnswer(taskRow_, *status_, databaseFault)) {
             statusToWrite_.reset();
+            pauseNoteToWrite_.reset();
             if (waitedForServer) statusNote_.reset();
+            if (reason) statusNote_ = note;
             log(EventInfo, QStringLiteral("Task paused"), false);
             endServerSession();
         } else if (databaseFault) {
             status_ = before;
             statusToWrite_ = common::TaskStatus::Paused;
+            pauseNoteToWrite_ = reason;
             retryAfterTheDatabase();
         }
     } catch (const std::exception& e) {
         if (noteTaskDatabaseFault(e)) {
             status_ = before;
             statusToWrite_ = common::TaskStatus::Paused;
+            pauseNoteToWrite_ = reason;
             return retryAfterTheDatabase();
         }
         log(EventError, jobErrorText(QStringLiteral("(TVS1022) "), e), false);
@@ -121,6 +134,7 @@ void clsJob::resumeTask(bool byUser) {
         if (writeTaskAnswer(taskRow_, *status_, databaseFault)) {
             // A pause that waited for the database is overtaken by the user's resume.
             statusToWrite_.reset();
+            pauseNoteToWrite_.reset();
             statusNote_ = QString();
             if (byUser) log(EventInfo, QStringLiteral("Task resumed by user"), false);
             TimerOn();
@@ -195,10 +209,11 @@ void clsJob::AbandonSearch(const QString& reason) {
         storeFileRowAndGoOn();
     } catch (const std::exception& e) {
         if (taskDatabaseHolds(e)) throw;  // the tick holds its step (Take_Action)
-        log(EventError, jobErrorText(QStringLiteral("(TVS1065) "), e));
+        const QString text = jobErrorText(QStringLiteral("(TVS1065) "), e);
+        log(EventError, text);
         jobSearching_ = False;
         PleasePause = False;
-        PauseTask();
+        PauseTask(text);
     }
 }
 

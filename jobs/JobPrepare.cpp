@@ -56,13 +56,14 @@ std::optional<bool> clsJob::PrepareTask() {
                              {settings.uID}, common::kFilesTable, 15);
         const QString parameterPath = common::modUncName_GetLocalPathFromUnc(settings.parameter_set);
         if (settings.parameter_set.isEmpty() || !QFileInfo(parameterPath).isFile()) {
-            log(EventError, QStringLiteral("Parameter set (") + settings.parameter_set + QStringLiteral(") not found"),
-                false);
-            PauseTask();
+            const QString reason = QStringLiteral("Parameter set (") + settings.parameter_set + QStringLiteral(") not found");
+            log(EventError, reason, false);
+            PauseTask(reason);
             return false;
         }
         if (!search_->BuildSearchForm(*this)) {
-            PauseTask();
+            PauseTask(QStringLiteral("The search form could not be made from the parameter set (") +
+                      settings.parameter_set + QStringLiteral("); the event log says why"));
             return false;
         }
         if (scheduleType_ == common::ScheduleType::Monitor || scheduleType_ == common::ScheduleType::Follower ||
@@ -74,16 +75,19 @@ std::optional<bool> clsJob::PrepareTask() {
             fileTally_.setDoneBefore(rowsDoneWithResults(filesList_, settings.uID));
         if (settings.merge_data_files &&
             search_->GetFormValue(*this, common::ParamKey::SEARCH, QString()).toUpper() != common::ParamValue::Mis) {
-            log(EventError, QStringLiteral("Data files can only be merged for MS/MS search"), false);
-            PauseTask();
+            const QString reason = QStringLiteral("Data files can only be merged for MS/MS search");
+            log(EventError, reason, false);
+            PauseTask(reason);
             return false;
         }
         return true;
     } catch (const std::exception& e) {
         // A connection lost as the task starts is no reason to pause it.
         if (taskDatabaseHolds(e)) throw;  // the tick holds its step (Take_Action)
-        log(EventError, jobErrorText(QStringLiteral("(TVS1014) "), e), false);
-        return std::nullopt;
+        const QString reason = jobErrorText(QStringLiteral("(TVS1014) "), e);
+        log(EventError, reason, false);
+        PauseTask(reason);
+        return false;
     }
 }
 
@@ -129,9 +133,15 @@ void clsJob::SetCurrentFile() {
 void clsJob::storeFileRowAndGoOn() {
     // A row that cannot be stored still names the search: pause rather than
     // leave the job with its timer off for ever.
-    if (!modGlobal_UpdateRecord(filesList_) || PleasePause) {
+    QString problem;
+    if (!modGlobal_UpdateRecord(filesList_, problem)) {
         PleasePause = False;
-        PauseTask();
+        PauseTask(rowNotStored(problem));
+        return;
+    }
+    if (PleasePause) {
+        PleasePause = False;
+        pauseAsAsked();
         return;
     }
     TimerOn();
@@ -144,10 +154,11 @@ void clsJob::EndFileSearch() {
         storeFileRowAndGoOn();
     } catch (const std::exception& e) {
         if (taskDatabaseHolds(e)) throw;  // the tick holds its step (Take_Action)
-        log(EventError, jobErrorText(QStringLiteral("(TVS1021) "), e));
+        const QString reason = jobErrorText(QStringLiteral("(TVS1021) "), e);
+        log(EventError, reason);
         jobSearching_ = False;
         PleasePause = False;
-        PauseTask();
+        PauseTask(reason);
     }
 }
 
@@ -169,9 +180,10 @@ void clsJob::endInError(const QString& note) {
     // user's, as on completion.
     setStatusNote(note);
     taskRow_.setValue(QStringLiteral("task_status"), common::word(*status_));
-    if (!modGlobal_UpdateRecord(taskRow_)) {
+    QString problem;
+    if (!modGlobal_UpdateRecord(taskRow_, problem)) {
         status_ = common::TaskStatus::Running;
-        PauseTask();
+        PauseTask(rowNotStored(problem));
         return;
     }
     log(EventError, QStringLiteral("Task ended in error: ") + note, false);
@@ -198,11 +210,12 @@ void clsJob::CompleteTask() {
         setStatusNote(note);  // how many files failed, or nothing
         taskRow_.setValue(QStringLiteral("task_status"), common::word(*status_));
         bool databaseFault = false;
-        if (!modGlobal_UpdateRecord(taskRow_, databaseFault)) {
+        QString problem;
+        if (!modGlobal_UpdateRecord(taskRow_, databaseFault, problem)) {
             status_ = common::TaskStatus::Running;
             // The database took no write: the task is completed once it does.
             if (databaseFault) return retryAfterTheDatabase();
-            PauseTask();
+            PauseTask(rowNotStored(problem));
             return;
         }
         const std::optional<bool> goOn = RunExternalAction(QStringLiteral("PostTask"));
@@ -217,8 +230,9 @@ void clsJob::CompleteTask() {
         // A task row the database could not read (a damaged page, a lock):
         // the task is completed once it can, never left "running" idle.
         if (noteTaskDatabaseFault(e)) return retryAfterTheDatabase();
-        log(EventError, jobErrorText(QStringLiteral("(TVS1020) "), e), false);
-        PauseTask();
+        const QString reason = jobErrorText(QStringLiteral("(TVS1020) "), e);
+        log(EventError, reason, false);
+        PauseTask(reason);
     }
 }
 

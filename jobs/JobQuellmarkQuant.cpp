@@ -88,7 +88,7 @@ void clsJob_QuellmarkQuantitateService(clsJob& job) {
             if (!job.vendorImports().QuantImportOnly)
                 importLog(context, EventWarning, QStringLiteral("Sorvex Quellmark quantitation still in progress"));
             job.PleasePause = clsJob::False;
-            job.PauseTask();
+            job.pauseAsAsked();
             return;
         }
         int exitCode = -1;

@@ -110,10 +110,11 @@ void finishFile(clsJob& job, const QString& cacheFile, const QString& extension,
     clsJob_ReleaseQuellmarkObjects(job);
     if (PeakListSizeRule(cacheFile)) {
         job.PeakListFile = cacheFile;
-        if (!storeJobPeakList(job, cacheFile)) return job.PauseTask();
+        QString problem;
+        if (!storeJobPeakList(job, cacheFile, &problem)) return job.PauseTask(peakListNotRecorded(cacheFile, problem));
         if (job.settings.merge_data_files) {
             job.FilesList().setValue(QStringLiteral("next_action"), jetZeroDate());
-            if (!modGlobal_UpdateRecord(job.FilesList())) return job.PauseTask();
+            if (!modGlobal_UpdateRecord(job.FilesList(), problem)) return job.PauseTask(rowNotStored(problem));
             return job.TimerOn();
         }
     }
@@ -132,7 +133,7 @@ void clsJob_ServiceQuellmark(clsJob& job) {
             job.setJob_processing(false);
             importLog(context, EventWarning, QStringLiteral("Sorvex Quellmark processing cancelled"));
             job.PleasePause = clsJob::False;
-            job.PauseTask();
+            job.pauseAsAsked();
             return;
         }
         if (!run || !run->QuellmarkProcessing)
@@ -166,7 +167,7 @@ void clsJob_ServiceQuellmark(clsJob& job) {
         const auto* error = dynamic_cast<const platform::Error*>(&e);
         if (error && error->number() == kNoPeakLists) return retireJobFile(job);
         job.PleasePause = clsJob::False;
-        if (job.mayGoOn()) job.PauseTask();
+        if (job.mayGoOn()) job.PauseTask(platform::errorReport(QStringLiteral("(TVS1067) "), e));
     }
 }
 

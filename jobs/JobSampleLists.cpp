@@ -138,6 +138,11 @@ void clsJob_ExpandMassLynxSampleList(clsJob& job, SampleListReader& reader) {
     }
 }
 
+QString furtherSamplesNotStored() {
+    return QStringLiteral("The rows of the data file's further samples could not be stored in the task database; "
+                          "the event log says why");
+}
+
 bool addFurtherSampleRows(clsJob& job, qint32 count) {
     platform::AdoRecordset& files = job.FilesList();
     const qint32 current = files.value(QStringLiteral("file_number")).toInt();
@@ -199,28 +204,30 @@ qint32 clsJob_ExpandWiffSamples(clsJob& job) {
             const std::optional<bool> read = filteropts::readYesNo(field);
             if (!read) {
                 // Guessing would search one sample, or all merged, and report the task completed.
-                log(job, EventError,
+                const QString reason =
                     QStringLiteral("Analyst WIFF import filter options: the merge field [%1] is not True or False")
-                        .arg(field));
-                job.PauseTask();
+                        .arg(field);
+                log(job, EventError, reason);
+                job.PauseTask(reason);
                 return 0;
             }
             merge = *read;
         }
         if (merge || count == 1) return -1;
         if (addFurtherSampleRows(job, count)) return 1;
-        job.PauseTask();
+        job.PauseTask(furtherSamplesNotStored());
         return 0;
     } catch (const std::exception& e) {
         const auto* error = dynamic_cast<const platform::Error*>(&e);
-        log(job, EventError,
-            QStringLiteral("Unable to access sorvex.dll: ") + (error ? error->description() : QString::fromUtf8(e.what())));
+        const QString reason =
+            QStringLiteral("Unable to access sorvex.dll: ") + (error ? error->description() : QString::fromUtf8(e.what()));
+        log(job, EventError, reason);
         // A file that cannot be read gets sample 0: nothing of it is searched.
         // Once the samples were counted, the row keeps no sample number (a
         // count written into it would search one sample and call the file
         // done, and the cursor may stand on another row): the task waits for
         // a resume to try the file again.
-        if (counted) job.PauseTask();
+        if (counted) job.PauseTask(reason);
         return 0;
     }
 }

@@ -92,9 +92,5 @@ void clsJob::endTickOfServerWaits() {
     tickNamedAWait_ = false;
 }
 
-void clsJob::pauseWithNote(const QString& reason) {
-    PauseTask();
-    if (status_ == common::TaskStatus::Paused && !reason.isEmpty()) setStatusNote(common::maskSecrets(reason));
-}
 
 }  // namespace tavrelsvc

@@ -15,10 +15,12 @@ constexpr qsizetype kMostNoteCharacters = 2000;
 
 }  // namespace
 
+// Every user of the task database reads the note: the addresses in it
+// carry no password and no session id.
+QString clsJob::fittedNote(const QString& note) { return common::maskSecrets(note).left(kMostNoteCharacters); }
+
 void clsJob::setStatusNote(const QString& note) {
-    // Every user of the task database reads the note: the addresses in it
-    // carry no password and no session id.
-    const QString text = common::maskSecrets(note).left(kMostNoteCharacters);
+    const QString text = fittedNote(note);
     if (statusNote_ && *statusNote_ == text) return;
     try {
         // One statement, not the task row: a note must never disturb what

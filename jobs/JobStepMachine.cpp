@@ -6,6 +6,7 @@
 #include "common/UncName.h"
 #include "jobs/JobClock.h"
 #include "jobs/JobErrors.h"
+#include "jobs/JobImportContext.h"
 #include "jobs/JobSteps.h"
 #include "jobs/clsJob.h"
 #include "platform/Cp1252.h"
@@ -26,6 +27,15 @@
 #include <unistd.h>
 
 namespace tavrelsvc {
+
+namespace {
+
+// Why a task pauses for a command of its own that could not be run.
+QString commandFailed(const QString& kind) {
+    return QStringLiteral("The task's %1 command could not be run; the event log says why").arg(kind);
+}
+
+}  // namespace
 
 // Marks the job as inside its tick, so a removal that comes meanwhile
 // (a cancel from the host's poll during a command wait) only deletes the job
@@ -130,20 +140,22 @@ void clsJob::Take_Action() {
         // task: it holds its step and goes on once the database works. A
         // damaged page it cannot read pauses it, said below.
         if (noteTaskDatabaseFault(e) && taskDatabaseHeld()) return retryAfterTheDatabase();
-        log(EventError, jobErrorText(QStringLiteral("(TVS1013) "), e));
-        if (!removed_ && status_ != common::TaskStatus::Paused) PauseTask();
+        const QString reason = jobErrorText(QStringLiteral("(TVS1013) "), e);
+        log(EventError, reason);
+        if (!removed_ && status_ != common::TaskStatus::Paused) PauseTask(reason);
     }
     endTickOfServerWaits();
 }
 
 void clsJob::stopWithError(const QString& message) {
     log(EventError, message);
-    PauseTask();
+    PauseTask(message);
 }
 
 bool clsJob::storeCurrentRow() {
-    if (modGlobal_UpdateRecord(filesList_)) return true;
-    PauseTask();  // the helper has logged why the row was not stored
+    QString problem;
+    if (modGlobal_UpdateRecord(filesList_, problem)) return true;
+    PauseTask(rowNotStored(problem));  // the helper has logged it
     return false;
 }
 
@@ -157,7 +169,7 @@ bool clsJob::loginSteps() {
         // Something else answered in the server's place: the task pauses,
         // and goes on by itself once the server answers.
         log(EventError, reason, false);
-        pauseWithNote(reason);
+        PauseTask(reason);
         resumeWhenServerAnswers();
         return false;
     }
@@ -175,10 +187,11 @@ bool clsJob::loginSteps() {
         }
         if (!unanswered.isEmpty()) {
             log(EventError, unanswered, false);
-            pauseWithNote(unanswered);
+            PauseTask(unanswered);
             return false;
         }
-        PauseTask();
+        PauseTask(QStringLiteral("Unable to login to Sorvex Server (") + task_sorvex_url +
+                  QStringLiteral("); the event log says why"));
         return false;
     }
     search.FindTaskUser(*this);
@@ -198,17 +211,16 @@ void clsJob::takeActionSteps() {
     // A pause asked for while a step ran, that the step could not make.
     if (PleasePause) {
         PleasePause = False;
-        return PauseTask();
+        return pauseAsAsked();
     }
 
     if (NextActionTime.isAfter(clsJob_NowMs())) return TimerOn();
 
     if (FirstRun) {
         const std::optional<bool> prepared = PrepareTask();
-        if (!prepared) return PauseTask();  // logged as (TVS1014)
-        if (!*prepared) return;             // refused and paused
+        if (!prepared || !*prepared) return;  // refused and paused (the lost connection held)
         const std::optional<bool> preTask = RunExternalAction(QStringLiteral("PreTask"));
-        if (!preTask) return PauseTask();
+        if (!preTask) return PauseTask(commandFailed(QStringLiteral("PreTask")));
         if (!*preTask || !mayGoOn()) return;
     } else if (scheduleType_ == common::ScheduleType::Follower) {
         filesList_.requery();
@@ -346,7 +358,7 @@ bool clsJob::convertCurrentFile(QString& header) {
     // data: the job holds until the row takes it (a pause only when the
     // database will not mend by itself).
     if (keepsPeakListOfCurrentFile()) {
-        if (mayGoOn()) PauseTask();
+        if (mayGoOn()) PauseTask(peakListNotRecorded(peakListToRecord_->path, QString()));
         return false;
     }
     // A conversion that paused or cancelled the task (or outlasted the
@@ -372,7 +384,7 @@ void clsJob::searchOrRetireCurrentFile(const QString& searchHeader, bool stopMas
         }
         search_->BuildSearchTitle(*this, header);
         const std::optional<bool> preSearch = RunExternalAction(QStringLiteral("PreSearch"));
-        if (!preSearch) return PauseTask();
+        if (!preSearch) return PauseTask(commandFailed(QStringLiteral("PreSearch")));
         if (!*preSearch || !mayGoOn()) return;
         search_->SubmitSearch(*this);
         return;

@@ -11,9 +11,9 @@ namespace tavrelsvc {
 namespace {
 
 void notAvailable(clsJob& job, const QString& what) {
-    modGlobal_WriteEventLog(EventError, job.settings.uID, job.settings.task_label, job.Data_file(),
-                            what + QStringLiteral(" is not available in this service program"));
-    job.PauseTask();
+    const QString reason = what + QStringLiteral(" is not available in this service program");
+    modGlobal_WriteEventLog(EventError, job.settings.uID, job.settings.task_label, job.Data_file(), reason);
+    job.PauseTask(reason);
 }
 
 class DefaultImportSteps final : public JobImportSteps {

@@ -29,5 +29,7 @@ qint32 clsJob_ExpandWiffSamples(clsJob& job);
 // a row already gets none. False when a row could not be stored. The cursor
 // is back on the current row either way.
 bool addFurtherSampleRows(clsJob& job, qint32 count);
+// Why a task pauses when those rows were not stored.
+QString furtherSamplesNotStored();
 
 }  // namespace tavrelsvc

@@ -129,7 +129,7 @@ void clsJob_SciexWiffService(clsJob& job) {
             endPondrel(job);
             log(job, EventWarning, QStringLiteral("Import of Wiff file by sorvex.dll abandoned"));
             job.PleasePause = clsJob::False;
-            job.PauseTask();
+            job.pauseAsAsked();
             return;
         }
         int exitCode = -1;
@@ -152,18 +152,20 @@ void clsJob_SciexWiffService(clsJob& job) {
             return retireJobFile(job);
         }
         job.PeakListFile = output;
-        if (!storeJobPeakList(job, output)) return job.PauseTask();
+        QString problem;
+        if (!storeJobPeakList(job, output, &problem)) return job.PauseTask(peakListNotRecorded(output, problem));
         log(job, EventInfo, QStringLiteral("End processing with sorvex.dll"));
 
         if (job.settings.merge_data_files) {
             job.FilesList().setValue(QStringLiteral("next_action"), jetZeroDate());
-            if (!modGlobal_UpdateRecord(job.FilesList())) return job.PauseTask();
+            if (!modGlobal_UpdateRecord(job.FilesList(), problem)) return job.PauseTask(rowNotStored(problem));
             return job.TimerOn();
         }
         job.searchOrRetireCurrentFile(QStringLiteral("FORMAT=Sorvex generic\r\n"));
     } catch (const std::exception& e) {
-        log(job, EventError, jobErrorText(QStringLiteral("(TVS1084) "), e));
-        if (job.mayGoOn()) job.PauseTask();
+        const QString reason = jobErrorText(QStringLiteral("(TVS1084) "), e);
+        log(job, EventError, reason);
+        if (job.mayGoOn()) job.PauseTask(reason);
     }
 }
 

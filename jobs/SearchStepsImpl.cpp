@@ -155,7 +155,7 @@ void SearchStepsImpl::SubmitSearch(clsJob& job) {
     case SubmitOutcome::Pause:
         job.setJob_searching(false);
         job.PleasePause = clsJob::False;
-        job.pauseWithNote(r.failure);
+        job.PauseTask(r.failure);
         return;
     }
 }

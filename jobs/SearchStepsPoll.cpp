@@ -61,7 +61,7 @@ void SearchStepsImpl::SearchRunning(clsJob& job) {
     case PollOutcome::Pause:
         job.setJob_searching(false);
         job.PleasePause = clsJob::False;
-        job.PauseTask();
+        job.pauseAsAsked();  // the poll pauses only for the user's request
         return;
     case PollOutcome::RearmTimer:
         job.TimerOn();
@@ -146,7 +146,7 @@ void SearchStepsImpl::FollowUp(clsJob& job, qint16 completionCode) {
         job.setJob_searching(false);
         if (job.PleasePause) {
             job.PleasePause = clsJob::False;
-            if (isRunning(job)) job.PauseTask();
+            if (isRunning(job)) job.pauseAsAsked();
         } else {
             job.TimerOn();
         }
@@ -163,7 +163,7 @@ void SearchStepsImpl::FollowUp(clsJob& job, qint16 completionCode) {
                                                                 QStringLiteral(" could not be read")))
             return;
         job.PleasePause = clsJob::False;
-        if (isRunning(job)) job.pauseWithNote(r.failure);  // a task its command cancelled stays cancelled
+        if (isRunning(job)) job.PauseTask(r.failure);  // a task its command cancelled stays cancelled
         return;
     }
 }

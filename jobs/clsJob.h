@@ -62,7 +62,11 @@ public:
 
     // --- public methods ---------------------------------------------------
     void Take_Action();
-    void PauseTask();
+    // Pauses the task for `reason`, which its status note keeps for the
+    // user (a reason left empty is named as unknown, never silently).
+    void PauseTask(const QString& reason);
+    // The pause the user asked for: the user knows why, the note stays.
+    void pauseAsAsked();
     void ResumeTask();
     void CancelTask();
 
@@ -71,9 +75,7 @@ public:
     // only when it changes; a note that could not be written is written at
     // the next call.
     void setStatusNote(const QString& note);
-    // Pauses the task with the reason beside its status (the server's fault
-    // that stopped it, with its address).
-    void pauseWithNote(const QString& reason);
+    static QString fittedNote(const QString& note);  // what the row keeps of a note, secrets masked
     // True while a request of the job's tick waits for the server.
     bool waitsForServer() const { return serverWaits_ > 0; }
     // The note of a wait for the server that an earlier run left (it was
@@ -297,6 +299,7 @@ private:
     // over goes.
     bool writeWaitingStatus();
     void keepPendingPause();
+    void pause(const std::optional<QString>& reason);
     // Logs a paused task's session out and forgets it.
     void endServerSession();
     void cancelLater(std::optional<common::TaskStatus> before);
@@ -354,6 +357,7 @@ private:
     // A pause or cancel the task database took no write of: the job stays
     // "running" as its row says and writes it at its next tick.
     std::optional<common::TaskStatus> statusToWrite_;
+    std::optional<QString> pauseNoteToWrite_;  // the reason of that pause; none for the user's
     bool waitingForDatabase_ = false;  // said, and noted on the task, until a tick finds the database writable
     struct KeptPeakList {
         qint32 fileNumber = 0;

@@ -53,7 +53,7 @@ done
 said=$(env -u TAVREL_HOME timeout 60 "$root/usr/bin/TavrelService" -install -silent 2>&1) &&
     fail "-install before the set-up succeeded: $said"
 case "$said" in
-    *"$state does not exist"*"sudo install -d -o "*" -m 2770 $state"*) ;;
+    *"$state does not exist"*"as root: install -d -o "*" -m 2770 $state"*) ;;
     *) fail "-install before the set-up does not name the administrator's command: $said" ;;
 esac
 said=$(env -u TAVREL_HOME timeout 60 "$root/usr/bin/TavrelService" -debug 2>&1) && fail "the service started without its folder"

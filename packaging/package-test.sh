@@ -98,8 +98,8 @@ cleanup() {
     set +e
     # The service runs in a session of its own, no child of this script: its
     # lock names it when the test ended before it did.
-    if [ -z "$service_pid" ] && [ "$(readlink "/proc/$(head -n 1 "$folder/TavrelService.lock" 2>/dev/null)/exe" 2>/dev/null)" = /usr/bin/TavrelService ]; then
-        service_pid=$(head -n 1 "$folder/TavrelService.lock")
+    if [ -z "$service_pid" ] && [ "$(readlink "/proc/$(head -n 1 "$folder/run/TavrelService.lock" 2>/dev/null)/exe" 2>/dev/null)" = /usr/bin/TavrelService ]; then
+        service_pid=$(head -n 1 "$folder/run/TavrelService.lock")
     fi
     if [ -n "$service_pid" ]; then
         kill "$service_pid" 2>/dev/null
@@ -216,7 +216,7 @@ else
     echo "== $start_line, in a terminal closed after the start"
     python3 "$source_dir/packaging/hang-up-test-terminal.py" "$start_line" "$log" "$start" \
         "Connected to $folder/TaskDB.mdb using SQLite" || fail "the service started by the package's line did not start"
-    service_pid=$(head -n 1 "$folder/TavrelService.lock")
+    service_pid=$(head -n 1 "$folder/run/TavrelService.lock")
     kill -0 "$service_pid" 2>/dev/null ||
         { tail -c +$((start + 1)) "$log"; fail "the service did not outlive the terminal that started it"; }
 fi

@@ -10,9 +10,14 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <optional>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -60,7 +65,21 @@ quint32 certificateError(CURL* curl, const char* detail) {
     }
 }
 
+// A connection that failed before it reached the network: the process has
+// no descriptor left for a socket (curl says only that it could not
+// connect).
+bool outOfDescriptors() {
+    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (probe >= 0) {
+        ::close(probe);
+        return false;
+    }
+    return errno == EMFILE || errno == ENFILE;
+}
+
 quint32 mapCurlError(CURLcode rc, CURL* curl, const char* detail) {
+    if ((rc == CURLE_COULDNT_CONNECT || rc == CURLE_FAILED_INIT) && outOfDescriptors())
+        return inet_err::TooManyOpenFiles;
     switch (rc) {
         case CURLE_OK: return 0;
         case CURLE_UNSUPPORTED_PROTOCOL: return inet_err::UnrecognizedScheme;

@@ -47,6 +47,9 @@ QString FormatMessageFromWinInet(quint32 code) {
 
 QString FormatMessageFromSystem(quint32 code) {
     switch (code) {
+        case inet_err::TooManyOpenFiles:
+            return QStringLiteral("Too many open files: the service has reached its limit of open files (ulimit -n, "
+                                  "or LimitNOFILE of its unit); no connection could be made.\r\n");
         case inet_err::InvalidHandle: return QStringLiteral("The handle is invalid.\r\n");
         case inet_err::NotEnoughMemory: return QStringLiteral("Not enough memory is available.\r\n");
         case inet_err::InvalidParameter: return QStringLiteral("The parameter is incorrect.\r\n");

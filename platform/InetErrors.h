@@ -8,6 +8,7 @@ namespace platform {
 
 namespace inet_err {
 inline constexpr quint32 Success = 0;
+inline constexpr quint32 TooManyOpenFiles = 4;
 inline constexpr quint32 InvalidHandle = 6;
 inline constexpr quint32 NotEnoughMemory = 8;
 inline constexpr quint32 InvalidParameter = 87;
@@ -45,7 +46,7 @@ void SetLastError(quint32 code);
 // The text of a code from the Internet layer's own table, with its CR LF;
 // empty for a code the table does not know.
 QString FormatMessageFromWinInet(quint32 code);
-// The same for the few system codes the layer records (6, 8, 87, 122).
+// The same for the few system codes the layer records (4, 6, 8, 87, 122).
 QString FormatMessageFromSystem(quint32 code);
 
 }  // namespace platform

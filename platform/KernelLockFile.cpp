@@ -73,12 +73,24 @@ KernelLockFile::Outcome KernelLockFile::tryLock(const QString& path, FileReaders
     problem_.clear();
     const QByteArray name = QFile::encodeName(path);
     for (int round = 0; round < kRounds; ++round) {
-        UniqueFd fd(::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0660));
+        // Made closed from its first moment when it is the owner's alone.
+        UniqueFd fd(::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
+                           readers == FileReaders::Owner ? 0600 : 0660));
         int error = fd ? 0 : errno;
         struct stat st {};
         if (fd && (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))) {
             fd.reset();
             error = S_ISFIFO(st.st_mode) ? ENXIO : kNotRegularFile;  // a fifo goes; a device is nobody's to replace
+        }
+        if (fd && readers == FileReaders::Owner && st.st_uid != ::geteuid()) {
+            // Another account's file, which that account may hold: a lock of
+            // the owner's alone takes its place, whoever holds it.
+            fd.reset();
+            if (const int failed = replaceLockFile(path, readers))
+                return refuse(QStringLiteral("%1 is another account's and cannot be replaced: %2; remove it (rm \"%1\") "
+                                             "and start again")
+                                  .arg(path, systemText(failed)));
+            continue;
         }
         if (error == EISDIR) {
             // A folder in its place: an empty one goes, one with files in it
@@ -94,7 +106,7 @@ KernelLockFile::Outcome KernelLockFile::tryLock(const QString& path, FileReaders
             // Another account's private file (an older program left it), a
             // link, or a fifo: nobody holds it, so a fresh one of ours takes
             // its place; one that is held keeps us out.
-            if (error == EACCES && isHeld(path)) return Outcome::Held;
+            if (error == EACCES && readers != FileReaders::Owner && isHeld(path)) return Outcome::Held;
             if (const int failed = replaceLockFile(path, readers))
                 return refuse(QStringLiteral("%1 is no lock file of this program and cannot be replaced: %2; "
                                              "remove it (rm \"%1\") and start again")

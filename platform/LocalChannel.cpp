@@ -36,6 +36,8 @@ QString localChannelFileName(const QString& prefix, const QString& name, const Q
 }
 
 QString localChannelName(const QString& prefix, const QString& name, const QString& programFolder) {
+    // A folder another account may write holds sockets of anybody's making.
+    if (!runtimeFolderProblem(programFolder).isEmpty()) return QString();
     return runtimeFolder(programFolder) + QLatin1Char('/') + localChannelFileName(prefix, name, programFolder);
 }
 
@@ -71,6 +73,7 @@ enum class Attempt { Answered, NoListener, HungUp, TimedOut };
 
 Attempt requestOnce(const QString& channelName, const QByteArray& request, const QDeadlineTimer& deadline,
                     int timeoutMs, QByteArray* answer) {
+    if (channelName.isEmpty()) return Attempt::NoListener;
     const ChannelAddress address = channelAddress(channelName);
     if (address.address.isEmpty()) return Attempt::NoListener;
     QLocalSocket socket;
@@ -127,6 +130,25 @@ ChannelResult localChannelRequest(const QString& channelName, const QByteArray& 
     }
 }
 
+ChannelPeer localChannelListener(const QString& channelName) {
+    if (channelName.isEmpty()) return {};
+    const ChannelAddress address = channelAddress(channelName);
+    const QByteArray path = QFile::encodeName(address.address);
+    sockaddr_un where {};
+    if (path.isEmpty() || path.size() > kMaxSocketPath) return {};
+    where.sun_family = AF_UNIX;
+    std::memcpy(where.sun_path, path.constData(), size_t(path.size()));
+    const UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    // A full backlog (EAGAIN) leaves the credentials unknown.
+    if (!fd || ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&where), sizeof where) != 0) return {};
+    ucred credentials {};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || length != sizeof credentials ||
+        credentials.pid <= 0)
+        return {};
+    return {true, credentials.uid, credentials.pid};
+}
+
 LocalChannelServer::LocalChannelServer(Handler handler, QObject* parent)
     : QObject(parent),
       handler_([plain = std::move(handler)](const QByteArray& request, const ChannelPeer&) {
@@ -140,6 +162,10 @@ LocalChannelServer::~LocalChannelServer() { close(); }
 
 bool LocalChannelServer::listen(const QString& channelName, QString* error, Access access) {
     close();
+    if (channelName.isEmpty()) {
+        if (error) *error = QStringLiteral("no folder that can be trusted holds the channel");
+        return false;
+    }
     if (channelName.startsWith(QLatin1Char('/'))) {
         const QString problem = privateFolderProblem(QFileInfo(channelName).absolutePath());
         if (!problem.isEmpty()) {

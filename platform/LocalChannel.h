@@ -23,7 +23,9 @@ class QLocalSocket;
 namespace platform {
 
 // "<runtime folder>/<prefix>-<16 hex digits of a hash of name and folder>".
-// The name is compared without regard to case.
+// The name is compared without regard to case. Empty when the runtime folder
+// cannot be trusted (runtimeFolderProblem): nobody is asked or listens there,
+// and a request on an empty name finds no listener.
 QString localChannelName(const QString& prefix, const QString& name, const QString& programFolder);
 // The last part of that name alone, for a channel kept in another folder.
 QString localChannelFileName(const QString& prefix, const QString& name, const QString& programFolder);
@@ -43,6 +45,11 @@ struct ChannelPeer {
 // The answer comes without its line end.
 ChannelResult localChannelRequest(const QString& channelName, const QByteArray& request, int timeoutMs,
                                   QByteArray* answer);
+
+// The process and the account listening on the channel, as the kernel gave
+// them when the listener bound it (SO_PEERCRED of a connection, which needs
+// nothing of the listener, stopped or not); not known when nobody listens.
+ChannelPeer localChannelListener(const QString& channelName);
 
 // The answering side. Every connection carries one request line; the handler's
 // answer goes back and the connection is closed. Requests longer than a line

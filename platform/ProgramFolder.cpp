@@ -1,14 +1,16 @@
 #include "platform/ProgramFolder.h"
 
-#include "platform/SharedFolder.h"
-
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <pwd.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,7 +64,7 @@ QString programFolderProblem(const QString& folder) {
 #if defined(TAVREL_INSTALL_STATEDIR) && defined(TAVREL_INSTALL_USER)
     if (error == ENOENT && folder == QLatin1String(TAVREL_INSTALL_STATEDIR))
         return QStringLiteral("the program folder %1 does not exist; the package makes it, or an administrator "
-                              "after \"cmake --install\": sudo install -d -o %2 -g %2 -m 2770 %1")
+                              "after \"cmake --install\", as root: install -d -o %2 -g %2 -m 2770 %1")
             .arg(folder, QStringLiteral(TAVREL_INSTALL_USER));
 #endif
     return QStringLiteral("the program folder %1 cannot be written: %2").arg(folder, systemText(error));
@@ -79,12 +81,88 @@ QString privateFolderProblem(const QString& folder) {
         .arg(folder, QString::number(st.st_mode & 07777, 8));
 }
 
+namespace {
+
+constexpr mode_t kRuntimeFolderMode = 0750;
+
+QString accountName(uid_t uid) {
+    if (const passwd* user = ::getpwuid(uid)) return QString::fromLocal8Bit(user->pw_name);
+    return QString::number(uid);
+}
+
+// Why the entry at `path` is not a runtime folder of `owner`'s that nobody
+// else writes; empty when it is.
+QString notOwnedBy(const QByteArray& path, const struct stat& st, uid_t owner) {
+    const QString folder = QFile::decodeName(path);
+    if (S_ISLNK(st.st_mode)) return QStringLiteral("%1 is a symbolic link, not the service's folder").arg(folder);
+    if (!S_ISDIR(st.st_mode)) return QStringLiteral("%1 is not a folder").arg(folder);
+    if (st.st_uid != owner || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return QStringLiteral("%1 is not the service's folder (it is %2's, mode %3)")
+            .arg(folder, accountName(st.st_uid), QString::number(st.st_mode & 07777, 8));
+    return QString();
+}
+
+// Makes the folder, or closes one of ours that others may write; false when
+// what is there is not a folder of ours.
+bool makeOrClose(const QByteArray& path) {
+    if (::mkdir(path.constData(), kRuntimeFolderMode) == 0 || errno == EEXIST) {
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
+        // Beyond the umask; the set-group-id bit a shared parent hands on stays.
+        const mode_t wanted = (st.st_mode & S_ISGID) | kRuntimeFolderMode;
+        return (st.st_mode & 07777) == wanted || ::chmod(path.constData(), wanted) == 0;
+    }
+    return false;
+}
+
+bool ownsFolder(const QString& folder) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(folder).constData(), &st) == 0 && st.st_uid == ::geteuid();
+}
+
+}  // namespace
+
 QString runtimeFolder(const QString& programFolder) {
     const QString folder = programFolder + QStringLiteral("/run");
-    // Every user of a shared folder keeps a lock and a socket in it: the group's.
-    makeSharedFolder(folder);
-    privateFolderProblem(folder);  // closes a folder of ours that others could enter
+    if (ownsFolder(programFolder)) makeOrClose(QFile::encodeName(folder));
     return folder;
+}
+
+QString runtimeFolderProblem(const QString& programFolder) {
+    const QString folder = runtimeFolder(programFolder);
+    struct stat top {}, st {};
+    if (::stat(QFile::encodeName(programFolder).constData(), &top) != 0) return QString();  // the start-up's to say
+    if (::lstat(QFile::encodeName(folder).constData(), &st) != 0) return QString();
+    return notOwnedBy(QFile::encodeName(folder), st, top.st_uid);
+}
+
+QString claimRuntimeFolder(const QString& programFolder, QString* putAside) {
+    const QString folder = programFolder + QStringLiteral("/run");
+    const QByteArray path = QFile::encodeName(folder);
+    if (!ownsFolder(programFolder))
+        return QStringLiteral("%1 is the program folder owner's to make").arg(folder);
+    struct stat st {};
+    if (::lstat(path.constData(), &st) == 0 && !notOwnedBy(path, st, ::geteuid()).isEmpty()) {
+        // Another account's, or one that others could write (its sockets and
+        // files may be anybody's): it stays, whole, for whoever looks into it.
+        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        for (int n = 0;; ++n) {
+            const QString aside = folder + QStringLiteral(".put-aside-") + stamp +
+                                  (n ? QStringLiteral("-%1").arg(n) : QString());
+            if (::renameat2(AT_FDCWD, path.constData(), AT_FDCWD, QFile::encodeName(aside).constData(),
+                            RENAME_NOREPLACE) == 0) {
+                if (putAside) *putAside = aside;
+                break;
+            }
+            if (errno != EEXIST || n >= 100)
+                return QStringLiteral("%1 cannot be put aside: %2").arg(folder, systemText(errno));
+        }
+    }
+    if (!makeOrClose(path)) {
+        if (::lstat(path.constData(), &st) == 0) return notOwnedBy(path, st, ::geteuid());
+        return QStringLiteral("%1 cannot be made: %2").arg(folder, systemText(errno));
+    }
+    return QString();
 }
 
 }  // namespace platform

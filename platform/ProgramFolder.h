@@ -28,10 +28,23 @@ QString installedDataFolder();
 // is the installation's to make: the text gives the administrator's command.
 QString programFolderProblem(const QString& folder);
 
-// The folder of the programs' local sockets and start notes: "run" in the
-// program folder, made when missing. Only its owner and group may enter it;
-// a folder open to other users is closed when it is ours, else refused.
+// The folder of the service's sockets, its instance lock and its work
+// folders: "run" in the program folder. It is the program folder owner's (the
+// service's account) alone to write: an account that could make names in it
+// could stand in for the service, or hold its lock. Made (mode 0750, which
+// the folder's group may enter) only by that owner, whose folder of an older
+// version that others could write is closed; nobody else makes it.
 QString runtimeFolder(const QString& programFolder);
+// Empty when the programs may trust "run": missing (nothing listens there
+// then), or a folder of the program folder's owner that nobody else may
+// write. Else why not, the folder named with its owner and its mode.
+QString runtimeFolderProblem(const QString& programFolder);
+// For the service, which owns the program folder: makes "run" its own. One
+// that is not (another account's folder, one that others may write, a link,
+// a file) is put aside, whole, under
+// a new name beside it, which *putAside names. Empty when "run" is the
+// service's afterwards, else why not.
+QString claimRuntimeFolder(const QString& programFolder, QString* putAside);
 // Empty when the folder is fit to hold sockets, else why not.
 QString privateFolderProblem(const QString& folder);
 

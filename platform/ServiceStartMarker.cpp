@@ -30,9 +30,10 @@ QByteArray processStartTime(qint64 pid) {
 }  // namespace
 
 ServiceStartMarker::ServiceStartMarker(const QString& channelName)
-    : path_(channelName + QStringLiteral(".start")) {}
+    : path_(channelName.isEmpty() ? QString() : channelName + QStringLiteral(".start")) {}
 
 bool ServiceStartMarker::pending() const {
+    if (path_.isEmpty()) return false;  // no channel, no note
     // Another account may have put anything at the name: a fifo is never
     // waited on, a link never followed, a large file never read.
     QByteArray note;
@@ -48,9 +49,12 @@ bool ServiceStartMarker::pending() const {
 }
 
 void ServiceStartMarker::record(qint64 pid) {
+    if (path_.isEmpty()) return;
     saveFileReplacing(path_, QByteArray::number(pid) + ' ' + processStartTime(pid) + '\n');
 }
 
-void ServiceStartMarker::clear() const { QFile::remove(path_); }
+void ServiceStartMarker::clear() const {
+    if (!path_.isEmpty()) QFile::remove(path_);
+}
 
 }  // namespace platform

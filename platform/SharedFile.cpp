@@ -32,6 +32,7 @@ void shareWithFolderGroup(int fd, const QString& folder, FileReaders readers) {
         mode = kGroupFileMode;
     }
     if (readers == FileReaders::OwnerAndGroup) mode = kGroupFileMode;
+    if (readers == FileReaders::Owner) mode = S_IRUSR | S_IWUSR;
     if ((file.st_mode & 0777) != mode) ::fchmod(fd, mode);
 }
 

@@ -23,6 +23,7 @@ enum class SaveStage {
 enum class FileReaders {
     Folder,         // in a group-shared folder its group (0660), nobody else; elsewhere as the umask allows
     OwnerAndGroup,  // the owner and the file's group read and write, never others (passwords, the event log)
+    Owner,          // the owner alone (0600): a lock that nobody else may open, and so never hold
 };
 
 // Writes the bytes to a new file beside the path and renames it over the

@@ -134,7 +134,11 @@ SendResult clsJob_SendMultipartBody(const platform::HInternet& request, const QS
                 job.log(EventError, errno == ELOOP
                                         ? QStringLiteral("Peak list %1 is a symbolic link, which is never followed; it "
                                                          "is not sent").arg(body.file)
-                                        : QStringLiteral("CreateFile failed with error %1 for %2").arg(errno).arg(body.file));
+                                        : errno == EMFILE || errno == ENFILE
+                                              ? QStringLiteral("Peak list %1 cannot be opened: the service has reached "
+                                                               "its limit of open files (ulimit -n, or LimitNOFILE of "
+                                                               "its unit)").arg(body.file)
+                                              : QStringLiteral("CreateFile failed with error %1 for %2").arg(errno).arg(body.file));
                 return SendResult::FileFailed;
             }
         }

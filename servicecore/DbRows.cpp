@@ -41,6 +41,22 @@ bool modGlobal_UpdateRecord(platform::AdoRecordset& rs) {
 }
 
 bool modGlobal_UpdateRecord(platform::AdoRecordset& rs, bool& databaseFault) {
+    QString problem;
+    return modGlobal_UpdateRecord(rs, databaseFault, problem);
+}
+
+bool modGlobal_UpdateRecord(platform::AdoRecordset& rs, QString& problem) {
+    bool databaseFault = false;
+    return modGlobal_UpdateRecord(rs, databaseFault, problem);
+}
+
+QString rowNotStored(const QString& problem) {
+    return QStringLiteral("The task database did not take a row of the task") +
+           (problem.isEmpty() ? QString() : QStringLiteral(": ") + problem);
+}
+
+bool modGlobal_UpdateRecord(platform::AdoRecordset& rs, bool& databaseFault, QString& problem) {
+    problem.clear();
     const QString source = rs.source();
     const auto failure = common::updateAndReread(rs);
     databaseFault = false;
@@ -49,9 +65,13 @@ bool modGlobal_UpdateRecord(platform::AdoRecordset& rs, bool& databaseFault) {
         return true;
     }
     databaseFault = noteTaskDatabaseFault(*failure);
-    if (databaseFault) return false;  // said once, not at every row
-    logError(QStringLiteral("(TVS1059) ActivX automation error updating ") + source + QLatin1Char(' ') +
-             QString::number(failure->number()) + QStringLiteral(": ") + failure->description());
+    if (databaseFault) {
+        problem = failure->description();
+        return false;  // said once, not at every row
+    }
+    problem = QStringLiteral("(TVS1059) ActivX automation error updating ") + source + QLatin1Char(' ') +
+              QString::number(failure->number()) + QStringLiteral(": ") + failure->description();
+    logError(problem);
     return false;
 }
 

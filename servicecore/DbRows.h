@@ -24,6 +24,12 @@ bool modGlobal_UpdateRecord(platform::AdoRecordset& rs);
 // (locked, full, damaged, its connection lost: said once, TaskDbFaults.h)
 // from one of the row itself.
 bool modGlobal_UpdateRecord(platform::AdoRecordset& rs, bool& databaseFault);
+// The same; `problem` gets what was said of a row's own failure (empty for
+// a fault of the database as a whole, which is said once).
+bool modGlobal_UpdateRecord(platform::AdoRecordset& rs, bool& databaseFault, QString& problem);
+bool modGlobal_UpdateRecord(platform::AdoRecordset& rs, QString& problem);
+// Why a task pauses for a row the database did not take.
+QString rowNotStored(const QString& problem);
 
 QVariant modGlobal_NullToDefault(const QVariant& value, const QVariant& defaultValue);
 

@@ -75,6 +75,9 @@ ServerFault serverFaultOf(quint32 sendError, long httpStatus) {
     case Timeout:
     case NameNotResolved:
     case CannotConnect:
+    // Out of descriptors the service reaches no server either: it waits as
+    // for one out of reach, and the words say which it is.
+    case TooManyOpenFiles:
     case ConnectionAborted:
     case ConnectionReset:
     case InvalidServerResponse: return ServerFault::OutOfReach;

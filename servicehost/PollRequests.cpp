@@ -93,7 +93,7 @@ Handled handleRequest(frmMain& window, platform::AdoRecordset& rs, qint32 taskUI
             job->PleasePause = clsJob::True;
             writeAnswer(rs, answer::Pending);
         } else {
-            job->PauseTask();
+            job->pauseAsAsked();
         }
         break;
     }

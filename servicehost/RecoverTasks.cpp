@@ -82,7 +82,7 @@ void recoverRow(const platform::AdoRecordset& rs, qint32 taskUID, const JobParts
     fillJob(*job, start);
     // A paused task has no tick that would clear it.
     job->clearStaleServerWaitNote();
-    if (request == Request::Pause) job->PauseTask();
+    if (request == Request::Pause) job->pauseAsAsked();
     // Paused by the service because its server could not be reached: it goes
     // on by itself once the server answers (a task the user paused never does).
     if (status == TaskStatus::Paused && !request &&

@@ -214,6 +214,11 @@ bool frmMain::startUp() {
     eventLogOpened_ = true;
     modGlobal_WriteEventLog(EventInfo, 0, kNone, kNone, kDashes + QStringLiteral(" Sorvex Tavrel Service Start Up ") + kDashes);
     modGlobal_WriteEventLog(EventInfo, 0, kNone, kNone, serviceVersionText());
+    if (!runtimePutAside_.isEmpty())
+        modGlobal_WriteEventLog(EventWarning, 0, kNone, kNone,
+                                QStringLiteral("The folder %1 was not the service's: it is put aside as %2 and the "
+                                               "service made its own")
+                                    .arg(platform::runtimeFolder(ProgramFolder), runtimePutAside_));
 
     LocalUserName = platform::userName();
     LocalComputerName = platform::computerName();
@@ -294,20 +299,30 @@ bool frmMain::pauseServingEvents(int ms) {
 // before it touches the event log or the database.
 bool frmMain::takeInstanceLock() {
     QString problem = platform::programFolderProblem(ProgramFolder);
+    // The lock lies in the service's runtime folder, which a member may have
+    // swapped for one of theirs: that one is put aside first.
     if (problem.isEmpty()) {
-        const QString path = ProgramFolder + QLatin1Char('/') + common::ServiceLockFileName;
-        switch (instanceLock_.tryLock(path)) {
+        runtimePutAside_.clear();
+        if (const QString claim = platform::claimRuntimeFolder(ProgramFolder, &runtimePutAside_); !claim.isEmpty())
+            problem = QStringLiteral("Sorvex Tavrel Service cannot start: ") + claim;
+    } else {
+        problem = QStringLiteral("Sorvex Tavrel Service cannot start: ") + problem;
+    }
+    if (problem.isEmpty()) {
+        const QString path = common::serviceLockPath(ProgramFolder);
+        // Nobody but the service's account opens it, so nobody else holds it
+        // or writes the process it names.
+        switch (instanceLock_.tryLock(path, platform::FileReaders::Owner)) {
             case platform::KernelLockFile::Outcome::Taken:
                 // Only for the message of a second start: what the file holds
                 // never decides who runs.
                 instanceLock_.writeNote(QByteArray::number(QCoreApplication::applicationPid()) + '\n');
                 return true;
             case platform::KernelLockFile::Outcome::Held: {
-                bool known = false;
-                const qint64 pid = platform::KernelLockFile::readNote(path).trimmed().toLongLong(&known);
+                const qint64 pid = common::runningService(ProgramFolder).value_or(0);
                 problem = QStringLiteral("Sorvex Tavrel Service is already running on the program folder %1%2; "
                                          "this one ends")
-                              .arg(ProgramFolder, known ? QStringLiteral(" (process %1)").arg(pid) : QString());
+                              .arg(ProgramFolder, pid > 0 ? QStringLiteral(" (process %1)").arg(pid) : QString());
                 break;
             }
             case platform::KernelLockFile::Outcome::Refused:
@@ -315,8 +330,6 @@ bool frmMain::takeInstanceLock() {
                               .arg(ProgramFolder, instanceLock_.problem());
                 break;
         }
-    } else {
-        problem = QStringLiteral("Sorvex Tavrel Service cannot start: ") + problem;
     }
     // Not in the event log: that is the running instance's.
     std::fprintf(stderr, "%s\n", qPrintable(problem));

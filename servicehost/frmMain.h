@@ -127,6 +127,7 @@ private:
     QTimer pollAgain_;
     ServiceHeartbeat heartbeat_;  // this computer's row of the heartbeat table
     platform::KernelLockFile instanceLock_;
+    QString runtimePutAside_;  // another account's runtime folder this start put aside, for the event log
     std::unique_ptr<platform::ServiceControlListener> control_;
     std::unique_ptr<platform::WindowMessageListener> window_;
     std::unique_ptr<QMenu> mnuPopUp_;

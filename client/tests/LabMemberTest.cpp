@@ -53,7 +53,7 @@ TEST(LabMember, IgnoreAndAResultClickRunNothingAnotherMemberPlanted) {
     EXPECT_FALSE(boxes.saw("Try to start it?")) << boxes.all().toStdString();
     EXPECT_EQ(TrayMessageId, 0u);
     EXPECT_TRUE(line.startsWith("Sorvex Tavrel Service is not running")) << line.toStdString();
-    EXPECT_TRUE(line.endsWith("An administrator starts it with: " +
+    EXPECT_TRUE(line.endsWith("An administrator starts it, as root, with: " +
                               common::administratorStartCommand(testsupport::binPath("TavrelService"))))
         << line.toStdString();
 

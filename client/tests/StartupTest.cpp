@@ -410,7 +410,7 @@ TEST_F(Startup, IgnoreWhereTheTrayServiceMayNotRunGoesOnWithoutIt) {
         QString line;
     } cases[] = {
         {"a folder other accounts write", own | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther, true,
-         "Sorvex Tavrel Service is not running: tasks run once it is started. An administrator starts it with: "},
+         "Sorvex Tavrel Service is not running: tasks run once it is started. An administrator starts it, as root, with: "},
         {"no system tray", own, false,
          "Sorvex Tavrel Service is not running: tasks run once it is started. Start it with: "},
     };

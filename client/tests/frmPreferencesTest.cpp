@@ -373,7 +373,7 @@ TEST_F(Preferences, AChangeRestartsTheServiceThroughTheServiceManager) {
         ASSERT_TRUE(dialog.frmPreferences_cmdSave_Click()) << boxes.all().toStdString();
     }
     EXPECT_TRUE(boxes.saw("Failed to restart Sorvex Tavrel Service: access is denied (5)\r\nThe service runs as the "
-                          "system unit sorvex-tavrel-service.service; an administrator restarts it with:\r\nsudo "
+                          "system unit sorvex-tavrel-service.service; an administrator restarts it, as root, with:\r\n"
                           "systemctl restart sorvex-tavrel-service.service"))
         << boxes.all().toStdString();
     EXPECT_FALSE(boxes.saw("systemctl stop"));

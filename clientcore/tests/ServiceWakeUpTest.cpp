@@ -102,7 +102,7 @@ TEST_F(ServiceWakeUp, TheQuantitationNoticeInASharedFolderSaysWhoseServiceItIs) 
     ASSERT_EQ(boxes.texts.size(), 2);
     EXPECT_FALSE(boxes.texts[0].contains("on the desktop. Exit Tavrel")) << qPrintable(boxes.texts[0]);
     EXPECT_TRUE(boxes.texts[0].contains("the Sorvex Tavrel service runs under its own account")) << qPrintable(boxes.texts[0]);
-    EXPECT_TRUE(boxes.texts[0].endsWith("ask your administrator to start it:\r\n" +
+    EXPECT_TRUE(boxes.texts[0].endsWith("ask your administrator to start it, as root, with:\r\n" +
                                         common::administratorStartCommand(common::serviceProgramBesideThis())))
         << qPrintable(boxes.texts[0]);
 }
@@ -170,11 +170,11 @@ TEST_F(ServiceWakeUp, ARefusedStartNamesTheUnitAndThePlantedImageNeverRuns) {
     } cases[] = {
         {"not allowed", "Failed to start sorvex-tavrel-service.service: Access denied", 4, true,
          "Failed to start Sorvex Tavrel Service: access is denied (5)\r\nThe service runs as the system unit "
-         "sorvex-tavrel-service.service; an administrator starts it with:\r\nsudo systemctl start "
+         "sorvex-tavrel-service.service; an administrator starts it, as root, with:\r\nsystemctl start "
          "sorvex-tavrel-service.service"},
         {"no unit", {}, 0, false,
          "Failed to start Sorvex Tavrel Service: the service is not installed (1060)\r\nThe system unit "
-         "sorvex-tavrel-service.service is not installed; an administrator installs it with:\r\nsudo TavrelService "
+         "sorvex-tavrel-service.service is not installed; an administrator installs it, as root, with:\r\nTavrelService "
          "-install"},
         // The README's words and command for a computer without systemd.
         {"no systemd", "System has not been booted with systemd as init system (PID 1). Can't operate.", 1, true,
@@ -233,7 +233,7 @@ TEST_F(ServiceWakeUp, StatesThatEndStartAndStop) {
     EXPECT_FALSE(tavrel::modGlobal_StopService(false));
     EXPECT_EQ(boxes.texts.last(),
               QStringLiteral("Failed to stop Sorvex Tavrel Service: access is denied (5)\r\nThe service runs as the "
-                             "system unit sorvex-tavrel-service.service; an administrator stops it with:\r\nsudo "
+                             "system unit sorvex-tavrel-service.service; an administrator stops it, as root, with:\r\n"
                              "systemctl stop sorvex-tavrel-service.service"));
     EXPECT_TRUE(manager.calls().contains("stop sorvex-tavrel-service.service"));
 }
@@ -264,7 +264,7 @@ TEST_F(ServiceWakeUp, ARefusedRestartNamesTheRestartCommand) {
     EXPECT_FALSE(tavrel::modGlobal_RestartService(false));
     EXPECT_EQ(boxes.texts,
               QStringList{"Failed to restart Sorvex Tavrel Service: access is denied (5)\r\nThe service runs as the "
-                          "system unit sorvex-tavrel-service.service; an administrator restarts it with:\r\nsudo "
+                          "system unit sorvex-tavrel-service.service; an administrator restarts it, as root, with:\r\n"
                           "systemctl restart sorvex-tavrel-service.service"});
     EXPECT_EQ(manager.calls().filter(QRegularExpression("^(start|stop|restart) ")),
               QStringList{"restart sorvex-tavrel-service.service"});
@@ -283,7 +283,7 @@ TEST_F(ServiceWakeUp, TheTrayProgramRunsOnlyInAFolderOfTheUsersOwn) {
     ASSERT_EQ(boxes.texts.size(), 1);
     EXPECT_TRUE(boxes.texts[0].startsWith("The program folder " + home.path() + " is shared with other accounts"))
         << qPrintable(boxes.texts[0]);
-    EXPECT_TRUE(boxes.texts[0].endsWith("An administrator starts the service with:\r\n" +
+    EXPECT_TRUE(boxes.texts[0].endsWith("An administrator starts the service, as root, with:\r\n" +
                                         common::administratorStartCommand(program)));
 
     boxes.texts.clear();

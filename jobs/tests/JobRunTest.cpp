@@ -143,8 +143,8 @@ TEST_F(JobEngineTest, TheStatusNoteIsWrittenWhenItChangesAndEndsWithTheUsersResu
     job->setStatusNote(QString());
     EXPECT_TRUE(taskColumn(1, QStringLiteral("status_note")).isNull());
 
-    job->setStatusNote(QStringLiteral("Paused: the server cannot be reached"));
-    job->PauseTask();
+    job->PauseTask(QStringLiteral("Paused: the server cannot be reached"));
+    EXPECT_EQ(taskColumn(1, QStringLiteral("status_note")), u"Paused: the server cannot be reached");
     job->ResumeTask();
     EXPECT_TRUE(taskColumn(1, QStringLiteral("status_note")).isNull());
     job->setStatusNote(QStringLiteral("Waiting"));
@@ -158,7 +158,7 @@ TEST_F(JobEngineTest, CancelEndsTheJobOutsideItsTick) {
     addFile(1, 1, peakListFile("a.pkl"), now);
     clsJob* job = startJob(1, QStringLiteral("now"));
     job->Take_Action();
-    job->PauseTask();
+    job->pauseAsAsked();
     QPointer<clsJob> alive(job);
     job->CancelTask();
     EXPECT_EQ(taskColumn(1, QStringLiteral("task_status")), u"cancelled");
@@ -215,6 +215,62 @@ TEST_F(JobEngineTest, ErrorInsideATickPausesTheTask) {
     job->Take_Action();
     EXPECT_TRUE(eventLog().contains(u"(TVS1013) 5: Invalid procedure call or argument"));
     EXPECT_EQ(taskColumn(1, QStringLiteral("task_status")), u"paused");
+    EXPECT_EQ(taskColumn(1, QStringLiteral("status_note")), u"(TVS1013) 5: Invalid procedure call or argument");
+}
+
+// Each pause the job makes on its own keeps its reason beside the task's
+// status; the user's own pause leaves the note as it was.
+TEST_F(JobEngineTest, EveryPauseOfTheJobSaysWhyInTheNote) {
+    const struct {
+        const char* name;
+        std::function<void(clsJob&)> arrange;
+        const char* note;
+    } cases[] = {
+        {"no parameter set", [this](clsJob& job) { job.settings.parameter_set = home.file("gone.par"); },
+         "Parameter set ("},
+        {"merge of a search that is no MS/MS search",
+         [this](clsJob& job) {
+             search->searchType = QStringLiteral("PMF");
+             job.settings.merge_data_files = clsJob::True;
+         },
+         "Data files can only be merged for MS/MS search"},
+        {"merge that fails",
+         [this](clsJob& job) {
+             import->mergeResult = false;
+             job.settings.merge_data_files = clsJob::True;
+         },
+         "The peak lists could not be merged"},
+        {"a watched folder whose next file cannot be chosen", [](clsJob&) {},
+         "The next file of the watched folder could not be chosen"},
+        {"an error inside the tick", [this](clsJob&) { search->throwOnSubmit = true; }, "(TVS1013) "},
+    };
+    long uid = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++uid;
+        *search = SearchScript{};
+        *import = ImportScript{};
+        const bool watched = QString::fromLatin1(c.name).startsWith("a watched");
+        const QString schedule = watched ? QStringLiteral("monitor") : QStringLiteral("now");
+        addTask(uid, schedule);
+        addFile(2 * uid, uid, peakListFile("a.pkl"), now);
+        addFile(2 * uid + 1, uid, peakListFile("b.pkl"), now);
+        clsJob* job = startJob(uid, schedule);
+        c.arrange(*job);
+        for (int tick = 0; tick < 4 && taskColumn(uid, QStringLiteral("task_status")) == u"running"; ++tick)
+            job->Take_Action();
+        EXPECT_EQ(taskColumn(uid, QStringLiteral("task_status")), u"paused");
+        EXPECT_TRUE(taskColumn(uid, QStringLiteral("status_note")).startsWith(QLatin1String(c.note)))
+            << qPrintable(taskColumn(uid, QStringLiteral("status_note")));
+        job->ResumeTask();
+        EXPECT_TRUE(taskColumn(uid, QStringLiteral("status_note")).isEmpty());
+        TaskDbConnection.execute(QStringLiteral("UPDATE Sorvex_Tavrel_Tasks SET status_note = 'kept' WHERE task_UID = ?"),
+                                 {qint64(uid)});
+        job->tmrJob().stop();
+        job->pauseAsAsked();
+        EXPECT_EQ(taskColumn(uid, QStringLiteral("task_status")), u"paused");
+        EXPECT_EQ(taskColumn(uid, QStringLiteral("status_note")), u"kept");
+    }
 }
 
 TEST_F(JobEngineTest, MergeThatStopsNeverCompletesTheTask) {

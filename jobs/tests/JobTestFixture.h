@@ -90,7 +90,7 @@ public:
         if (job.PleasePause) {
             job.setJob_searching(false);
             job.PleasePause = 0;
-            job.PauseTask();
+            job.pauseAsAsked();
             return;
         }
         if (++script_->polls < script_->pollsToFinish) return job.TimerOn();

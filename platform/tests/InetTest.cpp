@@ -15,6 +15,11 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace platform;
 using namespace platform::inet;
@@ -222,6 +227,33 @@ TEST(InetExchange, TransportFailuresHaveTheirNumbers) {
     EXPECT_FALSE(ex.sent);
     EXPECT_EQ(ex.sendError, inet_err::Timeout);
     EXPECT_FALSE(FormatMessageFromWinInet(inet_err::Timeout).isEmpty());
+}
+
+// A process that has used up its descriptors cannot open a socket: that is
+// said as such, never as a server that could not be reached.
+TEST(InetExchange, NoDescriptorLeftIsNamedAsTheLimitOfOpenFiles) {
+    int closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        closedPort = probe.serverPort();
+    }
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    // The lowest free descriptor sets the limit; what is left below it is filled.
+    std::vector<int> filler{::open("/dev/null", O_RDONLY | O_CLOEXEC)};
+    ASSERT_GE(filler[0], 0);
+    rlimit low = saved;
+    low.rlim_cur = rlim_t(filler[0]) + 1;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    for (int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC); fd >= 0; fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC))
+        filler.push_back(fd);
+    const Exchange ex = get(QStringLiteral("http://127.0.0.1:%1/x").arg(closedPort));
+    for (int fd : filler) ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_FALSE(ex.sent);
+    EXPECT_EQ(ex.sendError, inet_err::TooManyOpenFiles);
+    EXPECT_TRUE(FormatMessageFromSystem(inet_err::TooManyOpenFiles).contains("limit of open files"));
 }
 
 TEST(InetExchange, StreamedBodyArrivesWhole) {

@@ -199,6 +199,9 @@ TEST_F(FailedConversionEndToEnd, AFullPeakListRootNamesTheFileAndTheSystemsReaso
         ASSERT_EQ(said.size(), 1) << uid << "\n" << qPrintable(log());
         EXPECT_TRUE(said[0].contains(QStringLiteral(": %1/%2 Task%2/").arg(root).arg(uid))) << qPrintable(said[0]);
         EXPECT_TRUE(said[0].endsWith(": No space left on device")) << qPrintable(said[0]);
+        // The user reads it beside the task's status.
+        EXPECT_TRUE(note(uid).startsWith("The peak list cannot be written: ")) << qPrintable(note(uid));
+        EXPECT_TRUE(note(uid).endsWith(": No space left on device")) << qPrintable(note(uid));
     }
     EXPECT_EQ(events("Unknown error"), 0) << qPrintable(log());
 

@@ -1,7 +1,8 @@
-// Stop and wake-up requests on the running service's control socket, made by
-// whichever account runs this test: run by the root-only test
-// servicehost/tests/lab-service-owner-test.sh as a lab member and as the
-// service's own account; skipped anywhere else.
+// Stop and wake-up requests on the running service's control socket, and the
+// restart text, for whichever account runs this test: run by the root-only
+// tests servicehost/tests/lab-service-owner-test.sh and lab-run-folder-test.sh
+// as a lab member and as the service's own account; skipped anywhere else.
+#include "common/ServiceCommands.h"
 #include "platform/LocalChannel.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ServiceControl.h"
@@ -31,4 +32,14 @@ TEST(LabControl, AMembersStopIsRefusedTheOwnersTaken) {
     } else {
         EXPECT_EQ(ask("control 1"), "state 3 1");
     }
+}
+
+// Where systemd does not run, a restart first stops the running service: the
+// process the text names is that service's, whatever a member planted.
+TEST(LabRestart, TheRestartTextNamesTheRunningService) {
+    const QString pid = qEnvironmentVariable("TAVREL_LAB_SERVICE_PID");
+    if (pid.isEmpty()) GTEST_SKIP() << "run by lab-run-folder-test.sh";
+    const QStringList lines = common::handRestartText(QStringLiteral("/usr/bin/TavrelService")).split("\r\n");
+    ASSERT_GE(lines.size(), 2) << qPrintable(lines.join('\n'));
+    EXPECT_EQ(lines[1], QStringLiteral("kill ") + pid) << qPrintable(lines.join('\n'));
 }

@@ -2,6 +2,7 @@
 // start that fails says why, and connections that send nothing never use up
 // the service's descriptors.
 #include "ServiceProgram.h"
+#include "platform/LocalChannel.h"
 
 #include <QDir>
 #include <QLocalSocket>
@@ -53,16 +54,17 @@ TEST_F(ServiceChannels, AProgramFolderOfAnyLengthStartsAndAnswers) {
 }
 
 TEST_F(ServiceChannels, AStartThatFailsSaysWhyOnTheConsoleAndInTheEventLog) {
-    // The runtime folder cannot be made: a file lies in its place.
-    QDir(env.home.file("run")).removeRecursively();
-    testsupport::writeFile(env.home.file("run"), "not a folder");
+    // Another program answers on the service's control socket already.
+    platform::LocalChannelServer other([](const QByteArray&) { return QByteArray("busy"); });
+    ASSERT_TRUE(other.listen(platform::serviceChannelName(tavrelsvc::ServiceName, env.home.path())));
     ServiceProgram service(env.home.path(), "LABPC");
     ASSERT_TRUE(service.launch({"-debug"}));
     ASSERT_TRUE(service.waitForExit());
     EXPECT_EQ(service.exitCode(), 1);
     const QString said = service.standardError();
-    EXPECT_TRUE(said.contains("failed to start: " + env.home.file("run"))) << qPrintable(said);
-    EXPECT_GE(hosttest::countContaining(hosttest::eventLog(env.home.path()), "failed to start: " + env.home.file("run")), 1)
+    const QString why = "failed to start: another program answers on " + env.home.file("run");
+    EXPECT_TRUE(said.contains(why)) << qPrintable(said);
+    EXPECT_GE(hosttest::countContaining(hosttest::eventLog(env.home.path()), why), 1)
         << qPrintable(hosttest::eventLog(env.home.path()).join('\n'));
 }
 

@@ -236,7 +236,8 @@ TEST_F(ServiceLife, FilesItMakesAreTheGroupsAndNobodyElses) {
     };
     EXPECT_EQ(mode(env.home.file(tavrelsvc::kEventLogFileName)), 0660);
     EXPECT_EQ(mode(env.home.file("qpl/1 Task 1")), 0770);
-    EXPECT_EQ(mode(env.home.file("run")) & 0777, 0770);
+    // The group enters the runtime folder (the control socket), only the service writes it.
+    EXPECT_EQ(mode(env.home.file("run")) & 0777, 0750);
     const QString socket = platform::serviceChannelName(tavrelsvc::ServiceName, env.home.path());
     EXPECT_TRUE(socket.startsWith(env.home.file("run") + "/")) << qPrintable(socket);
     EXPECT_EQ(mode(socket) & 0007, 0);
@@ -248,7 +249,7 @@ TEST_F(ServiceLife, FilesItMakesAreTheGroupsAndNobodyElses) {
 // the instance lock never keeps the service out: the kernel holds the lock,
 // not the file's contents.
 TEST_F(ServiceLife, APlantedOrDamagedInstanceLockNeverKeepsTheServiceOut) {
-    const QString lock = env.home.file("TavrelService.lock");
+    const QString lock = env.home.file("run/TavrelService.lock");
     const struct {
         const char* what;
         std::function<bool()> plant;
@@ -263,6 +264,7 @@ TEST_F(ServiceLife, APlantedOrDamagedInstanceLockNeverKeepsTheServiceOut) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir().mkpath(env.home.file("run")));
         ASSERT_TRUE(c.plant());
         {
             ServiceProgram service(env.home.path(), "LABPC");
@@ -327,7 +329,7 @@ TEST_F(ServiceLife, TheNamedHandRestartWorksAsWritten) {
         30000))
         << qPrintable(QString::fromLocal8Bit(start.readAllStandardError()));
     // The shell's child: the process its lock names.
-    const qint64 started = testsupport::readFile(env.home.file("TavrelService.lock")).trimmed().toLongLong();
+    const qint64 started = testsupport::readFile(env.home.file("run/TavrelService.lock")).trimmed().toLongLong();
     ASSERT_GT(started, 0);
     ::kill(pid_t(started), SIGTERM);
     EXPECT_TRUE(start.waitForFinished(10000));

@@ -226,8 +226,9 @@ TEST_F(VendorEndToEnd, TheRawWorkspaceIsTheServicesOwnAndNeverEmptiedThroughALin
 
 // Every vendor filter whose peak list cannot be written into the task's cache
 // folder (here a folder stands at its name, which stops root too) pauses the
-// task with the reason, and the file stays to be done: nothing is shown as
-// completed that has no result.
+// task with the reason, in the event log and in the task's note beside its
+// status, and the file stays to be done: nothing is shown as completed that
+// has no result.
 TEST_F(VendorEndToEnd, APeakListThatCannotBeWrittenPausesTheTaskAndLeavesItsFileToDo) {
     const QString raw = put("data/run1.raw", "# Tavrel stand-in RAW file\nspectrum 7 1001.5 2\n400.25 20\n");
     const QString wiff = put("data/one.wiff", "# Tavrel stand-in WIFF file\n" + wiffSample(1));
@@ -257,6 +258,8 @@ TEST_F(VendorEndToEnd, APeakListThatCannotBeWrittenPausesTheTaskAndLeavesItsFile
                                            120000))
             << qPrintable(log());
         EXPECT_EQ(rows->status(c.uid).toStdString(), "paused") << qPrintable(log());
+        const QString note = rows->column(c.uid, "status_note").toString();
+        EXPECT_TRUE(note.startsWith("The peak list cannot be written: ")) << qPrintable(note);
         EXPECT_EQ(filesDone(c.uid), 0) << "the file is still to be converted";
         EXPECT_TRUE(results(c.uid).isEmpty());
     }

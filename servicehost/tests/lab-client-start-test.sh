@@ -57,9 +57,9 @@ client_starts() {
 
 echo "== $bob holds a lock planted at $ann's client lock of the shared folder"
 client_starts $ann first
-mkdir -p "$folder/run"
 hash=$(printf '%s\n%s' $ann "$folder" | sha256sum | cut -c1-16)
-planted=$folder/run/tavrel-client-$hash.lock
+# Where it once lay, run/, is the service's alone now: beside it.
+planted=$folder/tavrel-client-$hash.lock
 rm -f "$planted"
 cat >"$work/hold.pl" <<'PERL'
 use Fcntl;

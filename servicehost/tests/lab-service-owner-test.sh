@@ -80,20 +80,20 @@ refused $member "$work/member.out" lab_as $member TAVREL_HOME="$folder" COMPUTER
 [ -s "$ran" ] && fail "a task command ran as $(sort -u "$ran" | tr '\n' ' ')"
 
 echo "== the command the message names, as written"
-command=$(grep -A1 "Start it with:" "$work/root.out" | tail -n 1)
+command=$(grep -A1 "Start it, as root, with:" "$work/root.out" | tail -n 1)
 case "$command" in
-    "sudo runuser -u $owner -- env TAVREL_HOME=$folder "*" -debug") ;;
+    "runuser -u $owner -- env TAVREL_HOME=$folder "*" -debug") ;;
     *) cat "$work/root.out"; fail "the message does not name the runuser command: $command" ;;
 esac
 before=$(connected)
-COMPUTERNAME=LABPC bash -c "${command#sudo }" >"$work/service.out" 2>&1 &
+COMPUTERNAME=LABPC bash -c "$command" >"$work/service.out" 2>&1 &
 pids+=($!)
 for _ in $(seq 300); do
     [ "$(connected)" -gt "$before" ] && break
     sleep 0.1
 done
 [ "$(connected)" -gt "$before" ] || { cat "$work/service.out"; fail "the named command did not start the service"; }
-service_pid=$(head -n 1 "$folder/TavrelService.lock")
+service_pid=$(head -n 1 "$folder/run/TavrelService.lock")
 [ "$(ps -o user= -p "$service_pid" | tr -d ' ')" = $owner ] || fail "the service does not run as $owner"
 
 echo "== $member asks the service to stop, then $owner"

@@ -123,9 +123,10 @@ bad=$(find "$folder/qpl" -mindepth 1 \( -type d ! -perm -2770 -o -type f ! -perm
 
 echo "== planted and damaged locks"
 stop_service
+# Where the service's and the client's locks once lay: what a member plants
+# there counts for nothing.
 lock=$folder/TavrelService.lock
-# Where the client's lock once lay: what a member plants there counts for nothing.
-client_lock=$folder/run/tavrel-client-$(channel_hash $ann).lock
+client_lock=$folder/tavrel-client-$(channel_hash $ann).lock
 plant() {
     case $1 in
         empty) lab_as $bob sh -c ': >"$1"' - "$2" ;;

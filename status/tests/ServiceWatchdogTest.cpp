@@ -102,7 +102,7 @@ TEST_F(Watchdog, AServiceThatIsDownIsStartedThroughTheServiceManagerOnly) {
     EXPECT_EQ(boxes.texts[0], "Failed to communicate with Sorvex Tavrel Service: the service is not running (1062)");
     EXPECT_EQ(boxes.texts[1], kAsk);
     EXPECT_TRUE(boxes.texts[2].startsWith("Failed to start Sorvex Tavrel Service: access is denied (5)"));
-    EXPECT_TRUE(boxes.texts[2].endsWith("sudo systemctl start sorvex-tavrel-service.service")) << boxes.texts[2].toStdString();
+    EXPECT_TRUE(boxes.texts[2].endsWith("\r\nsystemctl start sorvex-tavrel-service.service")) << boxes.texts[2].toStdString();
     EXPECT_EQ(boxes.texts[3], "Unable to start Sorvex Tavrel Service. Try again?");
     EXPECT_EQ(systemd.calls(), QStringList{"start sorvex-tavrel-service.service"});
     EXPECT_FALSE(QFile::exists(planted));

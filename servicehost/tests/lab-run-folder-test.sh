@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# lab-run-folder-test.sh BUILD_DIR SOURCE_DIR
+#
+# A lab's program folder (mode 2770) owned by the service's account, shared
+# by two members under Debian's default umask 022. What a member plants
+# where the service keeps its sockets and its lock keeps nobody out:
+#  - a member swaps "run" for a folder of their own that every user may
+#    write: the other member's real client still starts, says once that it
+#    goes on without the service's channel and that the administrator mends
+#    it; the service starts, puts the member's folder aside (named once in its
+#    event log) and makes its own, which no member may write;
+#  - the service's lock: no member writes the process id it names (the
+#    restart text a member's client gives names the running service) or
+#    holds it (the service still starts), wherever the member plants one.
+# Runs as root (it makes the accounts); exits 77 (skipped) otherwise.
+set -euo pipefail
+
+build=$(cd "${1:?usage: lab-run-folder-test.sh BUILD_DIR SOURCE_DIR}" && pwd)
+source_dir=$(cd "${2:?usage: lab-run-folder-test.sh BUILD_DIR SOURCE_DIR}" && pwd)
+skip() { echo "SKIPPED: $*"; exit 77; }
+fail() { echo "FAILED: $*" >&2; exit 1; }
+
+for program in bin/Tavrel bin/TavrelService bin/sorvex-sim bin/demo-setup tests/servicehost_tests; do
+    [ -x "$build/$program" ] || skip "$build/$program is not built"
+done
+for tool in perl timeout; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+# shellcheck source=../../scripts/lab-accounts.sh
+source "$source_dir/scripts/lab-accounts.sh"
+
+lab_test_begin lab-run tvrun 3
+owner=tvrun1
+ann=tvrun2
+bob=tvrun3
+for user in $owner $ann $bob; do
+    lab_as "$user" test -x "$build/bin/Tavrel" -a -x "$build/tests/servicehost_tests" ||
+        skip "$user cannot run the programs in $build"
+done
+common_env=(TAVREL_HOME="$folder" COMPUTERNAME=LABPC QT_QPA_PLATFORM=offscreen)
+
+lab_start_sim "$build"
+lab_as $owner TAVREL_HOME="$folder" COMPUTERNAME=LABPC "$build/bin/demo-setup" "http://127.0.0.1:$port/sorvex/cgi/" \
+    >"$work/demo-setup.out" 2>&1 || { cat "$work/demo-setup.out"; fail "demo-setup failed in $folder"; }
+log=$folder/Sorvex_Tavrel_Event_Log.csv
+connected() {
+    local n
+    n=$(grep -c ",Connected to " "$log" 2>/dev/null) || true
+    echo "${n:-0}"
+}
+# run_service WHAT: the foreground service as its owner, until it has
+# connected to the task database; its process in $service_pid.
+run_service() {
+    local before
+    before=$(connected)
+    lab_spawn "$work/service-$1.out" $owner "${common_env[@]}" "$build/bin/TavrelService" -debug
+    service_pid=$lab_pid
+    pids+=("$service_pid")
+    for _ in $(seq 600); do
+        [ "$(connected)" -gt "$before" ] && return 0
+        kill -0 "$service_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    cat "$work/service-$1.out"
+    fail "the service did not start ($1)"
+}
+stop_service() {
+    kill -TERM "$service_pid"
+    wait "$service_pid" || fail "the service ended with status $? after SIGTERM"
+}
+# client_starts USER WHAT: the real client's whole start-up as USER, which
+# pictures its window and ends by itself.
+client_starts() {
+    local user=$1 what=$2 picture
+    picture=$(getent passwd "$user" | cut -d: -f6)/$what.png
+    if ! lab_as "$user" "${common_env[@]}" TAVREL_SCREENSHOT="$picture" timeout 120 "$build/bin/Tavrel" -debug \
+        >"$work/client-$what.out" 2>&1 </dev/null; then
+        cat "$work/client-$what.out"
+        fail "the client of $user ($what) did not start and end by itself"
+    fi
+    [ -s "$picture" ] || { cat "$work/client-$what.out"; fail "the client of $user ($what) pictured no window"; }
+}
+
+run_service "first"
+stop_service
+
+echo "== $bob swaps run/ for a folder every user may write"
+lab_as $bob sh -c 'cd "$1" && mv run run.b && mkdir run && chmod 0777 run' - "$folder"
+client_starts $ann swapped
+said=$(grep -c "cannot reach Sorvex Tavrel Service" "$work/client-swapped.out") || true
+[ "$said" = 1 ] || { cat "$work/client-swapped.out"; fail "the client of $ann said $said times that it cannot reach the service"; }
+grep "cannot reach Sorvex Tavrel Service" "$work/client-swapped.out" | grep "$folder/run" | grep -q "administrator" ||
+    { cat "$work/client-swapped.out"; fail "the client of $ann does not name the folder and the administrator"; }
+grep -q "usermod\|is open to every user" "$work/client-swapped.out" &&
+    { cat "$work/client-swapped.out"; fail "the client of $ann gives a member the remedy of an outsider"; }
+
+run_service "swapped"
+[ "$(stat -c %U "$folder/run")" = $owner ] || fail "run/ is $(stat -c %U "$folder/run")'s after the service started"
+[ $((0$(stat -c %a "$folder/run") & 022)) = 0 ] || fail "run/ is $(stat -c %a "$folder/run"): others may write it"
+aside=$(find "$folder" -maxdepth 1 -name 'run?*' ! -name run.b -user $bob)
+[ -n "$aside" ] && [ -d "$aside" ] || fail "the folder $bob made is not put aside: $(ls -la "$folder")"
+[ "$(grep -c "put aside" "$log")" = 1 ] || { tail -n 20 "$log"; fail "the event log does not name the put-aside folder once"; }
+grep "put aside" "$log" | grep -q "$aside" || { tail -n 20 "$log"; fail "the event log does not name $aside"; }
+client_starts $ann "after"
+grep -q "cannot reach Sorvex Tavrel Service" "$work/client-after.out" &&
+    { cat "$work/client-after.out"; fail "the client of $ann still finds run/ untrusted"; }
+
+echo "== $bob writes 1 into the service's lock"
+# Every lock file of the service a member can open, and one where it once lay.
+locks() { find "$folder" -name TavrelService.lock -print; echo "$folder/TavrelService.lock"; }
+for lock in $(locks | sort -u); do
+    lab_as $bob sh -c 'printf "1\n" >"$1"' - "$lock" 2>/dev/null || true
+done
+if ! lab_as $ann "${common_env[@]}" TAVREL_LAB_SERVICE_PID="$service_pid" "$build/tests/servicehost_tests" \
+    --gtest_filter='LabRestart.*' >"$work/restart-text.out" 2>&1; then
+    cat "$work/restart-text.out"
+    fail "the restart text of $ann does not name the running service"
+fi
+grep -q "\[  PASSED  \] 1 test" "$work/restart-text.out" || { cat "$work/restart-text.out"; fail "no restart text test ran"; }
+
+echo "== $bob holds the service's lock"
+stop_service
+cat >"$work/hold.pl" <<'PERL'
+use Fcntl;
+$| = 1;
+my $ready = shift;
+my @held;
+for my $path (@ARGV) {
+    my ($fh, $type);
+    if (sysopen($fh, $path, O_RDWR | O_CREAT, 0660)) { $type = F_WRLCK; }
+    elsif (sysopen($fh, $path, O_RDONLY)) { $type = F_RDLCK; }
+    else { next; }
+    # struct flock: type, whence, start, length, pid (x86-64 and arm64 layout); 37: F_OFD_SETLK
+    fcntl($fh, 37, pack('s s x4 q q i x4', $type, 0, 0, 0, 0)) or next;
+    push @held, $fh;
+    print "held $path\n";
+}
+open(my $r, '>', $ready) or die; close($r);
+sleep 600;
+PERL
+chmod 644 "$work/hold.pl"
+install -d -m 1777 "$work/flags"
+lab_spawn "$work/hold.out" $bob perl "$work/hold.pl" "$work/flags/held" $(locks | sort -u)
+pids+=("$lab_pid")
+for _ in $(seq 100); do [ -e "$work/flags/held" ] && break; sleep 0.1; done
+[ -e "$work/flags/held" ] || { cat "$work/hold.out"; fail "$bob's holder did not start"; }
+grep -q "held $folder/TavrelService.lock" "$work/hold.out" || { cat "$work/hold.out"; fail "$bob planted no lock"; }
+run_service "held"
+grep -q "already running" "$work/service-held.out" && fail "a lock $bob holds kept the service out"
+stop_service
+echo "lab run folder test passed"
