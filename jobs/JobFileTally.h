@@ -24,6 +24,12 @@ public:
     // `reason` names the file; the first failure of the task is kept. A file
     // already searched fails when its search was abandoned.
     void failed(qint32 fileNumber, const QString& reason);
+    // The server no longer knows the file's search: true while the file may
+    // be submitted again (twice at most), counting this time.
+    bool submitAgain(qint32 fileNumber);
+    // The file's search ended at the server: a later search of it (a repeat)
+    // may be submitted again as often.
+    void searchEnded(qint32 fileNumber) { resubmitted_.remove(fileNumber); }
     // Rows the task had done before this run of the job (a restart).
     void setDoneBefore(int rows) { doneBefore_ = rows; }
 
@@ -51,6 +57,7 @@ private:
     QString firstFailure_, firstAbandoned_, firstUnconverted_;
     int doneBefore_ = 0;
     QSet<qint32> waiting_;
+    QHash<qint32, int> resubmitted_;
 };
 
 // The task's status note for its failed files: "2 of 2 files could not be

@@ -188,6 +188,15 @@ void clsJob::cancelLater(std::optional<common::TaskStatus> before) {
     retryAfterTheDatabase();
 }
 
+void clsJob::SearchUnknownToServer(const QString& reason) {
+    // A server started anew forgets the searches it held: the file is
+    // searched again rather than given up, as a search the server refused
+    // for being too busy is.
+    if (!fileTally_.submitAgain(CurrentFileNumber)) return AbandonSearch(reason);
+    log(EventWarning, QStringLiteral("The server no longer knows the search; it is submitted again"));
+    EndFileSearch();
+}
+
 void clsJob::AbandonSearch(const QString& reason) {
     try {
         jobSearching_ = False;

@@ -15,6 +15,8 @@ std::optional<common::ServerUser> JobSessionState::taskUser() const {
     return server ? server->TaskUser : std::nullopt;
 }
 
+QString JobSessionState::loginFailure() const { return server ? server->lastFailure() : QString(); }
+
 QString JobSessionState::logoutUrl() const { return server ? server->logoutUrl() : QString(); }
 
 }  // namespace tavrelsvc

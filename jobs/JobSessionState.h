@@ -29,6 +29,8 @@ struct JobSessionState {
     bool holdsServerSession() const;
     // The task's user, found at login; none before.
     std::optional<common::ServerUser> taskUser() const;
+    // Why the job's last login or request failed, "" when it did not.
+    QString loginFailure() const;
     // The request that ends the job's session, "" when there is none to end.
     QString logoutUrl() const;
 };

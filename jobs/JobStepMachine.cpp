@@ -175,9 +175,19 @@ bool clsJob::loginSteps() {
     }
     log(EventInfo, QStringLiteral("Connected to Sorvex server at ") + task_sorvex_url, false);
     if (!search.SorvexLogin(*this) || !search.CheckSessionPermitted(*this)) {
-        if (waitForServer(QStringLiteral("Unable to login to Sorvex Server (") + task_sorvex_url + QLatin1Char(')'))) {
+        // A login the server never answered says why; a refusal was logged
+        // with the server's words.
+        const QString unanswered = sessionState().loginFailure();
+        if (waitForServer(unanswered.isEmpty()
+                              ? QStringLiteral("Unable to login to Sorvex Server (") + task_sorvex_url + QLatin1Char(')')
+                              : unanswered)) {
             // The next try logs in from the start.
             if (sessionState().server) sessionState().server->setSessionID(std::nullopt);
+            return false;
+        }
+        if (!unanswered.isEmpty()) {
+            log(EventError, unanswered, false);
+            PauseTask(unanswered);
             return false;
         }
         PauseTask(QStringLiteral("Unable to login to Sorvex Server (") + task_sorvex_url +

@@ -68,7 +68,7 @@ void SearchStepsImpl::SearchRunning(clsJob& job) {
         return;
     case PollOutcome::AbandonSearch:
         toCurrentRow(job);
-        job.AbandonSearch(r.statusMessage);
+        job.SearchUnknownToServer(r.statusMessage);
         return;
     case PollOutcome::EndFileSearch:
         toCurrentRow(job);
@@ -142,6 +142,7 @@ void SearchStepsImpl::FollowUp(clsJob& job, qint16 completionCode) {
         job.EndFileSearch();
         return;
     case FollowUpOutcome::Done:
+        job.fileTally().searchEnded(job.CurrentFileNumber);
         job.setJob_searching(false);
         if (job.PleasePause) {
             job.PleasePause = clsJob::False;

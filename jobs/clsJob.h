@@ -188,6 +188,9 @@ public:
     // The server no longer knows the current file's search: the file is
     // given up, and counts as failed for `reason`.
     void AbandonSearch(const QString& reason = QString());
+    // The same news at a poll: the file is submitted again (twice at most)
+    // before its search is abandoned.
+    void SearchUnknownToServer(const QString& reason);
     // The current file's peak list is ready (PeakListFile or PeakListText):
     // search it, or retire the file when it holds no data.
     // searchOrRetireCurrentFile(header, false) sends the peak list without the

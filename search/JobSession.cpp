@@ -14,7 +14,16 @@ namespace tavrelsvc {
 
 namespace {
 constexpr int kConnectTask = 19;
+
+// The path built before a new login, with the new session: a path built
+// while the job held none gets one.
+QString withNewSession(const QString& path, const QString& previous, const QString& current) {
+    if (!previous.isEmpty() || current.isEmpty() || path.contains(QStringLiteral("sessionID=")))
+        return common::withSessionID(path, previous, current);
+    return path + (path.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) +
+           QStringLiteral("sessionID=") + current;
 }
+}  // namespace
 
 JobSession::JobSession(long uID_, const QString& label, const QString& url, std::optional<qint32> userId)
     : task_sorvex_url(url), sorvex_user_id(userId), uID(uID_), task_label(label) {}
@@ -32,10 +41,17 @@ bool JobSession::Try2GetSessionID(const QString& sURL, const QString& sUsername,
         const QString request = common::loginRequest(action, sUsername, sPassword);
         if (request.isEmpty()) return true;
         QByteArray document;
-        loginReached_ = modGlobal_HttpGet(sURL + request, true, document);
-        if (!loginReached_) return true;
+        loginAnswered_ = false;
+        if (!modGlobal_HttpGet(sURL + request, true, document)) {
+            loginProblem_ = QStringLiteral("it gave no reply");
+            return true;
+        }
         const auto reply = common::parseLoginReply(platform::fromCp1252(document));
-        if (!reply) return true;
+        if (!reply) {
+            loginProblem_ = QStringLiteral("its reply is not a login reply");
+            return true;
+        }
+        loginAnswered_ = true;
         if (reply->sessionID) sessionID_ = *reply->sessionID;
         if (reply->error == common::loginerror::None) return true;
         result = false;
@@ -57,10 +73,12 @@ bool JobSession::Try2GetSessionID(const QString& sURL, const QString& sUsername,
 bool JobSession::clsJob_SorvexLogin(const QString& url, const QString& user, const QString& password,
                                     bool& securityEnabled) {
     bool result = true;
+    loginFailed_ = true;
     try {
         sessionID_ = QString();
         if (Try2GetSessionID(url, {}, {}, QStringLiteral("issecuritydisabled")) && !sessionText().isEmpty()) {
             securityEnabled = false;
+            loginFailed_ = false;
             return true;
         }
         if (!user.isEmpty()) {
@@ -68,11 +86,22 @@ bool JobSession::clsJob_SorvexLogin(const QString& url, const QString& user, con
         } else {
             if (Try2GetSessionID(url, {}, {}, QStringLiteral("webauthentication")) && !sessionText().isEmpty()) {
                 securityEnabled = true;
+                loginFailed_ = false;
                 return true;
             }
             result = Try2GetSessionID(url, {}, {}, QStringLiteral("guestlogin"));
         }
+        // A login the server never answered (out of reach, an error page in
+        // place of its reply) says nothing of its security: it failed, and
+        // the next request logs in again. Only the server's own reply turns
+        // the security off.
+        if (result && !loginAnswered_) {
+            result = false;
+            lastFailure_ = QStringLiteral("Unable to login to Sorvex Server (") + url + QStringLiteral("): ") +
+                           loginProblem_;
+        }
         if (result) securityEnabled = !sessionText().isEmpty();
+        loginFailed_ = !result;
     } catch (const platform::Error& e) {
         logError(e.report(QStringLiteral("(TVS1080) ")));
     }
@@ -128,9 +157,13 @@ void JobSession::clsJob_FindTaskUser(const QString& serverUrl) {
 }
 
 bool JobSession::login() {
+    lastFailure_.clear();
     // The session's own flag: the user list, and with it the task's user, is
     // fetched only from a server whose security is on.
-    return clsJob_SorvexLogin(task_sorvex_url, SorvexUserName, SorvexPassword, ServerSecurityEnabled);
+    if (clsJob_SorvexLogin(task_sorvex_url, SorvexUserName, SorvexPassword, ServerSecurityEnabled)) return true;
+    // Not logged in: the job's next step logs in from the start.
+    sessionID_.reset();
+    return false;
 }
 
 bool JobSession::loginPermitted() {
@@ -150,17 +183,18 @@ QByteArray JobSession::GetHttpDocWithLogin(const QString& ServerUrl, const QStri
     lastFailure_.clear();
     QString path = DocumentPath;
     bool permitted = false;
-    // With the server's security on, holding no session is never "permitted".
-    if (!(ServerSecurityEnabled && sessionText().isEmpty())) clsJob_CheckSessionPermitted(ServerUrl, true, permitted);
+    // With the server's security on, holding no session is never "permitted";
+    // after a login that failed, no session is either.
+    if (!loginFailed_ && !(ServerSecurityEnabled && sessionText().isEmpty()))
+        clsJob_CheckSessionPermitted(ServerUrl, true, permitted);
     if (!permitted) {
         const QString previous = sessionText();
-        const bool loggedIn = clsJob_SorvexLogin(ServerUrl, SorvexUserName, SorvexPassword, ServerSecurityEnabled);
-        // A login that never reached the server is a failed login, not an empty session.
-        if (!loggedIn || (sessionText().isEmpty() && !loginReached_)) {
-            lastFailure_ = QStringLiteral("Unable to login to Sorvex Server (") + ServerUrl + QLatin1Char(')');
+        if (!clsJob_SorvexLogin(ServerUrl, SorvexUserName, SorvexPassword, ServerSecurityEnabled)) {
+            if (lastFailure_.isEmpty())
+                lastFailure_ = QStringLiteral("Unable to login to Sorvex Server (") + ServerUrl + QLatin1Char(')');
             return {};
         }
-        path = common::withSessionID(path, previous, sessionText());
+        path = withNewSession(path, previous, sessionText());
     }
     QString problem;
     for (const bool quiet : {true, false}) {

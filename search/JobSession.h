@@ -37,7 +37,9 @@ public:
     // "guestlogin"); may set sessionID.
     bool Try2GetSessionID(const QString& sURL, const QString& sUsername, const QString& sPassword,
                           const QString& action);
-    // The login strategy; the security flag is written only on success.
+    // The login strategy; the security flag is written only on success. A
+    // login the server never answered fails: only the server's reply turns
+    // its security off.
     bool clsJob_SorvexLogin(const QString& mySorvexServerUrl, const QString& mySorvexUserName,
                             const QString& mySorvexPassword, bool& mySorvexSecurityEnabled);
     bool SorvexLogin(const QString& url, const QString& user, const QString& password, bool& securityEnabled) {
@@ -50,6 +52,8 @@ public:
 
     // The job's login with the task's server and the stored login, its
     // permission check (logged when refused) and the look-up of its user.
+    // A login that failed leaves the job not logged in, with the reason in
+    // lastFailure() when the server never answered it.
     bool login();
     bool loginPermitted();
     void findTaskUser();
@@ -102,7 +106,9 @@ private:
 
     void logError(const QString& message) const;
     std::optional<QString> sessionID_;
-    bool loginReached_ = false;  // whether the last login exchange got any answer
+    bool loginAnswered_ = false;  // whether the last login exchange got the server's login reply
+    QString loginProblem_;        // and why not
+    bool loginFailed_ = false;    // the last login failed: the next request logs in first
     QString lastFailure_;
 };
 

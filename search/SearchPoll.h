@@ -20,7 +20,7 @@ struct SearchPollInput {
 enum class PollOutcome {
     Pause,          // Job_searching and PleasePause := False, then PauseTask
     RearmTimer,     // poll again on the next tick
-    AbandonSearch,  // the server does not know the id: clsJob_AbandonSearch
+    AbandonSearch,  // the server does not know the id: submitted again, then abandoned
     EndFileSearch,  // never queued within an hour: clsJob_EndFileSearch
     FollowUp,       // finished: clsJob_FollowUp with completionCode
 };

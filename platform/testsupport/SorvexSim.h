@@ -22,7 +22,6 @@ public:
         bool https = false;
         QString cert = QStringLiteral("server");  // or "wronghost"
         bool proxy = false;
-        int port = 0;  // the HTTP listener's port (0: any free one), e.g. the one of a server started again
     };
 
     static bool available() { return QFileInfo::exists(binPath(QStringLiteral("sorvex-sim"))); }
@@ -40,34 +39,21 @@ public:
     bool start(const QByteArray& scenario = "{}") { return start(scenario, Options()); }
     bool start(const QByteArray& scenario, const Options& options) {
         stop();
-        scenarioPath_ = dir_.filePath(QStringLiteral("scenario.json"));
         logPath_ = dir_.filePath(QStringLiteral("requests.log"));
-        writeFile(scenarioPath_, scenario);
         writeFile(logPath_, {});
-        QStringList args = {QStringLiteral("--port"), QString::number(options.port), QStringLiteral("--scenario"), scenarioPath_,
-                            QStringLiteral("--log"), logPath_};
-        if (options.https)
-            args << QStringLiteral("--https-port") << QStringLiteral("0") << QStringLiteral("--cert")
-                 << QDir(certDir()).absoluteFilePath(options.cert + QStringLiteral(".pem")) << QStringLiteral("--key")
-                 << QDir(certDir()).absoluteFilePath(options.cert + QStringLiteral(".key"));
-        if (options.proxy) args << QStringLiteral("--proxy-port") << QStringLiteral("0");
-        process_ = std::make_unique<QProcess>();
-        process_->start(binPath(QStringLiteral("sorvex-sim")), args);
-        const int wanted = 1 + (options.https ? 1 : 0) + (options.proxy ? 1 : 0);
-        QList<int> ports;
-        while (ports.size() < wanted) {
-            if (!process_->canReadLine() && !process_->waitForReadyRead(10000)) {
-                error_ = QString::fromLocal8Bit(process_->readAllStandardError());
-                stop();
-                return false;
-            }
-            while (process_->canReadLine() && ports.size() < wanted)
-                ports.append(process_->readLine().trimmed().toInt());
-        }
-        httpPort_ = ports.value(0);
-        httpsPort_ = options.https ? ports.value(1) : 0;
-        proxyPort_ = options.proxy ? ports.value(wanted - 1) : 0;
-        return true;
+        httpPort_ = httpsPort_ = proxyPort_ = 0;
+        return launch(scenario, options);
+    }
+
+    // Kills the server and starts it again on the same ports: it has
+    // forgotten its sessions and searches, as a server started anew has. Its
+    // request log goes on.
+    bool restart(const QByteArray& scenario) {
+        if (!process_) return false;
+        process_->kill();
+        process_->waitForFinished(3000);
+        process_.reset();
+        return launch(scenario, options_);
     }
 
     void stop() {
@@ -112,6 +98,37 @@ public:
     void clearLog() { writeFile(logPath_, {}); }
 
 private:
+    // Starts the program on the ports held (0: free ones) with the scenario.
+    bool launch(const QByteArray& scenario, const Options& options) {
+        options_ = options;
+        scenarioPath_ = dir_.filePath(QStringLiteral("scenario.json"));
+        writeFile(scenarioPath_, scenario);
+        QStringList args = {QStringLiteral("--port"), QString::number(httpPort_), QStringLiteral("--scenario"),
+                            scenarioPath_, QStringLiteral("--log"), logPath_};
+        if (options.https)
+            args << QStringLiteral("--https-port") << QString::number(httpsPort_) << QStringLiteral("--cert")
+                 << QDir(certDir()).absoluteFilePath(options.cert + QStringLiteral(".pem")) << QStringLiteral("--key")
+                 << QDir(certDir()).absoluteFilePath(options.cert + QStringLiteral(".key"));
+        if (options.proxy) args << QStringLiteral("--proxy-port") << QString::number(proxyPort_);
+        process_ = std::make_unique<QProcess>();
+        process_->start(binPath(QStringLiteral("sorvex-sim")), args);
+        const int wanted = 1 + (options.https ? 1 : 0) + (options.proxy ? 1 : 0);
+        QList<int> ports;
+        while (ports.size() < wanted) {
+            if (!process_->canReadLine() && !process_->waitForReadyRead(10000)) {
+                error_ = QString::fromLocal8Bit(process_->readAllStandardError());
+                stop();
+                return false;
+            }
+            while (process_->canReadLine() && ports.size() < wanted)
+                ports.append(process_->readLine().trimmed().toInt());
+        }
+        httpPort_ = ports.value(0);
+        httpsPort_ = options.https ? ports.value(1) : 0;
+        proxyPort_ = options.proxy ? ports.value(wanted - 1) : 0;
+        return true;
+    }
+
     bool control(const QString& what) {
         // A plain GET that does not go through the code under test.
         QTcpSocket socket;
@@ -125,6 +142,7 @@ private:
     }
 
     QTemporaryDir dir_;
+    Options options_;
     QString scenarioPath_, logPath_, error_;
     std::unique_ptr<QProcess> process_;
     int httpPort_ = 0, httpsPort_ = 0, proxyPort_ = 0;

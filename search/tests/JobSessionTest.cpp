@@ -118,13 +118,40 @@ TEST_F(JobSessionSim, LapsedSessionLogsInAgain) {
     EXPECT_NE(job.sessionText(), first);
     EXPECT_TRUE(sim.targets().contains("/sorvex/cgi/client.pl?create_task_id&sessionID=" + job.sessionText()));
 
-    // A re-login that cannot reach the server fails: no empty session passes as permitted.
+    // A re-login that cannot reach the server fails, at every request while
+    // it cannot: no empty session passes as permitted, nor turns the
+    // server's security off. Once the server answers, the job logs in again.
     ASSERT_TRUE(sim.expireSessions());
     ASSERT_TRUE(sim.reload(QByteArray(kSecured).replace(
         "\"security\": true", R"("security": true, "faults": [{"match": "login.pl", "reply": "drop"}])")));
     sim.clearLog();
-    EXPECT_TRUE(job.GetHttpDocWithLogin(url, "client.pl?create_task_id&sessionID=" + job.sessionText()).isEmpty());
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(job.GetHttpDocWithLogin(url, "client.pl?create_task_id&sessionID=" + job.sessionText()).isEmpty());
+        EXPECT_TRUE(job.lastFailure().startsWith("Unable to login to Sorvex Server (" + url + "): ")) << qPrintable(job.lastFailure());
+    }
     EXPECT_FALSE(sim.targets().join(" ").contains("create_task_id"));
+    EXPECT_TRUE(job.ServerSecurityEnabled);
+    ASSERT_TRUE(sim.reload(kSecured));
+    sim.clearLog();
+    EXPECT_TRUE(job.GetHttpDocWithLogin(url, "client.pl?create_task_id").contains("taskid="));
+    EXPECT_FALSE(job.sessionText().isEmpty());
+    EXPECT_TRUE(sim.targets().contains("/sorvex/cgi/client.pl?create_task_id&sessionID=" + job.sessionText()));
+}
+
+TEST_F(JobSessionSim, AFirstLoginTheServerNeverAnsweredLeavesTheJobNotLoggedIn) {
+    for (const char* fault : {R"({"match": "login.pl", "reply": "drop"})", R"({"match": "action=login&", "reply": "html"})"}) {
+        start(QByteArray(kSecured).replace("\"security\": true",
+                                           QByteArray(R"("security": true, "faults": [)") + fault + "]"));
+        JobSession job(7, "label", url, std::nullopt);
+        EXPECT_FALSE(job.login()) << fault;
+        EXPECT_FALSE(job.loggedIn()) << fault;
+        EXPECT_TRUE(job.lastFailure().startsWith("Unable to login to Sorvex Server (" + url + "): ")) << fault;
+        EXPECT_FALSE(job.lastFailure().contains("pw")) << qPrintable(job.lastFailure());
+        ASSERT_TRUE(sim.reload(kSecured));
+        EXPECT_TRUE(job.login()) << fault;
+        EXPECT_TRUE(job.ServerSecurityEnabled);
+        EXPECT_FALSE(job.sessionText().isEmpty());
+    }
 }
 
 TEST_F(JobSessionSim, LogoutAndTerminate) {

@@ -193,7 +193,10 @@ TEST_F(ServerOutage, AnOutageDuringASearchIsAWait) {
     ASSERT_TRUE(sim.reload("{" + slow + "}"));
     goesOnByItself(1);
     EXPECT_EQ(loggedFor(1, "Search submitted"), 1) << qPrintable(log());
-    EXPECT_EQ(logged("Sorvex Server returned HTTP error status code 503"), 1) << qPrintable(log());
+    // Said once: by the job's wait, and by the request that met it when it
+    // was not a login (a login that fails is quiet).
+    EXPECT_EQ(loggedFor(1, "(HTTP status 503)"), 1) << qPrintable(log());
+    EXPECT_LE(logged("Sorvex Server returned HTTP error status code 503"), 1) << qPrintable(log());
     EXPECT_EQ(logged("(TVS10"), 0) << qPrintable(log());
 }
 
@@ -245,11 +248,7 @@ TEST_F(ServerOutage, AServerStoppedDuringTheUploadIsAWait) {
     EXPECT_EQ(uploads(), 0);
     EXPECT_GE(logged("after POST") + logged("Unable to send the search to"), 1) << qPrintable(log());
 
-    const int port = sim.httpPort();
-    sim.stop();
-    testsupport::SorvexSim::Options again;
-    again.port = port;
-    ASSERT_TRUE(sim.start("{}", again)) << qPrintable(sim.error());
+    ASSERT_TRUE(sim.restart("{}")) << qPrintable(sim.error());
     goesOnByItself(1);
     EXPECT_EQ(uploads(), 1) << qPrintable(sim.targets().join('\n'));
     EXPECT_EQ(loggedFor(1, "Search submitted"), 1) << qPrintable(log());

@@ -49,7 +49,8 @@ protected:
     int fileNumber = 0;
 };
 
-// The server forgets every search but the first it was sent: task 1's second
+// The server forgets every search but the first it was sent (each file is
+// submitted twice more before its search is abandoned): task 1's second
 // file is abandoned and the task completes saying so; task 2 has every
 // search abandoned and ends in error with the first reason.
 TEST_F(TaskEndEndToEnd, AbandonedSearchesCountAsFailedFiles) {
@@ -58,13 +59,14 @@ TEST_F(TaskEndEndToEnd, AbandonedSearchesCountAsFailedFiles) {
     ASSERT_TRUE(service.start());
 
     addTask(1, 2);
-    ASSERT_TRUE(ends(1)) << qPrintable(log());
+    ASSERT_TRUE(ends(1, 180000)) << qPrintable(log());
     EXPECT_EQ(rows->status(1), "completed") << qPrintable(log());
     EXPECT_EQ(results(1), 1);
+    EXPECT_EQ(loggedFor(1, "it is submitted again"), 2) << qPrintable(log());
     EXPECT_TRUE(note(1).startsWith("1 of 2 searches were abandoned: task1-2.qpl: ")) << qPrintable(note(1));
 
     addTask(2, 2);
-    ASSERT_TRUE(ends(2)) << qPrintable(log());
+    ASSERT_TRUE(ends(2, 240000)) << qPrintable(log());
     EXPECT_EQ(rows->status(2), "cancelled") << "ended in error\n" << qPrintable(log());
     EXPECT_EQ(results(2), 0);
     EXPECT_TRUE(note(2).startsWith("2 of 2 searches were abandoned: task2-1.qpl: ")) << qPrintable(note(2));

@@ -191,8 +191,9 @@ Scenario read(const QJsonObject& root) {
     if (root.contains("paramsDocument")) s.paramsDocument = str(root.value("paramsDocument"), "paramsDocument").toLatin1();
     if (root.contains("createTaskId")) {
         const QJsonObject o = object(root.value("createTaskId"), "createTaskId");
-        onlyKeys(o, "createTaskId", {"taskid", "actionstring"});
+        onlyKeys(o, "createTaskId", {"taskid", "actionstring", "first"});
         if (o.contains("taskid")) s.taskId = str(o.value("taskid"), "createTaskId.taskid");
+        if (o.contains("first")) s.firstTaskId = integer(o.value("first"), "createTaskId.first");
         if (o.contains("actionstring")) s.actionString = str(o.value("actionstring"), "createTaskId.actionstring");
     }
     if (root.contains("createTaskIdReply"))

@@ -63,8 +63,10 @@ SCENARIO FILE (JSON object; every key optional; unknown keys are an error)
         HIDDEN_MODS, TAXONOMY, INSTRUMENT, QUANTITATION, OPTIONS, then others
         by name; each is "[NAME]", its entries, then an empty line.
   "paramsDocument": "..."      raw parameter document instead of "params".
-  "createTaskId": {"taskid": "auto", "actionstring": "..."}
-        "auto" = a counter from 1000; reply "taskid=..", "actionstring=..".
+  "createTaskId": {"taskid": "auto", "actionstring": "...", "first": 1000}
+        "auto" = a counter from "first" (read at start-up; a reload keeps
+        the counter), so a server started again need not hand out the ids
+        of the searches it forgot; reply "taskid=..", "actionstring=..".
   "createTaskIdReply": "..."   raw reply instead (e.g. "problem=busy").
   "errorMessages": {"1": "Out of memory", ...}   ms-geterror.exe?N texts,
         merged over the defaults; unknown N -> "Message number no longer used".
@@ -279,6 +281,7 @@ struct Scenario {
     QMap<QString, std::optional<QStringList>> params;  // null = section dropped
     std::optional<QByteArray> paramsDocument;
     QString taskId = QStringLiteral("auto");
+    int firstTaskId = 1000;
     QString actionString = QStringLiteral("nph-sorvex.exe");
     std::optional<QByteArray> createTaskIdReply;
     QMap<int, QString> errorMessages;

@@ -10,6 +10,7 @@ namespace sorvexsim {
 
 SimState::SimState(Scenario scenario, QString scenarioPath)
     : scenario_(std::move(scenario)), scenarioPath_(std::move(scenarioPath)) {
+    taskCounter_ = scenario_.firstTaskId - 1;
     faultCounts_.assign(scenario_.faults.size(), 0);
 }
 
