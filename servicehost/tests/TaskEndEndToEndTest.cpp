@@ -72,6 +72,10 @@ TEST_F(TaskEndEndToEnd, AbandonedSearchesCountAsFailedFiles) {
     EXPECT_TRUE(note(2).startsWith("2 of 2 searches were abandoned: task2-1.qpl: ")) << qPrintable(note(2));
     EXPECT_TRUE(note(2).contains("Invalid task ID")) << qPrintable(note(2));
     EXPECT_EQ(loggedFor(2, "Task completed"), 0) << qPrintable(log());
+    // The status is stored before the line is written: wait for the line.
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return loggedFor(2, "Task ended in error: 2 of 2 searches were abandoned") > 0; }, 10000))
+        << qPrintable(log());
     EXPECT_EQ(loggedFor(2, "Task ended in error: 2 of 2 searches were abandoned"), 1) << qPrintable(log());
 }
 
