@@ -48,6 +48,15 @@ protected:
         }
     }
     QString log() const { return eventLog(home.path()).join('\n'); }
+    // The service's word beside the task's status.
+    QString note(int uid) { return rows->column(uid, "status_note").toString(); }
+    // Lines of the task's own ("type|task|message") that hold the text.
+    int loggedFor(int uid, const QString& text) const {
+        int n = 0;
+        for (const QString& line : eventLog(home.path()))
+            n += line.section('|', 1, 1) == QString::number(uid) && line.section('|', 2).contains(text) ? 1 : 0;
+        return n;
+    }
 
     testsupport::TempHome home;
     testsupport::SorvexSim sim;

@@ -39,7 +39,6 @@ protected:
     bool ends(int uid, const QString& status, int ms = 60000) {
         return testsupport::waitUntil([&] { return rows->status(uid) == status; }, ms);
     }
-    QString note(int uid) { return rows->column(uid, "status_note").toString(); }
     // The task's result rows: accession, title, database, URL.
     QList<QStringList> results(int uid) {
         QList<QStringList> out;
@@ -50,12 +49,6 @@ protected:
             out << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
                                q.value(3).toString()};
         return out;
-    }
-    int loggedFor(int uid, const QString& text) const {
-        int n = 0;
-        for (const QString& line : hosttest::eventLog(home.path()))
-            n += line.section('|', 1, 1) == QString::number(uid) && line.section('|', 2).contains(text) ? 1 : 0;
-        return n;
     }
     // Every session id the server handed out, as its requests carried them.
     QStringList sessionIds() {

@@ -34,16 +34,9 @@ protected:
             },
             ms);
     }
-    QString note(int uid) { return rows->column(uid, "status_note").toString(); }
     int results(int uid) {
         QSqlQuery q = rows->connection().query("SELECT COUNT(*) FROM Sorvex_Tavrel_Results WHERE task_UID = ?", {uid});
         return q.next() ? q.value(0).toInt() : -1;
-    }
-    int loggedFor(int uid, const QString& text) const {
-        int n = 0;
-        for (const QString& line : hosttest::eventLog(home.path()))
-            n += line.section('|', 1, 1) == QString::number(uid) && line.section('|', 2).contains(text) ? 1 : 0;
-        return n;
     }
 
     int fileNumber = 0;
