@@ -68,10 +68,13 @@ QString printableStart(const QByteArray& reply) {
 }
 
 // A send that never reached the server: no connection could be made (the
-// server is down, out of reach, or its name unknown). Other breaks may come
-// after the server has the search.
+// server is down, out of reach, or its name unknown), or the server showed a
+// certificate that is not trusted, which ends the handshake before any byte
+// of the request goes out. Other breaks may come after the server has the
+// search.
 bool neverReachedServer(quint32 error) {
-    return error == platform::inet_err::CannotConnect || error == platform::inet_err::NameNotResolved;
+    return error == platform::inet_err::CannotConnect || error == platform::inet_err::NameNotResolved ||
+           serverFaultOf(error, 0) == ServerFault::Untrusted;
 }
 
 quint32 postFlags(const QString& url) {
@@ -135,7 +138,7 @@ void sendBody(const JobSession& session, const QString& url, const SearchBody& b
         if (const quint32 error = platform::GetLastError(); neverReachedServer(error)) {
             const QString failure = QStringLiteral("Unable to send the search to ") + url + QStringLiteral(": ") +
                                     modGlobal_WinInetErrorText(error);
-            noteUploadRefused(url, ServerFault::OutOfReach, failure, modGlobal_WinInetErrorText(error).trimmed(),
+            noteUploadRefused(url, serverFaultOf(error, 0), failure, modGlobal_WinInetErrorText(error).trimmed(),
                               QString());
             throw SubmissionRefused{failure, true};
         }

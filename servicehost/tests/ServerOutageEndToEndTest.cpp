@@ -257,4 +257,31 @@ TEST_F(ServerOutage, AServerStoppedDuringTheUploadIsAWait) {
     EXPECT_EQ(logged("(TVS10"), 0) << qPrintable(log());
 }
 
+// The server's certificate is replaced by one no authority signed between
+// the task id it gave and the upload: the upload's handshake fails before
+// anything is sent, the task waits running with the reason, and once the
+// trusted certificate is back the search is taken once and the task ends
+// with its one result by itself.
+TEST_F(ServerOutage, AnUntrustedCertificateAtTheUploadIsAWait) {
+    const QString certs = testsupport::SorvexSim::certDir();
+    start(R"({"faults": [{"match": "create_task_id", "delayMs": 3000}]})", true);
+    addTask(1);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sim.targets().filter("create_task_id").size() >= 1; }, 30000))
+        << qPrintable(log());
+    ASSERT_TRUE(sim.reload(QStringLiteral(R"({"certificate": {"cert": "%1/untrusted.pem", "key": "%1/untrusted.key"}})")
+                               .arg(certs)
+                               .toUtf8()));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return note(1).contains("not trusted"); }, 30000))
+        << qPrintable(note(1)) << "\n" << qPrintable(log());
+    EXPECT_EQ(rows->status(1), "running");
+    EXPECT_EQ(uploads(), 0);
+
+    ASSERT_TRUE(sim.reload("{}"));
+    goesOnByItself(1);
+    EXPECT_EQ(uploads(), 1) << qPrintable(sim.targets().join('\n'));
+    EXPECT_EQ(loggedFor(1, "Search submitted"), 1) << qPrintable(log());
+    EXPECT_EQ(logged("|Task paused"), 0) << qPrintable(log());
+    EXPECT_EQ(logged("(TVS10"), 0) << qPrintable(log());
+}
+
 }  // namespace
