@@ -175,6 +175,9 @@ bool clsJob::loginSteps() {
     }
     log(EventInfo, QStringLiteral("Connected to Sorvex server at ") + task_sorvex_url, false);
     if (!search.SorvexLogin(*this) || !search.CheckSessionPermitted(*this)) {
+        // A stop cut the login short: no word of the server, no pause; the
+        // next start logs in again.
+        if (ShuttingDown) return false;
         // A login the server never answered says why; a refusal was logged
         // with the server's words.
         const QString unanswered = sessionState().loginFailure();

@@ -15,6 +15,12 @@ class ClockStepEndToEnd : public hosttest::EndToEndTest {
 protected:
     void SetUp() override {
         if (!QFileInfo::exists(kFakeTime)) GTEST_SKIP() << "libfaketime is not installed (package faketime)";
+#if defined(__SANITIZE_ADDRESS__)
+        // The address sanitizer's runtime must come first among the service's
+        // libraries, and a preloaded libfaketime comes before it: the plain
+        // build runs these.
+        GTEST_SKIP() << "libfaketime cannot be preloaded into a service built with the address sanitizer";
+#endif
         EndToEndTest::SetUp();
     }
     // The service on a clock the test steps: the offset in `clockFile`, read at every look.
