@@ -1,7 +1,7 @@
 #pragma once
 // Takes the parts of a multipart/form-data search body as the server's parser
 // hands them over, piece by piece, without keeping the body: the small form
-// fields, the queries of the peak list (MGF "BEGIN IONS" blocks or .pkl
+// fields, the queries of the peak list ("BEGIN IONS" blocks or .pkl
 // lists) and the QUE parts of a follow-up,
 // with the content hash of SearchOracle.h. It also gives back the body's bytes
 // as they were framed (the parts as received between the delimiters), so the
