@@ -7,7 +7,6 @@
 #include "jobs/clsJob.h"
 #include "search/JobSession.h"
 #include "platform/Error.h"
-#include "servicecore/DbRows.h"
 #include "servicecore/EventLog.h"
 #include "servicecore/ServiceGlobals.h"
 #include "servicecore/TaskDb.h"
@@ -18,13 +17,15 @@ namespace tavrelsvc {
 
 namespace {
 
-// Writes the task row's status and answers the request. `databaseFault`:
-// the database took no write (said once), and the row is as it was.
-bool writeTaskAnswer(platform::AdoRecordset& taskRow, common::TaskStatus status, bool& databaseFault) {
-    taskRow.setValue(QStringLiteral("task_status"), common::word(status));
-    taskRow.setValue(QStringLiteral("action_request"), QVariant());
-    taskRow.setValue(QStringLiteral("action_response"), common::answer::OK);
-    return modGlobal_UpdateRecord(taskRow, databaseFault);
+using Note = TaskStatusWriter::StatusNote;
+
+// Writes the task row's status with its note and answers the request.
+// `databaseFault`: the database took no write (said once), and the row is as
+// it was.
+bool writeTaskAnswer(TaskStatusWriter& writer, platform::AdoRecordset& taskRow, common::TaskStatus status,
+                     const Note& note, bool& databaseFault) {
+    QString problem;
+    return writer.writeStatus(taskRow, status, note, common::answer::OK, databaseFault, problem);
 }
 
 }  // namespace
@@ -63,18 +64,16 @@ void clsJob::pause(const std::optional<QString>& reason) {
             log(EventError, QStringLiteral("Could not find task in table when trying to pause"), false);
             return;
         }
-        // A paused task waits for nothing: the note of a wait for its server goes.
+        // A paused task waits for nothing: the note of a wait for its server
+        // goes. Why, for the user beside the status, written with it.
         const bool waitedForServer = std::exchange(serverFaultNamed_, false);
-        if (waitedForServer) taskRow_.setValue(QStringLiteral("status_note"), QVariant());
-        // Why, for the user beside the status, written with it.
-        const QString note = reason ? fittedNote(*reason) : QString();
-        if (reason) taskRow_.setValue(QStringLiteral("status_note"), note);
+        const Note note = reason            ? Note{Note::Kind::Written, *reason}
+                          : waitedForServer ? Note{Note::Kind::WaitCleared, {}}
+                                            : Note{};
         bool databaseFault = false;
-        if (writeTaskAnswer(taskRow_, *status_, databaseFault)) {
+        if (writeTaskAnswer(statusWriter_, taskRow_, *status_, note, databaseFault)) {
             statusToWrite_.reset();
             pauseNoteToWrite_.reset();
-            if (waitedForServer) statusNote_.reset();
-            if (reason) statusNote_ = note;
             log(EventInfo, QStringLiteral("Task paused"), false);
             endServerSession();
         } else if (databaseFault) {
@@ -128,14 +127,12 @@ void clsJob::resumeTask(bool byUser) {
             log(EventError, QStringLiteral("Could not find task in table when trying to resume"), false);
             return;
         }
-        // Whatever held the task, the user's resume ends it.
-        taskRow_.setValue(QStringLiteral("status_note"), QVariant());
+        // Whatever held the task, the user's resume ends it: its note goes.
         bool databaseFault = false;
-        if (writeTaskAnswer(taskRow_, *status_, databaseFault)) {
+        if (writeTaskAnswer(statusWriter_, taskRow_, *status_, Note{Note::Kind::Cleared, {}}, databaseFault)) {
             // A pause that waited for the database is overtaken by the user's resume.
             statusToWrite_.reset();
             pauseNoteToWrite_.reset();
-            statusNote_ = QString();
             if (byUser) log(EventInfo, QStringLiteral("Task resumed by user"), false);
             TimerOn();
         } else if (databaseFault) {
@@ -161,13 +158,11 @@ void clsJob::CancelTask() {
         }
         // The user's cancel ends what any note said: a cancelled task with
         // a note is one that ended in error.
-        taskRow_.setValue(QStringLiteral("status_note"), QVariant());
         bool databaseFault = false;
-        if (!writeTaskAnswer(taskRow_, *status_, databaseFault)) {
+        if (!writeTaskAnswer(statusWriter_, taskRow_, *status_, Note{Note::Kind::Cleared, {}}, databaseFault)) {
             if (databaseFault) cancelLater(before);
             return;
         }
-        statusNote_ = QString();
         log(EventInfo, QStringLiteral("Task cancelled by user"), false);
         if (sessionState().holdsServerSession()) search_->Logout(*this);
         removeFromCollection();

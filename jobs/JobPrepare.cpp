@@ -179,9 +179,9 @@ void clsJob::endInError(const QString& note) {
     // the status is stored in the row: a request waiting there is the
     // user's, as on completion.
     setStatusNote(note);
-    taskRow_.setValue(QStringLiteral("task_status"), common::word(*status_));
+    bool databaseFault = false;
     QString problem;
-    if (!modGlobal_UpdateRecord(taskRow_, problem)) {
+    if (!statusWriter_.writeStatus(taskRow_, *status_, {}, std::nullopt, databaseFault, problem)) {
         status_ = common::TaskStatus::Running;
         PauseTask(rowNotStored(problem));
         return;
@@ -208,10 +208,9 @@ void clsJob::CompleteTask() {
             return;
         }
         setStatusNote(note);  // how many files failed, or nothing
-        taskRow_.setValue(QStringLiteral("task_status"), common::word(*status_));
         bool databaseFault = false;
         QString problem;
-        if (!modGlobal_UpdateRecord(taskRow_, databaseFault, problem)) {
+        if (!statusWriter_.writeStatus(taskRow_, *status_, {}, std::nullopt, databaseFault, problem)) {
             status_ = common::TaskStatus::Running;
             // The database took no write: the task is completed once it does.
             if (databaseFault) return retryAfterTheDatabase();

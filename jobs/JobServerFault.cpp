@@ -15,7 +15,6 @@
 #include "servicecore/ServiceGlobals.h"
 #include "servicecore/ServerFaults.h"
 #include "servicecore/ServerWaits.h"
-#include "servicecore/TaskDb.h"
 
 #include <algorithm>
 
@@ -56,17 +55,8 @@ void clsJob::noteServerAnswers() {
 }
 
 bool clsJob::clearServerFaultNote() {
-    try {
-        // Only the wait's own note: a pause's reason or another wait's stays.
-        TaskDbConnection.execute(QStringLiteral("UPDATE Sorvex_Tavrel_Tasks SET status_note = NULL WHERE task_UID = ? "
-                                                "AND status_note LIKE ?"),
-                                 {settings.uID, kFaultNoteStart + QLatin1Char('%')}, 15);
-        statusNote_.reset();
-        return true;
-    } catch (const std::exception&) {
-        statusNote_.reset();
-        return false;
-    }
+    // Only the wait's own note: a pause's reason or another wait's stays.
+    return statusWriter_.clearNoteBeginningWith(settings.uID, kFaultNoteStart);
 }
 
 void clsJob::resumeWhenServerAnswers() {

@@ -8,7 +8,6 @@
 #include "jobs/clsJob.h"
 #include "servicecore/EventLog.h"
 #include "servicecore/ServerWaits.h"
-#include "servicecore/TaskDb.h"
 
 #include <utility>
 
@@ -64,17 +63,8 @@ void clsJob::serverWaitProgress(const platform::RequestProgress& p) {
 }
 
 bool clsJob::clearServerWaitNote() {
-    try {
-        // A note of another kind is not this one's to clear.
-        TaskDbConnection.execute(QStringLiteral("UPDATE Sorvex_Tavrel_Tasks SET status_note = NULL WHERE task_UID = ? "
-                                                "AND status_note LIKE ?"),
-                                 {settings.uID, kWaitNoteStart + QLatin1Char('%')}, 15);
-        statusNote_.reset();  // as the row now holds it, whichever it was
-        return true;
-    } catch (const std::exception&) {
-        statusNote_.reset();
-        return false;
-    }
+    // A note of another kind is not this one's to clear.
+    return statusWriter_.clearNoteBeginningWith(settings.uID, kWaitNoteStart);
 }
 
 void clsJob::clearStaleServerWaitNote() {

@@ -13,6 +13,7 @@
 #include "jobs/JobTimer.h"
 #include "platform/AdoRecordset.h"
 #include "platform/StackLocals.h"
+#include "servicecore/TaskStatusWriter.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -74,8 +75,7 @@ public:
     // running task waits, why a task ended in error. "" clears it. Written
     // only when it changes; a note that could not be written is written at
     // the next call.
-    void setStatusNote(const QString& note);
-    static QString fittedNote(const QString& note);  // what the row keeps of a note, secrets masked
+    void setStatusNote(const QString& note) { statusWriter_.writeNote(settings.uID, note); }
     // True while a request of the job's tick waits for the server.
     bool waitsForServer() const { return serverWaits_ > 0; }
     // The note of a wait for the server that an earlier run left (it was
@@ -353,7 +353,7 @@ private:
     qint64 phaseInterval_ = 0;  // the interval the job's phase is kept under, 0 when none
     platform::AdoRecordset filesList_;
     QStringList actionPlaceholders_;
-    std::optional<QString> statusNote_;  // as last written; none before the first write or after a failed one
+    TaskStatusWriter statusWriter_;  // the task's status and note, and the note last written
     // A pause or cancel the task database took no write of: the job stays
     // "running" as its row says and writes it at its next tick.
     std::optional<common::TaskStatus> statusToWrite_;

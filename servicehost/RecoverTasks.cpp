@@ -10,6 +10,7 @@
 #include "servicecore/DbRows.h"
 #include "servicecore/EventLog.h"
 #include "servicecore/TaskDb.h"
+#include "servicecore/TaskStatusWriter.h"
 #include "servicehost/JobFiling.h"
 #include "servicehost/TaskRowToJob.h"
 #include "servicehost/frmMain.h"
@@ -68,8 +69,7 @@ void recoverRow(const platform::AdoRecordset& rs, qint32 taskUID, const JobParts
     if (!folder.isEmpty() && !QFileInfo(folder).isDir()) platform::makeSharedFolder(folder);
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
         const QString why = QStringLiteral("Unable to create peak list cache folder");
-        storeInRow(taskUID, QStringLiteral("status_note"), folder.isEmpty() ? why : why + QStringLiteral(" ") + folder);
-        storeInRow(taskUID, QStringLiteral("task_status"), common::word(TaskStatus::Cancelled));
+        TaskStatusWriter().cancelRow(taskUID, folder.isEmpty() ? why : why + QStringLiteral(" ") + folder);
         modGlobal_WriteEventLog(EventError, taskUID, label, kNone, why);
         return;
     }

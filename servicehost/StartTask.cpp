@@ -16,6 +16,7 @@
 #include "servicecore/Probes.h"
 #include "servicecore/TaskDb.h"
 #include "servicecore/TaskDbFaults.h"
+#include "servicecore/TaskStatusWriter.h"
 #include "servicehost/JobFiling.h"
 #include "servicehost/TaskAnswers.h"
 #include "servicehost/TaskRowToJob.h"
@@ -155,7 +156,7 @@ bool frmMain::frmMain_StartTask(qint32 taskUID) {
         TaskStart start = readTaskStart(rs, cacheFolder);
 
         // Only one writer can take the request: a task is never started twice.
-        if (!takeRunRequest(TaskDbConnection, taskUID)) {
+        if (!TaskStatusWriter::takeRunRequest(TaskDbConnection, taskUID)) {
             modGlobal_WriteEventLog(EventWarning, start.settings.uID, start.settings.task_label, kNone,
                                     QStringLiteral("The Run request was taken or withdrawn meanwhile; the task is not "
                                                    "started here"));
@@ -182,8 +183,9 @@ bool frmMain::frmMain_StartTask(qint32 taskUID) {
                 if (rs.editMode() != platform::AdoRecordset::EditMode::None) rs.cancelUpdate();
                 rs.requery();
                 if (!rs.eof()) {
-                    if (accepted) rs.setValue(QStringLiteral("task_status"), common::word(common::TaskStatus::New));
-                    writeAnswer(rs, errorAnswer(e));
+                    // A task it accepted is "new" again, with the error as the answer.
+                    if (accepted) TaskStatusWriter().writeStatus(rs, common::TaskStatus::New, {}, errorAnswer(e));
+                    else writeAnswer(rs, errorAnswer(e));
                 }
             } catch (...) {
                 // Reported above; the request stays for the next poll.

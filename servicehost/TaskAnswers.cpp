@@ -1,7 +1,6 @@
 #include "servicehost/TaskAnswers.h"
 
 #include "common/TaskDbTables.h"
-#include "platform/AdoConnection.h"
 #include "platform/AdoRecordset.h"
 #include "platform/Error.h"
 #include "servicecore/DbRows.h"
@@ -12,14 +11,6 @@ bool writeAnswer(platform::AdoRecordset& rs, const QString& text) {
     rs.setValue(QStringLiteral("action_request"), QVariant());
     rs.setValue(QStringLiteral("action_response"), text);
     return modGlobal_UpdateRecord(rs);
-}
-
-bool takeRunRequest(platform::AdoConnection& connection, qint32 taskUID) {
-    const int taken = connection.execute(
-        QStringLiteral("UPDATE Sorvex_Tavrel_Tasks SET task_status = ?, action_request = NULL, action_response = ? "
-                       "WHERE task_UID = ? AND action_request = ?"),
-        {common::word(common::TaskStatus::Running), answer::OK, taskUID, common::word(common::Request::Run)}, 15);
-    return taken == 1;
 }
 
 QString errorAnswer(const platform::Error& e) {

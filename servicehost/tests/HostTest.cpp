@@ -13,6 +13,7 @@
 #include "servicehost/TaskAnswers.h"
 #include "servicehost/frmMain.h"
 #include "servicecore/TaskDb.h"
+#include "servicecore/TaskStatusWriter.h"
 
 #include <QFileInfo>
 #include <QMenu>
@@ -290,8 +291,8 @@ TEST_P(HostOnBothEngines, ARunRequestIsTakenByOneWriterOnly) {
     platform::AdoConnection otherService;
     otherService.open(db.connectionString());
     load();
-    EXPECT_TRUE(takeRunRequest(otherService, 1));
-    EXPECT_FALSE(takeRunRequest(TaskDbConnection, 1));
+    EXPECT_TRUE(TaskStatusWriter::takeRunRequest(otherService, 1));
+    EXPECT_FALSE(TaskStatusWriter::takeRunRequest(TaskDbConnection, 1));
     EXPECT_EQ(rows->status(1), "running");
     EXPECT_EQ(rows->response(1), "OK");
     window->tmrRefresh_Timer();

@@ -1,0 +1,102 @@
+#include "servicecore/TaskStatusWriter.h"
+
+#include "common/Secrets.h"
+#include "common/TaskDbTables.h"
+#include "platform/AdoConnection.h"
+#include "platform/AdoRecordset.h"
+#include "servicecore/DbRows.h"
+#include "servicecore/TaskDb.h"
+#include "servicecore/TaskDbFaults.h"
+
+#include <exception>
+
+namespace tavrelsvc {
+
+namespace {
+
+// Enough for an address, a path and the reason; the list cuts it further.
+constexpr qsizetype kMostNoteCharacters = 2000;
+
+QVariant storedNote(const QString& text) { return text.isEmpty() ? QVariant() : QVariant(text); }
+
+// Stores one column through a recordset of the task's row alone.
+bool storeInRow(qint32 taskUID, const QString& column, const QVariant& value) {
+    platform::AdoRecordset row;
+    row.openQuery(TaskDbConnection, QStringLiteral("SELECT * FROM Sorvex_Tavrel_Tasks WHERE task_UID = ?"), {taskUID},
+                  common::kTasksTable, 15);
+    if (row.eof()) return false;
+    row.setValue(column, value);
+    return modGlobal_UpdateRecord(row);
+}
+
+}  // namespace
+
+QString TaskStatusWriter::fitted(const QString& note) { return common::maskSecrets(note).left(kMostNoteCharacters); }
+
+void TaskStatusWriter::writeNote(qint32 taskUID, const QString& note) {
+    const QString text = fitted(note);
+    if (note_ && *note_ == text) return;
+    try {
+        // One statement, not the task row: a note must never disturb what
+        // the job's own recordset holds of the row.
+        TaskDbConnection.execute(QStringLiteral("UPDATE Sorvex_Tavrel_Tasks SET status_note = ? WHERE task_UID = ?"),
+                                 {storedNote(text), taskUID}, 15);
+        note_ = text;
+        noteTaskDatabaseWrote();
+    } catch (const std::exception& e) {
+        noteTaskDatabaseFault(e);
+        note_.reset();
+    }
+}
+
+bool TaskStatusWriter::clearNoteBeginningWith(qint32 taskUID, const QString& start) {
+    note_.reset();  // as the row now holds it, whichever it was
+    try {
+        TaskDbConnection.execute(QStringLiteral("UPDATE Sorvex_Tavrel_Tasks SET status_note = NULL WHERE task_UID = ? "
+                                                "AND status_note LIKE ?"),
+                                 {taskUID, start + QLatin1Char('%')}, 15);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TaskStatusWriter::writeStatus(platform::AdoRecordset& row, common::TaskStatus status, const StatusNote& note,
+                                   const std::optional<QString>& answer, bool& databaseFault, QString& problem) {
+    using Kind = StatusNote::Kind;
+    const QString text = note.kind == Kind::Written ? fitted(note.text) : QString();
+    if (note.kind != Kind::Kept)
+        row.setValue(QStringLiteral("status_note"), note.kind == Kind::Written ? QVariant(text) : QVariant());
+    row.setValue(QStringLiteral("task_status"), common::word(status));
+    if (answer) {
+        row.setValue(QStringLiteral("action_request"), QVariant());
+        row.setValue(QStringLiteral("action_response"), *answer);
+    }
+    if (!modGlobal_UpdateRecord(row, databaseFault, problem)) return false;
+    if (note.kind == Kind::WaitCleared) note_.reset();
+    else if (note.kind != Kind::Kept) note_ = text;
+    return true;
+}
+
+bool TaskStatusWriter::writeStatus(platform::AdoRecordset& row, common::TaskStatus status, const StatusNote& note,
+                                   const std::optional<QString>& answer) {
+    bool databaseFault = false;
+    QString problem;
+    return writeStatus(row, status, note, answer, databaseFault, problem);
+}
+
+bool TaskStatusWriter::takeRunRequest(platform::AdoConnection& connection, qint32 taskUID) {
+    const int taken = connection.execute(
+        QStringLiteral("UPDATE Sorvex_Tavrel_Tasks SET task_status = ?, action_request = NULL, action_response = ? "
+                       "WHERE task_UID = ? AND action_request = ?"),
+        {common::word(common::TaskStatus::Running), common::answer::OK, taskUID, common::word(common::Request::Run)},
+        15);
+    return taken == 1;
+}
+
+void TaskStatusWriter::cancelRow(qint32 taskUID, const QString& note) {
+    storeInRow(taskUID, QStringLiteral("status_note"), note);
+    storeInRow(taskUID, QStringLiteral("task_status"), common::word(common::TaskStatus::Cancelled));
+}
+
+}  // namespace tavrelsvc
