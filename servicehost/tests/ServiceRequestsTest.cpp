@@ -169,7 +169,7 @@ TEST_P(RunChecksOnStoredValues, RefusalsComeBeforeAnUnreadableValue) {
     for (int i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
         const int uid = first + i;
-        EXPECT_EQ(rows().response(uid), cases[i].answer);
+        EXPECT_EQ(rows().response(uid).toStdString(), cases[i].answer.toStdString());
         EXPECT_TRUE(rows().requestWord(uid).isNull());
         const QVariantMap& row = cases[i].row;
         EXPECT_EQ(rows().status(uid), cases[i].answer == answer::OK ? "running" : row.value("task_status", "new").toString());
