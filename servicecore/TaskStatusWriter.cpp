@@ -23,7 +23,7 @@ QVariant storedNote(const QString& text) { return text.isEmpty() ? QVariant() : 
 bool storeInRow(qint32 taskUID, const QString& column, const QVariant& value) {
     platform::AdoRecordset row;
     row.openQuery(TaskDbConnection, QStringLiteral("SELECT * FROM Sorvex_Tavrel_Tasks WHERE task_UID = ?"), {taskUID},
-                  common::kTasksTable, 15);
+                  common::kTasksTable, platform::kStatementTimeoutSeconds);
     if (row.eof()) return false;
     row.setValue(column, value);
     return modGlobal_UpdateRecord(row);
@@ -40,7 +40,7 @@ void TaskStatusWriter::writeNote(qint32 taskUID, const QString& note) {
         // One statement, not the task row: a note must never disturb what
         // the job's own recordset holds of the row.
         TaskDbConnection.execute(QStringLiteral("UPDATE Sorvex_Tavrel_Tasks SET status_note = ? WHERE task_UID = ?"),
-                                 {storedNote(text), taskUID}, 15);
+                                 {storedNote(text), taskUID}, platform::kStatementTimeoutSeconds);
         note_ = text;
         noteTaskDatabaseWrote();
     } catch (const std::exception& e) {
@@ -54,7 +54,7 @@ bool TaskStatusWriter::clearNoteBeginningWith(qint32 taskUID, const QString& sta
     try {
         TaskDbConnection.execute(QStringLiteral("UPDATE Sorvex_Tavrel_Tasks SET status_note = NULL WHERE task_UID = ? "
                                                 "AND status_note LIKE ?"),
-                                 {taskUID, start + QLatin1Char('%')}, 15);
+                                 {taskUID, start + QLatin1Char('%')}, platform::kStatementTimeoutSeconds);
         return true;
     } catch (const std::exception&) {
         return false;
@@ -90,7 +90,7 @@ bool TaskStatusWriter::takeRunRequest(platform::AdoConnection& connection, qint3
         QStringLiteral("UPDATE Sorvex_Tavrel_Tasks SET task_status = ?, action_request = NULL, action_response = ? "
                        "WHERE task_UID = ? AND action_request = ?"),
         {common::word(common::TaskStatus::Running), common::answer::OK, taskUID, common::word(common::Request::Run)},
-        15);
+        platform::kStatementTimeoutSeconds);
     return taken == 1;
 }
 
