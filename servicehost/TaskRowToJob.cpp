@@ -15,7 +15,9 @@ QString localPathOf(const QString& stored) {
 
 TaskStart readTaskStart(const platform::AdoRecordset& rs, const QString& peakListCache) {
     const common::TaskRow row = common::readTaskRow(rs);
-    TaskStart start{common::serviceFlags(row), row.task_status, peakListCache};
+    TaskStart start{common::serviceFlags(row), row.task_status, peakListCache,
+                    rs.hasField(QStringLiteral("status_note")) ? rs.value(QStringLiteral("status_note")).toString()
+                                                               : QString()};
     start.settings.monitor_directory = localPathOf(start.settings.monitor_directory);
     start.settings.parameter_set = localPathOf(start.settings.parameter_set);
     return start;
@@ -25,6 +27,7 @@ void fillJob(clsJob& job, const TaskStart& start) {
     job.setSettings(start.settings);
     job.set_Status(start.task_status);
     job.set_Peak_list_cache(start.peak_list_cache);
+    job.knowStoredNote(start.status_note);
     // Parameter sets are files and name no server of their own: every task uses BaseUrl.
     job.task_sorvex_url = BaseUrl;
 }

@@ -18,6 +18,7 @@ struct TaskStart {
     common::TaskSettings settings;  // its paths local to this computer
     QString task_status;
     QString peak_list_cache;
+    QString status_note;  // as the row holds it, Null read as ""
 };
 
 // Reads the current row (common::readTaskRow, whose errors it throws) into
