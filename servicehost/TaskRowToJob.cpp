@@ -14,10 +14,17 @@ QString localPathOf(const QString& stored) {
 }
 
 TaskStart readTaskStart(const platform::AdoRecordset& rs, const QString& peakListCache) {
-    const common::TaskRow row = common::readTaskRow(rs);
-    TaskStart start{common::serviceFlags(row), row.task_status, peakListCache,
-                    rs.hasField(QStringLiteral("status_note")) ? rs.value(QStringLiteral("status_note")).toString()
-                                                               : QString()};
+    TaskStart start = taskStartOf(common::readTaskRow(rs), peakListCache);
+    start.status_note = storedNote(rs);
+    return start;
+}
+
+QString storedNote(const platform::AdoRecordset& rs) {
+    return rs.hasField(QStringLiteral("status_note")) ? rs.value(QStringLiteral("status_note")).toString() : QString();
+}
+
+TaskStart taskStartOf(const common::TaskRow& row, const QString& peakListCache) {
+    TaskStart start{common::serviceFlags(row), row.task_status, peakListCache, QString()};
     start.settings.monitor_directory = localPathOf(start.settings.monitor_directory);
     start.settings.parameter_set = localPathOf(start.settings.parameter_set);
     return start;
