@@ -76,7 +76,7 @@ void clsJob::clearStaleServerWaitNote() {
 }
 
 void clsJob::knowStoredNote(const QString& note) {
-    statusNote_ = note;
+    statusWriter_.knowStoredNote(note);
     // Only the service writes these notes: one not there at the start needs no
     // statement to clear it (two writes a task, at thousands of tasks).
     if (!note.startsWith(kWaitNoteStart) && !isServerFaultNote(note)) staleWaitNoteCleared_ = true;

@@ -32,6 +32,10 @@ public:
     // next call writes again.
     void writeNote(qint32 taskUID, const QString& note);
 
+    // The note the task's row held when the job took it (Null read as ""):
+    // taken as the one last written.
+    void knowStoredNote(const QString& note) { note_ = note; }
+
     // Clears the note only while it still begins with `start`: a note of
     // another kind (a pause's reason, another wait's) stays. The writer
     // forgets its note either way. False when the database took no write,
