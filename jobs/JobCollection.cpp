@@ -53,10 +53,8 @@ void JobCollectionType::clear() {
 namespace {
 
 void logTickError(const std::exception& e) {
-    const auto* error = dynamic_cast<const platform::Error*>(&e);
     modGlobal_WriteEventLog(EventError, 0, QStringLiteral(" "), QStringLiteral(" "),
-                            error ? error->report(QStringLiteral("(TVS1002) "))
-                                  : QStringLiteral("(TVS1002) 51: ") + QString::fromUtf8(e.what()));
+                            platform::errorReport(QStringLiteral("(TVS1002) "), e));
 }
 
 }  // namespace
