@@ -4,6 +4,7 @@
 #include "platform/AdoRecordset.h"
 #include "platform/Error.h"
 
+#include <algorithm>
 #include <limits>
 #include <type_traits>
 
@@ -140,6 +141,26 @@ private:
     const platform::AdoRecordset& rs_;
 };
 
+// Reads as ReadColumn does; a column that cannot be read keeps its field and
+// its error, and the reading goes on.
+class ReadColumnKeepingErrors {
+public:
+    ReadColumnKeepingErrors(const platform::AdoRecordset& rs, std::vector<TaskRowRead::Unread>& unread)
+        : read_(rs), unread_(unread) {}
+    template <class T, class... Rule>
+    void operator()(const char* column, T& field, const Rule&... rule) const {
+        try {
+            read_(column, field, rule...);
+        } catch (const platform::Error& e) {
+            unread_.push_back({QString::fromLatin1(column), e});
+        }
+    }
+
+private:
+    ReadColumn read_;
+    std::vector<TaskRowRead::Unread>& unread_;
+};
+
 // Sets the columns a writer sets on a row being added; what the rules leave
 // Null stays Null.
 class AssignColumn {
@@ -196,9 +217,28 @@ QString requiredText(const QVariant& v) {
 }
 
 TaskRow readTaskRow(const platform::AdoRecordset& rs) {
-    TaskRow r;
-    taskColumns(r, ReadColumn(rs));
-    return r;
+    const TaskRowRead read = readTaskRowKeepingErrors(rs);
+    read.throwIfUnread();
+    return read.row;
+}
+
+TaskRowRead readTaskRowKeepingErrors(const platform::AdoRecordset& rs) {
+    TaskRowRead read;
+    taskColumns(read.row, ReadColumnKeepingErrors(rs, read.unread));
+    return read;
+}
+
+bool TaskRowRead::isUnread(const QString& column) const {
+    return std::any_of(unread.begin(), unread.end(), [&](const Unread& u) { return u.column == column; });
+}
+
+void TaskRowRead::throwIfUnread(const QString& column) const {
+    for (const Unread& u : unread)
+        if (u.column == column) throw u.error;
+}
+
+void TaskRowRead::throwIfUnread() const {
+    if (!unread.empty()) throw unread.front().error;
 }
 
 TaskFileRow readTaskFileRow(const platform::AdoRecordset& rs) {

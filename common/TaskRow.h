@@ -8,12 +8,14 @@
 // (TaskSettings.h); a required column that is Null, or a value that does not
 // fit its column's type, is an error.
 #include "common/TaskSettings.h"
+#include "platform/Error.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
 
 #include <optional>
+#include <vector>
 
 namespace platform {
 class AdoRecordset;
@@ -72,6 +74,27 @@ struct ResultRow {
 // mismatch" for a value that is no number or date, 6 "Overflow" for a number
 // beyond its column's type.
 TaskRow readTaskRow(const platform::AdoRecordset& rs);
+
+// A task row read whole by a check that answers on the row before it reports
+// a value it could not read. A column that cannot be read leaves its field as
+// a row made without a table holds it (a required text is ""), and keeps the
+// error readTaskRow would throw for it.
+struct TaskRowRead {
+    struct Unread {
+        QString column;
+        platform::Error error;
+    };
+    TaskRow row;
+    std::vector<Unread> unread;  // in the row's column order
+
+    bool isUnread(const QString& column) const;
+    // Throws the error of the column, if it could not be read.
+    void throwIfUnread(const QString& column) const;
+    // Throws what readTaskRow throws: the first unread column's error.
+    void throwIfUnread() const;
+};
+TaskRowRead readTaskRowKeepingErrors(const platform::AdoRecordset& rs);
+
 TaskFileRow readTaskFileRow(const platform::AdoRecordset& rs);
 
 // The writing side, for the one place that creates task rows (the client's

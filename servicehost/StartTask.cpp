@@ -3,6 +3,7 @@
 #include "common/ImportFilters.h"
 #include "common/PeakListFolders.h"
 #include "common/TaskDbTables.h"
+#include "common/TaskRow.h"
 #include "common/TaskVocabulary.h"
 #include "jobs/clsJob.h"
 #include "platform/AdoConnection.h"
@@ -10,7 +11,6 @@
 #include "platform/AdoRecordset.h"
 #include "platform/Error.h"
 #include "platform/SharedFolder.h"
-#include "servicecore/DbRows.h"
 #include "servicecore/EventLog.h"
 #include "servicecore/Preferences.h"
 #include "servicecore/Probes.h"
@@ -40,11 +40,10 @@ void openTask(platform::AdoRecordset& rs, qint32 key) {
 }
 
 // The follow-up check; nothing when the follower task is fine.
-std::optional<Refusal> followUpError(const platform::AdoRecordset& rs) {
-    const QVariant fuTask = rs.value(QStringLiteral("fu_task"));
-    if (fuTask.isNull()) return Refusal::FollowerUndefined;
-    // The first piece must be a whole task number.
-    const std::optional<common::FollowUpTaskText> text = common::parseFollowUpTaskText(fuTask.toString());
+std::optional<Refusal> followUpError(const common::TaskRow& row) {
+    // The first piece must be a whole task number; a Null fu_task reads as
+    // NoneChosen, which has none.
+    const std::optional<common::FollowUpTaskText> text = common::parseFollowUpTaskText(row.fu_task);
     if (!text || !text->uid) return Refusal::FollowerUndefined;
     QSqlQuery follower = TaskDbConnection.query(
         QStringLiteral("SELECT task_status FROM Sorvex_Tavrel_Tasks WHERE task_UID = ?"), {*text->uid}, 15);
@@ -87,36 +86,37 @@ std::optional<Refusal> importFilterError(const std::optional<common::ImportFilte
     return std::nullopt;
 }
 
-// The first check that refuses the task, or nothing.
-std::optional<Refusal> refusal(platform::AdoRecordset& rs, qint32 taskUID, QString* cacheFolder) {
-    const QVariant status = rs.value(QStringLiteral("task_status"));
-    if (status.isNull() || common::taskStatusOf(status.toString()) != common::TaskStatus::New)
-        return Refusal::NotNew;
-    const QVariant label = rs.value(QStringLiteral("task_label"));
-    const QString labelText = label.toString();
-    if (labelText.contains(QLatin1Char(',')) || labelText.contains(QLatin1Char('_')))
+// The first check that refuses the task, or nothing. The checks look at the
+// row as read: a column that could not be read holds what a row made without
+// the table holds, so a Null status is no "new", and a Null label has no
+// folder. Of the values that could not be read, the follow-up's two are
+// reported when the checks come to them; the others wait until every check
+// has passed.
+std::optional<Refusal> refusal(const common::TaskRowRead& read, qint32 taskUID, QString* cacheFolder) {
+    const common::TaskRow& row = read.row;
+    if (common::taskStatusOf(row.task_status) != common::TaskStatus::New) return Refusal::NotNew;
+    if (row.task_label.contains(QLatin1Char(',')) || row.task_label.contains(QLatin1Char('_')))
         return Refusal::CommaOrUnderscoreInLabel;
 
-    if (toShort(modGlobal_NullToDefault(rs.value(QStringLiteral("follow_up")), 0)) ==
-            common::stored(common::FollowUpCondition::ScoreBelow) &&
-        toShort(modGlobal_NullToDefault(rs.value(QStringLiteral("fu_move")), 0)) == 1) {
-        if (const std::optional<Refusal> e = followUpError(rs)) return e;
+    read.throwIfUnread(QStringLiteral("follow_up"));
+    if (row.follow_up == common::stored(common::FollowUpCondition::ScoreBelow)) {
+        read.throwIfUnread(QStringLiteral("fu_move"));
+        if (row.fu_move == 1) {
+            if (const std::optional<Refusal> e = followUpError(row)) return e;
+        }
     }
 
     using common::ScheduleType;
-    const std::optional<ScheduleType> schedule =
-        common::scheduleTypeOf(rs.value(QStringLiteral("schedule_type")).toString());
+    const std::optional<ScheduleType> schedule = common::scheduleTypeOf(row.schedule_type);
     if ((schedule == ScheduleType::Now || schedule == ScheduleType::Timed) && dataFileCount(taskUID) == 0)
         return Refusal::NoDataFiles;
 
-    const QString parameterFile =
-        localPathOf(modGlobal_NullToDefault(rs.value(QStringLiteral("parameter_set")), QString()).toString());
+    const QString parameterFile = localPathOf(row.parameter_set);
     if (parameterFile.isEmpty() || !QFileInfo(parameterFile).isFile()) return Refusal::NoParameterFile;
 
-    const QString filter =
-        modGlobal_NullToDefault(rs.value(QStringLiteral("import_filter")), common::NoneChosen).toString();
-    if (const std::optional<Refusal> e = importFilterError(common::importFilterOf(filter))) return e;
+    if (const std::optional<Refusal> e = importFilterError(common::importFilterOf(row.import_filter))) return e;
 
+    const QVariant label = read.isUnread(QStringLiteral("task_label")) ? QVariant() : QVariant(row.task_label);
     *cacheFolder = PeakListCacheFolder(taskUID, label);
     if (cacheFolder->isEmpty()) return Refusal::NoPeakListCacheFolder;
     // One level only: a missing PeakListRoot is refused, not made.
@@ -145,14 +145,17 @@ bool frmMain::frmMain_StartTask(qint32 taskUID) {
                                   QStringLiteral("No task row has task_UID %1").arg(taskUID));
         rowFound = true;
 
+        // The row is read once; the checks and the job take it from here.
+        const common::TaskRowRead read = common::readTaskRowKeepingErrors(rs);
         QString cacheFolder;
-        if (const std::optional<Refusal> refused = refusal(rs, taskUID, &cacheFolder)) {
+        if (const std::optional<Refusal> refused = refusal(read, taskUID, &cacheFolder)) {
             writeAnswer(rs, common::refusal(*refused));
             return false;
         }
         // Every column is read before the answer "OK": a value that cannot be
         // taken is an error answer, never a running task without a job.
-        TaskStart start = readTaskStart(rs, cacheFolder);
+        read.throwIfUnread();
+        TaskStart start = taskStartOf(read.row, cacheFolder);
 
         // Only one writer can take the request: a task is never started twice.
         if (!takeRunRequest(TaskDbConnection, taskUID)) {

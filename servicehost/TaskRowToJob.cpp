@@ -14,7 +14,10 @@ QString localPathOf(const QString& stored) {
 }
 
 TaskStart readTaskStart(const platform::AdoRecordset& rs, const QString& peakListCache) {
-    const common::TaskRow row = common::readTaskRow(rs);
+    return taskStartOf(common::readTaskRow(rs), peakListCache);
+}
+
+TaskStart taskStartOf(const common::TaskRow& row, const QString& peakListCache) {
     TaskStart start{common::serviceFlags(row), row.task_status, peakListCache};
     start.settings.monitor_directory = localPathOf(start.settings.monitor_directory);
     start.settings.parameter_set = localPathOf(start.settings.parameter_set);

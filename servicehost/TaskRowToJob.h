@@ -23,6 +23,8 @@ struct TaskStart {
 // Reads the current row (common::readTaskRow, whose errors it throws) into
 // the settings a job runs on.
 TaskStart readTaskStart(const platform::AdoRecordset& rs, const QString& peakListCache);
+// The same of a row already read.
+TaskStart taskStartOf(const common::TaskRow& row, const QString& peakListCache);
 
 // Gives the new job its task.
 void fillJob(clsJob& job, const TaskStart& start);

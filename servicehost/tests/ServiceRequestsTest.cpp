@@ -5,6 +5,8 @@
 
 #include "servicehost/TaskAnswers.h"
 
+#include <QFileInfo>
+
 #include <csignal>
 
 using hosttest::ServiceProgram;
@@ -112,6 +114,76 @@ TEST_P(ServiceRequests, RunRefusalsAnsweredInOnePoll) {
     EXPECT_EQ(rows().response(uid), answer::OK);
     EXPECT_EQ(hosttest::countContaining(log(), "Starting new task"), 1);
 }
+
+// A row that is refused and also holds a value its column cannot hold gets
+// the refusal; the follow-up columns the checks look at report their value
+// at once, before the checks after them; any other such value is reported
+// after every check has passed (the first in the row's column order), once
+// the peak-list folder is made. Only SQLite keeps a value its column's type
+// cannot hold, so these rows exist on SQLite alone.
+class RunChecksOnStoredValues : public ServiceRequests {};
+
+TEST_P(RunChecksOnStoredValues, RefusalsComeBeforeAnUnreadableValue) {
+    ServiceProgram service(env.home.path(), "LABPC");
+    ASSERT_TRUE(service.start());
+    rows().addTask(100, {{"task_status", "running"}});
+    const QVariantMap fu = {{"follow_up", 1}, {"fu_move", 1}, {"fu_task", "100 Task 100"}};
+    const QVariantMap overflow = {{"search_priority", 70000}};
+    const auto with = [](QVariantMap base, const QVariantMap& more) {
+        base.insert(more);
+        return base;
+    };
+    const QString overflowed = "Error 6: Overflow";
+    const QString mismatch = "Error 13: Type mismatch";
+    struct Case {
+        const char* name;
+        QVariantMap row;
+        QString answer;
+        bool folderMade;
+    };
+    const QList<Case> cases = {
+        {"good row", {}, answer::OK, true},
+        {"good follow-up", fu, answer::OK, true},
+        {"unreadable", overflow, overflowed, true},
+        {"no number", {{"fu_score", "many"}}, mismatch, true},
+        {"first unreadable column", with(overflow, {{"fu_score", "many"}}), mismatch, true},
+        {"not new and unreadable", with(overflow, {{"task_status", "completed"}}), common::refusal(common::Refusal::NotNew), false},
+        {"comma and unreadable", with(overflow, {{"task_label", "a,b"}}), common::refusal(common::Refusal::CommaOrUnderscoreInLabel), false},
+        {"follower missing and unreadable", with(with(fu, overflow), {{"fu_task", "555 gone"}}), common::refusal(common::Refusal::FollowerMissing), false},
+        {"no files and unreadable", with(overflow, {{"schedule_type", "now"}}), common::refusal(common::Refusal::NoDataFiles), false},
+        {"no parameter file and unreadable", with(overflow, {{"parameter_set", "/nonexistent/x.par"}}), common::refusal(common::Refusal::NoParameterFile), false},
+        {"no Quellmark and unreadable", with(overflow, {{"import_filter", "Sorvex Quellmark"}}), common::refusal(common::Refusal::NoQuellmark), false},
+        {"label leaving the root and unreadable", with(overflow, {{"task_label", "../x"}}), common::refusal(common::Refusal::NoPeakListCacheFolder), false},
+        {"follow_up overflows before the file check", {{"follow_up", 70000}, {"schedule_type", "now"}}, overflowed, false},
+        {"follow_up no number before the file check", {{"follow_up", "often"}, {"schedule_type", "now"}}, mismatch, false},
+        {"follow_up before an earlier unreadable column", {{"follow_up", 70000}, {"start_time", "someday"}}, overflowed, false},
+        {"fu_move of a follow-up", {{"follow_up", 1}, {"fu_move", 70000}, {"schedule_type", "now"}}, overflowed, false},
+        {"fu_move without a follow-up", {{"follow_up", 0}, {"fu_move", 70000}, {"schedule_type", "now"}}, common::refusal(common::Refusal::NoDataFiles), false},
+        {"fu_move without a follow-up, after the checks", {{"follow_up", 0}, {"fu_move", 70000}}, overflowed, true},
+    };
+    const int first = 200;
+    for (int i = 0; i < cases.size(); ++i) rows().addTask(first + i, cases[i].row);
+    for (int i = 0; i < cases.size(); ++i) rows().request(first + i, "Run");
+    ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
+    int errors = 0;
+    for (int i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const int uid = first + i;
+        EXPECT_EQ(rows().response(uid).toStdString(), cases[i].answer.toStdString());
+        EXPECT_TRUE(rows().requestWord(uid).isNull());
+        const QVariantMap& row = cases[i].row;
+        EXPECT_EQ(rows().status(uid), cases[i].answer == answer::OK ? "running" : row.value("task_status", "new").toString());
+        const QString label = row.value("task_label", QString("Task %1").arg(uid)).toString();
+        EXPECT_EQ(QFileInfo(env.home.file(QString("qpl/%1 %2").arg(uid).arg(label))).isDir(), cases[i].folderMade);
+        errors += cases[i].answer.startsWith("Error ") && !cases[i].answer.startsWith("Error 9") ? 1 : 0;
+    }
+    const QStringList lines = log();
+    EXPECT_EQ(hosttest::countContaining(lines, "Starting new task"), 2);
+    EXPECT_EQ(hosttest::countContaining(lines, "(TVS1004) "), errors) << qPrintable(lines.join('\n'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RunChecksOnStoredValues, ::testing::Values(testsupport::DbEngine::Sqlite),
+                         [](const auto& info) { return testsupport::engineName(info.param); });
 
 // SIGKILL leaves a running task, a paused one and one paused on request;
 // the next start makes each a job again and answers nothing twice.
