@@ -132,7 +132,8 @@ std::unique_ptr<QTextDocument> buildTasksReport(platform::AdoRecordset& tasks) {
 
 std::unique_ptr<QTextDocument> buildTasksReport(platform::AdoConnection& connection) {
     platform::AdoRecordset tasks;
-    tasks.openQuery(connection, QStringLiteral("select * FROM Sorvex_Tavrel_Tasks ORDER BY task_UID"), {}, QString(), 15);
+    tasks.openQuery(connection, QStringLiteral("select * FROM Sorvex_Tavrel_Tasks ORDER BY task_UID"), {}, QString(),
+                    platform::kStatementTimeoutSeconds);
     return buildTasksReport(tasks);
 }
 
@@ -140,7 +141,8 @@ std::unique_ptr<QTextDocument> buildResultsReport(platform::AdoConnection& conne
     platform::AdoRecordset results;
     results.openQuery(connection,
                       QStringLiteral("select * FROM Sorvex_Tavrel_Results WHERE task_UID = ? ORDER BY result_number"),
-                      {QVariant::fromValue<qint32>(static_cast<qint32>(taskUid))}, QString(), 15);
+                      {QVariant::fromValue<qint32>(static_cast<qint32>(taskUid))}, QString(),
+                      platform::kStatementTimeoutSeconds);
     QString bands;
     for (; !results.eof(); results.moveNext()) {
         bands += QStringLiteral("<table width='100%' cellspacing='0' cellpadding='2'><tr><th colspan='2'>%1</th></tr>")

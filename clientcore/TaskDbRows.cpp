@@ -13,7 +13,6 @@ namespace tavrel {
 namespace {
 
 const QString kTitle = QStringLiteral("Sorvex Tavrel");
-constexpr int kLookupTimeoutSeconds = 15;
 
 // Task keys arrive as text; they are bound as numbers, never pasted into SQL.
 qint32 taskKeyNumber(const QString& taskKey) {
@@ -29,7 +28,7 @@ platform::AdoRecordset ownerRow(const QString& taskKey) {
     platform::AdoRecordset rs;
     rs.openQuery(TaskDbConnection,
                  QStringLiteral("SELECT user_name,computer_name FROM Sorvex_Tavrel_Tasks where task_UID = ?"),
-                 {taskKeyNumber(taskKey)}, QString(), kLookupTimeoutSeconds);
+                 {taskKeyNumber(taskKey)}, QString(), platform::kStatementTimeoutSeconds);
     rs.value(0);  // a missing row raises here
     return rs;
 }
@@ -98,7 +97,7 @@ QString modGlobal_GetTaskColumn(const QString& taskKey, const QString& columnNam
     platform::AdoRecordset rs;
     rs.openQuery(TaskDbConnection,
                  QStringLiteral("SELECT %1 FROM Sorvex_Tavrel_Tasks where task_UID = ?").arg(column),
-                 {taskKeyNumber(taskKey)}, QString(), kLookupTimeoutSeconds);
+                 {taskKeyNumber(taskKey)}, QString(), platform::kStatementTimeoutSeconds);
     const QVariant v = rs.value(0);
     if (v.isNull()) throw platform::Error(94, QStringLiteral("Invalid use of Null (%1 of task %2)").arg(column, taskKey));
     return v.toString();

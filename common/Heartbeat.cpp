@@ -18,7 +18,6 @@ constexpr int kStalePeriods = 3;
 // The same rule as every new key: the largest plus one, tried again when
 // another writer took it first.
 constexpr int kKeyAttempts = 100;
-constexpr int kTimeoutSeconds = 15;
 
 }  // namespace
 
@@ -45,14 +44,14 @@ void ensureHeartbeatTable(platform::AdoConnection& connection) {
 void writeHeartbeat(platform::AdoConnection& connection, const QString& computerName, const QDateTime& now) {
     static const QString update = QStringLiteral("UPDATE ") + kHeartbeatTable +
                                   QStringLiteral(" SET last_modified = ? WHERE ") + sameComputerSql(QStringLiteral("computer_name"));
-    if (connection.executePrepared(update, {now, computerName}, kTimeoutSeconds) > 0) return;
+    if (connection.executePrepared(update, {now, computerName}, platform::kStatementTimeoutSeconds) > 0) return;
     static const QString largest = QStringLiteral("SELECT MAX(row_number) FROM ") + kHeartbeatTable;
     static const QString insert = QStringLiteral("INSERT INTO ") + kHeartbeatTable +
                                   QStringLiteral(" (row_number, computer_name, last_modified) VALUES (?, ?, ?)");
     for (int attempt = 1;; ++attempt) {
-        const qint64 key = connection.scalarPrepared(largest, {}, kTimeoutSeconds).toLongLong() + 1;
+        const qint64 key = connection.scalarPrepared(largest, {}, platform::kStatementTimeoutSeconds).toLongLong() + 1;
         try {
-            connection.executePrepared(insert, {key, computerName.toUpper(), now}, kTimeoutSeconds);
+            connection.executePrepared(insert, {key, computerName.toUpper(), now}, platform::kStatementTimeoutSeconds);
             return;
         } catch (const platform::Error& e) {
             if (e.number() != platform::adoerr::DuplicateKey || attempt >= kKeyAttempts) throw;
@@ -65,7 +64,7 @@ std::optional<QHash<QString, QDateTime>> readHeartbeats(platform::AdoConnection&
         QStringLiteral("SELECT computer_name, last_modified FROM ") + kHeartbeatTable;
     QHash<QString, QDateTime> beats;
     try {
-        connection.readRows(sql, {}, kTimeoutSeconds, [&](QSqlQuery& q) {
+        connection.readRows(sql, {}, platform::kStatementTimeoutSeconds, [&](QSqlQuery& q) {
             while (q.next()) {
                 const QString computer = q.value(0).toString().toUpper();
                 const QDateTime at = connection.fromDatabase(q.value(1)).toDateTime();

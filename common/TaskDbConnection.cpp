@@ -7,12 +7,6 @@
 
 namespace common {
 
-namespace {
-
-constexpr int kNextKeyTimeoutSeconds = 15;
-
-}  // namespace
-
 QString defaultConnectionString(const QString& programFolder) {
     const QString file = QDir(programFolder).filePath(TaskDatabaseFileName);
     return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0; Data Source=") +
@@ -36,9 +30,9 @@ QString describeTaskDatabase(const QString& connectionString) {
 }
 
 void TaskDatabase::prepareNextKeyCommands() {
-    nextTaskKey = platform::AdoCommand(connection, kNextTaskKeySql, kNextKeyTimeoutSeconds);
-    nextResultKey = platform::AdoCommand(connection, kNextResultKeySql, kNextKeyTimeoutSeconds);
-    nextFileKey = platform::AdoCommand(connection, kNextFileKeySql, kNextKeyTimeoutSeconds);
+    nextTaskKey = platform::AdoCommand(connection, kNextTaskKeySql, platform::kStatementTimeoutSeconds);
+    nextResultKey = platform::AdoCommand(connection, kNextResultKeySql, platform::kStatementTimeoutSeconds);
+    nextFileKey = platform::AdoCommand(connection, kNextFileKeySql, platform::kStatementTimeoutSeconds);
 }
 
 void TaskDatabase::close() noexcept {

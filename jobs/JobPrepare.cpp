@@ -40,7 +40,8 @@ int rowsDoneWithResults(platform::AdoRecordset& files, qint32 taskUID) {
         done += common::fileRowDue(files).isValid() ? 0 : 1;
     if (done == 0) return 0;
     QSqlQuery q = TaskDbConnection.query(
-        QStringLiteral("SELECT COUNT(*) FROM Sorvex_Tavrel_Results WHERE task_UID = ?"), {taskUID}, 15);
+        QStringLiteral("SELECT COUNT(*) FROM Sorvex_Tavrel_Results WHERE task_UID = ?"), {taskUID},
+        platform::kStatementTimeoutSeconds);
     return q.next() && q.value(0).toLongLong() > 0 ? done : 0;
 }
 }  // namespace
@@ -53,7 +54,7 @@ std::optional<bool> clsJob::PrepareTask() {
         filesList_.openQuery(TaskDbConnection,
                              QStringLiteral("select * FROM Sorvex_Tavrel_Files WHERE task_UID = ? "
                                             "ORDER BY next_action ASC, file_number ASC"),
-                             {settings.uID}, common::kFilesTable, 15);
+                             {settings.uID}, common::kFilesTable, platform::kStatementTimeoutSeconds);
         const QString parameterPath = common::modUncName_GetLocalPathFromUnc(settings.parameter_set);
         if (settings.parameter_set.isEmpty() || !QFileInfo(parameterPath).isFile()) {
             const QString reason = QStringLiteral("Parameter set (") + settings.parameter_set + QStringLiteral(") not found");

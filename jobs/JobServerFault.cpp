@@ -60,7 +60,8 @@ bool clsJob::clearServerFaultNote() {
         // Only the wait's own note: a pause's reason or another wait's stays.
         TaskDbConnection.execute(QStringLiteral("UPDATE Sorvex_Tavrel_Tasks SET status_note = NULL WHERE task_UID = ? "
                                                 "AND status_note LIKE ?"),
-                                 {settings.uID, kFaultNoteStart + QLatin1Char('%')}, 15);
+                                 {settings.uID, kFaultNoteStart + QLatin1Char('%')},
+                                 platform::kStatementTimeoutSeconds);
         statusNote_.reset();
         return true;
     } catch (const std::exception&) {

@@ -68,7 +68,7 @@ bool clsJob::clearServerWaitNote() {
         // A note of another kind is not this one's to clear.
         TaskDbConnection.execute(QStringLiteral("UPDATE Sorvex_Tavrel_Tasks SET status_note = NULL WHERE task_UID = ? "
                                                 "AND status_note LIKE ?"),
-                                 {settings.uID, kWaitNoteStart + QLatin1Char('%')}, 15);
+                                 {settings.uID, kWaitNoteStart + QLatin1Char('%')}, platform::kStatementTimeoutSeconds);
         statusNote_.reset();  // as the row now holds it, whichever it was
         return true;
     } catch (const std::exception&) {

@@ -26,7 +26,7 @@ void clsJob::setStatusNote(const QString& note) {
         // One statement, not the task row: a note must never disturb what
         // the job's own recordset holds of the row.
         TaskDbConnection.execute(QStringLiteral("UPDATE Sorvex_Tavrel_Tasks SET status_note = ? WHERE task_UID = ?"),
-                                 {text.isEmpty() ? QVariant() : QVariant(text), settings.uID}, 15);
+                                 {text.isEmpty() ? QVariant() : QVariant(text), settings.uID}, platform::kStatementTimeoutSeconds);
         statusNote_ = text;
         noteTaskDatabaseWrote();
     } catch (const std::exception& e) {

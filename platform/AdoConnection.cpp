@@ -223,7 +223,7 @@ QString AdoConnection::changeMarker() {
                             ? QStringLiteral("SELECT d.data_version, s.schema_version, total_changes() "
                                              "FROM pragma_data_version AS d, pragma_schema_version AS s")
                             : QStringLiteral("SELECT txid_current_snapshot()::text");
-    QSqlQuery q = query(sql, {}, 15);
+    QSqlQuery q = query(sql, {}, kStatementTimeoutSeconds);
     if (!q.next()) return QString();
     QString marker = QString::number(openings_);
     for (int i = 0; i < q.record().count(); ++i) marker += QLatin1Char(':') + q.value(i).toString();
@@ -234,7 +234,7 @@ bool AdoConnection::ping() {
     if (!isOpen()) return false;
     if (stepping_) return true;  // asked from inside a wait: it is busy, not gone
     try {
-        query(QStringLiteral("SELECT 1"), {}, 15).finish();
+        query(QStringLiteral("SELECT 1"), {}, kStatementTimeoutSeconds).finish();
         return true;
     } catch (const Error&) {
         return false;

@@ -33,6 +33,12 @@ namespace platform {
 class AdoStepWorker;
 class Error;
 
+// The time-out the programs give their own statements (look-ups, a task's
+// status, the next key, the heartbeat, the session lock): a server that holds
+// one longer fails it rather than hold the caller. A statement that names no
+// time-out gets the 30 seconds of the calls below.
+inline constexpr int kStatementTimeoutSeconds = 15;
+
 class AdoConnection {
 public:
     enum class Engine { None, Sqlite, Postgres };

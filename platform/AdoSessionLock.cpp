@@ -71,7 +71,7 @@ void AdoConnection::nameSession(const QString& lockName) {
     // The server keeps 63 bytes of the name: the identity comes whole.
     const QString name = QString::fromUtf8(lockName.toUtf8().left(kSessionNameBytes - 1 - int(identity.size()))) +
                          QLatin1Char(' ') + identity;
-    query(QStringLiteral("SELECT set_config('application_name', ?, false)"), {name}, 15).finish();
+    query(QStringLiteral("SELECT set_config('application_name', ?, false)"), {name}, kStatementTimeoutSeconds).finish();
 }
 
 AdoConnection::LockHolder AdoConnection::endGhostHolder(const QString& name) {
@@ -80,7 +80,7 @@ AdoConnection::LockHolder AdoConnection::endGhostHolder(const QString& name) {
                                        "WHERE l.locktype = 'advisory' AND l.granted AND l.objsubid = 2 "
                                        "AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database()) "
                                        "AND l.classid = ?::int::oid AND l.objid = hashtext(?)::oid"),
-                        {kAdvisoryLockClass, name}, 15);
+                        {kAdvisoryLockClass, name}, kStatementTimeoutSeconds);
     if (!q.next()) return LockHolder::None;  // let go meanwhile
     const qint64 pid = q.value(0).toLongLong();
     const QString identity = q.value(1).toString().section(QLatin1Char(' '), -1);
@@ -96,7 +96,7 @@ AdoConnection::LockHolder AdoConnection::endGhostHolder(const QString& name) {
         case ProcessFate::Unknown: return LockHolder::Unknown;
     }
     try {
-        QSqlQuery end = query(QStringLiteral("SELECT pg_terminate_backend(?)"), {pid}, 15);
+        QSqlQuery end = query(QStringLiteral("SELECT pg_terminate_backend(?)"), {pid}, kStatementTimeoutSeconds);
         if (end.next() && end.value(0).toBool()) return LockHolder::Ended;
     } catch (const Error&) {
         // Not permitted (another role's session): the server's keep-alives drop it in time.
@@ -107,7 +107,7 @@ AdoConnection::LockHolder AdoConnection::endGhostHolder(const QString& name) {
 bool AdoConnection::takeSessionLock(const QString& name) {
     if (engine_ == Engine::Postgres) {
         QSqlQuery q = query(QStringLiteral("SELECT pg_try_advisory_lock(?, hashtext(?)), pg_backend_pid()"),
-                            {kAdvisoryLockClass, name}, 15);
+                            {kAdvisoryLockClass, name}, kStatementTimeoutSeconds);
         const bool taken = q.next() && q.value(0).toBool();
         if (taken) lockSessionPid_ = q.value(1).toLongLong();
         q.finish();
@@ -127,7 +127,8 @@ void AdoConnection::releaseSessionLock() {
         sessionLockFile_.unlock();
     } else if (engine_ == Engine::Postgres) {
         try {
-            query(QStringLiteral("SELECT pg_advisory_unlock(?, hashtext(?))"), {kAdvisoryLockClass, sessionLockName_}, 15)
+            query(QStringLiteral("SELECT pg_advisory_unlock(?, hashtext(?))"), {kAdvisoryLockClass, sessionLockName_},
+                  kStatementTimeoutSeconds)
                 .finish();
         } catch (const Error&) {
             // The connection is gone, and the server has dropped the lock with it.

@@ -88,7 +88,7 @@ QDateTime repeatLater(platform::AdoRecordset& FilesList, const FollowUpInput& in
 bool addFollowerRow(qint32 follower, const FollowUpInput& in, const FollowUpPlan& plan) {
     platform::AdoRecordset rs;
     rs.openQuery(TaskDbConnection, QStringLiteral("select * FROM Sorvex_Tavrel_Files WHERE task_UID = 0"), {},
-                 common::kFilesTable, 15);
+                 common::kFilesTable, platform::kStatementTimeoutSeconds);
     common::TaskFileRow handed;
     handed.task_UID = follower;
     handed.file_name = common::modUncName_GetUncPath(in.row.Data_path);

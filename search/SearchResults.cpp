@@ -23,8 +23,6 @@ namespace tavrelsvc {
 namespace {
 
 constexpr long kTypeMismatch = 13;
-// The time-out of the statements that store a result row.
-constexpr int kResultRowTimeoutSeconds = 15;
 
 [[noreturn]] void badValue(const QString& key, const QString& value) {
     throw platform::Error(kTypeMismatch, QStringLiteral("Type mismatch: %1=%2").arg(key, value));
@@ -238,7 +236,7 @@ bool clsJob_WriteResultRow(const ResultRowInput& in, const SearchResultOutputs& 
             const QVariant known = TaskDbConnection.scalarPrepared(
                 QStringLiteral("SELECT COUNT(*) FROM Sorvex_Tavrel_Results WHERE task_UID = ? AND input_data_file = ? "
                                "AND submitted = ? AND result_url = ?"),
-                {qint32(in.uID), dataFile, in.Job_submitted, resultUrl}, kResultRowTimeoutSeconds);
+                {qint32(in.uID), dataFile, in.Job_submitted, resultUrl}, platform::kStatementTimeoutSeconds);
             if (known.toLongLong() > 0) {
                 job.log(EventInfo, QStringLiteral("Result already recorded: ") + resultUrl);
                 together.commit();
@@ -263,7 +261,7 @@ bool clsJob_WriteResultRow(const ResultRowInput& in, const SearchResultOutputs& 
             row.quellmark_project = fit("quellmark_project", common::modUncName_GetUncPath(in.QuellmarkProjectPath));
         platform::AdoRecordset rs;
         rs.openQuery(TaskDbConnection, QStringLiteral("select * FROM Sorvex_Tavrel_Results WHERE task_UID = 0"), {},
-                     common::kResultsTable, kResultRowTimeoutSeconds);
+                     common::kResultsTable, platform::kStatementTimeoutSeconds);
         rs.addNew();
         common::assignNewResultRow(rs, row);
         if (modGlobal_AddRowWithNewKey(rs, MaxResultNumberCommand, QStringLiteral("result_number")) == 0) return false;

@@ -94,7 +94,7 @@ bool modGlobal_IsTaskOfThisComputer(const QString& taskUID, short) {
                                   QStringLiteral("Invalid task number \"%1\"").arg(taskUID));
         rs.openQuery(TaskDbConnection,
                      QStringLiteral("SELECT user_name,computer_name FROM Sorvex_Tavrel_Tasks where task_UID = ?"),
-                     {key}, QString(), 15);
+                     {key}, QString(), platform::kStatementTimeoutSeconds);
     } catch (const platform::Error& e) {
         if (!noteTaskDatabaseFault(e)) logError(e.report(QStringLiteral("(TVS1049) ")));
         return false;

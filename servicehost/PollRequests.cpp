@@ -173,7 +173,8 @@ void frmMain::noteTasksReadable() {
 void frmMain::pollRequests(QSet<qint32>& passed) {
     while (!ShuttingDown) {
         platform::AdoRecordset rs;
-        rs.openQuery(TaskDbConnection, pollSql(), pollParameters(LocalComputerName), common::kTasksTable, 15);
+        rs.openQuery(TaskDbConnection, pollSql(), pollParameters(LocalComputerName), common::kTasksTable,
+                     platform::kStatementTimeoutSeconds);
         qint32 taskUID = 0;
         for (; !rs.eof(); rs.moveNext()) {
             taskUID = toLong(rs.value(QStringLiteral("task_UID")));

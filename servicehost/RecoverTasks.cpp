@@ -41,7 +41,7 @@ QVariantList recoveryParameters() {
 bool storeInRow(qint32 taskUID, const QString& column, const QVariant& value) {
     platform::AdoRecordset row;
     row.openQuery(TaskDbConnection, QStringLiteral("SELECT * FROM Sorvex_Tavrel_Tasks WHERE task_UID = ?"), {taskUID},
-                  common::kTasksTable, 15);
+                  common::kTasksTable, platform::kStatementTimeoutSeconds);
     if (row.eof()) return false;
     row.setValue(column, value);
     return modGlobal_UpdateRecord(row);

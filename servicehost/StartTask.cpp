@@ -36,7 +36,7 @@ const QString kNone = QStringLiteral(" ");
 // tasks the table holds.
 void openTask(platform::AdoRecordset& rs, qint32 key) {
     rs.openQuery(TaskDbConnection, QStringLiteral("SELECT * FROM Sorvex_Tavrel_Tasks WHERE task_UID = ?"), {key},
-                 common::kTasksTable, 15);
+                 common::kTasksTable, platform::kStatementTimeoutSeconds);
 }
 
 // The follow-up check; nothing when the follower task is fine.
@@ -46,7 +46,7 @@ std::optional<Refusal> followUpError(const common::TaskRow& row) {
     const std::optional<common::FollowUpTaskText> text = common::parseFollowUpTaskText(row.fu_task);
     if (!text || !text->uid) return Refusal::FollowerUndefined;
     QSqlQuery follower = TaskDbConnection.query(
-        QStringLiteral("SELECT task_status FROM Sorvex_Tavrel_Tasks WHERE task_UID = ?"), {*text->uid}, 15);
+        QStringLiteral("SELECT task_status FROM Sorvex_Tavrel_Tasks WHERE task_UID = ?"), {*text->uid}, platform::kStatementTimeoutSeconds);
     if (!follower.next()) return Refusal::FollowerMissing;
     if (common::taskStatusOf(follower.value(0).toString()) != common::TaskStatus::Running)
         return Refusal::FollowerNotRunning;
@@ -57,7 +57,7 @@ qint64 dataFileCount(qint32 taskUID) {
     // A count that cannot be read counts as none.
     try {
         QSqlQuery q = TaskDbConnection.query(
-            QStringLiteral("SELECT COUNT(*) AS fileCount FROM Sorvex_Tavrel_Files WHERE task_UID=?"), {taskUID}, 15);
+            QStringLiteral("SELECT COUNT(*) AS fileCount FROM Sorvex_Tavrel_Files WHERE task_UID=?"), {taskUID}, platform::kStatementTimeoutSeconds);
         if (!q.next() || q.value(0).isNull()) return 0;
         return q.value(0).toLongLong();
     } catch (const platform::Error& e) {

@@ -18,7 +18,8 @@ bool takeRunRequest(platform::AdoConnection& connection, qint32 taskUID) {
     const int taken = connection.execute(
         QStringLiteral("UPDATE Sorvex_Tavrel_Tasks SET task_status = ?, action_request = NULL, action_response = ? "
                        "WHERE task_UID = ? AND action_request = ?"),
-        {common::word(common::TaskStatus::Running), answer::OK, taskUID, common::word(common::Request::Run)}, 15);
+        {common::word(common::TaskStatus::Running), answer::OK, taskUID, common::word(common::Request::Run)},
+        platform::kStatementTimeoutSeconds);
     return taken == 1;
 }
 

@@ -17,7 +17,7 @@ QList<QueuedPrint> readQueue(platform::AdoConnection& connection, const QSet<qin
     // the whole table in key order rather than an index of auto_print.
     QSqlQuery q = connection.query(
         QStringLiteral("SELECT result_number, result_url, task_UID FROM Sorvex_Tavrel_Results WHERE auto_print > 0"), {},
-        kStatusQueryTimeoutSeconds);
+        platform::kStatementTimeoutSeconds);
     QList<QueuedPrint> queued;
     while (q.next())
         if (localTasks.contains(q.value(2).toInt())) queued.append({q.value(0).toInt(), q.value(1).toString()});
@@ -38,7 +38,7 @@ std::optional<QueuedPrint> takeFirst(platform::AdoConnection& connection, QList<
         }
         const int taken = connection.execute(
             QStringLiteral("UPDATE Sorvex_Tavrel_Results SET auto_print = 0 WHERE result_number = ? AND auto_print > 0"),
-            {entry.resultNumber}, kStatusQueryTimeoutSeconds);
+            {entry.resultNumber}, platform::kStatementTimeoutSeconds);
         queued.removeAt(i);
         if (taken > 0) return entry;
     }
@@ -56,7 +56,7 @@ std::optional<QueuedPrint> takeNextAutoPrint(platform::AdoConnection& connection
 
 void requeueAutoPrint(platform::AdoConnection& connection, qint32 resultNumber) {
     connection.execute(QStringLiteral("UPDATE Sorvex_Tavrel_Results SET auto_print = 1 WHERE result_number = ?"),
-                       {resultNumber}, kStatusQueryTimeoutSeconds);
+                       {resultNumber}, platform::kStatementTimeoutSeconds);
 }
 
 std::optional<QueuedPrint> KeptAutoPrintQueue::takeNext(platform::AdoConnection& connection,

@@ -16,7 +16,7 @@ const QString kResponseEmpty = QStringLiteral("(action_response IS NULL OR actio
 
 bool taskExists(platform::AdoConnection& connection, qint32 taskUid) {
     QSqlQuery q = connection.query(QStringLiteral("SELECT COUNT(*) FROM Sorvex_Tavrel_Tasks WHERE task_UID = ?"),
-                                   {taskUid}, kStatusQueryTimeoutSeconds);
+                                   {taskUid}, platform::kStatementTimeoutSeconds);
     return q.next() && q.value(0).toLongLong() > 0;
 }
 
@@ -30,7 +30,7 @@ bool clearAnswer(platform::AdoConnection& connection, const TaskState& row, bool
     params << row.uid << row.response;
     return connection.execute(QStringLiteral("UPDATE Sorvex_Tavrel_Tasks ") + set +
                                   QStringLiteral("WHERE task_UID = ? AND action_response = ? AND ") + kRequestEmpty,
-                              params, kStatusQueryTimeoutSeconds) > 0;
+                              params, platform::kStatementTimeoutSeconds) > 0;
 }
 
 }  // namespace
@@ -39,7 +39,7 @@ RequestOutcome writeTaskRequest(platform::AdoConnection& connection, qint32 task
     const int changed = connection.execute(
         QStringLiteral("UPDATE Sorvex_Tavrel_Tasks SET action_request = ?, action_response = NULL WHERE task_UID = ? "
                        "AND ") + kRequestEmpty + QStringLiteral(" AND ") + kResponseEmpty,
-        {word, taskUid}, kStatusQueryTimeoutSeconds);
+        {word, taskUid}, platform::kStatementTimeoutSeconds);
     if (changed > 0) return RequestOutcome::Written;
     return taskExists(connection, taskUid) ? RequestOutcome::Busy : RequestOutcome::Missing;
 }

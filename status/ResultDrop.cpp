@@ -36,7 +36,7 @@ bool readDropTask(qint32 uid, DropTask* task) {
     QSqlQuery q = TaskDbConnection.query(
         QStringLiteral("SELECT computer_name, merge_data_files, import_filter, task_status, task_label "
                        "FROM Sorvex_Tavrel_Tasks WHERE task_UID = ?"),
-        {uid}, kStatusQueryTimeoutSeconds);
+        {uid}, platform::kStatementTimeoutSeconds);
     if (!q.next()) return false;
     *task = {q.value(0).toString(), q.value(1).toLongLong() != 0,
              q.value(2).isNull() ? common::NoneChosen : q.value(2).toString(), q.value(3).toString(),
@@ -77,7 +77,7 @@ QString dragIconFor(const QString& draggedKey, const QString& draggedParentKey, 
 bool modGlobal_DropResultOnTask(qint32 resultNumber, qint32 targetTaskUid) {
     QSqlQuery result = TaskDbConnection.query(
         QStringLiteral("SELECT input_data_file, task_UID FROM Sorvex_Tavrel_Results WHERE result_number = ?"),
-        {resultNumber}, kStatusQueryTimeoutSeconds);
+        {resultNumber}, platform::kStatementTimeoutSeconds);
     if (!result.next() || result.value(0).isNull()) return false;
     const QString dataFile = result.value(0).toString();
     const qint32 sourceUid = result.value(1).toInt();
@@ -108,7 +108,7 @@ bool modGlobal_DropResultOnTask(qint32 resultNumber, qint32 targetTaskUid) {
     platform::AdoRecordset files;
     files.openQuery(TaskDbConnection,
                     QStringLiteral("SELECT * FROM Sorvex_Tavrel_Files WHERE task_UID = ? AND file_name = ?"),
-                    {sourceUid, dataFile}, QStringLiteral("Sorvex_Tavrel_Files"), kStatusQueryTimeoutSeconds);
+                    {sourceUid, dataFile}, QStringLiteral("Sorvex_Tavrel_Files"), platform::kStatementTimeoutSeconds);
     if (files.eof()) {
         report(QStringLiteral("Cannot find ") + dataFile + QStringLiteral(" in task database"));
         return false;

@@ -11,7 +11,7 @@ namespace tavrel {
 QList<ResultNodeEntry> readResultNodes(platform::AdoConnection& connection, qint32 taskUid) {
     QSqlQuery q = connection.query(QStringLiteral("SELECT result_number, input_data_file FROM Sorvex_Tavrel_Results "
                                                   "WHERE task_UID = ? ORDER BY result_number"),
-                                   {taskUid}, kStatusQueryTimeoutSeconds);
+                                   {taskUid}, platform::kStatementTimeoutSeconds);
     QList<ResultNodeEntry> nodes;
     while (q.next()) nodes.append({resultNodeKey(q.value(0).toInt()), fileNamePart(q.value(1).toString())});
     return nodes;
@@ -24,7 +24,7 @@ QHash<qint32, QList<ResultNodeEntry>> readResultNodes(platform::AdoConnection& c
         QSqlQuery q = connection.query(QStringLiteral("SELECT result_number, input_data_file, task_UID FROM "
                                                       "Sorvex_Tavrel_Results WHERE task_UID IN (") +
                                            marks + QStringLiteral(") ORDER BY result_number"),
-                                       values, kStatusQueryTimeoutSeconds);
+                                       values, platform::kStatementTimeoutSeconds);
         while (q.next())
             nodes[q.value(2).toInt()].append({resultNodeKey(q.value(0).toInt()), fileNamePart(q.value(1).toString())});
     });

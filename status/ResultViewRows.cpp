@@ -54,7 +54,7 @@ ListRow parameterRow(const QString& name, ListCell value, const QString& rowTool
 
 QList<ListRow> readTaskViewRows(platform::AdoConnection& connection, qint32 taskUid) {
     QSqlQuery q = connection.query(kResultColumns + QStringLiteral("WHERE task_UID = ? ORDER BY result_number"),
-                                   {taskUid}, kStatusQueryTimeoutSeconds);
+                                   {taskUid}, platform::kStatementTimeoutSeconds);
     QList<ListRow> rows;
     while (q.next()) rows.append(taskViewRow(q));
     return rows;
@@ -62,7 +62,7 @@ QList<ListRow> readTaskViewRows(platform::AdoConnection& connection, qint32 task
 
 QList<ListRow> readResultViewRows(platform::AdoConnection& connection, qint32 resultNumber) {
     QSqlQuery q = connection.query(kResultColumns + QStringLiteral("WHERE result_number = ?"), {resultNumber},
-                                   kStatusQueryTimeoutSeconds);
+                                   platform::kStatementTimeoutSeconds);
     if (!q.next()) return {};
     const auto v = [&q](int c) { return q.value(c); };
     QList<ListRow> rows;

@@ -104,7 +104,7 @@ QString flagText(const QVariant& value) {
 }
 
 QList<ListRow> readRootViewRows(platform::AdoConnection& connection) {
-    QSqlQuery q = connection.query(kRootColumns + QStringLiteral("ORDER BY task_UID"), {}, kStatusQueryTimeoutSeconds);
+    QSqlQuery q = connection.query(kRootColumns + QStringLiteral("ORDER BY task_UID"), {}, platform::kStatementTimeoutSeconds);
     QList<ListRow> rows;
     while (q.next())
         if (isShownStatus(q.value(cStatus).toString())) rows.append(rootRow(q));
@@ -116,7 +116,7 @@ QList<ListRow> readRootViewRows(platform::AdoConnection& connection, const QList
     forEachKeySlice(taskUids, [&](const QString& marks, const QVariantList& values) {
         QSqlQuery q = connection.query(kRootColumns + QStringLiteral("WHERE task_UID IN (") + marks +
                                            QStringLiteral(") ORDER BY task_UID"),
-                                       values, kStatusQueryTimeoutSeconds);
+                                       values, platform::kStatementTimeoutSeconds);
         while (q.next())
             if (isShownStatus(q.value(cStatus).toString())) rows.append(rootRow(q));
     });

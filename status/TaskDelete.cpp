@@ -26,7 +26,7 @@ enum class Removal { Deleted, Busy, Missing };
 Removal deleteRows(platform::AdoConnection& c, qint32 taskUid, QString* label) {
     platform::TransactionGuard transaction(c);
     QSqlQuery q = c.query(QStringLiteral("SELECT task_label FROM Sorvex_Tavrel_Tasks WHERE task_UID = ?"), {taskUid},
-                          kStatusQueryTimeoutSeconds);
+                          platform::kStatementTimeoutSeconds);
     if (!q.next()) return Removal::Missing;
     *label = q.value(0).toString();
     q.finish();
@@ -34,11 +34,11 @@ Removal deleteRows(platform::AdoConnection& c, qint32 taskUid, QString* label) {
         QStringLiteral("DELETE FROM Sorvex_Tavrel_Tasks WHERE task_UID = ? "
                        "AND (action_request IS NULL OR action_request = '') "
                        "AND (action_response IS NULL OR action_response = '')"),
-        {taskUid}, kStatusQueryTimeoutSeconds);
+        {taskUid}, platform::kStatementTimeoutSeconds);
     if (removed == 0) return Removal::Busy;
-    c.execute(QStringLiteral("DELETE FROM Sorvex_Tavrel_Files WHERE task_UID = ?"), {taskUid}, kStatusQueryTimeoutSeconds);
+    c.execute(QStringLiteral("DELETE FROM Sorvex_Tavrel_Files WHERE task_UID = ?"), {taskUid}, platform::kStatementTimeoutSeconds);
     c.execute(QStringLiteral("DELETE FROM Sorvex_Tavrel_Results WHERE task_UID = ?"), {taskUid},
-              kStatusQueryTimeoutSeconds);
+              platform::kStatementTimeoutSeconds);
     transaction.commit();
     return Removal::Deleted;
 }

@@ -45,14 +45,14 @@ bool TaskState::isLocal(const QString& localComputerName) const {
 }
 
 QList<TaskState> readTaskStates(platform::AdoConnection& connection) {
-    QSqlQuery q = connection.query(kColumns + QStringLiteral(" ORDER BY task_UID"), {}, kStatusQueryTimeoutSeconds);
+    QSqlQuery q = connection.query(kColumns + QStringLiteral(" ORDER BY task_UID"), {}, platform::kStatementTimeoutSeconds);
     QList<TaskState> states;
     while (q.next()) states.append(stateOf(q));
     return states;
 }
 
 bool readTaskState(platform::AdoConnection& connection, qint32 uid, TaskState* state) {
-    QSqlQuery q = connection.query(kColumns + QStringLiteral(" WHERE task_UID = ?"), {uid}, kStatusQueryTimeoutSeconds);
+    QSqlQuery q = connection.query(kColumns + QStringLiteral(" WHERE task_UID = ?"), {uid}, platform::kStatementTimeoutSeconds);
     if (!q.next()) return false;
     *state = stateOf(q);
     return true;

@@ -13,8 +13,6 @@ class AdoConnection;
 
 namespace tavrel {
 
-inline constexpr int kStatusQueryTimeoutSeconds = 15;
-
 struct TaskState {
     qint32 uid = 0;
     QString label;

@@ -7,12 +7,6 @@
 
 namespace tavrel {
 
-namespace {
-
-constexpr int kHistoryTimeoutSeconds = 15;
-
-}  // namespace
-
 QString externalCommandColumn(int stage) {
     if (stage < 0 || stage >= kExternalStageCount)
         throw platform::Error(platform::errnum::SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
@@ -24,7 +18,7 @@ QStringList externalCommandHistory(platform::AdoConnection& connection, int stag
     const QString column = externalCommandColumn(stage);
     QSqlQuery q = connection.query(QStringLiteral("SELECT %1 FROM Sorvex_Tavrel_Tasks WHERE %1 IS NOT NULL GROUP BY %1")
                                        .arg(column),
-                                   {}, kHistoryTimeoutSeconds);
+                                   {}, platform::kStatementTimeoutSeconds);
     QStringList commands;
     while (q.next()) commands << q.value(0).toString();
     return commands;

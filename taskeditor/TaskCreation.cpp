@@ -23,8 +23,6 @@ namespace tavrel {
 
 namespace {
 
-constexpr int kFileRowsTimeoutSeconds = 15;
-
 // Puts back what a Run that does not finish leaves: declared before the
 // transaction, so it runs after the rollback. The shared recordset is read
 // again (it may hold the row that was rolled back) and a folder this Run made
@@ -84,7 +82,7 @@ qint32 storeNewTask(const BuiltTask& task, const QString& peakListRoot) {
     if (!task.fileNames.isEmpty()) {
         platform::AdoRecordset files;
         files.openQuery(TaskDbConnection, QStringLiteral("select * FROM Sorvex_Tavrel_Files WHERE task_UID = ?"),
-                        {key}, common::kFilesTable, kFileRowsTimeoutSeconds);
+                        {key}, common::kFilesTable, platform::kStatementTimeoutSeconds);
         for (const QString& name : task.fileNames) {
             common::TaskFileRow row;
             row.task_UID = key;

@@ -18,8 +18,6 @@ namespace tavrel {
 
 namespace {
 
-constexpr int kFileQueryTimeoutSeconds = 15;
-
 bool ownerListFromServer() {
     BusyCursor hourglass;
     ShortHttpTimeouts shortWaits(kResetRequestTimeoutSeconds);
@@ -93,7 +91,7 @@ StoredTask storedTaskFromDatabase(qint32 taskUid) {
     platform::AdoRecordset files;
     files.openQuery(TaskDbConnection,
                     QStringLiteral("select * FROM Sorvex_Tavrel_Files WHERE task_UID = ? ORDER BY file_number"),
-                    {taskUid}, QString(), kFileQueryTimeoutSeconds);
+                    {taskUid}, QString(), platform::kStatementTimeoutSeconds);
     for (; !files.eof(); files.moveNext()) task.files.append(common::readTaskFileRow(files));
     return task;
 }
