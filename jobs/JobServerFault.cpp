@@ -103,4 +103,6 @@ void clsJob::tryServerOfPausedTask() {
 
 bool pausedForServerByService(const QString& note) { return note.startsWith(kLoginPauseStart); }
 
+bool isServerFaultNote(const QString& note) { return note.startsWith(kFaultNoteStart); }
+
 }  // namespace tavrelsvc

@@ -85,6 +85,13 @@ void clsJob::clearStaleServerWaitNote() {
     if (!clearServerWaitNote() || !clearServerFaultNote()) staleWaitNoteCleared_ = false;  // the next tick tries again
 }
 
+void clsJob::knowStoredNote(const QString& note) {
+    statusNote_ = note;
+    // Only the service writes these notes: one not there at the start needs no
+    // statement to clear it (two writes a task, at thousands of tasks).
+    if (!note.startsWith(kWaitNoteStart) && !isServerFaultNote(note)) staleWaitNoteCleared_ = true;
+}
+
 void clsJob::endTickOfServerWaits() {
     // A tick whose requests were all answered in time ends the wait the
     // event log named: the next long one is named again.

@@ -83,6 +83,10 @@ public:
     // killed while a request waited) goes: at the job's first tick, and at
     // recovery for a task that comes back paused and has none.
     void clearStaleServerWaitNote();
+    // The note the task's row held when the job took it (Null read as ""):
+    // what the job last wrote, as far as it knows, and a row that holds no
+    // wait's or fault's note has none for the first tick to clear.
+    void knowStoredNote(const QString& note);
     // A fault of the task's server (out of reach, server errors, a
     // certificate that is not trusted) is a wait, not an end: true when the
     // server has one now, and then the task stays running with the reason in
@@ -391,6 +395,8 @@ private:
 // when its server cannot be reached (that task goes on by itself once the
 // server answers).
 bool pausedForServerByService(const QString& note);
+// True for the note a wait for the task's faulty server leaves (JobServerFault.cpp).
+bool isServerFaultNote(const QString& note);
 
 // Data items are taken as they lie on disk: a symbolic link is never
 // followed, so nothing it points at is ever searched.

@@ -156,6 +156,7 @@ bool frmMain::frmMain_StartTask(qint32 taskUID) {
         // taken is an error answer, never a running task without a job.
         read.throwIfUnread();
         TaskStart start = taskStartOf(read.row, cacheFolder);
+        start.status_note = storedNote(rs);
 
         // Only one writer can take the request: a task is never started twice.
         if (!takeRunRequest(TaskDbConnection, taskUID)) {

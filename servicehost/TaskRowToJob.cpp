@@ -14,11 +14,17 @@ QString localPathOf(const QString& stored) {
 }
 
 TaskStart readTaskStart(const platform::AdoRecordset& rs, const QString& peakListCache) {
-    return taskStartOf(common::readTaskRow(rs), peakListCache);
+    TaskStart start = taskStartOf(common::readTaskRow(rs), peakListCache);
+    start.status_note = storedNote(rs);
+    return start;
+}
+
+QString storedNote(const platform::AdoRecordset& rs) {
+    return rs.hasField(QStringLiteral("status_note")) ? rs.value(QStringLiteral("status_note")).toString() : QString();
 }
 
 TaskStart taskStartOf(const common::TaskRow& row, const QString& peakListCache) {
-    TaskStart start{common::serviceFlags(row), row.task_status, peakListCache};
+    TaskStart start{common::serviceFlags(row), row.task_status, peakListCache, QString()};
     start.settings.monitor_directory = localPathOf(start.settings.monitor_directory);
     start.settings.parameter_set = localPathOf(start.settings.parameter_set);
     return start;
@@ -28,6 +34,7 @@ void fillJob(clsJob& job, const TaskStart& start) {
     job.setSettings(start.settings);
     job.set_Status(start.task_status);
     job.set_Peak_list_cache(start.peak_list_cache);
+    job.knowStoredNote(start.status_note);
     // Parameter sets are files and name no server of their own: every task uses BaseUrl.
     job.task_sorvex_url = BaseUrl;
 }

@@ -18,6 +18,7 @@ struct TaskStart {
     common::TaskSettings settings;  // its paths local to this computer
     QString task_status;
     QString peak_list_cache;
+    QString status_note;  // as the row holds it, Null read as ""
 };
 
 // Reads the current row (common::readTaskRow, whose errors it throws) into
@@ -25,6 +26,8 @@ struct TaskStart {
 TaskStart readTaskStart(const platform::AdoRecordset& rs, const QString& peakListCache);
 // The same of a row already read.
 TaskStart taskStartOf(const common::TaskRow& row, const QString& peakListCache);
+// The status note of the current row, Null (or no such column) read as "".
+QString storedNote(const platform::AdoRecordset& rs);
 
 // Gives the new job its task.
 void fillJob(clsJob& job, const TaskStart& start);
