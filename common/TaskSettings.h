@@ -9,7 +9,8 @@
 //
 // A new setting is its column in the table's definition (TaskDbTables.cpp),
 // its field below and its line in taskSettingColumns: the row's reader and
-// writer walk that list, so nothing else copies it.
+// writer walk that list, so nothing else copies it. A flag the user sets is
+// besides a line in the editor's table of check boxes (kTaskFlagChecks).
 #include "common/TaskVocabulary.h"
 
 #include <QDateTime>

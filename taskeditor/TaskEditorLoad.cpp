@@ -143,11 +143,9 @@ void TaskEditor::loadFollower(const common::TaskRow& r) {
 // order: move and repeat set each other, so the later one decides.
 void TaskEditor::loadFollowUpChecks(const common::TaskRow& r) {
     setFollowUpIndex(r.follow_up);
-    setCheck(&S::chkTaskFUDiscard, r.fu_discard != 0);
     setMove(r.fu_move != 0);
     setRepeat(r.fu_repeat != 0);
     setNewOnly(r.new_files_only != 0);
-    state_.chkTaskMergeFiles.checked = r.merge_data_files != 0;
 }
 
 // The monitored folder and the start.
@@ -190,7 +188,8 @@ void TaskEditor::loadTextsAndActions(const common::TaskRow& r) {
                           (r.task_label > QStringLiteral(" ") ? r.task_label : QStringLiteral("Untitled"));
     s.txtTaskParam.text = localPath(r.parameter_set);
     s.txtTaskWild.text = r.monitor_filename;
-    for (const auto& [control, setting] : kTaskFlagChecks) (s.*control).checked = r.*setting != 0;
+    for (const TaskFlagCheck& flag : kTaskFlagChecks)
+        if (flag.keeping == FlagKeeping::Plain) (s.*flag.control).checked = r.*flag.column != 0;
     for (const common::TaskStageId id : common::kTaskStages) {
         const common::TaskStage& stage = r.stage(id);
         // The flags become check boxes, which know only 0 and 1.

@@ -61,13 +61,11 @@ void TaskEditor::ResetTaskEditor(const ResetInputs& in) {
     // The follow-up condition.
     refill(&S::cboTaskFU, followUpConditionItems(), FollowUpNone);
 
-    // The check boxes and the monitored folder, in this order: move and repeat
-    // set each other, so the later one decides.
-    setCheck(&S::chkTaskFUDiscard, false);
+    // The check boxes the rules tie together and the monitored folder, in this
+    // order: move and repeat set each other, so the later one decides.
     setMove(true);
     setRepeat(false);
     setNewOnly(true);
-    s.chkTaskMergeFiles.checked = false;
     s.txtTaskPath.text.clear();
 
     // The start offered is the moment of the reset.
@@ -84,7 +82,8 @@ void TaskEditor::ResetTaskEditor(const ResetInputs& in) {
     s.txtTaskLabel.text = QStringLiteral("Untitled");
     s.txtTaskParam.text = in.defaultParameterSet;
     s.txtTaskWild.text = QStringLiteral("*.*");
-    for (const auto& [control, setting] : kTaskFlagChecks) (s.*control).checked = false;
+    for (const TaskFlagCheck& flag : kTaskFlagChecks)
+        if (flag.keeping == FlagKeeping::Plain) (s.*flag.control).checked = false;
     s.externalProcesses = ExternalProcessSettings{};
     ImportFilterOptions = ImportFilterDefaultOptions;
 

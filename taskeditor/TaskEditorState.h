@@ -13,8 +13,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <utility>
-
 namespace tavrel {
 
 // The follower-task list: items are follow-up task texts
@@ -96,12 +94,59 @@ struct TaskEditorState {
     bool operator==(const TaskEditorState&) const = default;
 };
 
-// The check boxes that hold a flag of the task's settings as it is, with no
-// rule of their own: a reset unticks them, a stored task ticks them by its
-// flags, and Run stores them as 0 or 1.
-inline constexpr std::pair<CheckControl TaskEditorState::*, qint16 common::TaskSettings::*> kTaskFlagChecks[] = {
-    {&TaskEditorState::chkTaskSubDir, &common::TaskSettings::sub_directories},
-    {&TaskEditorState::chkTaskAutoPrint, &common::TaskSettings::auto_print},
+// Where the check box of a flag stands on the page: the part of the page it
+// belongs to (shown and hidden with that part) and its cell in the part's
+// frame. The keyboard reaches it right after the control before it there.
+enum class FlagPart {
+    FileList,  // frame "Data file list", with the data file list
+    Monitor,   // frame "Data file list", with the monitored folder
+    FollowUp,  // frame "Follow-up"
+    Actions,   // frame "Actions", a single row: column 0 is "External processes ..."
+};
+struct FlagPlace {
+    FlagPart part;
+    int row;
+    int column;
+    int columnSpan = 1;
+};
+
+// How the editor keeps a flag's check box. Run stores every one as 0 or 1
+// (a follower task merges nothing: its merge flag is 0).
+enum class FlagKeeping {
+    // A reset unticks it and a stored task ticks it by its flag.
+    Plain,
+    // The editor's rules set it, in the order they need (TaskEditor.cpp,
+    // TaskEditorReset.cpp, TaskEditorLoad.cpp).
+    ByRules,
+};
+
+// A check box of the page that holds a flag of the task's settings.
+struct TaskFlagCheck {
+    CheckControl TaskEditorState::*control;
+    qint16 common::TaskSettings::*column;
+    const char* name;  // the check box's object name, that of its control
+    const char* caption;
+    FlagPlace place;
+    FlagKeeping keeping = FlagKeeping::Plain;
+};
+
+// Every check box of the page, in the order the page makes them. A new flag
+// is its control above and its line here.
+inline constexpr TaskFlagCheck kTaskFlagChecks[] = {
+    {&TaskEditorState::chkTaskMergeFiles, &common::TaskSettings::merge_data_files, "chkTaskMergeFiles",
+     "Merge MS/MS files into single search", {FlagPart::FileList, 5, 0, 2}},
+    {&TaskEditorState::chkTaskSubDir, &common::TaskSettings::sub_directories, "chkTaskSubDir", "Include sub-folders",
+     {FlagPart::Monitor, 10, 0, 2}},
+    {&TaskEditorState::chkTaskNewOnly, &common::TaskSettings::new_files_only, "chkTaskNewOnly", "New files only",
+     {FlagPart::Monitor, 11, 0, 2}, FlagKeeping::ByRules},
+    {&TaskEditorState::chkTaskFUDiscard, &common::TaskSettings::fu_discard, "chkTaskFUDiscard", "Discard results",
+     {FlagPart::FollowUp, 1, 0, 3}},
+    {&TaskEditorState::chkTaskFURepeat, &common::TaskSettings::fu_repeat, "chkTaskFURepeat", "Repeat at intervals of",
+     {FlagPart::FollowUp, 2, 0}, FlagKeeping::ByRules},
+    {&TaskEditorState::chkTaskFUMove, &common::TaskSettings::fu_move, "chkTaskFUMove", "Pass data to",
+     {FlagPart::FollowUp, 3, 0}, FlagKeeping::ByRules},
+    {&TaskEditorState::chkTaskAutoPrint, &common::TaskSettings::auto_print, "chkTaskAutoPrint", "Auto-print results",
+     {FlagPart::Actions, 0, 1}},
 };
 
 }  // namespace tavrel

@@ -152,11 +152,9 @@ Step takeImportFilter(const TaskEditorState& s, const RowSources& src, common::T
 }
 
 Step takeFlagsAndPriority(const TaskEditorState& s, common::TaskRow& r) {
-    r.fu_discard = flag(s.chkTaskFUDiscard);
-    r.fu_move = flag(s.chkTaskFUMove);
-    r.fu_repeat = flag(s.chkTaskFURepeat);
-    r.new_files_only = flag(s.chkTaskNewOnly);
-    r.merge_data_files = s.optTaskSched == SchedFollower ? qint16(0) : flag(s.chkTaskMergeFiles);
+    for (const TaskFlagCheck& check : kTaskFlagChecks) r.*check.column = flag(s.*check.control);
+    // A follower task has no list of data files to merge.
+    if (s.optTaskSched == SchedFollower) r.merge_data_files = 0;
     const auto priority = fitted<qint16>(whole(s.cboTaskSearchPriority.currentText().toDouble()), -20, 0);
     if (!priority || s.cboTaskSearchPriority.currentText().isEmpty())
         return Refusal{QStringLiteral("Invalid search priority: ") + s.cboTaskSearchPriority.currentText(),
@@ -191,8 +189,8 @@ Step takeFollowUpScore(const TaskEditorState& s, common::TaskRow& r) {
     return std::nullopt;
 }
 
-// The label, the parameter file, the wild card, the plain check boxes and
-// the external processes; a new task's status.
+// The label, the parameter file, the wild card and the external processes; a
+// new task's status.
 void takeTextsAndActions(const TaskEditorState& s, BuiltTask& task) {
     common::TaskRow& r = task.row;
     r.task_label = s.txtTaskLabel.text > QStringLiteral(" ") ? s.txtTaskLabel.text : QStringLiteral("Untitled");
@@ -202,7 +200,6 @@ void takeTextsAndActions(const TaskEditorState& s, BuiltTask& task) {
     task.txtTaskWild = wild;
     r.monitor_filename = wild.isEmpty() ? QStringLiteral("*.*") : wild;
     r.task_status = common::word(common::TaskStatus::New);
-    for (const auto& [control, setting] : kTaskFlagChecks) r.*setting = flag(s.*control);
     for (const common::TaskStageId id : common::kTaskStages)
         r.stage(id) = stageOf(s.externalProcesses.stage[static_cast<std::size_t>(id)]);
 }

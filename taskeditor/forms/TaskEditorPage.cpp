@@ -16,6 +16,10 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <optional>
+#include <utility>
+#include <vector>
+
 namespace tavrel {
 
 using S = TaskEditorState;
@@ -36,6 +40,36 @@ QComboBox* dropDown(QWidget* parent, const char* name) {
 }
 
 QGroupBox* frame(const QString& caption, QWidget* parent) { return new QGroupBox(caption, parent); }
+
+// Where a control stands in its frame's layout, in reading order: (row,
+// column) in a grid, (0, index) in a single row.
+std::pair<int, int> cellOf(QLayout* layout, QWidget* control) {
+    int row = 0, column = layout->indexOf(control), rowSpan = 1, columnSpan = 1;
+    if (auto* grid = qobject_cast<QGridLayout*>(layout))
+        grid->getItemPosition(column, &row, &column, &rowSpan, &columnSpan);
+    return {row, column};
+}
+
+// Puts a control into the keyboard's order right after the control before it
+// in its frame, or before the frame's first one when none comes before it.
+void enterInReadingOrder(std::vector<QWidget*>& order, QWidget* control) {
+    QWidget* frame = control->parentWidget();
+    QLayout* layout = frame->layout();
+    const std::pair<int, int> cell = cellOf(layout, control);
+    auto at = order.end();
+    std::optional<std::pair<int, int>> before;
+    for (auto it = order.begin(); it != order.end(); ++it) {
+        if ((*it)->parentWidget() != frame || layout->indexOf(*it) < 0) continue;
+        const std::pair<int, int> other = cellOf(layout, *it);
+        if (other < cell && (!before || other > *before)) {
+            before = other;
+            at = it + 1;
+        } else if (!before && at == order.end()) {
+            at = it;
+        }
+    }
+    order.insert(at, control);
+}
 
 }  // namespace
 
@@ -70,15 +104,11 @@ void TaskEditorPage::buildControls() {
     cmdTaskFileAdd = named(new QPushButton(QStringLiteral("Add Files ..."), this), "cmdTaskFileAdd");
     cmdTaskFolderAdd = named(new QPushButton(QStringLiteral("Add Folder ..."), this), "cmdTaskFolderAdd");
     cmdTaskFileDelete = named(new QPushButton(QStringLiteral("Delete"), this), "cmdTaskFileDelete");
-    chkTaskMergeFiles = boundCheck(QStringLiteral("Merge MS/MS files into single search"), "chkTaskMergeFiles",
-                                   &S::chkTaskMergeFiles);
     lblTaskPath = named(new QLabel(QStringLiteral("Specify path to root folder"), this), "lblTaskPath");
     txtTaskPath = named(new QLineEdit(this), "txtTaskPath");
     cmdTaskBrowse = named(new QPushButton(QStringLiteral("Browse ..."), this), "cmdTaskBrowse");
     lblTaskWild = named(new QLabel(QStringLiteral("Optional wild card file or folder name"), this), "lblTaskWild");
     txtTaskWild = named(new QLineEdit(this), "txtTaskWild");
-    chkTaskSubDir = boundCheck(QStringLiteral("Include sub-folders"), "chkTaskSubDir", &S::chkTaskSubDir);
-    chkTaskNewOnly = boundCheck(QStringLiteral("New files only"), "chkTaskNewOnly", &S::chkTaskNewOnly);
     lblTaskFollower = named(new QLabel(QStringLiteral("A follow-up task does not have a pre-defined list of data "
                                                       "files. It runs continuously, waiting to receive data from "
                                                       "other tasks."),
@@ -104,13 +134,10 @@ void TaskEditorPage::buildControls() {
     cboTaskFU->setMinimumContentsLength(12);
     txtTaskFUScore = named(new QLineEdit(this), "txtTaskFUScore");
     txtTaskFUScore->setMaximumWidth(90);
-    chkTaskFUDiscard = boundCheck(QStringLiteral("Discard results"), "chkTaskFUDiscard", &S::chkTaskFUDiscard);
-    chkTaskFURepeat = boundCheck(QStringLiteral("Repeat at intervals of"), "chkTaskFURepeat", &S::chkTaskFURepeat);
     cboTaskFUNumber = dropDown(this, "cboTaskFUNumber");
     cboTaskFUNumber->setMinimumContentsLength(2);
     cboTaskFUInterval = dropDown(this, "cboTaskFUInterval");
     cboTaskFUInterval->setMinimumContentsLength(6);
-    chkTaskFUMove = boundCheck(QStringLiteral("Pass data to"), "chkTaskFUMove", &S::chkTaskFUMove);
     cboTaskFUTask = dropDown(this, "cboTaskFUTask");
     cboTaskFUTask->setMinimumContentsLength(10);
 
@@ -118,13 +145,22 @@ void TaskEditorPage::buildControls() {
     cboTaskOwner = dropDown(Frame10, "cboTaskOwner");
     cboTaskOwner->setMinimumContentsLength(14);
     cmdTaskExternal = named(new QPushButton(QStringLiteral("External processes ..."), this), "cmdTaskExternal");
-    chkTaskAutoPrint = boundCheck(QStringLiteral("Auto-print results"), "chkTaskAutoPrint", &S::chkTaskAutoPrint);
+
+    for (const TaskFlagCheck& flag : kTaskFlagChecks)
+        checks_.emplace_back(named(new QCheckBox(QString::fromLatin1(flag.caption), this), flag.name), &flag);
+    chkTaskMergeFiles = flagCheck(&S::chkTaskMergeFiles);
+    chkTaskSubDir = flagCheck(&S::chkTaskSubDir);
+    chkTaskNewOnly = flagCheck(&S::chkTaskNewOnly);
+    chkTaskFUDiscard = flagCheck(&S::chkTaskFUDiscard);
+    chkTaskFURepeat = flagCheck(&S::chkTaskFURepeat);
+    chkTaskFUMove = flagCheck(&S::chkTaskFUMove);
+    chkTaskAutoPrint = flagCheck(&S::chkTaskAutoPrint);
 }
 
-QCheckBox* TaskEditorPage::boundCheck(const QString& caption, const char* name, CheckControl S::*control) {
-    auto* box = named(new QCheckBox(caption, this), name);
-    checks_.emplace_back(box, control);
-    return box;
+QCheckBox* TaskEditorPage::flagCheck(CheckControl S::*control) const {
+    for (const auto& [box, flag] : checks_)
+        if (flag->control == control) return box;
+    return nullptr;
 }
 
 void TaskEditorPage::layOutControls() {
@@ -152,14 +188,11 @@ void TaskEditorPage::layOutControls() {
     files->addWidget(cmdTaskFileAdd, 1, 1);
     files->addWidget(cmdTaskFolderAdd, 2, 1);
     files->addWidget(cmdTaskFileDelete, 3, 1);
-    files->addWidget(chkTaskMergeFiles, 5, 0, 1, 2);
     files->addWidget(lblTaskPath, 6, 0, 1, 2);
     files->addWidget(txtTaskPath, 7, 0);
     files->addWidget(cmdTaskBrowse, 7, 1);
     files->addWidget(lblTaskWild, 8, 0, 1, 2);
     files->addWidget(txtTaskWild, 9, 0);
-    files->addWidget(chkTaskSubDir, 10, 0, 1, 2);
-    files->addWidget(chkTaskNewOnly, 11, 0, 1, 2);
     files->addWidget(lblTaskFollower, 12, 0, 1, 2);
     files->setRowStretch(4, 1);
     files->setRowStretch(13, 1);
@@ -184,11 +217,8 @@ void TaskEditorPage::layOutControls() {
     auto* fu = new QGridLayout(fuFrame);
     fu->addWidget(cboTaskFU, 0, 0, 1, 2);
     fu->addWidget(txtTaskFUScore, 0, 2);
-    fu->addWidget(chkTaskFUDiscard, 1, 0, 1, 3);
-    fu->addWidget(chkTaskFURepeat, 2, 0);
     fu->addWidget(cboTaskFUNumber, 2, 1);
     fu->addWidget(cboTaskFUInterval, 2, 2);
-    fu->addWidget(chkTaskFUMove, 3, 0);
     fu->addWidget(cboTaskFUTask, 3, 1, 1, 2);
     fu->setColumnStretch(1, 1);
 
@@ -198,8 +228,14 @@ void TaskEditorPage::layOutControls() {
     auto* actionsFrame = frame(QStringLiteral("Actions"), this);
     auto* actions = new QHBoxLayout(actionsFrame);
     actions->addWidget(cmdTaskExternal);
-    actions->addWidget(chkTaskAutoPrint);
     actions->addStretch(1);
+
+    // The check boxes of the flags, each in its cell of its part's frame.
+    for (const auto& [box, flag] : checks_) {
+        const FlagPlace& at = flag->place;
+        if (at.part == FlagPart::Actions) actions->insertWidget(at.column, box);
+        else (at.part == FlagPart::FollowUp ? fu : files)->addWidget(box, at.row, at.column, 1, at.columnSpan);
+    }
 
     auto* right = new QVBoxLayout;
     right->addWidget(schedFrame);
@@ -212,15 +248,16 @@ void TaskEditorPage::layOutControls() {
     page->addLayout(left, 3);
     page->addLayout(right, 2);
 
-    // The order a keyboard user goes through the page.
-    QWidget* order[] = {txtTaskLabel,     cmdTaskNew,       cmdTaskRun,        txtTaskParam,     cmdTaskParamAdd,
-                        cboTaskFilter,    cmdTaskOptions,   lstTaskFiles,      cmdTaskFileAdd,   cmdTaskFolderAdd,
-                        cmdTaskFileDelete, chkTaskMergeFiles, txtTaskPath,     cmdTaskBrowse,    txtTaskWild,
-                        chkTaskSubDir,    chkTaskNewOnly,   optTaskSched[0],   optTaskSched[1],  optTaskSched[2],
-                        optTaskSched[3],  dtpTaskTime,      dtpTaskDate,       cboTaskSearchPriority, cboTaskFU,
-                        txtTaskFUScore,   chkTaskFUDiscard, chkTaskFURepeat,   cboTaskFUNumber,  cboTaskFUInterval,
-                        chkTaskFUMove,    cboTaskFUTask,    cboTaskOwner,      cmdTaskExternal,  chkTaskAutoPrint};
-    for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+    // The order a keyboard user goes through the page; the check boxes of the
+    // flags come in after the control before them in their frame.
+    std::vector<QWidget*> order = {
+        txtTaskLabel,    cmdTaskNew,      cmdTaskRun,      txtTaskParam,      cmdTaskParamAdd,       cboTaskFilter,
+        cmdTaskOptions,  lstTaskFiles,    cmdTaskFileAdd,  cmdTaskFolderAdd,  cmdTaskFileDelete,     txtTaskPath,
+        cmdTaskBrowse,   txtTaskWild,     optTaskSched[0], optTaskSched[1],   optTaskSched[2],       optTaskSched[3],
+        dtpTaskTime,     dtpTaskDate,     cboTaskSearchPriority, cboTaskFU,   txtTaskFUScore,        cboTaskFUNumber,
+        cboTaskFUInterval, cboTaskFUTask, cboTaskOwner,    cmdTaskExternal};
+    for (const auto& [box, flag] : checks_) enterInReadingOrder(order, box);
+    for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
 }  // namespace tavrel

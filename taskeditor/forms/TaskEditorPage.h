@@ -71,6 +71,9 @@ signals:
     void importOptionsRequested(int filter);
 
 public:
+    // The controls by name. The check boxes of the flags are made from
+    // kTaskFlagChecks (TaskEditorState.h), which places them; a new one needs
+    // no name here.
     // Frame "Task".
     QLineEdit* txtTaskLabel;
     QPushButton* cmdTaskNew;
@@ -130,11 +133,15 @@ private:
     void showMessages();
     void addDataFiles(const QStringList& items);
     void widenFileList();
-    // A check box that shows the model's control and sets it when clicked.
-    QCheckBox* boundCheck(const QString& caption, const char* name, CheckControl TaskEditorState::*control);
+    // The check box made for that control.
+    QCheckBox* flagCheck(CheckControl TaskEditorState::*control) const;
+    // Shows or hides the check boxes of the flags of that part of the page.
+    void showFlags(FlagPart part, bool shown);
 
     TaskEditor editor_;
-    std::vector<std::pair<QCheckBox*, CheckControl TaskEditorState::*>> checks_;
+    // The check boxes of the flags (kTaskFlagChecks), in its order: each
+    // shows its control and sets it when clicked.
+    std::vector<std::pair<QCheckBox*, const TaskFlagCheck*>> checks_;
 };
 
 }  // namespace tavrel

@@ -54,10 +54,10 @@ void TaskEditorPage::connectControls() {
             guarded(QStringLiteral("cboTaskFUTask_Click"),
                     [this](int index) { act([&] { editor_.chooseFollower(index); }); }));
 
-    for (const auto& [box, control] : checks_)
+    for (const auto& [box, flag] : checks_)
         connect(box, &QCheckBox::clicked, this,
                 guarded(box->objectName() + QStringLiteral("_Click"),
-                        [this, control](bool on) { act([&] { editor_.setCheck(control, on); }); }));
+                        [this, control = flag->control](bool on) { act([&] { editor_.setCheck(control, on); }); }));
 
     for (int option = 0; option < 4; ++option)
         connect(optTaskSched[option], &QRadioButton::clicked, this,
@@ -110,8 +110,9 @@ void TaskEditorPage::showState() {
 
     for (QWidget* w : {static_cast<QWidget*>(lblTaskFiles), static_cast<QWidget*>(lstTaskFiles),
                        static_cast<QWidget*>(cmdTaskFileAdd), static_cast<QWidget*>(cmdTaskFolderAdd),
-                       static_cast<QWidget*>(cmdTaskFileDelete), static_cast<QWidget*>(chkTaskMergeFiles)})
+                       static_cast<QWidget*>(cmdTaskFileDelete)})
         w->setVisible(s.fileListShown);
+    showFlags(FlagPart::FileList, s.fileListShown);
     if (itemsOf(lstTaskFiles) != s.lstTaskFiles) {
         mirrorItems(lstTaskFiles, s.lstTaskFiles);
         widenFileList();
@@ -119,9 +120,9 @@ void TaskEditorPage::showState() {
     cmdTaskFolderAdd->setEnabled(s.cmdTaskFolderAdd.enabled);
     for (QWidget* w : {static_cast<QWidget*>(lblTaskPath), static_cast<QWidget*>(txtTaskPath),
                        static_cast<QWidget*>(cmdTaskBrowse), static_cast<QWidget*>(lblTaskWild),
-                       static_cast<QWidget*>(txtTaskWild), static_cast<QWidget*>(chkTaskSubDir),
-                       static_cast<QWidget*>(chkTaskNewOnly)})
+                       static_cast<QWidget*>(txtTaskWild)})
         w->setVisible(s.monitorShown);
+    showFlags(FlagPart::Monitor, s.monitorShown);
     mirrorText(txtTaskPath, s.txtTaskPath);
     mirrorText(txtTaskWild, s.txtTaskWild);
     lblTaskFollower->setVisible(s.followerNoteShown);
@@ -144,7 +145,12 @@ void TaskEditorPage::showState() {
 
     Frame10->setEnabled(s.cboTaskOwner.enabled);
     mirrorList(cboTaskOwner, s.cboTaskOwner);
-    for (const auto& [box, control] : checks_) mirrorCheck(box, s.*control);
+    for (const auto& [box, flag] : checks_) mirrorCheck(box, s.*flag->control);
+}
+
+void TaskEditorPage::showFlags(FlagPart part, bool shown) {
+    for (const auto& [box, flag] : checks_)
+        if (flag->place.part == part) box->setVisible(shown);
 }
 
 }  // namespace tavrel

@@ -66,6 +66,24 @@ TEST(TaskEditorPage, ControlsCarryTheirNamesAndCaptions) {
     EXPECT_FALSE(t.page->txtTaskPath->isVisible());
 }
 
+// The check boxes of the flags come into the keyboard's order from where they
+// stand in their frames.
+TEST(TaskEditorPage, TheKeyboardGoesThroughEachFrameInReadingOrder) {
+    ClientGlobals g;
+    PageOnTabs t(g.inputs());
+    QStringList order;
+    for (QWidget* w = t.page->nextInFocusChain(); w != t.page; w = w->nextInFocusChain())
+        if (t.page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && !w->objectName().startsWith("qt_"))
+            order << w->objectName();  // not the editors inside the date boxes
+    EXPECT_EQ(order.join(' ').toStdString(),
+              "txtTaskLabel cmdTaskNew cmdTaskRun txtTaskParam cmdTaskParamAdd cboTaskFilter cmdTaskOptions "
+              "lstTaskFiles cmdTaskFileAdd cmdTaskFolderAdd cmdTaskFileDelete chkTaskMergeFiles txtTaskPath "
+              "cmdTaskBrowse txtTaskWild chkTaskSubDir chkTaskNewOnly optTaskSched(0) optTaskSched(1) "
+              "optTaskSched(2) optTaskSched(3) dtpTaskTime dtpTaskDate cboTaskSearchPriority cboTaskFU "
+              "txtTaskFUScore chkTaskFUDiscard chkTaskFURepeat cboTaskFUNumber cboTaskFUInterval chkTaskFUMove "
+              "cboTaskFUTask cboTaskOwner cmdTaskExternal chkTaskAutoPrint");
+}
+
 TEST(TaskEditorPage, AUsersChoiceRunsTheRulesItChainsTo) {
     ClientGlobals g;
     PageOnTabs t(g.inputs());
