@@ -48,7 +48,7 @@ void clsJob::pause(const std::optional<QString>& reason) {
     try {
         timer_.stop();
         if (ShuttingDown) return;
-        if (taskDatabaseHeld()) {
+        if (taskDatabaseState().held) {
             keepPendingPause();
             return retryAfterTheDatabase();
         }
