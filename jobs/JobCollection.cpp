@@ -53,10 +53,8 @@ void JobCollectionType::clear() {
 namespace {
 
 void logTickError(const std::exception& e) {
-    const auto* error = dynamic_cast<const platform::Error*>(&e);
     modGlobal_WriteEventLog(EventError, 0, QStringLiteral(" "), QStringLiteral(" "),
-                            error ? error->report(QStringLiteral("(TVS1002) "))
-                                  : QStringLiteral("(TVS1002) 51: ") + QString::fromUtf8(e.what()));
+                            platform::errorReport(QStringLiteral("(TVS1002) "), e));
 }
 
 }  // namespace
@@ -64,13 +62,14 @@ void logTickError(const std::exception& e) {
 void frmMain_tmrJob_Timer(qint16 index) {
     // While the task database is out of reach the jobs hold still; the
     // request poll connects again and sets them going.
-    if (ShuttingDown || taskDatabaseLost()) return;
+    const TaskDbFaultState database = taskDatabaseState();
+    if (ShuttingDown || database.lost) return;
     try {
         clsJob* job = JobCollection.Item(QStringLiteral("T") + QString::number(index));
         if (!job) throw platform::Error(5, QStringLiteral("Invalid procedure call or argument"));
         // A database that took no write a moment ago: the tick comes again
         // once its pause is over, so that one write at a time tries it.
-        if (taskDatabaseHeld()) return job->tmrJob().start(int(std::max<qint64>(1, taskDatabasePauseLeftMs())));
+        if (database.held) return job->tmrJob().start(int(std::max<qint64>(1, database.pauseLeftMs)));
         // A tick whose request still waits for the server is put off to the
         // job's next here, as the tick itself would put it off, without a
         // stack of its own: with thousands of requests waiting their turn,

@@ -7,7 +7,6 @@
 #include "jobs/clsJob.h"
 #include "servicecore/EventLog.h"
 #include "servicecore/TaskDbFaults.h"
-#include "servicecore/ServiceTaskDbReconnect.h"
 
 #include <QFileInfo>
 
@@ -24,24 +23,26 @@ constexpr int kShortestRetryMs = 200;
 
 }  // namespace
 
-void clsJob::retryAfterTheDatabase() {
+void clsJob::retryAfterTheDatabase() { retryAfterTheDatabase(taskDatabaseState()); }
+
+void clsJob::retryAfterTheDatabase(const TaskDbFaultState& database) {
     if (removed_) return;
-    if (taskDatabaseLost()) {
+    if (database.lost) {
         // The request poll connects again and sets the job going.
         timer_.stop();
         return;
     }
-    if (taskDatabaseRefuses()) return waitForTheDatabase();
+    if (database.refuses) return waitForTheDatabase(database);
     TimerOn();
 }
 
-void clsJob::waitForTheDatabase() {
+void clsJob::waitForTheDatabase(const TaskDbFaultState& database) {
     if (removed_) return;
     // Tried again once the database's pause is over.
-    timer_.start(int(std::max<qint64>(kShortestRetryMs, taskDatabasePauseLeftMs())));
+    timer_.start(int(std::max<qint64>(kShortestRetryMs, database.pauseLeftMs)));
     if (waitingForDatabase_) return;
     waitingForDatabase_ = true;
-    const QString reason = taskDatabaseRefusal();
+    const QString& reason = database.refusal;
     log(EventWarning,
         QStringLiteral("Waiting for the task database (") + reason +
             QStringLiteral("); the task goes on by itself once it takes writes again"),
@@ -52,7 +53,7 @@ void clsJob::waitForTheDatabase() {
 }
 
 bool clsJob::writeWaitingStatus() {
-    if (waitingForDatabase_ && !taskDatabaseRefuses()) {
+    if (waitingForDatabase_ && !taskDatabaseState().refuses) {
         waitingForDatabase_ = false;
         setStatusNote(QString());
     }

@@ -49,7 +49,7 @@ void clsJob::pause(const std::optional<QString>& reason) {
     try {
         timer_.stop();
         if (ShuttingDown) return;
-        if (taskDatabaseHeld()) {
+        if (taskDatabaseState().held) {
             keepPendingPause();
             return retryAfterTheDatabase();
         }

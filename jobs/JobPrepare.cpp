@@ -69,12 +69,12 @@ std::optional<bool> clsJob::PrepareTask() {
         }
         if (scheduleType_ == common::ScheduleType::Monitor || scheduleType_ == common::ScheduleType::Follower ||
             filesList_.recordCount() < 2 || holdsMergedList(filesList_)) {
-            settings.merge_data_files = False;
+            stopMerging();
             SetTimerInterval(settingsTickIntervalMs());
         }
         if (scheduleType_ != common::ScheduleType::Monitor)
             fileTally_.setDoneBefore(rowsDoneWithResults(filesList_, settings.uID));
-        if (settings.merge_data_files &&
+        if (mergesDataFiles() &&
             search_->GetFormValue(*this, common::ParamKey::SEARCH, QString()).toUpper() != common::ParamValue::Mis) {
             const QString reason = QStringLiteral("Data files can only be merged for MS/MS search");
             log(EventError, reason, false);

@@ -112,7 +112,7 @@ void finishFile(clsJob& job, const QString& cacheFile, const QString& extension,
         job.PeakListFile = cacheFile;
         QString problem;
         if (!storeJobPeakList(job, cacheFile, &problem)) return job.PauseTask(peakListNotRecorded(cacheFile, problem));
-        if (job.settings.merge_data_files) {
+        if (job.mergesDataFiles()) {
             job.FilesList().setValue(QStringLiteral("next_action"), jetZeroDate());
             if (!modGlobal_UpdateRecord(job.FilesList(), problem)) return job.PauseTask(rowNotStored(problem));
             return job.TimerOn();

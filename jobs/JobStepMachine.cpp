@@ -139,7 +139,7 @@ void clsJob::Take_Action() {
         // A task database that is lost, locked or full is no fault of the
         // task: it holds its step and goes on once the database works. A
         // damaged page it cannot read pauses it, said below.
-        if (noteTaskDatabaseFault(e) && taskDatabaseHeld()) return retryAfterTheDatabase();
+        if (taskDatabaseHolds(e)) return retryAfterTheDatabase();
         const QString reason = jobErrorText(QStringLiteral("(TVS1013) "), e);
         log(EventError, reason);
         if (!removed_ && status_ != common::TaskStatus::Paused) PauseTask(reason);
@@ -242,9 +242,9 @@ void clsJob::takeActionSteps() {
         case FileChoice::Failed:
             return stopWithError(QStringLiteral("The next data file of the task could not be chosen"));
         case FileChoice::Exhausted:
-            if (!settings.merge_data_files) return CompleteTask();
+            if (!mergesDataFiles()) return CompleteTask();
             if (import_->MergePeakLists(*this)) {
-                settings.merge_data_files = False;
+                stopMerging();
                 SetTimerInterval(settingsTickIntervalMs());
                 FirstRun = False;
                 return TimerOn();
@@ -265,7 +265,7 @@ void clsJob::takeActionSteps() {
 
     const QString submittedId = filesList_.value(QStringLiteral("sorvex_task_id")).toString();
     if (!submittedId.isEmpty()) {
-        settings.merge_data_files = False;
+        stopMerging();
         jobSearching_ = True;
         jobSubmitted_ = clsJob_Now();
         sorvex_task_id = submittedId;
@@ -284,7 +284,7 @@ void clsJob::takeActionSteps() {
     QString searchHeader;
     if (!convertCurrentFile(searchHeader)) return;
 
-    if (settings.merge_data_files) {
+    if (mergesDataFiles()) {
         filesList_.setValue(QStringLiteral("next_action"), jetZeroDate());
         if (!storeCurrentRow()) return;
         SetTimerInterval(10);

@@ -156,7 +156,7 @@ void clsJob_SciexWiffService(clsJob& job) {
         if (!storeJobPeakList(job, output, &problem)) return job.PauseTask(peakListNotRecorded(output, problem));
         log(job, EventInfo, QStringLiteral("End processing with sorvex.dll"));
 
-        if (job.settings.merge_data_files) {
+        if (job.mergesDataFiles()) {
             job.FilesList().setValue(QStringLiteral("next_action"), jetZeroDate());
             if (!modGlobal_UpdateRecord(job.FilesList(), problem)) return job.PauseTask(rowNotStored(problem));
             return job.TimerOn();

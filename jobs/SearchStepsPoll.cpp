@@ -42,6 +42,28 @@ QString currentFileComment(clsJob& job) {
     return job.FilesList().eof() ? QString() : job.FilesList().value(QStringLiteral("file_comment")).toString();
 }
 
+// The job's "PostSearch" command, once for a search. Its outcome does not
+// change the search's end: the result is real. A halt that cancelled the
+// task is seen by the caller.
+void runPostSearch(clsJob& job, const SearchResultsRecord& record) {
+    QString& ranFor = job.searchProgress().PostSearchRanFor;
+    if (!job.sorvex_task_id.isEmpty() && ranFor == job.sorvex_task_id) return;
+    job.RunExternalAction(QStringLiteral("PostSearch"), record.file, record.resultUrl);
+    ranFor = job.sorvex_task_id;
+}
+
+// The search's end read, and carried out as the follow-up's answer says:
+// the wait before a refused search goes again, the "PostSearch" command
+// between the result and what is written of it.
+FollowUpResult followUp(clsJob& job, qint16 code, const FollowUpInput& in) {
+    FollowUpResult r = clsJob_ReadSearchEnd(job.Session(), code, in, contextOf(job));
+    if (r.outcome == FollowUpOutcome::EndFileSearch)
+        common::modGlobal_WaitSeconds(r.waitSeconds, [&job] { return !job.mayGoOn(); });
+    if (r.outcome != FollowUpOutcome::Read) return r;
+    if (r.postSearch) runPostSearch(job, r.record);
+    return clsJob_FollowUp(job.Session(), code, in, std::move(r), job.FilesList(), contextOf(job));
+}
+
 }  // namespace
 
 void SearchStepsImpl::SearchRunning(clsJob& job) {
@@ -98,15 +120,6 @@ void SearchStepsImpl::FollowUp(clsJob& job, qint16 completionCode) {
     in.row.auto_print = job.settings.auto_print != clsJob::False;
     in.row.QuellmarkProjectPath = hasQuellmarkProject(job) ? job.QuellmarkProjectPath : QString();
     in.row.now = clsJob_Now();
-    // Its outcome does not change the search's end: the result is real. A
-    // halt that cancelled the task is seen below.
-    in.postSearch = [&job](const QString& resultFile, const QString& resultUrl) {
-        QString& ranFor = job.searchProgress().PostSearchRanFor;
-        if (!job.sorvex_task_id.isEmpty() && ranFor == job.sorvex_task_id) return;
-        job.RunExternalAction(QStringLiteral("PostSearch"), resultFile, resultUrl);
-        ranFor = job.sorvex_task_id;
-    };
-    in.wait = [&job](int seconds) { common::modGlobal_WaitSeconds(seconds, [&job] { return !job.mayGoOn(); }); };
     // The intermediate file of a per-query follow-up is written into the
     // task's cache folder, which no conversion may have made yet.
     if (!in.Peak_list_cache.isEmpty()) platform::makeSharedPath(in.Peak_list_cache);
@@ -120,7 +133,7 @@ void SearchStepsImpl::FollowUp(clsJob& job, qint16 completionCode) {
         status.errorCode = code;
         clsJob_UpdateQuellmarkProjectStatus(job);
     }
-    const FollowUpResult r = clsJob_FollowUp(job.Session(), code, in, job.FilesList(), contextOf(job));
+    const FollowUpResult r = followUp(job, code, in);
     if (code != TooManySearches && !r.quellmarkStatus.isEmpty() && hasQuellmarkProject(job)) {
         status.statusMessage = r.quellmarkStatus;
         status.errorCode = code;
@@ -153,8 +166,9 @@ void SearchStepsImpl::FollowUp(clsJob& job, qint16 completionCode) {
         return;
     case FollowUpOutcome::WaitForDatabase:
         // Still searching: a pause asked for meanwhile waits for the search's end.
-        job.retryAfterTheDatabase();
+        job.retryAfterTheDatabase(r.database);
         return;
+    case FollowUpOutcome::Read:  // clsJob_FollowUp ends every search it reads
     case FollowUpOutcome::Pause:
         job.setJob_searching(false);
         // The results could not be read for a fault of the server: the next

@@ -42,7 +42,7 @@ clsJob::clsJob(JobParts parts)
         TimerOn();
     } catch (const std::exception& e) {
         modGlobal_WriteEventLog(EventError, 0, QStringLiteral(" "), QStringLiteral(" "),
-                                QStringLiteral("(TVS1012) 51: ") + QString::fromUtf8(e.what()));
+                                platform::internalErrorReport(QStringLiteral("(TVS1012) "), QString::fromUtf8(e.what())));
     }
 }
 

@@ -27,6 +27,7 @@
 namespace tavrelsvc {
 
 class JobSession;
+struct TaskDbFaultState;
 
 // What a file chooser for a fixed list found.
 enum class FileChoice {
@@ -182,6 +183,15 @@ public:
     // change in a watched folder brings it forward.
     void setNextActionTime(const QDateTime& when);
     bool firstRun() const { return FirstRun != False; }
+    // Whether this run still merges the task's data files: the task's
+    // setting until the run merged them, or found them not to be merged
+    // (one file, a merged list already made, a search submitted already).
+    // The setting itself stays as the task row gave it.
+    bool mergesDataFiles() {
+        if (!mergesDataFiles_) mergesDataFiles_ = settings.merge_data_files != False;
+        return *mergesDataFiles_;
+    }
+    void stopMerging() { mergesDataFiles_ = false; }
 
     // "PreTask", "PreSearch", "PostSearch" or "PostTask": true to go on, false
     // when the command failed with its halt flag and the task was cancelled,
@@ -230,6 +240,8 @@ public:
     // page it could not read): the job stays as its row shows it and tries
     // again later, once the database's pause is over (JobDatabaseWait.cpp).
     void retryAfterTheDatabase();
+    // The same with the database's state as the caller read it.
+    void retryAfterTheDatabase(const TaskDbFaultState& database);
     // A peak list made of the current file whose row the task database took
     // no write of (a lock, a full disk): kept, and recorded when the job
     // comes back to the file, rather than made again or the file taken for
@@ -262,6 +274,7 @@ protected:
     QVariant peakListCache_;
 
     qint16 FirstRun = True;
+    std::optional<bool> mergesDataFiles_;  // mergesDataFiles(), read from the settings at first use
     JobDueTime NextActionTime;
 
 private:
@@ -297,7 +310,7 @@ private:
     bool findTaskRow();
     // Holds still until the database takes writes again; said once (an
     // event line and the task's note) however often it is tried again.
-    void waitForTheDatabase();
+    void waitForTheDatabase(const TaskDbFaultState& database);
     // The start of a tick: a status that waits to be written is written
     // first (true: the tick ends there), and the note of a wait that is
     // over goes.

@@ -25,22 +25,32 @@ private:
     QString description_;
 };
 
-// What a procedure logs for an error it trapped: its message code, the number
-// and the description; an exception that carries no number counts as 51.
-inline QString errorReport(const QString& messageCode, const std::exception& e) {
-    if (const auto* err = dynamic_cast<const Error*>(&e)) return err->report(messageCode);
-    return messageCode + QStringLiteral("51: ") + QString::fromUtf8(e.what());
-}
-
 // Numbers of the run-time errors the programs raise themselves.
 namespace errnum {
 inline constexpr long InvalidProcedureCall = 5;
 inline constexpr long Overflow = 6;
 inline constexpr long SubscriptOutOfRange = 9;
+inline constexpr long InternalError = 51;  // what a failure that carries no number counts as
 inline constexpr long FileNotFound = 53;
 inline constexpr long PathNotFound = 76;
 inline constexpr long CannotCreateObject = 429;
 inline constexpr long ItemNotFound = 3265;
 }  // namespace errnum
+
+// The report of a failure that carries no number of its own: its message
+// code, 51 and its description ("(TVS1003) 51: Internal error" for one that
+// says nothing at all). The caller turns an exception's what() into text
+// itself: some logs read it as UTF-8, others in the local encoding.
+inline QString internalErrorReport(const QString& messageCode,
+                                   const QString& description = QStringLiteral("Internal error")) {
+    return messageCode + QString::number(errnum::InternalError) + QStringLiteral(": ") + description;
+}
+
+// What a procedure logs for an error it trapped: its message code, the number
+// and the description; an exception that carries no number counts as 51.
+inline QString errorReport(const QString& messageCode, const std::exception& e) {
+    if (const auto* err = dynamic_cast<const Error*>(&e)) return err->report(messageCode);
+    return internalErrorReport(messageCode, QString::fromUtf8(e.what()));
+}
 
 }  // namespace platform

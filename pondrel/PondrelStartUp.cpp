@@ -32,7 +32,7 @@ const QString& argument(const QStringList& args, int i) {
 }
 
 // A failure must never read as success, whatever number it carries.
-int failureCode(long number) { return number == 0 ? 51 : static_cast<int>(number); }
+int failureCode(long number) { return static_cast<int>(number == 0 ? platform::errnum::InternalError : number); }
 
 }  // namespace
 

@@ -14,7 +14,6 @@
 #include "servicecore/Preferences.h"
 #include "servicecore/TaskDb.h"
 #include "servicecore/TaskDbFaults.h"
-#include "servicecore/ServiceTaskDbReconnect.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,35 +48,18 @@ void rereadFilesList(platform::AdoRecordset& FilesList, qint32 fileNumber) {
 
 // The server runs as many searches as it may: the same file is submitted
 // again after the wait.
-FollowUpResult submitAgainLater(const FollowUpInput& in, const SearchJobContext& job) {
+FollowUpResult submitAgainLater(const SearchJobContext& job) {
     FollowUpResult r;
     job.log(EventWarning, QStringLiteral("Server reports too many searches running, trying once more"));
     r.quellmarkStatus = QStringLiteral("Too many searches running");
-    if (in.wait) in.wait(LockedOutDelay);
+    r.waitSeconds = LockedOutDelay;
     r.outcome = FollowUpOutcome::EndFileSearch;
     return r;
 }
 
-// The search's result as the server tells it, or an error result for a
-// search that ended without one. False when the server's reply held nothing:
-// `r` is then the pause.
-bool readResult(JobSession& session, qint16 code, const FollowUpInput& in, FollowUpResult& r,
-                const SearchJobContext& job) {
+// A search that ended without a result file has an error result.
+void completeResult(qint16 code, const FollowUpInput& in, FollowUpResult& r) {
     SearchResultOutputs& out = r.result;
-    if (common::searchcode::endedUnfinished(code)) {
-        out = {QStringLiteral("<error>"), 0, 0,
-               code == common::searchcode::Killed ? QStringLiteral("Search killed") : QStringLiteral("Search Crashed"),
-               QStringLiteral(" "), QStringLiteral(" ")};
-    } else {
-        const ParseOutcome parsed =
-            clsJob_ParseResult(session, in.task_sorvex_url, in.sorvex_task_id, code, out, r.record, job);
-        if (parsed == ParseOutcome::EmptyReply) {
-            r.outcome = FollowUpOutcome::Pause;
-            r.failure = session.lastFailure();
-            return false;
-        }
-        if (parsed == ParseOutcome::Parsed && in.postSearch) in.postSearch(r.record.file, r.record.resultUrl);
-    }
     if (out.resultFile.isEmpty()) {
         out.resultFile = QStringLiteral(" ");
         out.database = QStringLiteral(" ");
@@ -87,7 +69,6 @@ bool readResult(JobSession& session, qint16 code, const FollowUpInput& in, Follo
                         : QStringLiteral("Unable to locate result file");
     }
     r.quellmarkStatus = code != common::searchcode::Complete ? out.title : QStringLiteral("Search complete");
-    return true;
 }
 
 // The file searched again later: when only some of its queries are, the
@@ -176,24 +157,25 @@ void releaseFile(platform::AdoRecordset& FilesList, qint32 fileNumber, const QDa
     storeOrStop(FilesList);
 }
 
-void reportFault(const platform::Error& e, const SearchJobContext& job) {
-    // A database that failed for a while is said once by its own log; this
-    // search was only put off: its row keeps its search, which is read again.
-    if (!noteTaskDatabaseFault(e))
-        job.log(EventError, e.report(QStringLiteral("(TVS1025) ")));
-    else if (taskDatabaseLost())
-        job.log(EventWarning, QStringLiteral("Search results not stored yet: the connection to the task database is "
-                                             "lost; they are read again once it is back"));
-}
-
 // Nothing of the follow-up was kept: its end is read and stored again later.
-FollowUpResult putOff(platform::AdoRecordset& FilesList, qint32 fileNumber, FollowUpResult r) {
+// `failure`: the error that stopped it (a store that failed was said already).
+FollowUpResult putOff(platform::AdoRecordset& FilesList, qint32 fileNumber, FollowUpResult r,
+                      const platform::Error* failure, const SearchJobContext& job) {
+    const bool databaseFault = failure && noteTaskDatabaseFault(*failure);
     // What was written was taken back: the list shows the rows as they are.
     rereadFilesList(FilesList, fileNumber);
+    r.database = taskDatabaseState();
+    // A database that failed for a while is said once by its own log; this
+    // search was only put off: its row keeps its search, which is read again.
+    if (failure && !databaseFault)
+        job.log(EventError, failure->report(QStringLiteral("(TVS1025) ")));
+    else if (databaseFault && r.database.lost)
+        job.log(EventWarning, QStringLiteral("Search results not stored yet: the connection to the task database is "
+                                             "lost; they are read again once it is back"));
     r.resultRowWritten = false;
     // A database that takes no writes for a while (locked, full) is waited
     // for: the search stays the file's, and its end is written once it can be.
-    r.outcome = taskDatabaseHeld() ? FollowUpOutcome::WaitForDatabase : FollowUpOutcome::Pause;
+    r.outcome = r.database.held ? FollowUpOutcome::WaitForDatabase : FollowUpOutcome::Pause;
     return r;
 }
 
@@ -220,12 +202,32 @@ QDateTime followUpTime(const QDateTime& now, qint32 n, std::optional<common::Fol
     return common::jetZeroDate();
 }
 
-FollowUpResult clsJob_FollowUp(JobSession& session, qint16& code, const FollowUpInput& in,
-                               platform::AdoRecordset& FilesList, const SearchJobContext& job) {
+FollowUpResult clsJob_ReadSearchEnd(JobSession& session, qint16 code, const FollowUpInput& in,
+                                    const SearchJobContext& job) {
+    if (code == common::searchcode::TooManySearches) return submitAgainLater(job);
     FollowUpResult r;
+    r.outcome = FollowUpOutcome::Read;
+    if (common::searchcode::endedUnfinished(code)) {
+        r.result = {QStringLiteral("<error>"), 0, 0,
+                    code == common::searchcode::Killed ? QStringLiteral("Search killed") : QStringLiteral("Search Crashed"),
+                    QStringLiteral(" "), QStringLiteral(" ")};
+        return r;
+    }
+    const ParseOutcome parsed =
+        clsJob_ParseResult(session, in.task_sorvex_url, in.sorvex_task_id, code, r.result, r.record, job);
+    if (parsed == ParseOutcome::EmptyReply) {
+        r.outcome = FollowUpOutcome::Pause;
+        r.failure = session.lastFailure();
+    }
+    r.postSearch = parsed == ParseOutcome::Parsed;
+    return r;
+}
+
+FollowUpResult clsJob_FollowUp(JobSession& session, qint16 code, const FollowUpInput& in, FollowUpResult read,
+                               platform::AdoRecordset& FilesList, const SearchJobContext& job) {
+    FollowUpResult r = std::move(read);
     try {
-        if (code == common::searchcode::TooManySearches) return submitAgainLater(in, job);
-        if (!readResult(session, code, in, r, job)) return r;
+        completeResult(code, in, r);
         const FollowUpPlan plan = planFollowUp(session, in, r, job);
 
         // The follower's row, the result row and the release of this file
@@ -244,9 +246,9 @@ FollowUpResult clsJob_FollowUp(JobSession& session, qint16& code, const FollowUp
         return r;
     } catch (const Stop&) {
     } catch (const platform::Error& e) {
-        reportFault(e, job);
+        return putOff(FilesList, in.file_number, std::move(r), &e, job);
     }
-    return putOff(FilesList, in.file_number, std::move(r));
+    return putOff(FilesList, in.file_number, std::move(r), nullptr, job);
 }
 
 }  // namespace tavrelsvc

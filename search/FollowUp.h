@@ -9,11 +9,10 @@
 #include "search/JobSession.h"
 #include "search/SearchContext.h"
 #include "search/SearchResults.h"
+#include "servicecore/TaskDbFaults.h"
 
 #include <QDateTime>
 #include <QString>
-
-#include <functional>
 
 namespace platform {
 class AdoRecordset;
@@ -36,14 +35,13 @@ struct FollowUpInput {
     QString storedPeakList;    // the current row's peak_list as stored ("" none)
     QString PeakListFile;      // local path of the current peak list ("" none)
     ResultRowInput row;        // the result row's job values; row.now is "now"
-    // The job's "PostSearch" action, run once the result is read.
-    std::function<void(const QString& resultFile, const QString& resultUrl)> postSearch;
-    // The LockedOutDelay wait (modGlobal_WaitSeconds keeps events flowing).
-    std::function<void(int seconds)> wait;
 };
 
 enum class FollowUpOutcome {
-    EndFileSearch,  // too many searches: clsJob_EndFileSearch, the same file is submitted again
+    Read,           // the search's end was read: the job runs its "PostSearch" command when
+                    // asked, then clsJob_FollowUp (which never answers Read)
+    EndFileSearch,  // too many searches: after waitSeconds (events flowing) clsJob_EndFileSearch,
+                    // the same file is submitted again
     Done,           // Job_searching := False; PleasePause ? clear it and PauseTask : re-arm the timer
     Pause,          // Job_searching and PleasePause := False, PauseTask (logged, or an
                     // empty results reply: the row keeps its task id and a resume polls again)
@@ -58,6 +56,11 @@ struct FollowUpResult {
     SearchResultsRecord record;
     bool resultRowWritten = false;
     QString failure;  // Pause: why no result could be read from the server, with its address
+    int waitSeconds = 0;      // EndFileSearch: the wait before the file is submitted again
+    bool postSearch = false;  // Read: the job's "PostSearch" runs with record.file and record.resultUrl
+    // WaitForDatabase, Pause after a fault: the task database's state as the
+    // follow-up found it, which the job waits on.
+    TaskDbFaultState database;
 };
 
 QString intermediateFilePath(const QString& peakListCache, qint32 fileNumber);
@@ -66,8 +69,15 @@ std::optional<float> probabilityOffset(qint32 fu_score);
 // Now plus fu_number units of fu_interval; the date value 0 for an unknown unit.
 QDateTime followUpTime(const QDateTime& now, qint32 fu_number, std::optional<common::FollowUpInterval> fu_interval);
 
+// The end of the search as the server tells it (Read, EndFileSearch or
+// Pause); nothing is written.
+FollowUpResult clsJob_ReadSearchEnd(JobSession& session, qint16 code, const FollowUpInput& in,
+                                    const SearchJobContext& job);
+
+// What follows a search read (`read`, once the job ran its "PostSearch"):
+// the follow-up, the result row and the release of the file, as one change.
 // `FilesList` is the job's open list of the task's Files rows.
-FollowUpResult clsJob_FollowUp(JobSession& session, qint16& code, const FollowUpInput& in,
+FollowUpResult clsJob_FollowUp(JobSession& session, qint16 code, const FollowUpInput& in, FollowUpResult read,
                                platform::AdoRecordset& FilesList, const SearchJobContext& job);
 
 }  // namespace tavrelsvc

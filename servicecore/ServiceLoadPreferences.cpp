@@ -158,9 +158,9 @@ bool modGlobal_LoadPreferences() {
     } catch (const platform::Error& e) {
         reportFailure(e.report(QStringLiteral("(TVS1042) ")));
     } catch (const std::exception& e) {
-        reportFailure(QStringLiteral("(TVS1042) 51: ") + QString::fromLocal8Bit(e.what()));
+        reportFailure(platform::internalErrorReport(QStringLiteral("(TVS1042) "), QString::fromLocal8Bit(e.what())));
     } catch (...) {
-        reportFailure(QStringLiteral("(TVS1042) 51: Internal error"));
+        reportFailure(platform::internalErrorReport(QStringLiteral("(TVS1042) ")));
     }
     return false;
 }
@@ -171,7 +171,8 @@ QString modGlobal_DecodePassword(const QString& stored) {
     } catch (const platform::Error& e) {
         modGlobal_WriteEventLog(EventError, 0, kNone, kNone, e.report(QStringLiteral("(TVS1054) ")));
     } catch (const std::exception& e) {
-        modGlobal_WriteEventLog(EventError, 0, kNone, kNone, QStringLiteral("(TVS1054) 51: ") + QString::fromLocal8Bit(e.what()));
+        modGlobal_WriteEventLog(EventError, 0, kNone, kNone,
+                                platform::internalErrorReport(QStringLiteral("(TVS1054) "), QString::fromLocal8Bit(e.what())));
     }
     return QString();
 }

@@ -117,15 +117,25 @@ bool noteTaskDatabaseFault(const std::exception& failure) {
 
 bool taskDatabaseHolds(const std::exception& failure) { return noteTaskDatabaseFault(failure) && taskDatabaseHeld(); }
 
-bool taskDatabaseHeld() {
-    if (taskDatabaseLost()) return true;
+bool taskDatabaseHeld() { return taskDatabaseState().held; }
+
+TaskDbFaultState taskDatabaseState() {
     const FaultState& s = state();
-    return s.pausing && faultClock()() < s.nextTryMs;
+    TaskDbFaultState now;
+    now.lost = taskDatabaseLost();
+    const qint64 clock = faultClock()();
+    now.held = now.lost || (s.pausing && clock < s.nextTryMs);
+    now.refuses = s.refusal.active();
+    if (now.refuses) {
+        now.refusal = s.refusalReason;
+        now.pauseLeftMs = std::max<qint64>(0, s.nextTryMs - clock);
+    }
+    return now;
 }
 
-bool taskDatabaseRefuses() { return state().refusal.active(); }
+bool taskDatabaseRefuses() { return taskDatabaseState().refuses; }
 
-QString taskDatabaseRefusal() { return state().refusal.active() ? state().refusalReason : QString(); }
+QString taskDatabaseRefusal() { return taskDatabaseState().refusal; }
 
 void noteTaskDatabaseWrote() {
     FaultState& s = state();
@@ -144,10 +154,7 @@ RefusalTurn taskDatabaseRefusalTurn() {
     return faultClock()() < s.nextTryMs ? RefusalTurn::Pausing : RefusalTurn::TryAgain;
 }
 
-qint64 taskDatabasePauseLeftMs() {
-    const FaultState& s = state();
-    return s.refusal.active() ? std::max<qint64>(0, s.nextTryMs - faultClock()()) : 0;
-}
+qint64 taskDatabasePauseLeftMs() { return taskDatabaseState().pauseLeftMs; }
 
 qint64 taskDatabaseSettleLeftMs() {
     const FaultState& s = state();

@@ -37,6 +37,17 @@ bool noteTaskDatabaseFault(const std::exception& failure);
 // neither the step's error nor a reason to pause the task.
 bool taskDatabaseHolds(const std::exception& failure);
 
+// What the service knows of the task database's faults, read at one moment:
+// the one query of them for the jobs and the searches.
+struct TaskDbFaultState {
+    bool lost = false;      // the connection is lost: the request poll connects again
+    bool held = false;      // lost, or the database took no writes a moment ago: hold still
+    bool refuses = false;   // from a refusal until writes have gone through for a while, pause or not
+    QString refusal;        // the reason in the engine's words, for the note of a task that waits on it ("" none)
+    qint64 pauseLeftMs = 0; // until the pause after a refused write is over (0 when none)
+};
+TaskDbFaultState taskDatabaseState();
+
 // True while the jobs and the poll hold still: the connection is lost, or
 // the database took no writes a moment ago.
 bool taskDatabaseHeld();

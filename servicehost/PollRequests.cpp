@@ -145,10 +145,10 @@ void frmMain::tmrRefresh_Timer() {
             break;
         } catch (const std::exception& e) {
             modGlobal_WriteEventLog(EventError, 0, kNone, kNone,
-                                    QStringLiteral("(TVS1003) 51: ") + QString::fromLocal8Bit(e.what()));
+                                    platform::internalErrorReport(QStringLiteral("(TVS1003) "), QString::fromLocal8Bit(e.what())));
             break;
         } catch (...) {
-            modGlobal_WriteEventLog(EventError, 0, kNone, kNone, QStringLiteral("(TVS1003) 51: Internal error"));
+            modGlobal_WriteEventLog(EventError, 0, kNone, kNone, platform::internalErrorReport(QStringLiteral("(TVS1003) ")));
             break;
         }
     }

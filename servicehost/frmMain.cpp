@@ -185,7 +185,7 @@ bool frmMain::Form_Load() {
     } catch (const platform::Error& e) {
         startFailure(e.report(QStringLiteral("(TVS1000) ")));
     } catch (const std::exception& e) {
-        startFailure(QStringLiteral("(TVS1000) 51: ") + QString::fromLocal8Bit(e.what()));
+        startFailure(platform::internalErrorReport(QStringLiteral("(TVS1000) "), QString::fromLocal8Bit(e.what())));
     }
     if (!started) Form_Unload();
     return started;

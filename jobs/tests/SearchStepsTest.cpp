@@ -109,6 +109,26 @@ TEST_F(SearchStepsTest, OneFileSearchedGivesTheOraclesTopHitAndCompletes) {
     EXPECT_TRUE(fileColumn(1, QStringLiteral("sorvex_task_id")).isNull());
 }
 
+// The "PostSearch" command runs once per search, given the result the
+// server named.
+TEST_F(SearchStepsTest, PostSearchRunsOnceWithTheSearchsResult) {
+    startSim();
+    clsJob* job = oneFileTask();
+    common::TaskStage& postSearch = job->settings.stage(common::TaskStageId::PostSearch);
+    postSearch.command = logCommand(QStringLiteral("postsearch"), QStringLiteral("<resultfilename> <resulturl>"));
+    postSearch.wait = clsJob::True;
+    tickUntil(job, [&] { return taskColumn(1, QStringLiteral("task_status")) == u"completed"; });
+
+    const QList<ResultRow> rows = results();
+    ASSERT_EQ(rows.size(), 1) << qPrintable(eventLog());
+    ASSERT_EQ(commands().size(), 1);
+    const QStringList args = commands()[0].args;
+    ASSERT_EQ(args.size(), 3);
+    EXPECT_EQ(args[0], QStringLiteral("postsearch"));
+    EXPECT_TRUE(args[1].startsWith(QStringLiteral("F")) && args[1].endsWith(QStringLiteral(".dat"))) << qPrintable(args[1]);
+    EXPECT_EQ(args[2], rows[0].url);
+}
+
 // A server with its security on: the job logs in as the stored user, fetches
 // the user list and sends the search as the task's owner.
 TEST_F(SearchStepsTest, OnASecuredServerTheSearchGoesOutAsTheTasksUser) {

@@ -75,6 +75,14 @@ protected:
         f.row.now = now;
         return f;
     }
+    // The search's end read and followed up as the job does it, with its
+    // "PostSearch" command (recorded) and its wait (none) between.
+    FollowUpResult followUp(qint16 code, const FollowUpInput& in) {
+        FollowUpResult r = clsJob_ReadSearchEnd(*session, code, in, job);
+        if (r.outcome != FollowUpOutcome::Read) return r;
+        if (r.postSearch) postSearch = r.record.file + " " + r.record.resultUrl;
+        return clsJob_FollowUp(*session, code, in, std::move(r), FilesList, job);
+    }
     QVariant filesValue(const QString& column, int fileNumber = 1) {
         platform::AdoRecordset rs;
         rs.openQuery(TaskDbConnection, "select * FROM Sorvex_Tavrel_Files WHERE file_number = ?", {fileNumber});
@@ -92,6 +100,7 @@ protected:
 
     std::unique_ptr<testsupport::TestDatabase> db;
     platform::AdoRecordset FilesList;
+    QString postSearch;  // the result file and page the last "PostSearch" command was given
     QString comValue = "Run";  // the search's title, as the server keeps it
     QDateTime now = QDateTime(QDate(2024, 3, 1), QTime(10, 0));
 };
@@ -103,10 +112,8 @@ TEST_F(FollowUpSim, CompletedSearchWritesItsResultAndReleasesTheFile) {
     const QByteArray peaks = ionBlock(1, 500) + ionBlock(2, 600);
     FollowUpInput in = submitted(peaks);
     EXPECT_EQ(filesValue("sorvex_task_id").toString(), in.sorvex_task_id);
-    QString postSearch;
-    in.postSearch = [&](const QString& file, const QString& resultUrl) { postSearch = file + " " + resultUrl; };
     qint16 code = 0;
-    const FollowUpResult r = clsJob_FollowUp(*session, code, in, FilesList, job);
+    const FollowUpResult r = followUp(code, in);
     ASSERT_EQ(r.outcome, FollowUpOutcome::Done) << qPrintable(messages().join("\n"));
     const sorvexsim::TopHit hit = sorvexsim::topHitFor(searchtest::oracleHash(peaks), 2);
     const QString resultUrl = url + "master_results.pl?file=../data/F" + in.sorvex_task_id + ".dat";
@@ -123,7 +130,7 @@ TEST_F(FollowUpSim, CompletedSearchWritesItsResultAndReleasesTheFile) {
                              {in.sorvex_task_id, now});
     FilesList.requery();
     code = 0;
-    ASSERT_EQ(clsJob_FollowUp(*session, code, in, FilesList, job).outcome, FollowUpOutcome::Done);
+    ASSERT_EQ(followUp(code, in).outcome, FollowUpOutcome::Done);
     EXPECT_EQ(results().size(), 1);
     EXPECT_TRUE(filesValue("sorvex_task_id").isNull());
 }
@@ -138,7 +145,7 @@ TEST_F(FollowUpSim, RepeatMoveAndDiscard) {
     in.settings.fu_number = 2;
     in.fu_interval = common::FollowUpInterval::Weeks;
     qint16 code = 0;
-    ASSERT_EQ(clsJob_FollowUp(*session, code, in, FilesList, job).outcome, FollowUpOutcome::Done);
+    ASSERT_EQ(followUp(code, in).outcome, FollowUpOutcome::Done);
     EXPECT_EQ(filesValue("next_action").toDateTime(), now.addDays(14));
     EXPECT_EQ(results().size(), 1);
 
@@ -149,7 +156,7 @@ TEST_F(FollowUpSim, RepeatMoveAndDiscard) {
     in.settings.fu_move = common::kFlagSet;
     in.settings.fu_task = "12 Follower";
     in.PeakListFile = "/cache/a.qpl";
-    ASSERT_EQ(clsJob_FollowUp(*session, code, in, FilesList, job).outcome, FollowUpOutcome::Done);
+    ASSERT_EQ(followUp(code, in).outcome, FollowUpOutcome::Done);
     platform::AdoRecordset moved;
     moved.openQuery(TaskDbConnection, "select * FROM Sorvex_Tavrel_Files WHERE task_UID = 12");
     ASSERT_FALSE(moved.eof());
@@ -174,7 +181,7 @@ TEST_F(FollowUpSim, RepeatMoveAndDiscard) {
         in.settings.fu_score = 1000;
         in.settings.fu_move = common::kFlagSet;
         in.settings.fu_task = c.task;
-        ASSERT_EQ(clsJob_FollowUp(*session, code, in, FilesList, job).outcome, FollowUpOutcome::Done);
+        ASSERT_EQ(followUp(code, in).outcome, FollowUpOutcome::Done);
         EXPECT_EQ(messages().last(), c.message);
         EXPECT_EQ(results().size(), 1);
         QSqlQuery handed = TaskDbConnection.query("SELECT COUNT(*) FROM Sorvex_Tavrel_Files WHERE task_UID <> 5");
@@ -188,7 +195,7 @@ TEST_F(FollowUpSim, RepeatMoveAndDiscard) {
     in.settings.fu_score = 10;
     in.settings.fu_discard = common::kFlagSet;
     code = common::searchcode::Killed;
-    ASSERT_EQ(clsJob_FollowUp(*session, code, in, FilesList, job).outcome, FollowUpOutcome::Done);
+    ASSERT_EQ(followUp(code, in).outcome, FollowUpOutcome::Done);
     EXPECT_EQ(messages().last(), "Search results discarded (score of 0 less than specified threshold)");
     EXPECT_TRUE(results().isEmpty());
 }
@@ -202,7 +209,7 @@ TEST_F(FollowUpSim, PerQueryFollowUpSendsTheSelectedQueries) {
     in.settings.fu_number = 1;
     in.fu_interval = common::FollowUpInterval::Minutes;
     qint16 code = 0;
-    ASSERT_EQ(clsJob_FollowUp(*session, code, in, FilesList, job).outcome, FollowUpOutcome::Done)
+    ASSERT_EQ(followUp(code, in).outcome, FollowUpOutcome::Done)
         << qPrintable(messages().join("\n"));
     const QString intermediate = intermediateFilePath(home.path(), 1);
     EXPECT_EQ(filesValue("intermediate").toString(), common::modUncName_GetUncPath(intermediate));
@@ -239,7 +246,7 @@ TEST_F(FollowUpSim, AReplyHoldingTheBoundaryMakesNoFollowUp) {
     in.settings.fu_repeat = common::kFlagSet;
     in.fu_interval = common::FollowUpInterval::Minutes;
     qint16 code = 0;
-    EXPECT_EQ(clsJob_FollowUp(*session, code, in, FilesList, job).outcome, FollowUpOutcome::Pause);
+    EXPECT_EQ(followUp(code, in).outcome, FollowUpOutcome::Pause);
     EXPECT_TRUE(messages().last().contains("holds the search form's boundary")) << qPrintable(messages().last());
     EXPECT_FALSE(QFileInfo::exists(intermediateFilePath(home.path(), 1)));
     EXPECT_TRUE(results().isEmpty());
@@ -249,15 +256,14 @@ TEST_F(FollowUpSim, AReplyHoldingTheBoundaryMakesNoFollowUp) {
 TEST_F(FollowUpSim, BusyServerAndEmptyResultsChangeNothing) {
     start(R"("search": {"results": "empty"})");
     FollowUpInput in = submitted(ionBlock(1, 500));
-    int waited = -1;
-    in.wait = [&](int seconds) { waited = seconds; };
     qint16 code = common::searchcode::TooManySearches;
-    EXPECT_EQ(clsJob_FollowUp(*session, code, in, FilesList, job).outcome, FollowUpOutcome::EndFileSearch);
-    EXPECT_EQ(waited, 0);
+    const FollowUpResult busy = followUp(code, in);
+    EXPECT_EQ(busy.outcome, FollowUpOutcome::EndFileSearch);
+    EXPECT_EQ(busy.waitSeconds, 0);
     EXPECT_EQ(messages().last(), "Server reports too many searches running, trying once more");
 
     code = 0;
-    EXPECT_EQ(clsJob_FollowUp(*session, code, in, FilesList, job).outcome, FollowUpOutcome::Pause);
+    EXPECT_EQ(followUp(code, in).outcome, FollowUpOutcome::Pause);
     EXPECT_TRUE(results().isEmpty());
     EXPECT_EQ(filesValue("sorvex_task_id").toString(), in.sorvex_task_id);
     EXPECT_EQ(filesValue("next_action").toDateTime(), now);
@@ -265,7 +271,7 @@ TEST_F(FollowUpSim, BusyServerAndEmptyResultsChangeNothing) {
     // A server error without a result file is an error result with the server's text.
     ASSERT_TRUE(sim.reload(R"({"search": {"results": "nofile"}})"));
     code = 4;
-    ASSERT_EQ(clsJob_FollowUp(*session, code, in, FilesList, job).outcome, FollowUpOutcome::Done);
+    ASSERT_EQ(followUp(code, in).outcome, FollowUpOutcome::Done);
     ASSERT_EQ(results().size(), 1);
     EXPECT_EQ(results()[0][0].toString(), "<error>");
     EXPECT_TRUE(results()[0][3].isNull());
@@ -290,13 +296,13 @@ TEST_P(FollowUpOnBothEngines, ASearchWhoseResultUrlWasSeenBeforeIsRecordedToo) {
               R"(h1=P12345,50.5,0.00,500.25\nh1_text=Reused\nsigscoreprot=45\nselectpeptides=0\n"})");
         FollowUpInput first = submitted(ionBlock(1, 500));
         qint16 code = 0;
-        ASSERT_EQ(clsJob_FollowUp(*session, code, first, FilesList, job).outcome, FollowUpOutcome::Done);
+        ASSERT_EQ(followUp(code, first).outcome, FollowUpOutcome::Done);
 
         FollowUpInput second = submitted(ionBlock(2, 600), "?1", 2, false);
         second.row.Data_path = c.dataPath;
         second.row.Job_submitted = now.addSecs(600);
         second.row.now = now.addSecs(900);
-        ASSERT_EQ(clsJob_FollowUp(*session, code, second, FilesList, job).outcome, FollowUpOutcome::Done);
+        ASSERT_EQ(followUp(code, second).outcome, FollowUpOutcome::Done);
         const QList<QVariantList> rows = results();
         ASSERT_EQ(rows.size(), 2) << "nothing the server answered is lost";
         EXPECT_EQ(rows[0][3], rows[1][3]);
@@ -329,7 +335,7 @@ TEST_P(FollowUpOnBothEngines, AFailureAtTheEndOfASearchLeavesNothingHalfWritten)
         return q.next() ? q.value(0).toInt() : -1;
     };
     qint16 code = 0;
-    EXPECT_EQ(clsJob_FollowUp(*session, code, in, FilesList, job).outcome, FollowUpOutcome::Pause);
+    EXPECT_EQ(followUp(code, in).outcome, FollowUpOutcome::Pause);
     EXPECT_TRUE(results().isEmpty());
     EXPECT_EQ(followerRows(), 0);
     EXPECT_EQ(filesValue("sorvex_task_id").toString(), in.sorvex_task_id);
@@ -337,7 +343,7 @@ TEST_P(FollowUpOnBothEngines, AFailureAtTheEndOfASearchLeavesNothingHalfWritten)
 
     TaskDbConnection.execute("DROP TRIGGER refuse_update" + QString(postgres ? " ON Sorvex_Tavrel_Files" : ""));
     code = 0;
-    ASSERT_EQ(clsJob_FollowUp(*session, code, in, FilesList, job).outcome, FollowUpOutcome::Done);
+    ASSERT_EQ(followUp(code, in).outcome, FollowUpOutcome::Done);
     EXPECT_EQ(results().size(), 1);
     EXPECT_EQ(followerRows(), 1);
     EXPECT_TRUE(filesValue("sorvex_task_id").isNull());
@@ -381,7 +387,7 @@ TEST_P(FollowUpOnBothEngines, FollowUpsAndRepeatedRepliesOnALongHistory) {
     in.settings.fu_move = common::kFlagSet;
     in.settings.fu_task = "12 Follower";
     qint16 code = 0;
-    ASSERT_EQ(clsJob_FollowUp(*session, code, in, FilesList, job).outcome, FollowUpOutcome::Done)
+    ASSERT_EQ(followUp(code, in).outcome, FollowUpOutcome::Done)
         << qPrintable(messages().join("\n"));
     const sorvexsim::TopHit hit = sorvexsim::topHitFor(searchtest::oracleHash(peaks), 1);
     platform::AdoRecordset mine;
@@ -399,7 +405,7 @@ TEST_P(FollowUpOnBothEngines, FollowUpsAndRepeatedRepliesOnALongHistory) {
     FilesList.requery();
     in.settings.follow_up = stored(common::FollowUpCondition::None);
     code = 0;
-    ASSERT_EQ(clsJob_FollowUp(*session, code, in, FilesList, job).outcome, FollowUpOutcome::Done);
+    ASSERT_EQ(followUp(code, in).outcome, FollowUpOutcome::Done);
     EXPECT_EQ(count("Sorvex_Tavrel_Results", 5), 1);
     EXPECT_EQ(messages().filter("Result already recorded: " + resultUrl).size(), 1);
     QSqlQuery all = TaskDbConnection.query("SELECT COUNT(*) FROM Sorvex_Tavrel_Results");
