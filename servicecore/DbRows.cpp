@@ -1,6 +1,8 @@
 #include "servicecore/DbRows.h"
 
 #include "common/NewKey.h"
+#include "common/TaskDbTables.h"
+#include "platform/AdoConnection.h"
 #include "platform/AdoErrors.h"
 #include "platform/AdoRecordset.h"
 #include "platform/Error.h"
@@ -48,6 +50,15 @@ bool modGlobal_UpdateRecord(platform::AdoRecordset& rs, bool& databaseFault) {
 bool modGlobal_UpdateRecord(platform::AdoRecordset& rs, QString& problem) {
     bool databaseFault = false;
     return modGlobal_UpdateRecord(rs, databaseFault, problem);
+}
+
+bool storeInTaskRow(qint32 taskUID, const QString& column, const QVariant& value) {
+    platform::AdoRecordset row;
+    row.openQuery(TaskDbConnection, QStringLiteral("SELECT * FROM Sorvex_Tavrel_Tasks WHERE task_UID = ?"), {taskUID},
+                  common::kTasksTable, platform::kStatementTimeoutSeconds);
+    if (row.eof()) return false;
+    row.setValue(column, value);
+    return modGlobal_UpdateRecord(row);
 }
 
 QString rowNotStored(const QString& problem) {

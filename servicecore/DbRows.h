@@ -28,6 +28,10 @@ bool modGlobal_UpdateRecord(platform::AdoRecordset& rs, bool& databaseFault);
 // a fault of the database as a whole, which is said once).
 bool modGlobal_UpdateRecord(platform::AdoRecordset& rs, bool& databaseFault, QString& problem);
 bool modGlobal_UpdateRecord(platform::AdoRecordset& rs, QString& problem);
+// Stores one column of a task's row through a recordset of that row alone
+// (through a walk's own, each store would read every row of the walk again);
+// false for a row that is gone or not stored, after "(TVS1059) ...".
+bool storeInTaskRow(qint32 taskUID, const QString& column, const QVariant& value);
 // Why a task pauses for a row the database did not take.
 QString rowNotStored(const QString& problem);
 

@@ -19,16 +19,6 @@ constexpr qsizetype kMostNoteCharacters = 2000;
 
 QVariant storedNote(const QString& text) { return text.isEmpty() ? QVariant() : QVariant(text); }
 
-// Stores one column through a recordset of the task's row alone.
-bool storeInRow(qint32 taskUID, const QString& column, const QVariant& value) {
-    platform::AdoRecordset row;
-    row.openQuery(TaskDbConnection, QStringLiteral("SELECT * FROM Sorvex_Tavrel_Tasks WHERE task_UID = ?"), {taskUID},
-                  common::kTasksTable, platform::kStatementTimeoutSeconds);
-    if (row.eof()) return false;
-    row.setValue(column, value);
-    return modGlobal_UpdateRecord(row);
-}
-
 }  // namespace
 
 QString TaskStatusWriter::fitted(const QString& note) { return common::maskSecrets(note).left(kMostNoteCharacters); }
@@ -95,8 +85,8 @@ bool TaskStatusWriter::takeRunRequest(platform::AdoConnection& connection, qint3
 }
 
 void TaskStatusWriter::cancelRow(qint32 taskUID, const QString& note) {
-    storeInRow(taskUID, QStringLiteral("status_note"), note);
-    storeInRow(taskUID, QStringLiteral("task_status"), common::word(common::TaskStatus::Cancelled));
+    storeInTaskRow(taskUID, QStringLiteral("status_note"), note);
+    storeInTaskRow(taskUID, QStringLiteral("task_status"), common::word(common::TaskStatus::Cancelled));
 }
 
 }  // namespace tavrelsvc

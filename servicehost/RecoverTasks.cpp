@@ -37,17 +37,6 @@ QVariantList recoveryParameters() {
     return {common::answer::Pending, common::word(TaskStatus::Running), common::word(TaskStatus::Paused)};
 }
 
-// Stores one column of the task's row through a recordset of that row alone:
-// through the walk's own, each store would read every row of the walk again.
-bool storeInRow(qint32 taskUID, const QString& column, const QVariant& value) {
-    platform::AdoRecordset row;
-    row.openQuery(TaskDbConnection, QStringLiteral("SELECT * FROM Sorvex_Tavrel_Tasks WHERE task_UID = ?"), {taskUID},
-                  common::kTasksTable, platform::kStatementTimeoutSeconds);
-    if (row.eof()) return false;
-    row.setValue(column, value);
-    return modGlobal_UpdateRecord(row);
-}
-
 void recoverRow(const platform::AdoRecordset& rs, qint32 taskUID, const JobPartsMaker& makeParts) {
     const QString label = rs.value(QStringLiteral("task_label")).toString();
     const QString requestWord = rs.value(QStringLiteral("action_request")).toString();
@@ -56,7 +45,7 @@ void recoverRow(const platform::AdoRecordset& rs, qint32 taskUID, const JobParts
 
     if (rs.value(QStringLiteral("action_response")).toString() == common::answer::Pending && requestWord.isEmpty()) {
         // The empty text, not Null: the client tells a cleared answer from none.
-        if (storeInRow(taskUID, QStringLiteral("action_response"), QStringLiteral("")))
+        if (storeInTaskRow(taskUID, QStringLiteral("action_response"), QStringLiteral("")))
             modGlobal_WriteEventLog(EventInfo, taskUID, label, kNone, QStringLiteral("Cleared action_response of Pending"));
         else
             modGlobal_WriteEventLog(EventWarning, taskUID, label, kNone,
