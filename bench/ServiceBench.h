@@ -140,6 +140,14 @@ public:
         QSqlQuery q = conn_.query(QStringLiteral("SELECT COUNT(*) FROM Sorvex_Tavrel_Tasks WHERE task_status = ?"), {status});
         return q.next() ? q.value(0).toInt() : 0;
     }
+    // How many "now" tasks still run (the searching ones; the service's own
+    // start is a monitor task's Run).
+    int nowTasksRunning() {
+        QSqlQuery q = conn_.query(QStringLiteral("SELECT COUNT(*) FROM Sorvex_Tavrel_Tasks WHERE task_status = 'running' "
+                                                 "AND schedule_type = 'now'"),
+                                  {});
+        return q.next() ? q.value(0).toInt() : 0;
+    }
     QString homePath(const QString& name) const { return home_.filePath(name); }
     int firstNewResult() const { return nextResult_; }
     qint64 resultsSince(int resultNumber) {

@@ -236,6 +236,8 @@ bool monitorTasks(testsupport::DbEngine engine, const QString& bin, int tasks, b
 
 struct Searching {
     std::vector<double> perMinute, serviceMs, simMs;
+    // To the last result row alone, and how many tasks had ended by then.
+    std::vector<double> toLastResultPerMinute, endedAtLastResult;
     QString failure;
 };
 
@@ -245,7 +247,9 @@ struct Searching {
 // service's start to the last search finished: a task's login, submission,
 // polls, result and logout come in bursts between the other tasks' steps, so
 // a stretch of the run would hold more of one kind than another and say
-// little of the rate.
+// little of the rate. A round ends when every task has ended with its result
+// (its status written, its session logged out): a service that puts off the
+// tasks' ends past their last result would otherwise seem the faster.
 Searching searchRun(testsupport::DbEngine engine, const QString& bin, const QString& simBin, int searches,
                     int historyTasks, bool indexes, int rounds = bench::kMinRounds) {
     Searching s;
@@ -273,9 +277,23 @@ Searching searchRun(testsupport::DbEngine engine, const QString& bin, const QStr
             last = done;
             QThread::msleep(20);
         }
-        const double seconds = double(clock.nsecsElapsed()) / 1e9;
         if (done < searches) {
             s.failure = QStringLiteral("%1 of %2 searches finished, then none for %3 s").arg(done).arg(searches).arg(kStalledMs / 1000);
+            break;
+        }
+        s.toLastResultPerMinute.push_back(searches * 60 / (double(clock.nsecsElapsed()) / 1e9));
+        const int running = b.nowTasksRunning();
+        s.endedAtLastResult.push_back(searches - running);
+        stalled.restart();
+        for (int last = running, now = running; now > 0 && stalled.elapsed() < kStalledMs;
+             now = b.nowTasksRunning()) {
+            if (now < last) stalled.restart();
+            last = now;
+            QThread::msleep(20);
+        }
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        if (const int left = b.nowTasksRunning(); left > 0) {
+            s.failure = QStringLiteral("%1 of %2 tasks still running %3 s after the last result").arg(left).arg(searches).arg(kStalledMs / 1000);
             break;
         }
         s.perMinute.push_back(searches * 60 / seconds);
@@ -297,6 +315,17 @@ void baselineNote(const QString& name, const QString& baselineBin, int searches,
                     .arg(before.failure.isEmpty() ? QString() : QStringLiteral("; ") + before.failure));
 }
 
+// Where the rounds stood at their last result row, said beside the figure.
+void lastResultNote(const QString& who, int searches, const Searching& s) {
+    if (s.toLastResultPerMinute.empty()) return;
+    bench::note(QStringLiteral("%1, %2 \"now\" tasks, to the last result row alone: %3 searches a minute, %4 of them "
+                               "ended by then")
+                    .arg(who)
+                    .arg(searches)
+                    .arg(bench::median(s.toLastResultPerMinute), 0, 'f', 0)
+                    .arg(bench::median(s.endedAtLastResult), 0, 'f', 0));
+}
+
 // MANY tasks at once: every one ends with its result, at no fewer searches a
 // minute than the baseline makes of the default count (`reference`). The
 // baseline's own run at MANY is said beside it, from one round.
@@ -304,12 +333,17 @@ void manySearchFigure(testsupport::DbEngine engine, const QString& bin, const QS
                       bool indexes, double reference, const QString& against, bool judged) {
     const QString name = QString::fromStdString(testsupport::engineName(engine));
     const Searching now = searchRun(engine, bin, bin, many, 0, indexes);
-    if (!baselineBin.isEmpty()) baselineNote(name, baselineBin, many, searchRun(engine, baselineBin, bin, many, 0, false, 1));
+    if (!baselineBin.isEmpty()) {
+        const Searching before = searchRun(engine, baselineBin, bin, many, 0, false, 1);
+        baselineNote(name, baselineBin, many, before);
+        lastResultNote(name + QStringLiteral(" baseline"), many, before);
+    }
+    lastResultNote(name, many, now);
     bench::figure(QStringLiteral("%1 searches finished a minute, %2 \"now\" tasks").arg(name).arg(many), now.perMinute,
                   bench::fixed(0), QStringLiteral(">= %1 (%2)").arg(reference, 0, 'f', 0).arg(against),
                   bench::judgedAtSize(bench::atLeast(reference), judged,
                                       QStringLiteral("%1 searches").arg(thousands(kDefaultManySearches))),
-                  QStringLiteral("a round: all of them, from the service's start to the last search finished"),
+                  QStringLiteral("a round: all of them, from the service's start until every task ended with its result"),
                   now.failure);
 }
 
@@ -331,10 +365,12 @@ void searchFigures(testsupport::DbEngine engine, const QString& bin, const QStri
     const QString goalSize = QStringLiteral("%1 searches").arg(thousands(kDefaultSearches));
     const bool searchesJudged = atSize || !baselineBin.isEmpty();
     if (!baselineBin.isEmpty()) baselineNote(name, baselineBin, searches, before);
+    if (!baselineBin.isEmpty()) lastResultNote(name + QStringLiteral(" baseline"), searches, before);
+    lastResultNote(name, searches, now);
     bench::figure(QStringLiteral("%1 searches finished a minute, %2 \"now\" tasks").arg(name).arg(searches), now.perMinute,
                   bench::fixed(0), QStringLiteral(">= %1 x %2 (%3)").arg(gain).arg(reference, 0, 'f', 0).arg(against),
                   bench::judgedAtSize(bench::atLeast(gain * reference), searchesJudged, goalSize),
-                  QStringLiteral("a round: all of them, from the service's start to the last search finished"),
+                  QStringLiteral("a round: all of them, from the service's start until every task ended with its result"),
                   now.failure);
     bench::figure(QStringLiteral("%1 sorvex-sim CPU per search").arg(name), now.simMs, bench::fixed(2, QStringLiteral(" ms")),
                   QStringLiteral("<= %1 x %2 ms (%3)").arg(kSimCostGoal).arg(simReference, 0, 'f', 2).arg(against),
