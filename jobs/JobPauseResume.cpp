@@ -200,6 +200,7 @@ void clsJob::AbandonSearch(const QString& reason) {
         // failures, so a task that found nothing never ends "completed".
         noteCurrentFileFailed(reason.isEmpty() ? QStringLiteral("the server gave up the search") : reason,
                               FileFailure::SearchAbandoned);
+        toCurrentFile();
         filesList_.setValue(QStringLiteral("next_action"), jetZeroDate());
         storeFileRowAndGoOn();
     } catch (const std::exception& e) {

@@ -148,9 +148,20 @@ void clsJob::storeFileRowAndGoOn() {
     TimerOn();
 }
 
+void clsJob::toCurrentFile() {
+    if (filesList_.bof() && filesList_.eof()) return;
+    // Already there: a change of the row may be pending.
+    if (!filesList_.bof() && !filesList_.eof() &&
+        filesList_.value(QStringLiteral("file_number")).toInt() == CurrentFileNumber)
+        return;
+    filesList_.moveFirst();
+    filesList_.find(QStringLiteral("file_number=") + QString::number(CurrentFileNumber));
+}
+
 void clsJob::EndFileSearch() {
     try {
         jobSearching_ = False;
+        toCurrentFile();
         filesList_.setValue(QStringLiteral("sorvex_task_id"), QVariant());
         storeFileRowAndGoOn();
     } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
 #include "common/ProcessHelpers.h"
 #include "common/ServerCodes.h"
 #include "common/TaskVocabulary.h"
+#include "jobs/FollowUpChange.h"
 #include "jobs/JobClock.h"
 #include "jobs/JobQuellmark.h"
 #include "jobs/SearchStepsShared.h"
@@ -23,14 +24,6 @@ using namespace searchsteps;
 
 namespace {
 
-// The FilesList cursor on the job's current row; the search ends there.
-void toCurrentRow(clsJob& job) {
-    platform::AdoRecordset& rs = job.FilesList();
-    if (rs.bof() && rs.eof()) return;
-    rs.moveFirst();
-    rs.find(QStringLiteral("file_number=") + QString::number(job.CurrentFileNumber));
-}
-
 bool isRunning(const clsJob& job) { return job.taskStatus() == common::TaskStatus::Running; }
 
 // The comment of the current row as it was before the submission wrote the
@@ -38,7 +31,7 @@ bool isRunning(const clsJob& job) { return job.taskStatus() == common::TaskStatu
 QString currentFileComment(clsJob& job) {
     const SearchFormState& form = job.searchForm();
     if (form.FileCommentFileNumber == job.CurrentFileNumber) return form.FileComment;
-    toCurrentRow(job);
+    job.toCurrentFile();
     return job.FilesList().eof() ? QString() : job.FilesList().value(QStringLiteral("file_comment")).toString();
 }
 
@@ -61,7 +54,7 @@ FollowUpResult followUp(clsJob& job, qint16 code, const FollowUpInput& in) {
         common::modGlobal_WaitSeconds(r.waitSeconds, [&job] { return !job.mayGoOn(); });
     if (r.outcome != FollowUpOutcome::Read) return r;
     if (r.postSearch) runPostSearch(job, r.record);
-    return clsJob_FollowUp(job.Session(), code, in, std::move(r), job.FilesList(), contextOf(job));
+    return carryOutFollowUp(job.FilesList(), job.Session(), code, in, std::move(r), contextOf(job));
 }
 
 }  // namespace
@@ -89,11 +82,9 @@ void SearchStepsImpl::SearchRunning(clsJob& job) {
         job.TimerOn();
         return;
     case PollOutcome::AbandonSearch:
-        toCurrentRow(job);
         job.SearchUnknownToServer(r.statusMessage);
         return;
     case PollOutcome::EndFileSearch:
-        toCurrentRow(job);
         job.EndFileSearch();
         return;
     case PollOutcome::FollowUp:
@@ -151,7 +142,6 @@ void SearchStepsImpl::FollowUp(clsJob& job, qint16 completionCode) {
             job.setJob_searching(false);
             return;
         }
-        toCurrentRow(job);
         job.EndFileSearch();
         return;
     case FollowUpOutcome::Done:

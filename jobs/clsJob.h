@@ -165,6 +165,9 @@ public:
 
     // --- step controls for the search and conversion steps ----------------
     platform::AdoRecordset& FilesList() { return filesList_; }
+    // The FilesList cursor on the current file's row (CurrentFileNumber), or
+    // at its end when the row is gone.
+    void toCurrentFile();
     JobSession& Session();  // the job's server session, made on first use
     // Arms the timer for the job's next tick that has something to do.
     void TimerOn();

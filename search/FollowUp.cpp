@@ -1,6 +1,5 @@
 #include "search/FollowUp.h"
 
-#include "common/RowTimes.h"
 #include "common/ServerCodes.h"
 #include "common/TaskDbTables.h"
 #include "common/TaskRow.h"
@@ -23,28 +22,6 @@
 namespace tavrelsvc {
 
 namespace {
-
-struct Stop {};  // a store failed: already reported, the task pauses
-
-void storeOrStop(platform::AdoRecordset& rs) {
-    if (!modGlobal_UpdateRecord(rs)) throw Stop{};
-}
-
-void moveToFile(platform::AdoRecordset& FilesList, qint32 fileNumber) {
-    FilesList.moveFirst();
-    FilesList.find(QStringLiteral("file_number=") + QString::number(fileNumber));
-    if (FilesList.eof())
-        throw platform::Error(3021, QStringLiteral("Either BOF or EOF is True: file_number=%1").arg(fileNumber));
-}
-
-void rereadFilesList(platform::AdoRecordset& FilesList, qint32 fileNumber) {
-    try {
-        FilesList.requery();
-        if (!FilesList.eof()) FilesList.find(QStringLiteral("file_number=") + QString::number(fileNumber));
-    } catch (const platform::Error&) {
-        // The next tick reads the list again.
-    }
-}
 
 // The server runs as many searches as it may: the same file is submitted
 // again after the wait.
@@ -71,16 +48,13 @@ void completeResult(qint16 code, const FollowUpInput& in, FollowUpResult& r) {
     r.quellmarkStatus = code != common::searchcode::Complete ? out.title : QStringLiteral("Search complete");
 }
 
-// The file searched again later: when only some of its queries are, the
-// row names the intermediate file that holds them. The time it is due.
-QDateTime repeatLater(platform::AdoRecordset& FilesList, const FollowUpInput& in, const FollowUpPlan& plan) {
-    if (plan.queriesWritten) {
-        moveToFile(FilesList, in.file_number);
-        if (plan.useIntermediate)
-            FilesList.setValue(QStringLiteral("intermediate"), common::modUncName_GetUncPath(plan.intermediate));
-        storeOrStop(FilesList);
-    }
-    return followUpTime(in.row.now, in.settings.fu_number, in.fu_interval);
+// The file searched again later: when only some of its queries are, its row
+// names the intermediate file that holds them.
+FileRelease repeatLater(const FollowUpInput& in, const FollowUpPlan& plan) {
+    FileRelease release{followUpTime(in.row.now, in.settings.fu_number, in.fu_interval), std::nullopt};
+    if (plan.queriesWritten && plan.useIntermediate)
+        release.intermediate = common::modUncName_GetUncPath(plan.intermediate);
+    return release;
 }
 
 // A new row of the follower task for the file, due now; false when the
@@ -122,61 +96,30 @@ bool handToFollower(const FollowUpInput& in, const FollowUpPlan& plan, const Sea
     return addFollowerRow(*named->uid, in, plan);
 }
 
-// The follow-up the task asks for, when the search selected one. The time
-// the file is next due (the date value 0 for never); nothing when the file
-// was not handed on.
-std::optional<QDateTime> applyFollowUp(platform::AdoRecordset& FilesList, const FollowUpInput& in,
-                                       const FollowUpPlan& plan, const SearchJobContext& job) {
+// The follow-up the task asks for, when the search selected one, and what
+// becomes of the file; nothing when the file was not handed on.
+std::optional<FileRelease> applyFollowUp(const FollowUpInput& in, const FollowUpPlan& plan,
+                                         const SearchJobContext& job) {
+    const FileRelease never{common::jetZeroDate(), std::nullopt};
     if (!plan.selection.selected) {
         QFile::remove(plan.intermediate);
-        return common::jetZeroDate();
+        return never;
     }
-    if (in.settings.fu_repeat != common::kFlagClear) return repeatLater(FilesList, in, plan);
+    if (in.settings.fu_repeat != common::kFlagClear) return repeatLater(in, plan);
     if (in.settings.fu_move != common::kFlagClear && !handToFollower(in, plan, job)) return std::nullopt;
-    return common::jetZeroDate();
+    return never;
 }
 
-// The result row, unless the task drops such results.
-void recordResult(const FollowUpInput& in, const FollowUpPlan& plan, FollowUpResult& r, const SearchJobContext& job) {
+// The result row, unless the task drops such results; false when the
+// database took none.
+bool recordResult(const FollowUpInput& in, const FollowUpPlan& plan, FollowUpResult& r, const SearchJobContext& job) {
     if (plan.selection.discard) {
         job.log(EventInfo, QStringLiteral("Search results discarded (score of %1 less than specified threshold)")
                                .arg(r.result.score));
-        return;
+        return true;
     }
     r.resultRowWritten = clsJob_WriteResultRow(in.row, r.result, r.record.resultUrl, job);
-    // The file is released only with its result: a result the database took
-    // no row of is read again, never lost.
-    if (!r.resultRowWritten) throw Stop{};
-}
-
-// The search is over for the file: it is due at `nextAction`.
-void releaseFile(platform::AdoRecordset& FilesList, qint32 fileNumber, const QDateTime& nextAction) {
-    moveToFile(FilesList, fileNumber);
-    common::setRowTime(FilesList, QStringLiteral("next_action"), nextAction);
-    FilesList.setValue(QStringLiteral("sorvex_task_id"), QVariant());
-    storeOrStop(FilesList);
-}
-
-// Nothing of the follow-up was kept: its end is read and stored again later.
-// `failure`: the error that stopped it (a store that failed was said already).
-FollowUpResult putOff(platform::AdoRecordset& FilesList, qint32 fileNumber, FollowUpResult r,
-                      const platform::Error* failure, const SearchJobContext& job) {
-    const bool databaseFault = failure && noteTaskDatabaseFault(*failure);
-    // What was written was taken back: the list shows the rows as they are.
-    rereadFilesList(FilesList, fileNumber);
-    r.database = taskDatabaseState();
-    // A database that failed for a while is said once by its own log; this
-    // search was only put off: its row keeps its search, which is read again.
-    if (failure && !databaseFault)
-        job.log(EventError, failure->report(QStringLiteral("(TVS1025) ")));
-    else if (databaseFault && r.database.lost)
-        job.log(EventWarning, QStringLiteral("Search results not stored yet: the connection to the task database is "
-                                             "lost; they are read again once it is back"));
-    r.resultRowWritten = false;
-    // A database that takes no writes for a while (locked, full) is waited
-    // for: the search stays the file's, and its end is written once it can be.
-    r.outcome = r.database.held ? FollowUpOutcome::WaitForDatabase : FollowUpOutcome::Pause;
-    return r;
+    return r.resultRowWritten;
 }
 
 }  // namespace
@@ -223,32 +166,38 @@ FollowUpResult clsJob_ReadSearchEnd(JobSession& session, qint16 code, const Foll
     return r;
 }
 
-FollowUpResult clsJob_FollowUp(JobSession& session, qint16 code, const FollowUpInput& in, FollowUpResult read,
-                               platform::AdoRecordset& FilesList, const SearchJobContext& job) {
-    FollowUpResult r = std::move(read);
-    try {
-        completeResult(code, in, r);
-        const FollowUpPlan plan = planFollowUp(session, in, r, job);
+FollowUpPlan clsJob_FollowUp(JobSession& session, qint16 code, const FollowUpInput& in, FollowUpResult& read,
+                             const SearchJobContext& job) {
+    completeResult(code, in, read);
+    return planFollowUp(session, in, read, job);
+}
 
-        // The follower's row, the result row and the release of this file
-        // are one change: a crash between them would run the follow-up again.
-        platform::TransactionGuard together(TaskDbConnection);
-        const std::optional<QDateTime> nextAction = applyFollowUp(FilesList, in, plan, job);
-        if (!nextAction) {
-            // Not handed on: the row keeps its task id, so the search is read again later.
-            r.outcome = FollowUpOutcome::Done;
-            return r;
-        }
-        recordResult(in, plan, r, job);
-        releaseFile(FilesList, in.file_number, *nextAction);
-        together.commit();
-        r.outcome = FollowUpOutcome::Done;
-        return r;
-    } catch (const Stop&) {
-    } catch (const platform::Error& e) {
-        return putOff(FilesList, in.file_number, std::move(r), &e, job);
-    }
-    return putOff(FilesList, in.file_number, std::move(r), nullptr, job);
+FollowUpRows clsJob_WriteFollowUp(const FollowUpInput& in, const FollowUpPlan& plan, FollowUpResult& r,
+                                  const SearchJobContext& job) {
+    FollowUpRows rows;
+    // Not handed on: the row keeps its task id, so the search is read again later.
+    rows.release = applyFollowUp(in, plan, job);
+    // The file is released only with its result: a result the database took
+    // no row of is read again, never lost.
+    if (rows.release) rows.stored = recordResult(in, plan, r, job);
+    return rows;
+}
+
+FollowUpResult clsJob_PutOffFollowUp(FollowUpResult r, const platform::Error* failure, const SearchJobContext& job) {
+    const bool databaseFault = failure && noteTaskDatabaseFault(*failure);
+    r.database = taskDatabaseState();
+    // A database that failed for a while is said once by its own log; this
+    // search was only put off: its row keeps its search, which is read again.
+    if (failure && !databaseFault)
+        job.log(EventError, failure->report(QStringLiteral("(TVS1025) ")));
+    else if (databaseFault && r.database.lost)
+        job.log(EventWarning, QStringLiteral("Search results not stored yet: the connection to the task database is "
+                                             "lost; they are read again once it is back"));
+    r.resultRowWritten = false;
+    // A database that takes no writes for a while (locked, full) is waited
+    // for: the search stays the file's, and its end is written once it can be.
+    r.outcome = r.database.held ? FollowUpOutcome::WaitForDatabase : FollowUpOutcome::Pause;
+    return r;
 }
 
 }  // namespace tavrelsvc

@@ -2,7 +2,8 @@
 // The end of one data file's search: retry after "too many searches", error
 // results, the result itself, the follow-up decision (repeat the search, move
 // the file to the follower task, limit the next search to the queries that
-// failed), the result row, and the release of the Files row.
+// failed), the follower's row and the result row, and what becomes of the
+// searched file's Files row, which the job writes with them.
 #include "common/TaskDbTables.h"
 #include "common/TaskSettings.h"
 #include "common/TaskVocabulary.h"
@@ -15,10 +16,12 @@
 #include <QString>
 
 namespace platform {
-class AdoRecordset;
+class Error;
 }
 
 namespace tavrelsvc {
+
+struct FollowUpPlan;
 
 struct FollowUpInput {
     // The task's settings, flags as the service holds them; the follow-up
@@ -39,10 +42,11 @@ struct FollowUpInput {
 
 enum class FollowUpOutcome {
     Read,           // the search's end was read: the job runs its "PostSearch" command when
-                    // asked, then clsJob_FollowUp (which never answers Read)
+                    // asked, then carries out clsJob_FollowUp's plan
     EndFileSearch,  // too many searches: after waitSeconds (events flowing) clsJob_EndFileSearch,
                     // the same file is submitted again
-    Done,           // Job_searching := False; PleasePause ? clear it and PauseTask : re-arm the timer
+    Done,           // the follow-up was kept: Job_searching := False; PleasePause ? clear it and
+                    // PauseTask : re-arm the timer
     Pause,          // Job_searching and PleasePause := False, PauseTask (logged, or an
                     // empty results reply: the row keeps its task id and a resume polls again)
     WaitForDatabase,  // the task database took no write: nothing was stored, the search stays
@@ -69,15 +73,44 @@ std::optional<float> probabilityOffset(qint32 fu_score);
 // Now plus fu_number units of fu_interval; the date value 0 for an unknown unit.
 QDateTime followUpTime(const QDateTime& now, qint32 fu_number, std::optional<common::FollowUpInterval> fu_interval);
 
+// What becomes of the searched file's Files row when its search is over: it
+// is due again at next_action (the date value 0 for never) and holds no
+// search; a follow-up limited to some of its queries names the intermediate
+// file that holds them, as stored.
+struct FileRelease {
+    QDateTime next_action;
+    std::optional<QString> intermediate;
+};
+
+// What clsJob_WriteFollowUp wrote.
+struct FollowUpRows {
+    bool stored = true;                  // false: the database took no result row (said already)
+    std::optional<FileRelease> release;  // nothing: the file could not be handed on and stays
+                                         // as it is, its search read again later
+};
+
 // The end of the search as the server tells it (Read, EndFileSearch or
 // Pause); nothing is written.
 FollowUpResult clsJob_ReadSearchEnd(JobSession& session, qint16 code, const FollowUpInput& in,
                                     const SearchJobContext& job);
 
-// What follows a search read (`read`, once the job ran its "PostSearch"):
-// the follow-up, the result row and the release of the file, as one change.
-// `FilesList` is the job's open list of the task's Files rows.
-FollowUpResult clsJob_FollowUp(JobSession& session, qint16 code, const FollowUpInput& in, FollowUpResult read,
-                               platform::AdoRecordset& FilesList, const SearchJobContext& job);
+// What follows a search read (`read`, once the job ran its "PostSearch"),
+// decided before the database is touched: the result is completed in `read`
+// and, for a follow-up limited to the queries that failed, the intermediate
+// file written. Throws platform::Error when that cannot be done.
+FollowUpPlan clsJob_FollowUp(JobSession& session, qint16 code, const FollowUpInput& in, FollowUpResult& read,
+                             const SearchJobContext& job);
+
+// The plan's rows, written inside the caller's transaction, which then
+// writes the searched file's release (when there is one) and commits: the
+// follower's row, the result row and the file's row are one change, and a
+// crash between them would run the follow-up again. Throws platform::Error.
+FollowUpRows clsJob_WriteFollowUp(const FollowUpInput& in, const FollowUpPlan& plan, FollowUpResult& r,
+                                  const SearchJobContext& job);
+
+// Nothing of the follow-up was kept: `failure` (a row not stored was said
+// already) is said once, and the search is read again later, after the
+// database's wait when it holds.
+FollowUpResult clsJob_PutOffFollowUp(FollowUpResult r, const platform::Error* failure, const SearchJobContext& job);
 
 }  // namespace tavrelsvc

@@ -1,5 +1,6 @@
 // Which finished searches are searched again, and with which queries: the
 // decision alone, row by row, at its boundaries.
+#include "search/FollowUp.h"
 #include "search/FollowUpSelection.h"
 
 #include "platform/Error.h"
@@ -126,4 +127,16 @@ TEST(FollowUpSelection, PerQueryNeedsQueriesAndSelectedPeptides) {
         EXPECT_EQ(e.number(), 5);
         EXPECT_EQ(e.description(), "No query lines in the per-query search results");
     }
+}
+
+TEST(FollowUpRules, ProbabilityOffsetAndIntervals) {
+    EXPECT_FLOAT_EQ(*probabilityOffset(20), 0);
+    EXPECT_FLOAT_EQ(*probabilityOffset(200), 10);
+    EXPECT_FLOAT_EQ(*probabilityOffset(2), -10);
+    EXPECT_FALSE(probabilityOffset(0));
+    const QDateTime t(QDate(2024, 1, 31), QTime(12, 0));
+    EXPECT_EQ(followUpTime(t, 90, common::followUpIntervalOf("minutes")), t.addSecs(5400));
+    EXPECT_EQ(followUpTime(t, 3, common::followUpIntervalOf("hours")), t.addSecs(10800));
+    EXPECT_EQ(followUpTime(t, 1, common::followUpIntervalOf("months")), QDateTime(QDate(2024, 2, 29), QTime(12, 0)));
+    EXPECT_EQ(followUpTime(t, 1, common::followUpIntervalOf("fortnights")), common::jetZeroDate());
 }

@@ -1,7 +1,7 @@
-#include "search/FollowUp.h"
+#include "jobs/FollowUpChange.h"
 #include "search/SearchSubmit.h"
 
-#include "SearchSimFixture.h"
+#include "search/tests/SearchSimFixture.h"
 #include "clientcore/TaskDbSchema.h"
 #include "common/ServerCodes.h"
 #include "common/TaskDbTables.h"
@@ -81,7 +81,7 @@ protected:
         FollowUpResult r = clsJob_ReadSearchEnd(*session, code, in, job);
         if (r.outcome != FollowUpOutcome::Read) return r;
         if (r.postSearch) postSearch = r.record.file + " " + r.record.resultUrl;
-        return clsJob_FollowUp(*session, code, in, std::move(r), FilesList, job);
+        return carryOutFollowUp(FilesList, *session, code, in, std::move(r), job);
     }
     QVariant filesValue(const QString& column, int fileNumber = 1) {
         platform::AdoRecordset rs;
@@ -414,15 +414,3 @@ TEST_P(FollowUpOnBothEngines, FollowUpsAndRepeatedRepliesOnALongHistory) {
 }
 
 TAVREL_ON_BOTH_ENGINES(FollowUpOnBothEngines);
-
-TEST(FollowUpRules, ProbabilityOffsetAndIntervals) {
-    EXPECT_FLOAT_EQ(*probabilityOffset(20), 0);
-    EXPECT_FLOAT_EQ(*probabilityOffset(200), 10);
-    EXPECT_FLOAT_EQ(*probabilityOffset(2), -10);
-    EXPECT_FALSE(probabilityOffset(0));
-    const QDateTime t(QDate(2024, 1, 31), QTime(12, 0));
-    EXPECT_EQ(followUpTime(t, 90, common::followUpIntervalOf("minutes")), t.addSecs(5400));
-    EXPECT_EQ(followUpTime(t, 3, common::followUpIntervalOf("hours")), t.addSecs(10800));
-    EXPECT_EQ(followUpTime(t, 1, common::followUpIntervalOf("months")), QDateTime(QDate(2024, 2, 29), QTime(12, 0)));
-    EXPECT_EQ(followUpTime(t, 1, common::followUpIntervalOf("fortnights")), common::jetZeroDate());
-}
