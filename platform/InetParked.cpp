@@ -32,11 +32,14 @@ constexpr qint64 kProgressEveryMs = 1000;
 // A stack that serves a wait holds its events back from the bodies: they
 // look again shortly.
 constexpr int kResumeAgainMs = 10;
-// A server gets one request at a time on one kept connection (its cost is in
-// its connections), as long as that request goes on apace: one that has
-// taken longer than this lets the next go out beside it, on a connection of
-// its own, up to a few. The others wait their turn here, their bounds not yet
-// running: the service's own queue is no wait for the server.
+// A server gets two requests at a time, each on a kept connection (its cost
+// is in its connections), as long as they go on apace: while one request
+// waits for its reply the other is read or sent, so the jobs' many short
+// requests are not paced by one round trip each. When every request out has
+// taken longer than kSlowAfterMs, the next goes out beside them, on a
+// connection of its own, up to a few. The others wait their turn here, their
+// bounds not yet running: the service's own queue is no wait for the server.
+constexpr std::size_t kAtOncePerServer = 2;
 constexpr qint64 kSlowAfterMs = 2000;
 constexpr int kMostConnectionsPerServer = 8;
 
@@ -223,7 +226,7 @@ void ParkedTransfers::end(Parked* parked, CURLcode result) {
     if (!resumeTimer_.isActive()) resumeTimer_.start(0);
     if (finishing_) return;
     // The next of that server's requests takes its place, in the order they came.
-    if (server.out.empty() && !server.line.empty()) dispatch(server.line.front());
+    while (server.out.size() < kAtOncePerServer && !server.line.empty()) dispatch(server.line.front());
 }
 
 void ParkedTransfers::dispatchBeside(Server& server) {
@@ -304,7 +307,7 @@ CURLcode ParkedTransfers::park(CURL* easy, TransferWatch& watch, const RequestWa
     parked.place = server.line.insert(server.line.end(), &parked);
     ++parkedCount_;
     if (!watchTimer_.isActive()) watchTimer_.start();
-    if (server.out.empty()) dispatch(&parked);
+    if (server.out.size() < kAtOncePerServer) dispatch(server.line.front());
     Fiber::suspend();  // until end() has made it ready and the loop resumed it
     return parked.result;
 }
