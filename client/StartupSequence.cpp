@@ -39,6 +39,8 @@
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 
+using namespace common::preferencevalues;
+
 namespace tavrel {
 
 namespace {

@@ -13,6 +13,8 @@
 
 #include <utility>
 
+using namespace common::preferencevalues;
+
 namespace tavrel {
 
 namespace {

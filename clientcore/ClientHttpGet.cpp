@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+using namespace common::preferencevalues;
+
 namespace tavrel {
 
 namespace {

@@ -3,7 +3,7 @@
 // kind stays.
 #include "JobTestFixture.h"
 
-namespace jobtest {
+namespace tavrelsvc::jobtest {
 
 TEST_F(JobEngineTest, AWaitNoteLeftByAnEarlierRunGoesAtTheFirstTick) {
     const QString waiting = QStringLiteral("Waiting for the search server at 127.0.0.1:9 (GET /x): 40 s, 0 bytes so far");
@@ -21,4 +21,4 @@ TEST_F(JobEngineTest, AWaitNoteLeftByAnEarlierRunGoesAtTheFirstTick) {
     EXPECT_EQ(taskColumn(2, QStringLiteral("status_note")), other);
 }
 
-}  // namespace jobtest
+}  // namespace tavrelsvc::jobtest

@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QScopedValueRollback>
 
+using namespace common::preferencevalues;
+
 namespace tavrel {
 
 namespace {
