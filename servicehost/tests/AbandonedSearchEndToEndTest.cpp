@@ -35,6 +35,11 @@ protected:
         for (const QStringList& r : sim.requests()) n += r.value(2).contains("status&task_id=" + id) ? 1 : 0;
         return n;
     }
+    QString searchOfFile(int fileNumber) {
+        QSqlQuery q = rows->connection().query("SELECT sorvex_task_id FROM Sorvex_Tavrel_Files WHERE file_number = ?",
+                                               {fileNumber});
+        return q.next() ? q.value(0).toString() : QString();
+    }
     int results(int uid) {
         QSqlQuery q = rows->connection().query("SELECT COUNT(*) FROM Sorvex_Tavrel_Results WHERE task_UID = ?", {uid});
         return q.next() ? q.value(0).toInt() : -1;
@@ -67,7 +72,9 @@ TEST_F(AbandonedSearch, ARestartNeitherForgetsTheAbandonedSearchNorCountsAgain) 
         {"match": "status&task_id=1003", "status": 200, "body": "running\n"}]})";
     ASSERT_TRUE(sim.reload(forgets));
 
-    ASSERT_TRUE(testsupport::waitUntil([&] { return uploads() == 2; }, 60000)) << qPrintable(log());
+    // Killed once the row names the second search, so that no search goes
+    // out unknown to the rows.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return searchOfFile(1) == "1001"; }, 60000)) << qPrintable(log());
     killService();
     startService();
     ASSERT_TRUE(testsupport::waitUntil([&] { return polls("1003") >= 1; }, 90000)) << qPrintable(log());

@@ -151,10 +151,12 @@ TEST_F(ClockStepEndToEnd, AStepForwardHurriesNeitherTheQueuedHourNorARepeat) {
     EXPECT_EQ(loggedFor(1, "Failed to reach queued or running status"), 0) << qPrintable(log());
     EXPECT_EQ(requests("nph-sorvex.exe"), 1) << qPrintable(log());
 
+    const int searched = requests("nph-sorvex.exe");
     stepClock("+14400");
-    EXPECT_FALSE(testsupport::waitUntil([&] { return requests("nph-sorvex.exe") == 2; }, 20000))
+    EXPECT_FALSE(testsupport::waitUntil([&] { return requests("nph-sorvex.exe") > searched; }, 20000))
         << "the repeat came as soon as the clock passed its due time\n" << qPrintable(log());
-    EXPECT_TRUE(testsupport::waitUntil([&] { return requests("nph-sorvex.exe") == 2; }, 150000)) << qPrintable(log());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return requests("nph-sorvex.exe") > searched; }, 150000))
+        << qPrintable(log());
 }
 
 }  // namespace

@@ -62,7 +62,8 @@ TEST_F(RowValues, AFilesRowWithoutADueTimeIsNamedNeverDone) {
     EXPECT_EQ(uploads(), 1) << qPrintable(log());
     EXPECT_TRUE(note(1).contains("second.qpl")) << qPrintable(note(1));
     EXPECT_TRUE(note(1).contains("next_action")) << qPrintable(note(1));
-    EXPECT_EQ(loggedFor(1, "next_action"), 1) << qPrintable(log());
+    // Named once as it is found, and once more with the task's end.
+    EXPECT_EQ(loggedFor(1, "(column next_action) is Null"), 2) << qPrintable(log());
     QSqlQuery q = rows->connection().query("SELECT next_action FROM Sorvex_Tavrel_Files WHERE file_number = 2");
     ASSERT_TRUE(q.next());
     EXPECT_TRUE(q.value(0).isNull()) << "the row is left as it was";
