@@ -40,25 +40,11 @@ protected:
         return q.next() && q.value(0).toInt() > 0;
     }
 
-    int requests(const QString& text) {
-        int n = 0;
-        for (const QStringList& r : sim.requests()) n += r.value(2).contains(text) ? 1 : 0;
-        return n;
-    }
-    // A "now" task of one peak list that repeats its search a minute after
-    // each search ends (every top hit scores below 1000), asked to run.
-    void addRepeatingTask(int uid) {
-        rows->addDueTask(uid, {{"follow_up", 1},
-                               {"fu_score", 1000},
-                               {"fu_repeat", 1},
-                               {"fu_number", 1},
-                               {"fu_interval", "minutes"}});
-        const QString data = home.file(QStringLiteral("data/repeat%1.qpl").arg(uid));
-        testsupport::writeFile(data, searchtest::ionBlock(uid, 512.25));
-        rows->addDueFile(uid, uid, data);
-        rows->request(uid, "Run");
-        ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
-    }
+    int requests(const QString& text) { return int(sim.targets().filter(text).size()); }
+    // Repeats its search a minute after each search ends (every top hit
+    // scores below 1000).
+    const QVariantMap everyMinute = {
+        {"follow_up", 1}, {"fu_score", 1000}, {"fu_repeat", 1}, {"fu_number", 1}, {"fu_interval", "minutes"}};
 
     QString clockFile;
 };
@@ -117,7 +103,7 @@ TEST_F(ClockStepEndToEnd, AStepBackHoldsNoRecordedListForTheHourItWentBack) {
 TEST_F(ClockStepEndToEnd, AStepBackHoldsNeitherAPollNorARepeat) {
     ASSERT_TRUE(sim.reload(R"({"search": {"states": ["running", "running", "running", "complete"]}})"));
     startService();
-    addRepeatingTask(1);
+    addTask(1, everyMinute);
     ASSERT_TRUE(testsupport::waitUntil([&] { return requests("status&task_id=1000") >= 1; }, 60000))
         << qPrintable(log());
     stepClock("-3600");
@@ -137,7 +123,7 @@ TEST_F(ClockStepEndToEnd, AStepForwardHurriesNeitherTheQueuedHourNorARepeat) {
     ASSERT_TRUE(sim.reload(
         R"({"search": {"states": ["id_assigned", "id_assigned", "id_assigned", "id_assigned", "complete"]}})"));
     startService();
-    addRepeatingTask(1);
+    addTask(1, everyMinute);
     ASSERT_TRUE(testsupport::waitUntil([&] { return requests("status&task_id=1000") >= 1; }, 60000))
         << qPrintable(log());
     stepClock("+7200");

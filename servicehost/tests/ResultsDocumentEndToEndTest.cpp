@@ -6,44 +6,13 @@
 // holds three fields is a result.
 #include "EndToEndFixture.h"
 
-#include "search/tests/SearchSimFixture.h"
-
-#include <QSqlQuery>
-
 namespace {
-
-using searchtest::ionBlock;
 
 class ResultsDocument : public hosttest::EndToEndTest {
 protected:
-    void startService() {
-        service = std::make_unique<hosttest::ServiceProgram>(home.path(), "LABPC");
-        ASSERT_TRUE(service->start());
-    }
-    // A "now" task of `files` peak lists of its own, asked to run.
-    void addTask(int uid, int files) {
-        rows->addDueTask(uid);
-        for (int n = 1; n <= files; ++n) {
-            const QString path = home.file(QStringLiteral("data/task%1-%2.qpl").arg(uid).arg(n));
-            testsupport::writeFile(path, ionBlock(uid * 10 + n, 500.5 + n) + ionBlock(uid * 10 + n + 5, 612.25));
-            rows->addDueFile(uid * 10 + n, uid, path);
-        }
-        ask(uid, "Run");
-    }
-    void ask(int uid, const QString& word) {
-        rows->request(uid, word);
-        ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
-    }
-    bool ends(int uid, const QString& status, int ms = 60000) {
-        return testsupport::waitUntil([&] { return rows->status(uid) == status; }, ms);
-    }
-    int uploads() {
-        int n = 0;
-        for (const QStringList& r : sim.requests()) n += r.value(2).contains("nph-sorvex.exe") ? 1 : 0;
-        return n;
-    }
+    int uploads() { return int(sim.targets().filter("nph-sorvex.exe").size()); }
     // The task's result rows: accession (Null read as "<null>"), score, title, URL.
-    QList<QStringList> results(int uid) {
+    QList<QStringList> resultRows(int uid) {
         QList<QStringList> out;
         QSqlQuery q = rows->connection().query("SELECT accession, hit_score, title_text, result_url FROM "
                                                "Sorvex_Tavrel_Results WHERE task_UID = ? ORDER BY result_number",
@@ -53,14 +22,12 @@ protected:
                                q.value(1).toString(), q.value(2).toString(), q.value(3).toString()};
         return out;
     }
-
-    std::unique_ptr<hosttest::ServiceProgram> service;
 };
 
 // A reply that is not the search's results, switched on once the task's
 // first search is under way (`afterFirstResult`: once its result is stored,
-// the second file's search meets it): the task pauses with `reason` and
-// stores nothing of it; cleared, a resume reads the true results.
+// so that the second file's search meets it): the task pauses with `reason`
+// and stores nothing of it; cleared, a resume reads the true results.
 struct SpoiledResults {
     const char* name;
     const char* results;  // sorvex-sim's "search.results"
@@ -76,29 +43,25 @@ class SpoiledResultsTest : public ResultsDocument, public ::testing::WithParamIn
 TEST_P(SpoiledResultsTest, IsNoResultAndTheTaskPausesWithTheReason) {
     const SpoiledResults& c = GetParam();
     startService();
-    addTask(1, c.files);
-    const auto spoil = [&] {
-        return sim.reload(QByteArray(R"({"search": {"results": ")") + c.results + R"("}})");
-    };
-    if (c.afterFirstResult) {
-        ASSERT_TRUE(testsupport::waitUntil([&] { return results(1).size() == 1; }, 60000)) << qPrintable(log());
-    } else {
+    addTask(1, {}, c.files);
+    if (c.afterFirstResult)
+        ASSERT_TRUE(testsupport::waitUntil([&] { return results(1) == 1; }, 60000)) << qPrintable(log());
+    else
         ASSERT_TRUE(testsupport::waitUntil([&] { return uploads() == 1; }, 60000)) << qPrintable(log());
-    }
-    ASSERT_TRUE(spoil());
-    const int before = results(1).size();
+    ASSERT_TRUE(sim.reload(QByteArray(R"({"search": {"results": ")") + c.results + R"("}})"));
+    const int before = results(1);
 
     ASSERT_TRUE(ends(1, "paused")) << qPrintable(log());
     EXPECT_TRUE(testsupport::waitUntil([&] { return note(1).contains(QLatin1String(c.reason)); }))
         << qPrintable(note(1)) << "\n" << qPrintable(log());
-    EXPECT_EQ(results(1).size(), before) << qPrintable(log());
+    EXPECT_EQ(results(1), before) << qPrintable(log());
     EXPECT_LE(loggedFor(1, QLatin1String(c.reason)), 2) << qPrintable(log());
     EXPECT_EQ(loggedFor(1, "Search did not return any matches"), 0) << qPrintable(log());
 
     ASSERT_TRUE(sim.reload("{}"));
     ask(1, "Resume");
     ASSERT_TRUE(ends(1, "completed")) << qPrintable(log());
-    const QList<QStringList> stored = results(1);
+    const QList<QStringList> stored = resultRows(1);
     ASSERT_EQ(stored.size(), c.files) << qPrintable(log());
     QStringList pages;
     for (const QStringList& row : stored) {
@@ -123,11 +86,11 @@ INSTANTIATE_TEST_SUITE_P(
 // and the task completes.
 TEST_F(ResultsDocument, AWholeReplyWithAThreeFieldTopHitIsAResult) {
     startService();
-    addTask(1, 1);
+    addTask(1);
     ASSERT_TRUE(testsupport::waitUntil([&] { return uploads() == 1; }, 60000)) << qPrintable(log());
     ASSERT_TRUE(sim.reload(R"({"search": {"results": "h1three"}})"));
     ASSERT_TRUE(ends(1, "completed")) << qPrintable(log());
-    const QList<QStringList> stored = results(1);
+    const QList<QStringList> stored = resultRows(1);
     ASSERT_EQ(stored.size(), 1) << qPrintable(log());
     EXPECT_EQ(stored[0][0], "<null>");
     EXPECT_EQ(stored[0][1], "0");
