@@ -433,7 +433,7 @@ void manySearchFigure(Run& run, testsupport::DbEngine engine, const QString& bin
     const QString ranSize = QStringLiteral("%1 searches").arg(thousands(many));
     const SearchGoal g = searchGoal(before, searches, many >= kDefaultManySearches,
                                     QStringLiteral("%1 searches").arg(thousands(kDefaultManySearches)), ranSize);
-    run.figure(QStringLiteral("%1 searches finished a minute, %2 \"now\" tasks").arg(name, thousands(many)), now.perMinute,
+    run.figure(QStringLiteral("%1 searches finished a minute, %2 \"now\" tasks (MANY)").arg(name, thousands(many)), now.perMinute,
                bench::fixed(0), g.text, g.goal,
                QStringLiteral("a round: all of them, from the service's start until every task ended with its result"),
                firstOf(now.failure, g.failure));

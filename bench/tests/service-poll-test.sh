@@ -43,7 +43,7 @@ grep -q "the run failed" "$work/broken.out" || fail "the run's failure is not sa
 grep -q "the baseline: the service did not start" "$work/broken.out" || fail "the baseline's failure is not named"
 # The sizes given are the sizes run, MANY too, and no line names another.
 grep -q 'searches finished a minute, 2 "now" tasks' "$work/broken.out" || fail "SEARCHES 2 not run"
-grep -q 'searches finished a minute, 3 "now" tasks' "$work/broken.out" || fail "MANY 3 not run"
+grep -q 'searches finished a minute, 3 "now" tasks (MANY)' "$work/broken.out" || fail "MANY 3 not run"
 if grep -E '10,000|3,000 "now"|3,000 searches over' "$work/broken.out" | grep -v 'the goal is for'; then
     fail "a line names a size that did not run"
 fi
