@@ -72,8 +72,8 @@ struct Preferences {
 inline Preferences ProgramPreferences;
 
 // Its values under the names the programs use for them. A source file that
-// names them takes them in itself (using namespace common::preferencevalues),
-// so a header never brings them into another file unasked.
+// names them takes this namespace in itself, so that no header brings them
+// into another file unasked.
 namespace preferencevalues {
 inline QString& BaseUrl = ProgramPreferences.BaseUrl;
 inline qint32& TimeOut = ProgramPreferences.TimeOut;
