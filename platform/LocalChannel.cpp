@@ -19,6 +19,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -69,12 +70,55 @@ ChannelAddress channelAddress(const QString& channelName) {
     return {address, std::move(holder), QString()};
 }
 
+// Why the opened folder of a socket may not be trusted, else empty: only
+// its owner may write it, and that owner is this account or the owner of
+// the folder above it (the program folder's owner for run/).
+QString untrustedFolder(int folder, const QString& path) {
+    struct stat st {}, above {};
+    if (::fstat(folder, &st) != 0) return path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+    const bool ownerTrusted =
+        st.st_uid == ::geteuid() ||
+        (::stat(QFile::encodeName(QFileInfo(path).path()).constData(), &above) == 0 && st.st_uid == above.st_uid);
+    if (ownerTrusted && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0) return QString();
+    return QStringLiteral("%1 is not the folder of its owner alone").arg(path);
+}
+
+// Tries to open and check the folder a few times: another account that
+// swaps it back and forth keeps a client out for a moment at most.
+constexpr int kFolderLooks = 5;
+constexpr int kFolderLookPauseMs = 10;
+
+// The address a client reaches a socket at: through a descriptor of its
+// folder, opened once and checked through that descriptor, so a folder
+// swapped in after the check is never reached.
+ChannelAddress checkedAddress(const QString& channelName) {
+    if (!channelName.startsWith(QLatin1Char('/'))) return {channelName, nullptr, QString()};
+    const QFileInfo info(channelName);
+    QString why;
+    for (int look = 0; look < kFolderLooks; ++look) {
+        if (look > 0) QThread::msleep(kFolderLookPauseMs);
+        auto holder = std::make_shared<const UniqueFd>(
+            ::open(QFile::encodeName(info.absolutePath()).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!*holder) {
+            why = QStringLiteral("%1: %2").arg(info.absolutePath(), QString::fromLocal8Bit(std::strerror(errno)));
+            continue;
+        }
+        why = untrustedFolder(holder->get(), info.absolutePath());
+        if (!why.isEmpty()) continue;
+        const QString address = QStringLiteral("/proc/self/fd/%1/%2").arg(holder->get()).arg(info.fileName());
+        if (QFile::encodeName(address).size() > kMaxSocketPath)
+            return {QString(), nullptr, QStringLiteral("the socket name %1 is too long").arg(info.fileName())};
+        return {address, std::move(holder), QString()};
+    }
+    return {QString(), nullptr, why};
+}
+
 enum class Attempt { Answered, NoListener, HungUp, TimedOut };
 
 Attempt requestOnce(const QString& channelName, const QByteArray& request, const QDeadlineTimer& deadline,
                     int timeoutMs, QByteArray* answer) {
     if (channelName.isEmpty()) return Attempt::NoListener;
-    const ChannelAddress address = channelAddress(channelName);
+    const ChannelAddress address = checkedAddress(channelName);
     if (address.address.isEmpty()) return Attempt::NoListener;
     QLocalSocket socket;
     socket.connectToServer(address.address);
@@ -132,7 +176,7 @@ ChannelResult localChannelRequest(const QString& channelName, const QByteArray& 
 
 ChannelPeer localChannelListener(const QString& channelName) {
     if (channelName.isEmpty()) return {};
-    const ChannelAddress address = channelAddress(channelName);
+    const ChannelAddress address = checkedAddress(channelName);
     const QByteArray path = QFile::encodeName(address.address);
     sockaddr_un where {};
     if (path.isEmpty() || path.size() > kMaxSocketPath) return {};
@@ -158,7 +202,51 @@ LocalChannelServer::LocalChannelServer(Handler handler, QObject* parent)
 LocalChannelServer::LocalChannelServer(PeerHandler handler, QObject* parent)
     : QObject(parent), handler_(std::move(handler)) {}
 
-LocalChannelServer::~LocalChannelServer() { close(); }
+LocalChannelServer::~LocalChannelServer() {
+    close();
+    // Their ends count down the shares, which must still be there.
+    qDeleteAll(findChildren<QLocalSocket*>(Qt::FindDirectChildrenOnly));
+}
+
+namespace {
+
+// Hands each accepted connection to a gate before Qt makes anything of it.
+class GatedServer : public QLocalServer {
+public:
+    explicit GatedServer(std::function<bool(int)> gate) : gate_(std::move(gate)) {}
+
+protected:
+    void incomingConnection(quintptr descriptor) override {
+        if (!gate_(int(descriptor))) {
+            ::close(int(descriptor));
+            return;
+        }
+        QLocalServer::incomingConnection(descriptor);
+    }
+
+private:
+    std::function<bool(int)> gate_;
+};
+
+ChannelPeer peerOf(int descriptor) {
+    ucred credentials {};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 && length == sizeof credentials)
+        return {true, credentials.uid, credentials.pid};
+    return {};
+}
+
+}  // namespace
+
+bool LocalChannelServer::admit(int descriptor) {
+    const ChannelPeer peer = peerOf(descriptor);
+    if (!peer.known || openConnections_ + int(admittedAccount_.size()) >= kMaxConnections) return false;
+    int& open = perAccount_[peer.uid];
+    if (open >= kMaxConnectionsPerAccount) return false;
+    ++open;
+    admittedAccount_[descriptor] = peer.uid;
+    return true;
+}
 
 bool LocalChannelServer::listen(const QString& channelName, QString* error, Access access) {
     close();
@@ -187,7 +275,9 @@ bool LocalChannelServer::listen(const QString& channelName, QString* error, Acce
         }
     }
     QLocalServer::removeServer(address.address);  // a socket file left by a program that died
-    auto server = std::make_unique<QLocalServer>();
+    auto server = std::make_unique<GatedServer>([this](int descriptor) { return admit(descriptor); });
+    // Room in the kernel's queue while a flood is closed as fast as it comes.
+    server->setMaxPendingConnections(kMaxConnections * 2);
     server->setSocketOptions(access == Access::UserAndGroup
                                  ? QLocalServer::UserAccessOption | QLocalServer::GroupAccessOption
                                  : QLocalServer::UserAccessOption);
@@ -206,6 +296,10 @@ void LocalChannelServer::close() {
     server_->close();  // removes the socket file, through the folder's descriptor if need be
     server_.release()->deleteLater();  // may be closed from inside one of its own handlers
     folderHandle_.reset();
+    // Accepted and never taken up: they go with the server.
+    for (const auto& [descriptor, account] : admittedAccount_)
+        if (--perAccount_[account] <= 0) perAccount_.erase(account);
+    admittedAccount_.clear();
 }
 
 bool LocalChannelServer::isListening() const { return server_ && server_->isListening(); }
@@ -214,13 +308,19 @@ void LocalChannelServer::onNewConnection() {
     while (server_ && server_->hasPendingConnections()) {
         QLocalSocket* socket = server_->nextPendingConnection();
         socket->setParent(this);  // outlives a close() made while it is served
-        if (openConnections_ >= kMaxConnections) {
+        const auto admitted = admittedAccount_.find(int(socket->socketDescriptor()));
+        if (admitted == admittedAccount_.end()) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
+        const uid_t account = admitted->second;
+        admittedAccount_.erase(admitted);
         ++openConnections_;
-        connect(socket, &QObject::destroyed, this, [this] { --openConnections_; });
+        connect(socket, &QObject::destroyed, this, [this, account] {
+            --openConnections_;
+            if (--perAccount_[account] <= 0) perAccount_.erase(account);
+        });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         // Served or not, a connection ends within its time.
@@ -241,12 +341,7 @@ void LocalChannelServer::onReadyRead(QLocalSocket* socket) {
     }
     const QByteArray line = socket->readLine(kMaxLine + 1).trimmed();
     socket->setProperty("served", true);
-    ChannelPeer peer;
-    ucred credentials {};
-    socklen_t length = sizeof credentials;
-    if (::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 &&
-        length == sizeof credentials)
-        peer = {true, credentials.uid, credentials.pid};
+    const ChannelPeer peer = peerOf(int(socket->socketDescriptor()));
     QByteArray reply;
     try {
         reply = handler_ ? handler_(line, peer) : QByteArray();

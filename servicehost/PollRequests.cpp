@@ -12,6 +12,7 @@
 #include "platform/AdoRecordset.h"
 #include "platform/Error.h"
 #include "platform/InetWait.h"
+#include "servicecore/ComputerLock.h"
 #include "servicecore/DbRows.h"
 #include "servicecore/EventLog.h"
 #include "servicecore/ServiceGlobals.h"
@@ -220,9 +221,8 @@ bool frmMain::taskDatabaseReady() {
     case Reconnect::StillLost:
         return false;
     case Reconnect::TakenOver: {
-        const QString message = QStringLiteral("Another Sorvex Tavrel Service took this task database for computer ") +
-                                LocalComputerName.toUpper() + QStringLiteral(" while its connection was lost; this one "
-                                                                             "stops");
+        const QString message = computerLockHeld(TaskDbConnection, LocalComputerName.toUpper()) +
+                                QStringLiteral(" since its connection was lost; this one stops");
         modGlobal_WriteEventLog(EventError, 0, kNone, kNone, message);
         frmMain_ServiceStopRequest();
         return false;

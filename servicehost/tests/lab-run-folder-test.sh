@@ -84,26 +84,42 @@ client_starts() {
 run_service "first"
 stop_service
 
-echo "== $bob swaps run/ for a folder every user may write"
-lab_as $bob sh -c 'cd "$1" && mv run run.b && mkdir run && chmod 0777 run' - "$folder"
-client_starts $ann swapped
-said=$(grep -c "cannot reach Sorvex Tavrel Service" "$work/client-swapped.out") || true
-[ "$said" = 1 ] || { cat "$work/client-swapped.out"; fail "the client of $ann said $said times that it cannot reach the service"; }
-grep "cannot reach Sorvex Tavrel Service" "$work/client-swapped.out" | grep "$folder/run" | grep -q "administrator" ||
-    { cat "$work/client-swapped.out"; fail "the client of $ann does not name the folder and the administrator"; }
-grep -q "usermod\|is open to every user" "$work/client-swapped.out" &&
-    { cat "$work/client-swapped.out"; fail "the client of $ann gives a member the remedy of an outsider"; }
+# swapped MODE: $bob swaps run/ for a folder of his own of MODE. The other
+# member's real client says once that it goes on without the service's
+# channel and that the administrator mends it; the service puts the folder
+# aside (named once in its event log) and makes its own, which no member may
+# write, and the client then trusts. The folder of the right mode (2750)
+# but not the service's shows that the owner is checked, not the mode alone.
+swapped() {
+    local mode=$1 what=swapped-$1 said asides aside
+    lab_as $bob sh -c 'cd "$1" && mv run "run.b$2" && mkdir run && chmod "$2" run' - "$folder" "$mode"
+    client_starts $ann $what
+    said=$(grep -c "cannot reach Sorvex Tavrel Service" "$work/client-$what.out") || true
+    [ "$said" = 1 ] || { cat "$work/client-$what.out"; fail "the client of $ann said $said times that it cannot reach the service ($what)"; }
+    grep "cannot reach Sorvex Tavrel Service" "$work/client-$what.out" | grep "$folder/run" | grep -q "administrator" ||
+        { cat "$work/client-$what.out"; fail "the client of $ann does not name the folder and the administrator ($what)"; }
+    grep -q "usermod\|is open to every user" "$work/client-$what.out" &&
+        { cat "$work/client-$what.out"; fail "the client of $ann gives a member the remedy of an outsider ($what)"; }
 
-run_service "swapped"
-[ "$(stat -c %U "$folder/run")" = $owner ] || fail "run/ is $(stat -c %U "$folder/run")'s after the service started"
-[ $((0$(stat -c %a "$folder/run") & 022)) = 0 ] || fail "run/ is $(stat -c %a "$folder/run"): others may write it"
-aside=$(find "$folder" -maxdepth 1 -name 'run?*' ! -name run.b -user $bob)
-[ -n "$aside" ] && [ -d "$aside" ] || fail "the folder $bob made is not put aside: $(ls -la "$folder")"
-[ "$(grep -c "put aside" "$log")" = 1 ] || { tail -n 20 "$log"; fail "the event log does not name the put-aside folder once"; }
-grep "put aside" "$log" | grep -q "$aside" || { tail -n 20 "$log"; fail "the event log does not name $aside"; }
-client_starts $ann "after"
-grep -q "cannot reach Sorvex Tavrel Service" "$work/client-after.out" &&
-    { cat "$work/client-after.out"; fail "the client of $ann still finds run/ untrusted"; }
+    asides=$(find "$folder" -maxdepth 1 -name 'run.put-aside*' | sort)
+    : >"$log"
+    run_service $what
+    [ "$(stat -c %U "$folder/run")" = $owner ] || fail "run/ is $(stat -c %U "$folder/run")'s after the service started ($what)"
+    [ $((0$(stat -c %a "$folder/run") & 022)) = 0 ] || fail "run/ is $(stat -c %a "$folder/run"): others may write it"
+    aside=$(comm -13 <(echo "$asides") <(find "$folder" -maxdepth 1 -name 'run.put-aside*' -user $bob | sort))
+    [ -n "$aside" ] && [ -d "$aside" ] || fail "the folder $bob made is not put aside ($what): $(ls -la "$folder")"
+    [ "$(grep -c "put aside" "$log")" = 1 ] || { tail -n 20 "$log"; fail "the event log does not name the put-aside folder once"; }
+    grep "put aside" "$log" | grep -q "$aside" || { tail -n 20 "$log"; fail "the event log does not name $aside"; }
+    client_starts $ann "after-$mode"
+    grep -q "cannot reach Sorvex Tavrel Service" "$work/client-after-$mode.out" &&
+        { cat "$work/client-after-$mode.out"; fail "the client of $ann still finds run/ untrusted ($what)"; }
+    return 0
+}
+echo "== $bob swaps run/ for a folder of his of the service's mode"
+swapped 2750
+stop_service
+echo "== $bob swaps run/ for a folder every user may write"
+swapped 0777
 
 echo "== $bob writes 1 into the service's lock"
 # Every lock file of the service a member can open, and one where it once lay.
