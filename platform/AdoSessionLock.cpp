@@ -96,7 +96,15 @@ void AdoConnection::describeLockHolder(const QString& name) {
                                            "AND l.classid = ?::int::oid AND l.objid = hashtext(?)::oid"),
                             {kAdvisoryLockClass, name}, kStatementTimeoutSeconds);
         if (!q.next()) return;
-        // What the session says of itself is its own word, never proof.
+        // A session named by a live process of this computer is that
+        // process's, which the system names.
+        const QString identity = q.value(3).toString().section(QLatin1Char(' '), -1);
+        const ProcessFate fate = fateOfProcess(identity);
+        if (fate == ProcessFate::Alive || fate == ProcessFate::ThisProcess) {
+            lockHolderText_ = describeProcess(processOfIdentity(identity));
+            if (!lockHolderText_.isEmpty()) return;
+        }
+        // Else what the session says of itself is its own word, never proof.
         lockHolderText_ = QStringLiteral("the database session of server process %1, role %2%3%4")
                               .arg(q.value(0).toLongLong())
                               .arg(q.value(1).toString().isEmpty() ? QStringLiteral("unknown") : q.value(1).toString())

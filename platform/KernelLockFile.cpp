@@ -1,6 +1,6 @@
 #include "platform/KernelLockFile.h"
 
-#include "platform/SystemNames.h"
+#include "platform/ProcessIdentity.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -68,18 +68,6 @@ bool KernelLockFile::isHeld(const QString& path) {
 
 namespace {
 
-// "ACCOUNT (process PID, PROGRAM)", as the system names them.
-QString processAccount(qint64 pid) {
-    const QByteArray folder = "/proc/" + QByteArray::number(pid);
-    struct stat st {};
-    if (::stat(folder.constData(), &st) != 0) return QString();
-    QFile comm(QFile::decodeName(folder + "/comm"));
-    const QByteArray program = comm.open(QIODevice::ReadOnly) ? comm.read(64).trimmed() : QByteArray();
-    return accountName(st.st_uid) + QStringLiteral(" (process %1%2)")
-                                        .arg(pid)
-                                        .arg(program.isEmpty() ? QString() : QStringLiteral(", ") + QString::fromLocal8Bit(program));
-}
-
 // A process with the file open that holds a lock through it, found among
 // the processes this account may look into (its own; every one for root).
 qint64 openDescriptionHolder(const struct stat& file) {
@@ -89,7 +77,7 @@ qint64 openDescriptionHolder(const struct stat& file) {
         const qint64 pid = process.toLongLong(&number);
         if (!number || pid == self) continue;
         const QString fds = QStringLiteral("/proc/") + process + QStringLiteral("/fd");
-        for (const QString& fd : QDir(fds).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
             struct stat st {};
             if (::stat(QFile::encodeName(fds + QLatin1Char('/') + fd).constData(), &st) != 0 ||
                 st.st_ino != file.st_ino || st.st_dev != file.st_dev)
@@ -114,11 +102,11 @@ QString KernelLockFile::holderOf(const QString& path) {
             // description lock shows -1 in place of the process.
             const QList<QByteArray> fields = line.simplified().split(' ');
             if (fields.size() >= 6 && fields[1] != "->" && fields[5].endsWith(inode) && fields[4].toLongLong() > 0)
-                return processAccount(fields[4].toLongLong());
+                return describeProcess(fields[4].toLongLong());
         }
     }
     const qint64 pid = openDescriptionHolder(file);
-    return pid > 0 ? processAccount(pid) : QString();
+    return pid > 0 ? describeProcess(pid) : QString();
 }
 
 KernelLockFile::Outcome KernelLockFile::takeOver(const QString& path, FileReaders readers) {

@@ -17,5 +17,11 @@ enum class ProcessFate {
     Unknown,      // another machine's (or this one's before it started again), or no identity at all
 };
 ProcessFate fateOfProcess(const QString& identity);
+// The process id an identity of this machine names; 0 when it names none.
+qint64 processOfIdentity(const QString& identity);
+
+// "ACCOUNT (process PID, PROGRAM)", as the system names them, for a message;
+// empty when there is no such process.
+QString describeProcess(qint64 pid);
 
 }  // namespace platform

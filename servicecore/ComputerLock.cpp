@@ -4,10 +4,9 @@ namespace tavrelsvc {
 
 QString computerLockHeld(const platform::AdoConnection& connection, const QString& computer) {
     const QString holder = connection.lockHolderText();
-    // Only this computer's process is known for what it runs; a database
-    // session's name is its own word.
-    if (connection.engine() != platform::AdoConnection::Engine::Postgres &&
-        holder.endsWith(QStringLiteral(", TavrelService)")))
+    // Only a process of this computer is known for what it runs; a database
+    // session of elsewhere is named as the server names it.
+    if (holder.endsWith(QStringLiteral(", TavrelService)")))
         return QStringLiteral("Another Sorvex Tavrel Service (%1) works on this task database for computer %2")
             .arg(holder, computer);
     QString who = holder.isEmpty() ? QStringLiteral("A holder that the system does not name") : holder;

@@ -11,10 +11,10 @@ namespace tavrelsvc {
 
 // After a failed tryLockSession of the computer's lock: "Another Sorvex
 // Tavrel Service (HOLDER) works on this task database for computer X" when
-// the holder is a TavrelService process of this computer, else "HOLDER
-// holds the lock of computer X on this task database" (a process of the
-// service's account, or a database session, named as the system or the
-// server names it).
+// the holder is a TavrelService process of this computer (the system says
+// what it runs), else "HOLDER holds the lock of computer X on this task
+// database" (another process, or a database session of elsewhere, named as
+// the system or the server names it).
 QString computerLockHeld(const platform::AdoConnection& connection, const QString& computer);
 
 }  // namespace tavrelsvc

@@ -123,6 +123,7 @@ void frmMain::tmrRefresh_Timer() {
     // A wake-up during the start-up (a wait in it serves events) is answered
     // by the first poll after it.
     if (ShuttingDown || !startedUp_) return;
+    keepRuntimeFolder();
     // A wake-up that arrives while a called part serves events: the running
     // poll queries again before it ends, so it sees that request too.
     const common::ReentryGuard polling(polling_);

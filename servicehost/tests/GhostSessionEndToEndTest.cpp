@@ -13,7 +13,8 @@
 namespace {
 
 const char* const kEnded = "ended it and goes on";
-const char* const kRefusal = "Another Sorvex Tavrel Service works on this task database for computer LABPC; this one stops";
+// The running service is named by its process, as the system names it.
+const char* const kRefusal = ", TavrelService)) works on this task database for computer LABPC; this one stops";
 
 class ServiceGhostSession : public hosttest::ServiceTest {
 protected:

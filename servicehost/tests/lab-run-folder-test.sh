@@ -11,7 +11,10 @@
 #    event log) and makes its own, which no member may write;
 #  - the service's lock: no member writes the process id it names (the
 #    restart text a member's client gives names the running service) or
-#    holds it (the service still starts), wherever the member plants one.
+#    holds it (the service still starts), wherever the member plants one;
+#  - a member renames run/ while the service runs: the service moves it
+#    back (said once), the other member's client reaches it, and a start
+#    by hand names the running service.
 # Runs as root (it makes the accounts); exits 77 (skipped) otherwise.
 set -euo pipefail
 
@@ -163,5 +166,25 @@ for _ in $(seq 100); do [ -e "$work/flags/held" ] && break; sleep 0.1; done
 grep -q "held $folder/TavrelService.lock" "$work/hold.out" || { cat "$work/hold.out"; fail "$bob planted no lock"; }
 run_service "held"
 grep -q "already running" "$work/service-held.out" && fail "a lock $bob holds kept the service out"
+
+echo "== $bob renames run/ while the service runs"
+lab_as $bob sh -c 'cd "$1" && mv run run.moved' - "$folder"
+# The service looks at its next poll (every two seconds here): its folder,
+# with its socket and its lock, goes back, and that is said once.
+for _ in $(seq 600); do
+    [ -d "$folder/run" ] && [ ! -e "$folder/run.moved" ] && grep -q "was renamed to $folder/run.moved" "$log" && break
+    sleep 0.1
+done
+grep -q "was renamed to $folder/run.moved" "$log" || { tail -n 20 "$log"; fail "the service did not notice that run/ was renamed"; }
+[ "$(stat -c %U "$folder/run")" = $owner ] && [ ! -e "$folder/run.moved" ] || fail "run/ is not the service's again"
+client_starts $ann renamed
+grep -q "cannot reach Sorvex Tavrel Service\|not running" "$work/client-renamed.out" &&
+    { cat "$work/client-renamed.out"; fail "the client of $ann does not reach the service after run/ came back"; }
+status=0
+lab_as $owner "${common_env[@]}" timeout 60 "$build/bin/TavrelService" -debug >"$work/by-hand.out" 2>&1 || status=$?
+[ "$status" = 1 ] && grep -q "already running on the program folder $folder (process $service_pid)" "$work/by-hand.out" ||
+    { cat "$work/by-hand.out"; fail "a start by hand does not name the running service"; }
+kill -0 "$service_pid" || fail "the start by hand stopped the running service"
+[ "$(grep -c "was renamed to" "$log")" = 1 ] || { tail -n 20 "$log"; fail "the rename is not said once"; }
 stop_service
 echo "lab run folder test passed"

@@ -58,8 +58,13 @@ TEST_P(LabDelete, ALinkSwappedInDuringADeleteIsNeverFollowed) {
         }
         ASSERT_TRUE(QDir().rename(staging, folder));
         boxes.texts.clear();
-        EXPECT_TRUE(frmMain_DeleteTask(uid, root));
-        // What is left the message names: the entries that changed under the walk.
+        // The task goes with its folder; a folder the walk left part of (an
+        // entry that changed under it) keeps the task, and the message names
+        // what is left.
+        const bool gone = frmMain_DeleteTask(uid, root);
+        EXPECT_EQ(gone, !QFileInfo::exists(folder));
+        EXPECT_EQ(count("Sorvex_Tavrel_Tasks", "task_UID = ?", {uid}), gone ? 0 : 1);
+        EXPECT_EQ(boxes.texts.size(), gone ? 0 : 1);
         for (const QString& text : boxes.texts)
             EXPECT_TRUE(text.startsWith(QStringLiteral("Unable to delete ") + folder)) << text.toStdString();
         ASSERT_EQ(entries(victim), kept) << "the delete went through a link into " << victim.toStdString();
