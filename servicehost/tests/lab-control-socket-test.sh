@@ -84,6 +84,7 @@ for _ in $(seq 300); do [ "$(cat "$work/flags/flooded" 2>/dev/null || echo 0)" -
 queries flood
 kill -0 "$flooder" 2>/dev/null || { cat "$work/flood.out"; fail "the flood ended before the queries did"; }
 kill -KILL "$flooder"
+wait "$flooder" 2>/dev/null || true
 
 echo "== $bob swaps run/ back and forth with a folder where he listens"
 cat >"$work/listen.py" <<'PY'
