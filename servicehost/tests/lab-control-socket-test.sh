@@ -5,8 +5,8 @@
 # members under Debian's default umask 022, the service running. What one
 # member does to the service's control socket keeps the other member's
 # client queries working and reaching nobody but the service:
-#  - a flood of connections to the socket (80 kept open, renewed as fast as
-#    they are closed);
+#  - a flood of connections to the socket (80 kept open and silent, each
+#    made again as soon as the service closes it);
 #  - run/ swapped back and forth (renameat2 with RENAME_EXCHANGE) with a
 #    folder of the member's where a listener of theirs waits under the
 #    service's socket name: no query reaches it.
@@ -62,17 +62,21 @@ queries() {
 echo "== $bob floods the control socket"
 cat >"$work/flood.pl" <<'PERL'
 use Socket;
+use IO::Select;
 $| = 1;
 my ($path, $count) = @ARGV;
-my @open;
+my $open = IO::Select->new;
 my $made = 0;
-for (my $round = 0; $round < 5_000_000; ++$round) {
-    socket(my $s, PF_UNIX, SOCK_STREAM, 0) or next;
-    connect($s, sockaddr_un($path)) or next;
-    push @open, $s;
-    shift @open if @open > 80;
-    ++$made;
-    if ($made % 1000 == 0) { open(my $c, '>', $count); print $c "$made\n"; close($c); }
+# 80 connections kept open and silent; one the service closes is made again
+# at once.
+for (my $round = 0; $round < 50_000_000; ++$round) {
+    while ($open->count < 80) {
+        socket(my $s, PF_UNIX, SOCK_STREAM, 0) or last;
+        connect($s, sockaddr_un($path)) or last;
+        $open->add($s);
+        if (++$made % 1000 == 0) { open(my $c, '>', $count); print $c "$made\n"; close($c); }
+    }
+    for my $s ($open->can_read(0)) { $open->remove($s); close($s); }
 }
 PERL
 chmod 644 "$work/flood.pl"
