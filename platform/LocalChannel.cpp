@@ -36,9 +36,19 @@ QString localChannelFileName(const QString& prefix, const QString& name, const Q
     return prefix + QLatin1Char('-') + hash;
 }
 
+namespace {
+// A member who swaps run/ back and forth shows an untrusted folder for a
+// moment only: it is looked at a few times before it counts as untrusted.
+constexpr int kNameLooks = 10;
+constexpr int kNameLookPauseMs = 20;
+}  // namespace
+
 QString localChannelName(const QString& prefix, const QString& name, const QString& programFolder) {
     // A folder another account may write holds sockets of anybody's making.
-    if (!runtimeFolderProblem(programFolder).isEmpty()) return QString();
+    for (int look = 0; !runtimeFolderProblem(programFolder).isEmpty(); ++look) {
+        if (look + 1 >= kNameLooks) return QString();
+        QThread::msleep(kNameLookPauseMs);
+    }
     return runtimeFolder(programFolder) + QLatin1Char('/') + localChannelFileName(prefix, name, programFolder);
 }
 
@@ -83,19 +93,22 @@ QString untrustedFolder(int folder, const QString& path) {
     return QStringLiteral("%1 is not the folder of its owner alone").arg(path);
 }
 
-// Tries to open and check the folder a few times: another account that
-// swaps it back and forth keeps a client out for a moment at most.
-constexpr int kFolderLooks = 5;
-constexpr int kFolderLookPauseMs = 10;
+// Another account that swaps the folder back and forth keeps a client out
+// for a moment at most: the folder is looked at again until it is the
+// trusted one (the service puts it back within its poll), within the
+// request's time and this bound.
+constexpr int kFolderLooksMs = 3000;
+constexpr int kFolderLookPauseMs = 20;
 
 // The address a client reaches a socket at: through a descriptor of its
 // folder, opened once and checked through that descriptor, so a folder
 // swapped in after the check is never reached.
-ChannelAddress checkedAddress(const QString& channelName) {
+ChannelAddress checkedAddress(const QString& channelName, const QDeadlineTimer& deadline) {
     if (!channelName.startsWith(QLatin1Char('/'))) return {channelName, nullptr, QString()};
     const QFileInfo info(channelName);
     QString why;
-    for (int look = 0; look < kFolderLooks; ++look) {
+    const QDeadlineTimer looks(std::min<qint64>(kFolderLooksMs, std::max<qint64>(0, deadline.remainingTime())));
+    for (int look = 0; look == 0 || !looks.hasExpired(); ++look) {
         if (look > 0) QThread::msleep(kFolderLookPauseMs);
         auto holder = std::make_shared<const UniqueFd>(
             ::open(QFile::encodeName(info.absolutePath()).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -118,7 +131,7 @@ enum class Attempt { Answered, NoListener, HungUp, TimedOut };
 Attempt requestOnce(const QString& channelName, const QByteArray& request, const QDeadlineTimer& deadline,
                     int timeoutMs, QByteArray* answer) {
     if (channelName.isEmpty()) return Attempt::NoListener;
-    const ChannelAddress address = checkedAddress(channelName);
+    const ChannelAddress address = checkedAddress(channelName, deadline);
     if (address.address.isEmpty()) return Attempt::NoListener;
     QLocalSocket socket;
     socket.connectToServer(address.address);
@@ -176,7 +189,7 @@ ChannelResult localChannelRequest(const QString& channelName, const QByteArray& 
 
 ChannelPeer localChannelListener(const QString& channelName) {
     if (channelName.isEmpty()) return {};
-    const ChannelAddress address = checkedAddress(channelName);
+    const ChannelAddress address = checkedAddress(channelName, QDeadlineTimer(0));
     const QByteArray path = QFile::encodeName(address.address);
     sockaddr_un where {};
     if (path.isEmpty() || path.size() > kMaxSocketPath) return {};
@@ -210,24 +223,6 @@ LocalChannelServer::~LocalChannelServer() {
 
 namespace {
 
-// Hands each accepted connection to a gate before Qt makes anything of it.
-class GatedServer : public QLocalServer {
-public:
-    explicit GatedServer(std::function<bool(int)> gate) : gate_(std::move(gate)) {}
-
-protected:
-    void incomingConnection(quintptr descriptor) override {
-        if (!gate_(int(descriptor))) {
-            ::close(int(descriptor));
-            return;
-        }
-        QLocalServer::incomingConnection(descriptor);
-    }
-
-private:
-    std::function<bool(int)> gate_;
-};
-
 ChannelPeer peerOf(int descriptor) {
     ucred credentials {};
     socklen_t length = sizeof credentials;
@@ -236,15 +231,49 @@ ChannelPeer peerOf(int descriptor) {
     return {};
 }
 
+// Hands each accepted connection, with the account the kernel names for
+// it, to its taker; one the taker refuses is closed before anything is
+// made for it.
+class GatedServer : public QLocalServer {
+public:
+    using Taker = std::function<bool(int descriptor, uid_t account)>;
+    explicit GatedServer(Taker take) : take_(std::move(take)) {}
+
+protected:
+    void incomingConnection(quintptr descriptor) override {
+        const ChannelPeer peer = peerOf(int(descriptor));
+        if (!peer.known || !take_(int(descriptor), peer.uid)) ::close(int(descriptor));
+    }
+
+private:
+    Taker take_;
+};
+
 }  // namespace
 
-bool LocalChannelServer::admit(int descriptor) {
-    const ChannelPeer peer = peerOf(descriptor);
-    if (!peer.known || openConnections_ + int(admittedAccount_.size()) >= kMaxConnections) return false;
-    int& open = perAccount_[peer.uid];
+bool LocalChannelServer::takeUp(int descriptor, uid_t account) {
+    if (openConnections_ >= kMaxConnections) return false;
+    int& open = perAccount_[account];
     if (open >= kMaxConnectionsPerAccount) return false;
+    auto* socket = new QLocalSocket(this);  // outlives a close() made while it is served
+    if (!socket->setSocketDescriptor(descriptor, QLocalSocket::ConnectedState, QIODevice::ReadWrite)) {
+        delete socket;
+        return false;
+    }
     ++open;
-    admittedAccount_[descriptor] = peer.uid;
+    ++openConnections_;
+    connect(socket, &QObject::destroyed, this, [this, account] {
+        --openConnections_;
+        if (--perAccount_[account] <= 0) perAccount_.erase(account);
+    });
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    // Served or not, a connection ends within its time.
+    QTimer::singleShot(kSilentConnectionMs, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+    if (socket->bytesAvailable() > 0) onReadyRead(socket);
     return true;
 }
 
@@ -275,7 +304,8 @@ bool LocalChannelServer::listen(const QString& channelName, QString* error, Acce
         }
     }
     QLocalServer::removeServer(address.address);  // a socket file left by a program that died
-    auto server = std::make_unique<GatedServer>([this](int descriptor) { return admit(descriptor); });
+    auto server =
+        std::make_unique<GatedServer>([this](int descriptor, uid_t account) { return takeUp(descriptor, account); });
     // Room in the kernel's queue while a flood is closed as fast as it comes.
     server->setMaxPendingConnections(kMaxConnections * 2);
     server->setSocketOptions(access == Access::UserAndGroup
@@ -285,7 +315,6 @@ bool LocalChannelServer::listen(const QString& channelName, QString* error, Acce
         if (error) *error = channelName + QStringLiteral(": ") + server->errorString();
         return false;
     }
-    connect(server.get(), &QLocalServer::newConnection, this, &LocalChannelServer::onNewConnection);
     server_ = std::move(server);
     folderHandle_ = std::move(address.folder);
     return true;
@@ -296,41 +325,9 @@ void LocalChannelServer::close() {
     server_->close();  // removes the socket file, through the folder's descriptor if need be
     server_.release()->deleteLater();  // may be closed from inside one of its own handlers
     folderHandle_.reset();
-    // Accepted and never taken up: they go with the server.
-    for (const auto& [descriptor, account] : admittedAccount_)
-        if (--perAccount_[account] <= 0) perAccount_.erase(account);
-    admittedAccount_.clear();
 }
 
 bool LocalChannelServer::isListening() const { return server_ && server_->isListening(); }
-
-void LocalChannelServer::onNewConnection() {
-    while (server_ && server_->hasPendingConnections()) {
-        QLocalSocket* socket = server_->nextPendingConnection();
-        socket->setParent(this);  // outlives a close() made while it is served
-        const auto admitted = admittedAccount_.find(int(socket->socketDescriptor()));
-        if (admitted == admittedAccount_.end()) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        const uid_t account = admitted->second;
-        admittedAccount_.erase(admitted);
-        ++openConnections_;
-        connect(socket, &QObject::destroyed, this, [this, account] {
-            --openConnections_;
-            if (--perAccount_[account] <= 0) perAccount_.erase(account);
-        });
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        // Served or not, a connection ends within its time.
-        QTimer::singleShot(kSilentConnectionMs, socket, [socket] {
-            socket->abort();
-            socket->deleteLater();
-        });
-        if (socket->bytesAvailable() > 0) onReadyRead(socket);
-    }
-}
 
 void LocalChannelServer::onReadyRead(QLocalSocket* socket) {
     QPointer<QLocalSocket> guard(socket);

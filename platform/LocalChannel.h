@@ -86,18 +86,17 @@ public:
     bool isListening() const;
 
 private:
-    void onNewConnection();
     void onReadyRead(QLocalSocket* socket);
 
-    // Whether an accepted connection is served, by its account's share.
-    bool admit(int descriptor);
+    // Serves an accepted connection within its account's share; false when
+    // the share (or the whole) is used up.
+    bool takeUp(int descriptor, uid_t account);
 
     PeerHandler handler_;
     std::unique_ptr<QLocalServer> server_;
     std::shared_ptr<const void> folderHandle_;  // keeps a deep socket's folder reachable
     int openConnections_ = 0;
     std::map<uid_t, int> perAccount_;      // open connections by account
-    std::map<int, uid_t> admittedAccount_;  // accepted, not yet taken up: descriptor to account
 };
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <cerrno>
 #include <cstring>
@@ -178,42 +179,66 @@ bool RuntimeFolderHold::hold(const QString& programFolder) {
     return fd_.valid();
 }
 
-RuntimeFolderHold::Look RuntimeFolderHold::look(QString* said) {
-    if (!fd_) return Look::Same;
+QString RuntimeFolderHold::currentName() const {
+    return QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd_.get())).symLinkTarget();
+}
+
+bool RuntimeFolderHold::heldAt(const QString& path) const {
     struct stat held {}, at {};
-    if (::fstat(fd_.get(), &held) != 0) return Look::Same;
-    const QByteArray path = QFile::encodeName(folder_);
-    if (::lstat(path.constData(), &at) == 0 && at.st_dev == held.st_dev && at.st_ino == held.st_ino) {
+    return ::fstat(fd_.get(), &held) == 0 && ::lstat(QFile::encodeName(path).constData(), &at) == 0 &&
+           at.st_dev == held.st_dev && at.st_ino == held.st_ino;
+}
+
+RuntimeFolderHold::Look RuntimeFolderHold::look(QString* said) {
+    if (!fd_ || heldAt(folder_)) {
         lost_ = false;
         return Look::Same;
     }
-    // Where the folder went, as the system names its descriptor now.
-    const QString now = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd_.get())).symLinkTarget();
-    QString aside;
-    QString why = ::lstat(path.constData(), &at) == 0 ? putAsideFolder(folder_, &aside) : QString();
-    if (why.isEmpty()) {
-        const bool beside = QFileInfo(now).path() == QFileInfo(folder_).path() && now != folder_;
-        if (!beside)
+    const QByteArray path = QFile::encodeName(folder_);
+    const QString renamedTo = currentName();
+    QStringList asides;
+    QString why;
+    // Somebody who keeps swapping the names may undo a step: a few rounds.
+    constexpr int kRounds = 5;
+    for (int round = 0; round < kRounds && !heldAt(folder_); ++round) {
+        struct stat at {};
+        if (::lstat(path.constData(), &at) == 0) {
+            QString aside;
+            if (why = putAsideFolder(folder_, &aside); !why.isEmpty()) break;
+            if (heldAt(aside)) {
+                // Swapped in just before it was put aside: it is back at once.
+                ::renameat2(AT_FDCWD, QFile::encodeName(aside).constData(), AT_FDCWD, path.constData(), RENAME_NOREPLACE);
+                continue;
+            }
+            asides << aside;
+        }
+        const QString now = currentName();
+        if (QFileInfo(now).path() != QFileInfo(folder_).path()) {
             why = QStringLiteral("it is no longer in the program folder");
-        else if (::renameat2(AT_FDCWD, QFile::encodeName(now).constData(), AT_FDCWD, path.constData(),
-                             RENAME_NOREPLACE) != 0)
+            break;
+        }
+        if (::renameat2(AT_FDCWD, QFile::encodeName(now).constData(), AT_FDCWD, path.constData(), RENAME_NOREPLACE) != 0 &&
+            errno != EEXIST && errno != ENOENT) {
             why = systemText(errno);
-        else if (::lstat(path.constData(), &at) != 0 || at.st_dev != held.st_dev || at.st_ino != held.st_ino)
-            why = QStringLiteral("another folder took its place again");  // looked at again at the next turn
+            break;
+        }
     }
-    if (why.isEmpty()) {
+    if (heldAt(folder_)) {
         lost_ = false;
         *said = QStringLiteral("The service's folder %1 was renamed to %2 while the service ran: the service moved it "
                                "back%3")
-                    .arg(folder_, now,
-                         aside.isEmpty() ? QString() : QStringLiteral(", and put what stood in its place aside as ") + aside);
+                    .arg(folder_, renamedTo,
+                         asides.isEmpty() ? QString()
+                                          : QStringLiteral(", and put what stood in its place aside as ") +
+                                                asides.join(QStringLiteral(", ")));
         return Look::MovedBack;
     }
+    if (why.isEmpty()) why = QStringLiteral("another folder takes its place again and again");
     if (lost_) return Look::Lost;  // said already
     lost_ = true;
     *said = QStringLiteral("The service's folder %1 was renamed%2 while the service ran and cannot be moved back (%3): "
                            "clients cannot reach the service until it is started again")
-                .arg(folder_, now.isEmpty() ? QString() : QStringLiteral(" to ") + now, why);
+                .arg(folder_, renamedTo.isEmpty() ? QString() : QStringLiteral(" to ") + renamedTo, why);
     return Look::Lost;
 }
 

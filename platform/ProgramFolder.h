@@ -65,6 +65,8 @@ public:
     Look look(QString* said);
 
 private:
+    QString currentName() const;              // where the folder held is now
+    bool heldAt(const QString& path) const;  // the folder held stands at the path
     QString folder_;
     UniqueFd fd_;
     bool lost_ = false;

@@ -123,7 +123,11 @@ UniqueFd openFolderBelow(int base, const QString& shownBase, const QString& rela
         if (!next) {
             const int error = errno;
             if (error == ENOENT) return failWith(problem, ENOENT, QString());
-            if (error == ELOOP)
+            // A link fails as ELOOP, or as ENOTDIR where the kernel looks at the folder first.
+            struct stat st {};
+            if (error == ELOOP || (error == ENOTDIR && ::fstatat(at.get(), QFile::encodeName(step).constData(), &st,
+                                                                 AT_SYMLINK_NOFOLLOW) == 0 &&
+                                   S_ISLNK(st.st_mode)))
                 return failWith(problem, ELOOP,
                                 QStringLiteral("%1 is a symbolic link, which is never followed here").arg(reached));
             return failWith(problem, error,

@@ -10,6 +10,7 @@
 #include "platform/ServiceControl.h"
 #include "servicehost/frmMain.h"
 
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -48,9 +49,15 @@ TEST(LabControl, QueriesReachTheService) {
     const bool mayMiss = qEnvironmentVariableIsSet("TAVREL_LAB_QUERIES_MAY_MISS");
     int answered = 0;
     for (int i = 0; i < queries; ++i) {
+        QElapsedTimer took;
+        took.start();
         const QByteArray answer = ask("query");
-        if (answer == "state 4 1") ++answered;
-        else EXPECT_TRUE(mayMiss && answer == "no answer") << "query " << i << ": " << answer.constData();
+        if (answer == "state 4 1") {
+            ++answered;
+            continue;
+        }
+        std::printf("query %d: %s after %lld ms\n", i, answer.constData(), took.elapsed());
+        EXPECT_TRUE(mayMiss && answer == "no answer") << "query " << i << ": " << answer.constData();
     }
     EXPECT_GT(answered, 0);
     std::printf("answered %d of %d\n", answered, queries);

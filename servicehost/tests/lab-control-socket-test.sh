@@ -74,7 +74,7 @@ for (my $round = 0; $round < 50_000_000; ++$round) {
         socket(my $s, PF_UNIX, SOCK_STREAM, 0) or last;
         connect($s, sockaddr_un($path)) or last;
         $open->add($s);
-        if (++$made % 1000 == 0) { open(my $c, '>', $count); print $c "$made\n"; close($c); }
+        if (++$made % 1000 == 0) { open(my $c, '>', "$count.new"); print $c "$made\n"; close($c); rename("$count.new", $count); }
     }
     for my $s ($open->can_read(0)) { $open->remove($s); close($s); }
 }
