@@ -91,8 +91,6 @@ void makePeakListRoot() {
         modGlobal_WriteEventLog(EventWarning, 0, kNone, kNone,
                                 QStringLiteral("The peak-list folder cannot be made (") + why +
                                     QStringLiteral("): no task's peak lists can be written until it is there"));
-    else
-        modGlobal_WriteEventLog(EventInfo, 0, kNone, kNone, QStringLiteral("Made the peak-list folder ") + PeakListRoot);
 }
 
 void load() {

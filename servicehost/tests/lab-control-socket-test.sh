@@ -37,14 +37,8 @@ for user in $owner $ann $bob; do
         skip "$user cannot run the programs in $build"
 done
 common_env=(TAVREL_HOME="$folder" COMPUTERNAME=LABPC QT_QPA_PLATFORM=offscreen)
-lab_start_sim "$build"
-lab_as $owner TAVREL_HOME="$folder" COMPUTERNAME=LABPC "$build/bin/demo-setup" "http://127.0.0.1:$port/sorvex/cgi/" \
-    >"$work/demo-setup.out" 2>&1 || { cat "$work/demo-setup.out"; fail "demo-setup failed in $folder"; }
-log=$folder/Sorvex_Tavrel_Event_Log.csv
-lab_spawn "$work/service.out" $owner "${common_env[@]}" "$build/bin/TavrelService" -debug
-pids+=("$lab_pid")
-for _ in $(seq 600); do grep -q ",Connected to " "$log" 2>/dev/null && break; sleep 0.1; done
-grep -q ",Connected to " "$log" || { cat "$work/service.out"; fail "the service did not start"; }
+lab_demo_folder "$build" $owner
+lab_run_service "$build" $owner running
 socket=$(find "$folder/run" -maxdepth 1 -type s -name 'tavrel-svc-*')
 [ -S "$socket" ] || fail "the service's control socket is not in $folder/run"
 install -d -m 1777 "$work/flags"

@@ -38,69 +38,23 @@ for user in $owner $ann $bob; do
     lab_as "$user" test -x "$build/bin/Tavrel" || skip "$user cannot run the programs in $build"
 done
 common_env=(TAVREL_HOME="$folder" COMPUTERNAME=LABPC QT_QPA_PLATFORM=offscreen)
-lab_start_sim "$build"
-lab_as $owner TAVREL_HOME="$folder" COMPUTERNAME=LABPC "$build/bin/demo-setup" "http://127.0.0.1:$port/sorvex/cgi/" \
-    >"$work/demo-setup.out" 2>&1 || { cat "$work/demo-setup.out"; fail "demo-setup failed in $folder"; }
-log=$folder/Sorvex_Tavrel_Event_Log.csv
+lab_demo_folder "$build" $owner
 
-# hold OUTPUT KIND PATH...: $bob holds a lock (KIND posix or ofd) on each
-# path he can open or make, until the test ends; what he holds is listed
-# in OUTPUT ("held PATH"), his process in $holder.
-cat >"$work/hold.pl" <<'PERL'
-use Fcntl;
-$| = 1;
-my ($ready, $kind) = (shift, shift);
-my @held;
-for my $path (@ARGV) {
-    my ($fh, $type);
-    if (sysopen($fh, $path, O_RDWR | O_CREAT, 0660)) { $type = F_WRLCK; }
-    elsif (sysopen($fh, $path, O_RDONLY)) { $type = F_RDLCK; }
-    else { next; }
-    # struct flock: type, whence, start, length, pid (x86-64 and arm64 layout); 37: F_OFD_SETLK
-    fcntl($fh, $kind eq 'ofd' ? 37 : F_SETLK, pack('s s x4 q q i x4', $type, 0, 0, 0, 0)) or next;
-    push @held, $fh;
-    print "held $path\n";
-}
-open(my $r, '>', $ready) or die; close($r);
-sleep 600;
-PERL
-chmod 644 "$work/hold.pl"
-install -d -m 1777 "$work/flags"
+# hold OUTPUT KIND PATH...: $bob holds the locks; his process in $holder.
 hold() {
-    local output=$1 kind=$2 flag
+    local output=$1 kind=$2
     shift 2
-    flag=$work/flags/$(basename "$output")
-    lab_spawn "$output" $bob perl "$work/hold.pl" "$flag" "$kind" "$@"
+    lab_hold "$output" $bob "$kind" "$@"
     holder=$lab_pid
-    pids+=("$holder")
-    for _ in $(seq 100); do [ -e "$flag" ] && break; sleep 0.1; done
-    [ -e "$flag" ] || { cat "$output"; fail "$bob's holder did not start"; }
 }
 
 echo "== $bob holds the per-computer lock of the task database wherever he can reach it"
-run_service() {
-    lab_spawn "$work/service.out" $owner "${common_env[@]}" "$build/bin/TavrelService" -debug
-    service_pid=$lab_pid
-    pids+=("$service_pid")
-    for _ in $(seq 600); do
-        grep -q ",Connected to " "$log" 2>/dev/null && return 0
-        kill -0 "$service_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    cat "$work/service.out"
-    fail "the service did not start"
-}
-stop_service() {
-    kill -TERM "$service_pid"
-    wait "$service_pid" || fail "the service ended with status $? after SIGTERM"
-}
-run_service  # makes its lock files, for $bob to find
-stop_service
-: >"$log"
+lab_run_service "$build" $owner first  # makes its lock files, for $bob to find
+lab_stop_service
 hold "$work/hold-computer.out" ofd "$folder/TaskDB.mdb.TavrelService LABPC.lock" $(find "$folder" -name '*LABPC.lock')
 grep -q "^held " "$work/hold-computer.out" || { cat "$work/hold-computer.out"; fail "$bob held no lock"; }
-run_service
-stop_service
+lab_run_service "$build" $owner held
+lab_stop_service
 
 echo "== $bob holds the hive's lock"
 hold "$work/hold-hive.out" posix "$folder/registry.hive.lock"

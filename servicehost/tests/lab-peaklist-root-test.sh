@@ -49,17 +49,8 @@ lab_as $bob "${common_env[@]}" TAVREL_SCREENSHOT="$picture" timeout 120 "$build/
 
 echo "== the service starts"
 log=$folder/Sorvex_Tavrel_Event_Log.csv
-lab_spawn "$work/service.out" $owner "${common_env[@]}" "$build/bin/TavrelService" -debug
-service_pid=$lab_pid
-pids+=("$service_pid")
-for _ in $(seq 600); do
-    grep -q ",Connected to " "$log" 2>/dev/null && break
-    kill -0 "$service_pid" 2>/dev/null || { cat "$work/service.out"; fail "the service ended"; }
-    sleep 0.1
-done
-grep -q ",Connected to " "$log" || { cat "$work/service.out"; fail "the service did not start"; }
-kill -TERM "$service_pid"
-wait "$service_pid" || fail "the service ended with status $? after SIGTERM"
+lab_run_service "$build" $owner first
+lab_stop_service
 [ "$(stat -c %U "$folder/qpl")" = $owner ] || fail "$folder/qpl is $(stat -c %U "$folder/qpl")'s, not the service's account's"
 
 # delete_case WHAT: $bob makes the task's folder in the root as a Run does,

@@ -42,35 +42,9 @@ for user in $owner $ann $bob; do
 done
 common_env=(TAVREL_HOME="$folder" COMPUTERNAME=LABPC QT_QPA_PLATFORM=offscreen)
 
-lab_start_sim "$build"
-lab_as $owner TAVREL_HOME="$folder" COMPUTERNAME=LABPC "$build/bin/demo-setup" "http://127.0.0.1:$port/sorvex/cgi/" \
-    >"$work/demo-setup.out" 2>&1 || { cat "$work/demo-setup.out"; fail "demo-setup failed in $folder"; }
-log=$folder/Sorvex_Tavrel_Event_Log.csv
-connected() {
-    local n
-    n=$(grep -c ",Connected to " "$log" 2>/dev/null) || true
-    echo "${n:-0}"
-}
-# run_service WHAT: the foreground service as its owner, until it has
-# connected to the task database; its process in $service_pid.
-run_service() {
-    local before
-    before=$(connected)
-    lab_spawn "$work/service-$1.out" $owner "${common_env[@]}" "$build/bin/TavrelService" -debug
-    service_pid=$lab_pid
-    pids+=("$service_pid")
-    for _ in $(seq 600); do
-        [ "$(connected)" -gt "$before" ] && return 0
-        kill -0 "$service_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    cat "$work/service-$1.out"
-    fail "the service did not start ($1)"
-}
-stop_service() {
-    kill -TERM "$service_pid"
-    wait "$service_pid" || fail "the service ended with status $? after SIGTERM"
-}
+lab_demo_folder "$build" $owner
+run_service() { lab_run_service "$build" $owner "$1"; }
+stop_service() { lab_stop_service; }
 # client_starts USER WHAT: the real client's whole start-up as USER, which
 # pictures its window and ends by itself.
 client_starts() {
@@ -139,30 +113,7 @@ grep -q "\[  PASSED  \] 1 test" "$work/restart-text.out" || { cat "$work/restart
 
 echo "== $bob holds the service's lock"
 stop_service
-cat >"$work/hold.pl" <<'PERL'
-use Fcntl;
-$| = 1;
-my $ready = shift;
-my @held;
-for my $path (@ARGV) {
-    my ($fh, $type);
-    if (sysopen($fh, $path, O_RDWR | O_CREAT, 0660)) { $type = F_WRLCK; }
-    elsif (sysopen($fh, $path, O_RDONLY)) { $type = F_RDLCK; }
-    else { next; }
-    # struct flock: type, whence, start, length, pid (x86-64 and arm64 layout); 37: F_OFD_SETLK
-    fcntl($fh, 37, pack('s s x4 q q i x4', $type, 0, 0, 0, 0)) or next;
-    push @held, $fh;
-    print "held $path\n";
-}
-open(my $r, '>', $ready) or die; close($r);
-sleep 600;
-PERL
-chmod 644 "$work/hold.pl"
-install -d -m 1777 "$work/flags"
-lab_spawn "$work/hold.out" $bob perl "$work/hold.pl" "$work/flags/held" $(locks | sort -u)
-pids+=("$lab_pid")
-for _ in $(seq 100); do [ -e "$work/flags/held" ] && break; sleep 0.1; done
-[ -e "$work/flags/held" ] || { cat "$work/hold.out"; fail "$bob's holder did not start"; }
+lab_hold "$work/hold.out" $bob ofd $(locks | sort -u)
 grep -q "held $folder/TavrelService.lock" "$work/hold.out" || { cat "$work/hold.out"; fail "$bob planted no lock"; }
 run_service "held"
 grep -q "already running" "$work/service-held.out" && fail "a lock $bob holds kept the service out"
