@@ -136,6 +136,8 @@ AdoConnection::LockHolder AdoConnection::endGhostHolder(const QString& name) {
     const qint64 pid = q.value(0).toLongLong();
     const QString identity = q.value(1).toString().section(QLatin1Char(' '), -1);
     q.finish();
+    // A session no program of ours named is nobody's ghost to wait for.
+    if (!isProcessIdentity(identity)) return LockHolder::Live;
     switch (fateOfProcess(identity)) {
         case ProcessFate::ThisProcess:
             // Another connection of this process is alive; only this

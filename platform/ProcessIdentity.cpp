@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <sys/stat.h>
@@ -50,6 +51,11 @@ QString thisProcessIdentity() {
     static const QString identity =
         machineKey() + QLatin1Char('.') + QString::number(::getpid()) + QLatin1Char('.') + startOf(::getpid());
     return identity;
+}
+
+bool isProcessIdentity(const QString& text) {
+    static const QRegularExpression form(QStringLiteral("^[0-9a-f]{8}\\.[0-9]+\\.[0-9]+$"));
+    return form.match(text).hasMatch();
 }
 
 qint64 processOfIdentity(const QString& identity) {

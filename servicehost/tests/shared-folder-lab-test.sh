@@ -4,7 +4,8 @@
 # A lab as the README sets it up, its users under Debian's default umask 022:
 # the service's account owns the program folder (2770) and runs the real
 # service; two lab users of its group run the real client. Shows that
-#  - the first user's client makes the peak-list root the group's, and a
+#  - the first user's client leaves the peak-list root to the service, which
+#    makes it its own and the group's, and a
 #    second user's "now", merged, RAW (stand-in extractor) and WIFF tasks,
 #    made in the client's task editor, each end with their results under the
 #    service's account;
@@ -105,17 +106,18 @@ answers() {
 }
 channel_hash() { printf '%s\n%s' "$1" "$folder" | sha256sum | cut -c1-16; }
 
-echo "== the first user's client makes the peak-list root"
+echo "== the first user's client leaves the peak-list root to the service"
 rm -rf "$folder/qpl"
 client_starts $ann first
-[ "$(stat -c '%G %a' "$folder/qpl")" = "$group 2770" ] ||
-    fail "the peak-list root is $(stat -c '%U:%G %a' "$folder/qpl"), not the group's 2770"
+[ ! -e "$folder/qpl" ] || fail "the client of $ann made the peak-list root: $(stat -c '%U:%G %a' "$folder/qpl")"
 
 echo "== a second user's tasks, converted and searched under the service's account"
 install -o $service_user -g $group -m 0660 /dev/null "$folder/victim.txt"
 echo "the service's own file" >"$folder/victim.txt"
 road settings
 run_service "the first start"
+[ "$(stat -c '%U %G %a' "$folder/qpl")" = "$service_user $group 2770" ] ||
+    fail "the peak-list root is $(stat -c '%U:%G %a' "$folder/qpl"), not the service's and the group's 2770"
 road tasks
 [ "$(cat "$folder/victim.txt")" = "the service's own file" ] || fail "the service wrote through the planted link"
 bad=$(find "$folder/qpl" -mindepth 1 \( -type d ! -perm -2770 -o -type f ! -perm -0660 \) -printf '%M %u %p\n')

@@ -7,7 +7,7 @@
 # asks the service manager for the unit and never runs the planted command.
 # And a start under the second account (an administrator trying it, say) is
 # refused and never locks the service's own account out afterwards, nor does
-# a lock file an older program left private to that account. Runs as root
+# a lock file of that account's at the place of the service's own. Runs as root
 # (it makes the accounts); exits 77 (skipped) otherwise.
 set -euo pipefail
 
@@ -69,10 +69,12 @@ lab_as $other_user TAVREL_HOME="$folder" COMPUTERNAME=LABPC timeout 60 "$build/b
 [ "$status" -eq 1 ] || { cat "$work/service-$other_user.out"; fail "a start under $other_user ended with status $status"; }
 run_service $service_user
 stop_service
-lock=$(ls "$folder"/TaskDB.mdb.*.lock 2>/dev/null | head -n 1)
-[ -n "$lock" ] || fail "no session lock file was made in $folder"
-[ "$(stat -c '%G %a' "$lock")" = "tvlabx 660" ] || fail "$lock is $(stat -c '%U:%G %a' "$lock"), not group-shared"
-# As an older program left it: private to the other account.
+# The computer's lock on the task database is the service account's alone,
+# in run/: no other account can open it, and so none can hold it.
+lock=$(ls "$folder"/run/TaskDB.mdb-*.lock 2>/dev/null | head -n 1)
+[ -n "$lock" ] || fail "no session lock file was made in $folder/run"
+[ "$(stat -c '%U %a' "$lock")" = "$service_user 600" ] || fail "$lock is $(stat -c '%U:%G %a' "$lock"), not the service account's alone"
+# Another account's file in its place (root's hand, an older program): replaced.
 chown $other_user "$lock"
 chmod 600 "$lock"
 run_service $service_user
