@@ -28,10 +28,11 @@
 #   lab_demo_folder BUILD_DIR OWNER   the simulated server and a demo program
 #       folder set up by OWNER in $folder (computer LABPC); the event log's
 #       path in $log.
-#   lab_run_service BUILD_DIR OWNER WHAT   the foreground service of
-#       $folder as OWNER, until it has connected to the task database (one
-#       more "Connected to" in $log); its output in $work/service-WHAT.out,
-#       its process in $service_pid. lab_stop_service ends it with SIGTERM
+#   lab_run_service BUILD_DIR OWNER WHAT [NAME=VALUE...]   the foreground
+#       service of $folder as OWNER (with NAME=VALUE in its environment),
+#       until it has connected to the task database (one more "Connected
+#       to" in $log) or ended; its output in $work/service-WHAT.out, its
+#       process in $service_pid. lab_stop_service ends it with SIGTERM
 #       and fails unless it ends cleanly.
 #   lab_hold OUTPUT USER KIND PATH...   USER holds a kernel lock (KIND posix
 #       or ofd) on each PATH it can open or make, until the test ends; each
@@ -185,10 +186,11 @@ lab_connected() {
 }
 
 lab_run_service() {
-    local before
+    local build=$1 owner=$2 what=$3 before
+    shift 3
     before=$(lab_connected)
-    lab_spawn "$work/service-$3.out" "$2" TAVREL_HOME="$folder" COMPUTERNAME=LABPC QT_QPA_PLATFORM=offscreen \
-        "$1/bin/TavrelService" -debug
+    lab_spawn "$work/service-$what.out" "$owner" TAVREL_HOME="$folder" COMPUTERNAME=LABPC QT_QPA_PLATFORM=offscreen \
+        "$@" "$build/bin/TavrelService" -debug
     service_pid=$lab_pid
     pids+=("$service_pid")
     for _ in $(seq 600); do
@@ -196,8 +198,8 @@ lab_run_service() {
         kill -0 "$service_pid" 2>/dev/null || break
         sleep 0.1
     done
-    cat "$work/service-$3.out"
-    fail "the service did not start ($3)"
+    cat "$work/service-$what.out"
+    fail "the service did not start ($what)"
 }
 
 lab_stop_service() {

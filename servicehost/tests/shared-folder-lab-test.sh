@@ -51,12 +51,6 @@ lab_start_sim "$build"
 lab_as $service_user TAVREL_HOME="$folder" "$build/bin/demo-setup" "http://127.0.0.1:$port/sorvex/cgi/" >/dev/null ||
     fail "demo-setup failed in $folder"
 log=$folder/Sorvex_Tavrel_Event_Log.csv
-connected() {
-    local n
-    n=$(grep -c ",Connected to " "$log" 2>/dev/null) || true
-    echo "${n:-0}"
-}
-
 # A client start that runs the whole start-up, pictures its window and ends.
 client_starts() {
     local user=$1 what=$2 picture
@@ -78,26 +72,10 @@ road() {
         fail "the lab road's part \"$1\" failed"
     fi
 }
-# run_service: the foreground service under its own account, until it has
-# connected (or ended); its pid in $service_pid.
-run_service() {
-    local before
-    before=$(connected)
-    lab_spawn "$work/service.out" $service_user "${common_env[@]}" "$plugins" "$build/bin/TavrelService" -debug
-    service_pid=$lab_pid
-    pids+=("$service_pid")
-    for _ in $(seq 600); do
-        [ "$(connected)" -gt "$before" ] && return 0
-        kill -0 "$service_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    cat "$work/service.out"
-    fail "the service did not start ($1)"
-}
-stop_service() {
-    kill -TERM "$service_pid"
-    wait "$service_pid" || fail "the service ended with status $? after SIGTERM"
-}
+# run_service WHAT: the foreground service under its own account, until it
+# has connected (or ended); its pid in $service_pid.
+run_service() { lab_run_service "$build" $service_user "${1// /-}" TAVREL_BIN="$build/bin" "$plugins"; }
+stop_service() { lab_stop_service; }
 # A second start of the user's client hands over to the running one, which
 # must answer: a window that is frozen never does.
 answers() {

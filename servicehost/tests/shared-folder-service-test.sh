@@ -33,32 +33,10 @@ lab_start_sim "$build"
 lab_as $service_user TAVREL_HOME="$folder" "$build/bin/demo-setup" "http://127.0.0.1:$port/sorvex/cgi/" >/dev/null ||
     fail "demo-setup failed in $folder"
 log=$folder/Sorvex_Tavrel_Event_Log.csv
-connected() {
-    local n
-    n=$(grep -c ",Connected to " "$log" 2>/dev/null) || true
-    echo "${n:-0}"
-}
-
-# run_service USER: starts the foreground service as USER, waits until it has
-# connected (or ended), and leaves its pid in $service_pid.
-run_service() {
-    local before
-    before=$(connected)
-    lab_spawn "$work/service-$1.out" "$1" TAVREL_HOME="$folder" COMPUTERNAME=LABPC "$build/bin/TavrelService" -debug
-    service_pid=$lab_pid
-    pids+=("$service_pid")
-    for _ in $(seq 300); do
-        [ "$(connected)" -gt "$before" ] && return 0
-        kill -0 "$service_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    cat "$work/service-$1.out"
-    fail "the service did not start under $1"
-}
-stop_service() {
-    kill -TERM "$service_pid"
-    wait "$service_pid" || fail "the service ended with status $? after SIGTERM"
-}
+# run_service USER: the foreground service as USER, until it has connected
+# (or ended); its pid in $service_pid.
+run_service() { lab_run_service "$build" "$1" "$1"; }
+stop_service() { lab_stop_service; }
 
 echo "== a start under another account, then the service's own"
 # The other account is refused at once (the folder is not its own) and
