@@ -51,7 +51,9 @@ QList<TableDef> makeTables() {
                     sht("post_search_halt"), memo("post_task_command"), sht("post_task_wait"),
                     sht("post_task_halt"), txt("action_request", 32), txt("action_response", 255),
                     sht("merge_data_files"), sht("search_priority"), lng("sorvex_user_id"), memo("filter_fields"),
-                    memo("status_note"), when("last_walk_utc")}};
+                    memo("status_note"), when("last_walk_utc"),
+                    // What the note is, as the service wrote it: read back as a kind, never from the words.
+                    txt("status_note_kind", 20)}};
     TableDef heartbeat{kHeartbeatTable, QStringLiteral("heartbeat_pri_key"),
                        {lng("row_number", true), txt("computer_name", 64, true), when("last_modified", true)}};
     return {files, results, tasks, heartbeat};

@@ -34,9 +34,11 @@ void clsJob::PauseTask(const QString& reason) {
     pause(reason.trimmed().isEmpty() ? QStringLiteral("Paused on an error the service could not name") : reason);
 }
 
+void clsJob::pauseForServer(const QString& reason) { pause(reason, NoteKind::PausedForServer); }
+
 void clsJob::pauseAsAsked() { pause(std::nullopt); }
 
-void clsJob::pause(const std::optional<QString>& reason) {
+void clsJob::pause(const std::optional<QString>& reason, NoteKind kind) {
     // A job held by its task database (it met a lock or a full disk a
     // moment ago, or the connection is lost) is not paused for it: it holds
     // still as its row shows it and goes on once the database takes writes.
@@ -67,7 +69,7 @@ void clsJob::pause(const std::optional<QString>& reason) {
         // A paused task waits for nothing: the note of a wait for its server
         // goes. Why, for the user beside the status, written with it.
         const bool waitedForServer = std::exchange(serverFaultNamed_, false);
-        const Note note = reason            ? Note{Note::Kind::Written, *reason}
+        const Note note = reason            ? Note{Note::Kind::Written, *reason, kind}
                           : waitedForServer ? Note{Note::Kind::WaitCleared, {}}
                                             : Note{};
         bool databaseFault = false;
@@ -80,6 +82,7 @@ void clsJob::pause(const std::optional<QString>& reason) {
             status_ = before;
             statusToWrite_ = common::TaskStatus::Paused;
             pauseNoteToWrite_ = reason;
+            pauseKindToWrite_ = kind;
             retryAfterTheDatabase();
         }
     } catch (const std::exception& e) {
@@ -87,6 +90,7 @@ void clsJob::pause(const std::optional<QString>& reason) {
             status_ = before;
             statusToWrite_ = common::TaskStatus::Paused;
             pauseNoteToWrite_ = reason;
+            pauseKindToWrite_ = kind;
             return retryAfterTheDatabase();
         }
         log(EventError, jobErrorText(QStringLiteral("(TVS1022) "), e), false);
@@ -186,9 +190,12 @@ void clsJob::cancelLater(std::optional<common::TaskStatus> before) {
 void clsJob::SearchUnknownToServer(const QString& reason) {
     // A server started anew forgets the searches it held: the file is
     // searched again rather than given up, as a search the server refused
-    // for being too busy is.
-    if (!fileTally_.submitAgain(CurrentFileNumber)) return AbandonSearch(reason);
-    log(EventWarning, QStringLiteral("The server no longer knows the search; it is submitted again"));
+    // for being too busy is. That road heals itself: one warning, no error.
+    if (!fileTally_.submitAgain(CurrentFileNumber)) {
+        log(EventError, QStringLiteral("Invalid task ID"));
+        return AbandonSearch(reason);
+    }
+    log(EventWarning, QStringLiteral("The server no longer knows search %1; it is submitted again").arg(sorvex_task_id));
     EndFileSearch();
 }
 

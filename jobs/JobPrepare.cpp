@@ -190,7 +190,7 @@ void clsJob::endInError(const QString& note) {
     // The note first: a cancelled task with a note is one that failed. Only
     // the status is stored in the row: a request waiting there is the
     // user's, as on completion.
-    setStatusNote(note);
+    setStatusNote(note, NoteKind::Ended);
     bool databaseFault = false;
     QString problem;
     if (!statusWriter_.writeStatus(taskRow_, *status_, {}, std::nullopt, databaseFault, problem)) {
@@ -219,7 +219,7 @@ void clsJob::CompleteTask() {
             removeFromCollection();
             return;
         }
-        setStatusNote(note);  // how many files failed, or nothing
+        setStatusNote(note, NoteKind::Ended);  // how many files failed, or nothing
         bool databaseFault = false;
         QString problem;
         if (!statusWriter_.writeStatus(taskRow_, *status_, {}, std::nullopt, databaseFault, problem)) {

@@ -18,6 +18,7 @@
 #include "servicecore/ServiceGlobals.h"
 #include "servicecore/Preferences.h"
 #include "servicecore/TaskDbFaults.h"
+#include "servicecore/GrowingPause.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -129,6 +130,8 @@ void clsJob::Take_Action() {
         [this](const platform::RequestProgress& progress) { serverWaitProgress(progress); });
     timer_.stop();
     tickRequests_ = 0;
+    tickWaited_ = false;
+    tickStartedMs_ = serverClockMs();
     try {
         if (writeWaitingStatus()) return;
         clearStaleServerWaitNote();
@@ -164,16 +167,19 @@ bool clsJob::loginSteps() {
     if (!search.ServerReachable(*this)) {
         // A stop cut the request short, or it never went out: no word of the server.
         if (ShuttingDown) return false;
+        // A fault of the server is its own verdict, named as what it is.
+        if (waitForServer(QStringLiteral("The task could not log in"))) return false;
         const QString reason = QStringLiteral("Cannot connect to Sorvex server at ") + task_sorvex_url;
-        if (waitForServer(reason)) return false;
         // Something else answered in the server's place: the task pauses,
         // and goes on by itself once the server answers.
         log(EventError, reason, false);
-        PauseTask(reason);
+        pauseForServer(reason);
         resumeWhenServerAnswers();
         return false;
     }
-    log(EventInfo, QStringLiteral("Connected to Sorvex server at ") + task_sorvex_url, false);
+    // Said once for the logins that follow, until one goes through.
+    if (!std::exchange(connectedSaid_, true))
+        log(EventInfo, QStringLiteral("Connected to Sorvex server at ") + task_sorvex_url, false);
     if (!search.SorvexLogin(*this) || !search.CheckSessionPermitted(*this)) {
         // A stop cut the login short: no word of the server, no pause; the
         // next start logs in again.
@@ -181,9 +187,7 @@ bool clsJob::loginSteps() {
         // A login the server never answered says why; a refusal was logged
         // with the server's words.
         const QString unanswered = sessionState().loginFailure();
-        if (waitForServer(unanswered.isEmpty()
-                              ? QStringLiteral("Unable to login to Sorvex Server (") + task_sorvex_url + QLatin1Char(')')
-                              : unanswered)) {
+        if (waitForServer(QStringLiteral("The task could not log in"))) {
             // The next try logs in from the start.
             if (sessionState().server) sessionState().server->setSessionID(std::nullopt);
             return false;
@@ -197,6 +201,7 @@ bool clsJob::loginSteps() {
                   QStringLiteral("); the event log says why"));
         return false;
     }
+    connectedSaid_ = false;
     search.FindTaskUser(*this);
     return mayGoOn();
 }

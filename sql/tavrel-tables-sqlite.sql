@@ -81,7 +81,8 @@ CREATE TABLE Sorvex_Tavrel_Tasks (
     sorvex_user_id INTEGER,
     filter_fields TEXT,
     status_note TEXT,
-    last_walk_utc DATETIME
+    last_walk_utc DATETIME,
+    status_note_kind TEXT(20)
 );
 CREATE INDEX task_request_index ON Sorvex_Tavrel_Tasks (action_request);
 
