@@ -32,20 +32,6 @@ Int fitted(qint64 n) {
     return static_cast<Int>(n);
 }
 
-// The columns only the request writes (action_request, action_response).
-struct Request {};
-
-// The task row's columns: its settings', then the row's own.
-template <class Row, class Visit>
-void taskColumns(Row& r, Visit&& v) {
-    taskSettingColumns(r, v);
-    v("task_status", r.task_status);
-    v("user_name", r.user_name);
-    v("computer_name", r.computer_name);
-    v("action_request", r.action_request, Request{});
-    v("action_response", r.action_response, Request{});
-}
-
 template <class Row, class Visit>
 void fileColumns(Row& r, Visit&& v) {
     v("file_number", r.file_number, column::Key{});
@@ -95,7 +81,7 @@ public:
         (*this)(column, field);
     }
     template <class T>
-    void operator()(const char* column, std::optional<T>& field, Request = {}) const {
+    void operator()(const char* column, std::optional<T>& field, column::Request = {}) const {
         const QVariant v = value(column);
         field = v.isNull() ? std::nullopt : std::optional<T>(as<T>(column, v));
     }
@@ -188,7 +174,7 @@ public:
     template <class T>
     void operator()(const char*, const T&, column::Key) const {}
     template <class T>
-    void operator()(const char*, const T&, Request) const {}
+    void operator()(const char*, const T&, column::Request) const {}
 
 private:
     platform::AdoRecordset& rs_;
@@ -196,7 +182,7 @@ private:
 
 }  // namespace
 
-void assignNewTaskRow(platform::AdoRecordset& rs, const TaskRow& r) { taskColumns(r, AssignColumn(rs)); }
+void assignNewTaskRow(platform::AdoRecordset& rs, const TaskRow& r) { taskRowColumns(r, AssignColumn(rs)); }
 
 void assignNewTaskFileRow(platform::AdoRecordset& rs, const TaskFileRow& r) {
     fileColumns(r, AssignColumn(rs));
@@ -224,7 +210,7 @@ TaskRow readTaskRow(const platform::AdoRecordset& rs) {
 
 TaskRowRead readTaskRowKeepingErrors(const platform::AdoRecordset& rs) {
     TaskRowRead read;
-    taskColumns(read.row, ReadColumnKeepingErrors(rs, read.unread));
+    taskRowColumns(read.row, ReadColumnKeepingErrors(rs, read.unread));
     return read;
 }
 

@@ -34,6 +34,24 @@ struct TaskRow : TaskSettings {
     bool operator==(const TaskRow&) const = default;
 };
 
+namespace column {
+// The columns only the request writes (action_request, action_response).
+struct Request {};
+}  // namespace column
+
+// The task row's columns: its settings', then the row's own. The tasks table
+// is made of them (TaskDbTables.cpp), then of the columns only other writers
+// keep.
+template <class Row, class Visit>
+void taskRowColumns(Row& r, Visit&& v) {
+    taskSettingColumns(r, v);
+    v(column::Text{"task_status", 20}, r.task_status);
+    v(column::Text{"user_name", 64}, r.user_name);
+    v(column::Text{"computer_name", 64}, r.computer_name);
+    v(column::Text{"action_request", 32}, r.action_request, column::Request{});
+    v(column::Text{"action_response", 255}, r.action_response, column::Request{});
+}
+
 // One row of Sorvex_Tavrel_Files.
 struct TaskFileRow {
     qint32 file_number = 0;

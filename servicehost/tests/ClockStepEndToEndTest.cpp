@@ -32,21 +32,15 @@ protected:
         env.insert("FAKETIME_TIMESTAMP_FILE", clockFile);
         env.insert("FAKETIME_NO_CACHE", "1");
         env.insert("FAKETIME_DONT_FAKE_MONOTONIC", "1");
-        service = std::make_unique<hosttest::ServiceProgram>(home.path(), "LABPC", env);
-        ASSERT_TRUE(service->start()) << qPrintable(log());
+        EndToEndTest::startService(env);
     }
     void stepClock(const QByteArray& offset) { testsupport::writeFile(clockFile, offset + "\n"); }
-    int results(int uid) {
-        QSqlQuery q = rows->connection().query("SELECT COUNT(*) FROM Sorvex_Tavrel_Results WHERE task_UID = ?", {uid});
-        return q.next() ? q.value(0).toInt() : -1;
-    }
     bool hasFileRow(int uid) {
         QSqlQuery q = rows->connection().query("SELECT COUNT(*) FROM Sorvex_Tavrel_Files WHERE task_UID = ?", {uid});
         return q.next() && q.value(0).toInt() > 0;
     }
 
     QString clockFile;
-    std::unique_ptr<hosttest::ServiceProgram> service;
 };
 
 // A timed task due in two hours, its job asleep until then; the clock is
@@ -70,7 +64,7 @@ TEST_F(ClockStepEndToEnd, ATimedTaskRunsOnceTheClockIsSteppedPastIt) {
     stepClock("+7260");
     ASSERT_TRUE(testsupport::waitUntil([&] { return results(1) == 1; }, 30000))
         << "the task waits for its countdown\n" << qPrintable(log());
-    EXPECT_TRUE(testsupport::waitUntil([&] { return rows->status(1) == "completed"; }, 30000)) << qPrintable(log());
+    EXPECT_TRUE(ends(1, "completed", 30000)) << qPrintable(log());
 }
 
 // A list is recorded in a watched folder and waits its stable-size time; the

@@ -7,14 +7,9 @@
 // clears both tasks end with their one result by themselves.
 #include "EndToEndFixture.h"
 
-#include "search/tests/SearchSimFixture.h"
-
 #include <QElapsedTimer>
-#include <QSqlQuery>
 
 namespace {
-
-using searchtest::ionBlock;
 
 // The search runs until its second poll that the server answers.
 const QByteArray kSearch = R"("search": {"states": ["running", "complete"]})";
@@ -29,55 +24,23 @@ struct Turned {
 
 void PrintTo(const Turned& c, std::ostream* os) { *os << c.name; }
 
-class ServerVerdicts : public ::testing::TestWithParam<Turned> {
+class ServerVerdicts : public hosttest::ServiceFolderTest, public ::testing::WithParamInterface<Turned> {
 protected:
-    void SetUp() override {
-        if (!testsupport::SorvexSim::available() || !QFileInfo::exists(testsupport::binPath("TavrelService")))
-            GTEST_SKIP() << "sorvex-sim or TavrelService is not built";
-        rows = std::make_unique<hosttest::TaskRows>(db.connectionString());
-        hosttest::prepareServiceFolder(home, *rows);
-        if (HasFatalFailure()) return;
+    // The server, and the service with a tick a second and its own waits
+    // (a fault's first pause 5 s) unless `waits` shortens them.
+    void start(const QString& waits = {}) {
         ASSERT_TRUE(sim.start("{" + kSearch + "}")) << qPrintable(sim.error());
         hosttest::saveSettings(sim.baseUrl(), db.connectionString(), home.file("qpl"), 60);
         ASSERT_TRUE(common::modGlobal_SaveSetting(hosttest::kApp, common::PreferencesSection, "TimerTick", "1"));
-        service = std::make_unique<hosttest::ServiceProgram>(home.path(), "LABPC");
-        ASSERT_TRUE(service->start());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!waits.isEmpty()) env.insert("TAVREL_TEST_SERVER_WAITS", waits);
+        startService(env);
     }
-    // A "now" task of one peak list, asked to run.
-    void addTask(int uid) {
-        rows->addDueTask(uid);
-        const QString path = home.file(QStringLiteral("data/task%1.qpl").arg(uid));
-        testsupport::writeFile(path, ionBlock(uid, 500.5 + uid) + ionBlock(uid + 10, 612.25));
-        rows->addDueFile(uid, uid, path);
-        rows->request(uid, "Run");
-        ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
-    }
-    bool ends(int uid, const QString& status, int ms = 120000) {
-        return testsupport::waitUntil([&] { return rows->status(uid) == status; }, ms);
-    }
-    QString note(int uid) { return rows->column(uid, "status_note").toString(); }
-    int results(int uid) {
-        QSqlQuery q = rows->connection().query("SELECT COUNT(*) FROM Sorvex_Tavrel_Results WHERE task_UID = ?", {uid});
-        return q.next() ? q.value(0).toInt() : -1;
-    }
-    QString log() const { return hosttest::eventLog(home.path()).join('\n'); }
-    int logged(const QString& text) const { return hosttest::countContaining(hosttest::eventLog(home.path()), text); }
-    int loggedFor(int uid, const QString& text) const {
-        int n = 0;
-        for (const QString& line : hosttest::eventLog(home.path()))
-            n += line.section('|', 1, 1) == QString::number(uid) && line.section('|', 2).contains(text) ? 1 : 0;
-        return n;
-    }
-
-    testsupport::TempHome home;
-    testsupport::SorvexSim sim;
-    testsupport::TestDatabase db{testsupport::DbEngine::Sqlite};
-    std::unique_ptr<hosttest::TaskRows> rows;
-    std::unique_ptr<hosttest::ServiceProgram> service;
 };
 
 TEST_P(ServerVerdicts, EachTaskWaitsWithTheReasonAndGoesOnByItself) {
     const Turned& c = GetParam();
+    start();
     addTask(1);
     ASSERT_TRUE(testsupport::waitUntil([&] { return loggedFor(1, "Search submitted") == 1; }, 30000)) << qPrintable(log());
     ASSERT_TRUE(sim.reload(QByteArray("{\"faults\": ") + c.faults + ", " + kSearch + "}"));
@@ -147,11 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
 // to reach its queue (shortened here) has failed: its file ends failed with
 // the server's words, said once, and the task ends with them.
 TEST_F(ServerVerdicts, ASearchWithoutAStatusForAnHourFailsWithTheServersWords) {
-    service.reset();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("TAVREL_TEST_SERVER_WAITS", "30000,120000,1000,6000");
-    service = std::make_unique<hosttest::ServiceProgram>(home.path(), "LABPC", env);
-    ASSERT_TRUE(service->start());
+    start("30000,120000,1000,6000");
     addTask(1);
     ASSERT_TRUE(testsupport::waitUntil([&] { return loggedFor(1, "Search submitted") == 1; }, 30000)) << qPrintable(log());
     ASSERT_TRUE(sim.reload(R"({"faults": [{"match": "client.pl?status", "status": 200,
