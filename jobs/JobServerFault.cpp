@@ -54,12 +54,9 @@ bool clsJob::waitForServer(const QString& reason) {
 bool clsJob::keepsOffServer() {
     // A pause the user asked for is made, whatever the server.
     if (PleasePause) return false;
+    // The server's pause holds every task of it: each says why it waits.
     if (serverHoldOffMs(task_sorvex_url) > 0) {
-        // A task that met the fault itself waits with it beside its status;
-        // one held only by the server's pause (another task met it) just
-        // waits its turn, and says so once its own request meets it.
-        if (serverFaultNamed_ && waitForServer()) return true;
-        TimerOn();
+        if (!waitForServer()) TimerOn();
         return true;
     }
     // The task's own pause after an answer that was not its document.
@@ -69,9 +66,9 @@ bool clsJob::keepsOffServer() {
 }
 
 void clsJob::noteServerAnswers() {
-    // The tick's requests went through: whatever the server still has, this
-    // task's wait is over.
-    if (!serverFaultNamed_ || tickRequests_ == 0 || tickWaited_) return;
+    // The tick's requests went through and the server's fault is over (a
+    // fault of requests of another kind still holds the task at its pause).
+    if (!serverFaultNamed_ || tickRequests_ == 0 || tickWaited_ || currentServerFault(task_sorvex_url)) return;
     serverFaultNamed_ = false;
     log(EventInfo, QStringLiteral("The Sorvex server at ") + task_sorvex_url +
                        (waitedForPerson_ ? QStringLiteral(" takes the task's requests again")

@@ -229,6 +229,8 @@ public:
         });
         server_.new_task_queue = [] { return new httplib::ThreadPool(16); };
         server_.set_keep_alive_max_count(1000);
+        server_.set_tcp_nodelay(true);
+        server_.set_keep_alive_timeout(1);  // so that it stops at once at the end of the test
         clock_.start();
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
