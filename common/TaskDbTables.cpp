@@ -97,7 +97,12 @@ QList<TableDef> makeTables() {
                     when("next_action", true), txt("file_comment", 255),
                     {QStringLiteral("file_size"), ColumnType::BigLong, 0, false}, when("size_checked"),
                     path("intermediate"), lng("sample_number"), txt("sorvex_task_id", 32), path("peak_list"),
-                    when("next_action_utc"), when("size_checked_utc")}};
+                    when("next_action_utc"), when("size_checked_utc"),
+                    // What became of the file's search beyond its due time,
+                    // kept with the row so that a restart of the service
+                    // neither forgets a search it gave up nor submits a search
+                    // the server forgot more often than twice.
+                    sht("resubmissions"), txt("abandon_reason", 255)}};
     TableDef results{kResultsTable, QStringLiteral("result_pri_key"),
                      {lng("result_number", true), lng("task_UID", true), txt("accession", 255), lng("hit_mass"),
                       lng("hit_score"), txt("title_text", 255), txt("seq_database", 255),

@@ -15,6 +15,7 @@ namespace {
 constexpr long kInvalidUseOfNull = 94;
 constexpr long kTypeMismatch = 13;
 constexpr long kOverflow = 6;
+constexpr long kInvalidPropertyValue = 380;
 
 qint64 toWhole(const QVariant& v) {
     if (v.isNull()) throw platform::Error(kInvalidUseOfNull, QStringLiteral("Invalid use of Null"));
@@ -225,6 +226,19 @@ void TaskRowRead::throwIfUnread(const QString& column) const {
 
 void TaskRowRead::throwIfUnread() const {
     if (!unread.empty()) throw unread.front().error;
+}
+
+void checkRepeatInterval(const TaskSettings& s) {
+    const bool repeats = s.follow_up != stored(FollowUpCondition::None) && s.fu_repeat != kFlagClear &&
+                         followUpIntervalOf(s.fu_interval).has_value();
+    if (!repeats || (s.fu_number >= kFewestRepeatUnits && s.fu_number <= kMostRepeatUnits)) return;
+    throw platform::Error(kInvalidPropertyValue,
+                          QStringLiteral("Invalid property value (column fu_number): the task repeats its searches "
+                                         "every %1 %2, which is no interval; a repeat comes %3 to %4 %2 apart")
+                              .arg(s.fu_number)
+                              .arg(s.fu_interval)
+                              .arg(kFewestRepeatUnits)
+                              .arg(kMostRepeatUnits));
 }
 
 TaskFileRow readTaskFileRow(const platform::AdoRecordset& rs) {

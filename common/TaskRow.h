@@ -115,6 +115,16 @@ TaskRowRead readTaskRowKeepingErrors(const platform::AdoRecordset& rs);
 
 TaskFileRow readTaskFileRow(const platform::AdoRecordset& rs);
 
+// A task that repeats its searches does so fu_number units of fu_interval
+// apart, as many as the editor offers (kFewestRepeatUnits to
+// kMostRepeatUnits). Throws platform::Error 380 "Invalid property value
+// (column fu_number) ..." for a row that asks for a repeat at no such
+// interval (0, negative, too many units), as a row another program or an
+// older client wrote may: such a task would search again the moment each
+// search ends. The service refuses it where it reads the row to run it; the
+// editor still shows it.
+void checkRepeatInterval(const TaskSettings& settings);
+
 // The writing side, for the one place that creates task rows (the client's
 // Run) and the places that add file and result rows. On a row being added (rs.addNew()),
 // sets every column of the row but its key, which the new-key routine

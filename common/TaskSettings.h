@@ -41,6 +41,10 @@ struct TaskStage {
     bool operator==(const TaskStage&) const = default;
 };
 
+// How many units of fu_interval a repeat waits: the editor offers these.
+inline constexpr qint32 kFewestRepeatUnits = 1;
+inline constexpr qint32 kMostRepeatUnits = 59;
+
 // A value made without a row holds zeros and empty texts; a row read from the
 // table holds, for each Null column, the value its line below names, and its
 // flags as stored.

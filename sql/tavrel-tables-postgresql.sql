@@ -16,7 +16,9 @@ CREATE TABLE Sorvex_Tavrel_Files (
     sorvex_task_id VARCHAR(32),
     peak_list TEXT,
     next_action_utc TIMESTAMP,
-    size_checked_utc TIMESTAMP
+    size_checked_utc TIMESTAMP,
+    resubmissions SMALLINT,
+    abandon_reason VARCHAR(255)
 );
 CREATE INDEX file_task_index ON Sorvex_Tavrel_Files (task_UID);
 

@@ -15,7 +15,9 @@ CREATE TABLE Sorvex_Tavrel_Files (
     sorvex_task_id TEXT(32),
     peak_list TEXT,
     next_action_utc DATETIME,
-    size_checked_utc DATETIME
+    size_checked_utc DATETIME,
+    resubmissions SMALLINT,
+    abandon_reason TEXT(255)
 );
 CREATE INDEX file_task_index ON Sorvex_Tavrel_Files (task_UID);
 

@@ -40,6 +40,12 @@ protected:
         return q.next() && q.value(0).toInt() > 0;
     }
 
+    int requests(const QString& text) { return int(sim.targets().filter(text).size()); }
+    // Repeats its search a minute after each search ends (every top hit
+    // scores below 1000).
+    const QVariantMap everyMinute = {
+        {"follow_up", 1}, {"fu_score", 1000}, {"fu_repeat", 1}, {"fu_number", 1}, {"fu_interval", "minutes"}};
+
     QString clockFile;
 };
 
@@ -89,6 +95,48 @@ TEST_F(ClockStepEndToEnd, AStepBackHoldsNoRecordedListForTheHourItWentBack) {
     ASSERT_EQ(results(1), 0) << "searched before the step";
     ASSERT_TRUE(testsupport::waitUntil([&] { return results(1) == 1; }, 30000))
         << "the list waits for the clock to catch up with its stamp\n" << qPrintable(log());
+}
+
+// The clock is put back an hour while a search is polled: the search is
+// polled on, not an hour later. Put back again once its result is stored,
+// the repeat due a minute later comes a minute later, not an hour.
+TEST_F(ClockStepEndToEnd, AStepBackHoldsNeitherAPollNorARepeat) {
+    ASSERT_TRUE(sim.reload(R"({"search": {"states": ["running", "running", "running", "complete"]}})"));
+    startService();
+    addTask(1, everyMinute);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return requests("status&task_id=1000") >= 1; }, 60000))
+        << qPrintable(log());
+    stepClock("-3600");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return results(1) == 1; }, 60000))
+        << "the search waits for the clock to catch up with its submission\n" << qPrintable(log());
+
+    stepClock("-7200");
+    EXPECT_TRUE(testsupport::waitUntil([&] { return requests("nph-sorvex.exe") == 2; }, 150000))
+        << "the repeat waits for the clock to catch up with its due time\n" << qPrintable(log());
+}
+
+// The clock is put forward two hours while a search waits for its place in
+// the server's queue: the hour it may wait is counted in time that passed,
+// so it does not run out at once. Put forward again once its result is
+// stored, the repeat still comes a minute after it, not at once.
+TEST_F(ClockStepEndToEnd, AStepForwardHurriesNeitherTheQueuedHourNorARepeat) {
+    ASSERT_TRUE(sim.reload(
+        R"({"search": {"states": ["id_assigned", "id_assigned", "id_assigned", "id_assigned", "complete"]}})"));
+    startService();
+    addTask(1, everyMinute);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return requests("status&task_id=1000") >= 1; }, 60000))
+        << qPrintable(log());
+    stepClock("+7200");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return results(1) == 1; }, 60000)) << qPrintable(log());
+    EXPECT_EQ(loggedFor(1, "Failed to reach queued or running status"), 0) << qPrintable(log());
+    EXPECT_EQ(requests("nph-sorvex.exe"), 1) << qPrintable(log());
+
+    const int searched = requests("nph-sorvex.exe");
+    stepClock("+14400");
+    EXPECT_FALSE(testsupport::waitUntil([&] { return requests("nph-sorvex.exe") > searched; }, 20000))
+        << "the repeat came as soon as the clock passed its due time\n" << qPrintable(log());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return requests("nph-sorvex.exe") > searched; }, 150000))
+        << qPrintable(log());
 }
 
 }  // namespace
