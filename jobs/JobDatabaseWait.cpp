@@ -80,7 +80,7 @@ bool clsJob::recordKeptPeakList() {
     if (!storeJobPeakList(*this, kept.path, &problem)) {
         // Kept again while the database takes no write; a row's own failure
         // was said by the row helper.
-        if (mayGoOn()) PauseTask(peakListNotRecorded(kept.path, problem));
+        if (mayGoOn()) PauseTask(PauseReason(peakListNotRecorded(kept.path, problem)));
         return false;
     }
     PeakListFile = kept.path;

@@ -32,15 +32,13 @@ bool writeTaskAnswer(TaskStatusWriter& writer, platform::AdoRecordset& taskRow, 
 
 }  // namespace
 
-void clsJob::PauseTask(const QString& reason) {
-    pause(reason.trimmed().isEmpty() ? QStringLiteral("Paused on an error the service could not name") : reason);
-}
+void clsJob::PauseTask(const PauseReason& reason) { pause(reason); }
 
-void clsJob::pauseForServer(const QString& reason) { pause(reason, NoteKind::PausedForServer); }
+void clsJob::pauseForServer(const PauseReason& reason) { pause(reason, NoteKind::PausedForServer); }
 
 void clsJob::pauseAsAsked() { pause(std::nullopt); }
 
-void clsJob::pause(const std::optional<QString>& reason, NoteKind kind) {
+void clsJob::pause(const std::optional<PauseReason>& reason, NoteKind kind) {
     // A job held by its task database (it met a lock or a full disk a
     // moment ago, or the connection is lost) is not paused for it: it holds
     // still as its row shows it and goes on once the database takes writes.
@@ -71,7 +69,7 @@ void clsJob::pause(const std::optional<QString>& reason, NoteKind kind) {
         // A paused task waits for nothing: the note of a wait for its server
         // goes. Why, for the user beside the status, written with it.
         const bool waitedForServer = std::exchange(serverFaultNamed_, false);
-        const Note note = reason            ? Note{Note::Kind::Written, *reason, kind}
+        const Note note = reason            ? Note{Note::Kind::Written, reason->words(), kind}
                           : waitedForServer ? Note{Note::Kind::WaitCleared, {}}
                                             : Note{};
         bool databaseFault = false;
@@ -236,7 +234,7 @@ void clsJob::AbandonSearch(const QString& reason) {
         log(EventError, text);
         jobSearching_ = False;
         PleasePause = False;
-        PauseTask(text);
+        PauseTask(PauseReason(text));
     }
 }
 

@@ -70,12 +70,12 @@ std::optional<bool> clsJob::PrepareTask() {
         if (settings.parameter_set.isEmpty() || !QFileInfo(parameterPath).isFile()) {
             const QString reason = QStringLiteral("Parameter set (") + settings.parameter_set + QStringLiteral(") not found");
             log(EventError, reason, false);
-            PauseTask(reason);
+            PauseTask(PauseReason(reason));
             return false;
         }
         if (!search_->BuildSearchForm(*this)) {
-            PauseTask(QStringLiteral("The search form could not be made from the parameter set (") +
-                      settings.parameter_set + QStringLiteral("); the event log says why"));
+            PauseTask(PauseReason(QStringLiteral("The search form could not be made from the parameter set (") +
+                      settings.parameter_set + QStringLiteral("); the event log says why")));
             return false;
         }
         if (scheduleType_ == common::ScheduleType::Monitor || scheduleType_ == common::ScheduleType::Follower ||
@@ -88,7 +88,7 @@ std::optional<bool> clsJob::PrepareTask() {
             search_->GetFormValue(*this, common::ParamKey::SEARCH, QString()).toUpper() != common::ParamValue::Mis) {
             const QString reason = QStringLiteral("Data files can only be merged for MS/MS search");
             log(EventError, reason, false);
-            PauseTask(reason);
+            PauseTask(PauseReason(reason));
             return false;
         }
         return true;
@@ -97,7 +97,7 @@ std::optional<bool> clsJob::PrepareTask() {
         if (taskDatabaseHolds(e)) throw;  // the tick holds its step (Take_Action)
         const QString reason = jobErrorText(QStringLiteral("(TVS1014) "), e);
         log(EventError, reason, false);
-        PauseTask(reason);
+        PauseTask(PauseReason(reason));
         return false;
     }
 }
@@ -148,7 +148,7 @@ void clsJob::storeFileRowAndGoOn() {
     QString problem;
     if (!modGlobal_UpdateRecord(filesList_, problem)) {
         PleasePause = False;
-        PauseTask(rowNotStored(problem));
+        PauseTask(PauseReason(rowNotStored(problem)));
         return;
     }
     if (PleasePause) {
@@ -181,7 +181,7 @@ void clsJob::EndFileSearch() {
         log(EventError, reason);
         jobSearching_ = False;
         PleasePause = False;
-        PauseTask(reason);
+        PauseTask(PauseReason(reason));
     }
 }
 
@@ -206,7 +206,7 @@ void clsJob::endInError(const QString& note) {
     QString problem;
     if (!statusWriter_.writeStatus(taskRow_, *status_, {}, std::nullopt, databaseFault, problem)) {
         status_ = common::TaskStatus::Running;
-        PauseTask(rowNotStored(problem));
+        PauseTask(PauseReason(rowNotStored(problem)));
         return;
     }
     log(EventError, QStringLiteral("Task ended in error: ") + note, false);
@@ -237,7 +237,7 @@ void clsJob::CompleteTask() {
             status_ = common::TaskStatus::Running;
             // The database took no write: the task is completed once it does.
             if (databaseFault) return retryAfterTheDatabase();
-            PauseTask(rowNotStored(problem));
+            PauseTask(PauseReason(rowNotStored(problem)));
             return;
         }
         const std::optional<bool> goOn = RunExternalAction(QStringLiteral("PostTask"));
@@ -254,7 +254,7 @@ void clsJob::CompleteTask() {
         if (noteTaskDatabaseFault(e)) return retryAfterTheDatabase();
         const QString reason = jobErrorText(QStringLiteral("(TVS1020) "), e);
         log(EventError, reason, false);
-        PauseTask(reason);
+        PauseTask(PauseReason(reason));
     }
 }
 

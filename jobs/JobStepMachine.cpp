@@ -145,20 +145,20 @@ void clsJob::Take_Action() {
         if (taskDatabaseHolds(e)) return retryAfterTheDatabase();
         const QString reason = jobErrorText(QStringLiteral("(TVS1013) "), e);
         log(EventError, reason);
-        if (!removed_ && status_ != common::TaskStatus::Paused) PauseTask(reason);
+        if (!removed_ && status_ != common::TaskStatus::Paused) PauseTask(PauseReason(reason));
     }
     endTickOfServerWaits();
 }
 
 void clsJob::stopWithError(const QString& message) {
     log(EventError, message);
-    PauseTask(message);
+    PauseTask(PauseReason(message));
 }
 
 bool clsJob::storeCurrentRow() {
     QString problem;
     if (modGlobal_UpdateRecord(filesList_, problem)) return true;
-    PauseTask(rowNotStored(problem));  // the helper has logged it
+    PauseTask(PauseReason(rowNotStored(problem)));  // the helper has logged it
     return false;
 }
 
@@ -173,7 +173,7 @@ bool clsJob::loginSteps() {
         // Something else answered in the server's place: the task pauses,
         // and goes on by itself once the server answers.
         log(EventError, reason, false);
-        pauseForServer(reason);
+        pauseForServer(PauseReason(reason));
         resumeWhenServerAnswers();
         return false;
     }
@@ -194,11 +194,11 @@ bool clsJob::loginSteps() {
         }
         if (!unanswered.isEmpty()) {
             log(EventError, unanswered, false);
-            PauseTask(unanswered);
+            PauseTask(PauseReason(unanswered));
             return false;
         }
-        PauseTask(QStringLiteral("Unable to login to Sorvex Server (") + task_sorvex_url +
-                  QStringLiteral("); the event log says why"));
+        PauseTask(PauseReason(QStringLiteral("Unable to login to Sorvex Server (") + task_sorvex_url +
+                  QStringLiteral("); the event log says why")));
         return false;
     }
     connectedSaid_ = false;
@@ -228,7 +228,7 @@ void clsJob::takeActionSteps() {
         const std::optional<bool> prepared = PrepareTask();
         if (!prepared || !*prepared) return;  // refused and paused (the lost connection held)
         const std::optional<bool> preTask = RunExternalAction(QStringLiteral("PreTask"));
-        if (!preTask) return PauseTask(commandFailed(QStringLiteral("PreTask")));
+        if (!preTask) return PauseTask(PauseReason(commandFailed(QStringLiteral("PreTask"))));
         if (!*preTask || !mayGoOn()) return;
     } else if (scheduleType_ == common::ScheduleType::Follower) {
         filesList_.requery();
@@ -367,7 +367,7 @@ bool clsJob::convertCurrentFile(QString& header) {
     // data: the job holds until the row takes it (a pause only when the
     // database will not mend by itself).
     if (keepsPeakListOfCurrentFile()) {
-        if (mayGoOn()) PauseTask(peakListNotRecorded(peakListToRecord_->path, QString()));
+        if (mayGoOn()) PauseTask(PauseReason(peakListNotRecorded(peakListToRecord_->path, QString())));
         return false;
     }
     // A conversion that paused or cancelled the task (or outlasted the
@@ -393,7 +393,7 @@ void clsJob::searchOrRetireCurrentFile(const QString& searchHeader, bool stopMas
         }
         search_->BuildSearchTitle(*this, header);
         const std::optional<bool> preSearch = RunExternalAction(QStringLiteral("PreSearch"));
-        if (!preSearch) return PauseTask(commandFailed(QStringLiteral("PreSearch")));
+        if (!preSearch) return PauseTask(PauseReason(commandFailed(QStringLiteral("PreSearch"))));
         if (!*preSearch || !mayGoOn()) return;
         search_->SubmitSearch(*this);
         return;

@@ -164,12 +164,12 @@ void SearchStepsImpl::SubmitSearch(clsJob& job) {
         job.setJob_searching(false);
         if (job.waitForServer(QStringLiteral("The search of ") + job.Data_file() + QStringLiteral(" was not sent"))) return;
         // The task no longer runs (a stop, a cancel): nothing more to do.
-        if (job.mayGoOn()) job.PauseTask(r.failure);
+        if (job.mayGoOn()) job.PauseTask(PauseReason(r.failure));
         return;
     case SubmitOutcome::Pause:
         job.setJob_searching(false);
         job.PleasePause = clsJob::False;
-        job.PauseTask(r.failure);
+        job.PauseTask(PauseReason(r.failure));
         return;
     }
 }

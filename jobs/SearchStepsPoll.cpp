@@ -104,7 +104,7 @@ void SearchStepsImpl::SearchRunning(clsJob& job) {
         // the search goes on at the server and is polled after the resume.
         job.setJob_searching(false);
         job.PleasePause = clsJob::False;
-        job.PauseTask(r.serverWords);
+        job.PauseTask(PauseReason(r.serverWords));
         return;
     }
 }
@@ -183,7 +183,7 @@ void SearchStepsImpl::FollowUp(clsJob& job, qint16 completionCode) {
                                                                 QStringLiteral(" could not be read")))
             return;
         job.PleasePause = clsJob::False;
-        if (isRunning(job)) job.PauseTask(r.failure);  // a task its command cancelled stays cancelled
+        if (isRunning(job)) job.PauseTask(PauseReason(r.failure));  // a task its command cancelled stays cancelled
         return;
     }
 }

@@ -11,6 +11,7 @@
 #include "jobs/JobPlaceholders.h"
 #include "jobs/JobSteps.h"
 #include "jobs/JobTimer.h"
+#include "jobs/PauseReason.h"
 #include "platform/AdoRecordset.h"
 #include "platform/StackLocals.h"
 #include "servicecore/GrowingPause.h"
@@ -66,12 +67,11 @@ public:
 
     // --- public methods ---------------------------------------------------
     void Take_Action();
-    // Pauses the task for `reason`, which its status note keeps for the
-    // user (a reason left empty is named as unknown, never silently).
-    void PauseTask(const QString& reason);
+    // Pauses the task for `reason`, which its status note keeps for the user.
+    void PauseTask(const PauseReason& reason);
     // The pause of a task whose server could not be reached: it goes on by
     // itself once the server answers, also after a restart.
-    void pauseForServer(const QString& reason);
+    void pauseForServer(const PauseReason& reason);
     // The pause the user asked for: the user knows why, the note stays.
     void pauseAsAsked();
     void ResumeTask();
@@ -361,7 +361,7 @@ private:
     // written again where a step of the wall clock made their time wrong.
     // False when the task database took no write (the job waits for it).
     bool keepRepeatsOnElapsedTime();
-    void pause(const std::optional<QString>& reason, NoteKind kind = NoteKind::Paused);
+    void pause(const std::optional<PauseReason>& reason, NoteKind kind = NoteKind::Paused);
     // Logs a paused task's session out and forgets it.
     void endServerSession();
     void cancelLater(std::optional<common::TaskStatus> before);
@@ -425,7 +425,7 @@ private:
     // A pause or cancel the task database took no write of: the job stays
     // "running" as its row says and writes it at its next tick.
     std::optional<common::TaskStatus> statusToWrite_;
-    std::optional<QString> pauseNoteToWrite_;  // the reason of that pause; none for the user's
+    std::optional<PauseReason> pauseNoteToWrite_;  // the reason of that pause; none for the user's
     NoteKind pauseKindToWrite_ = NoteKind::Paused;
     bool waitingForDatabase_ = false;  // said, and noted on the task, until a tick finds the database writable
     struct KeptPeakList {

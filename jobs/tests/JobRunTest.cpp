@@ -143,7 +143,7 @@ TEST_F(JobEngineTest, TheStatusNoteIsWrittenWhenItChangesAndEndsWithTheUsersResu
     job->setStatusNote(QString(), NoteKind::Other);
     EXPECT_TRUE(taskColumn(1, QStringLiteral("status_note")).isNull());
 
-    job->PauseTask(QStringLiteral("Paused: the server cannot be reached"));
+    job->PauseTask(PauseReason(QStringLiteral("Paused: the server cannot be reached")));
     EXPECT_EQ(taskColumn(1, QStringLiteral("status_note")), u"Paused: the server cannot be reached");
     job->ResumeTask();
     EXPECT_TRUE(taskColumn(1, QStringLiteral("status_note")).isNull());
