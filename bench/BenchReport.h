@@ -7,7 +7,10 @@
 // only when most rounds meet the goal: one quick round among slow ones, or a
 // median between two rounds on either side of the goal, is no "met". A run
 // at a smaller size than the one a goal was set for prints the figure beside
-// its goal, "not judged", with the reason.
+// its goal, "not judged", with the size it ran and the goal's. A figure that
+// was not measured (a round broke off, fewer rounds than kMinRounds, a
+// reference of nothing to hold it against) is an error of the run, never
+// "met": runError says why, and the program exits non-zero.
 #include <QElapsedTimer>
 #include <QFile>
 #include <QString>
@@ -34,9 +37,11 @@ inline double median(std::vector<double> values) {
 struct Goal {
     enum class Kind { Below, AtMost, AtLeast, Exactly } kind;
     double limit;
-    // Most rounds must meet it, or (for a goal on the worst round, or a
-    // count that must hold every time) every round.
-    bool everyRound = false;
+    // Most rounds must meet it (and the median), or (for a goal on the worst
+    // round, or a count that must hold every time) every round, or (a goal
+    // set by another build's rounds in the same run) any round: such a
+    // figure misses only when all its rounds lie beyond the other's spread.
+    enum class Rounds { Most, Every, Any } rounds = Rounds::Most;
     // Not empty: the figure is measured at a size the goal does not speak
     // for; why (the size the goal was set for).
     QString notJudged;
@@ -52,21 +57,37 @@ struct Goal {
     }
 };
 
-inline Goal below(double limit) { return {Goal::Kind::Below, limit, false, {}}; }
-inline Goal atMost(double limit) { return {Goal::Kind::AtMost, limit, false, {}}; }
-inline Goal atLeast(double limit) { return {Goal::Kind::AtLeast, limit, false, {}}; }
-inline Goal exactly(double limit) { return {Goal::Kind::Exactly, limit, true, {}}; }
+inline Goal below(double limit) { return {Goal::Kind::Below, limit, Goal::Rounds::Most, {}}; }
+inline Goal atMost(double limit) { return {Goal::Kind::AtMost, limit, Goal::Rounds::Most, {}}; }
+inline Goal atLeast(double limit) { return {Goal::Kind::AtLeast, limit, Goal::Rounds::Most, {}}; }
+inline Goal exactly(double limit) { return {Goal::Kind::Exactly, limit, Goal::Rounds::Every, {}}; }
 inline Goal everyRound(Goal g) {
-    g.everyRound = true;
+    g.rounds = Goal::Rounds::Every;
     return g;
+}
+// At least `factor` times what another build made in the same run (its
+// `rounds`): the two builds' rounds scatter alike, so the figure is held to
+// the slowest of the other's rounds and misses when every round of its own
+// lies below it. The same build on both sides stays within the spread.
+inline Goal atLeastBaseline(double factor, const std::vector<double>& rounds) {
+    const double slowest = rounds.empty() ? 0 : *std::min_element(rounds.begin(), rounds.end());
+    return {Goal::Kind::AtLeast, factor * slowest, Goal::Rounds::Any, {}};
+}
+// At most `factor` times the highest of the other build's rounds.
+inline Goal atMostBaseline(double factor, const std::vector<double>& rounds) {
+    const double highest = rounds.empty() ? 0 : *std::max_element(rounds.begin(), rounds.end());
+    return {Goal::Kind::AtMost, factor * highest, Goal::Rounds::Any, {}};
 }
 inline Goal unjudged(Goal g, const QString& why) {
     g.notJudged = why;
     return g;
 }
-// The goal, judged only when the run has the size it was set for.
-inline Goal judgedAtSize(Goal g, bool atSize, const QString& goalSize) {
-    return atSize ? g : unjudged(g, QStringLiteral("the goal is for ") + goalSize);
+// The goal, judged only when the run has the size it was set for; else the
+// line says the size that ran (`ranSize`) beside the goal's.
+inline Goal judgedAtSize(Goal g, bool atSize, const QString& goalSize, const QString& ranSize = QString()) {
+    if (atSize) return g;
+    return unjudged(g, (ranSize.isEmpty() ? QString() : QStringLiteral("ran at ") + ranSize + QStringLiteral(", ")) +
+                           QStringLiteral("the goal is for ") + goalSize);
 }
 
 struct Verdict {
@@ -83,9 +104,25 @@ inline Verdict judge(const std::vector<double>& rounds, const Goal& goal) {
     v.low = *std::min_element(rounds.begin(), rounds.end());
     v.high = *std::max_element(rounds.begin(), rounds.end());
     v.meeting = int(std::count_if(rounds.begin(), rounds.end(), [&](double r) { return goal.meets(r); }));
-    const bool enough = goal.everyRound ? v.meeting == v.rounds : 2 * v.meeting > v.rounds;
-    v.met = v.rounds >= kMinRounds && enough && goal.meets(v.median);
+    switch (goal.rounds) {
+        case Goal::Rounds::Most: v.met = 2 * v.meeting > v.rounds && goal.meets(v.median); break;
+        case Goal::Rounds::Every: v.met = v.meeting == v.rounds; break;
+        case Goal::Rounds::Any: v.met = v.meeting > 0; break;
+    }
+    v.met = v.met && v.rounds >= kMinRounds;
     return v;
+}
+
+// Why the figure was not measured, empty when it was: the `failure` its
+// measurement reported, too few rounds, or a goal to reach that is nothing
+// (a baseline that measured nothing makes a floor of 0, which any figure,
+// none included, would "meet").
+inline QString runError(const std::vector<double>& rounds, const Goal& goal, const QString& failure = QString()) {
+    if (!failure.isEmpty()) return failure;
+    if (goal.kind == Goal::Kind::AtLeast && !(goal.limit > 0))
+        return QStringLiteral("its goal is a floor of nothing: what it is held against measured nothing");
+    if (int(rounds.size()) < kMinRounds) return QStringLiteral("fewer than %1 rounds").arg(kMinRounds);
+    return QString();
 }
 
 // `show` writes one value with its unit, e.g. "123.4 ms"; `detail` is added
@@ -96,17 +133,17 @@ inline QString figureLine(const QString& what, const std::vector<double>& rounds
                           const QString& goalText, const Goal& goal, const QString& detail = QString(),
                           const QString& failure = QString()) {
     Verdict v = judge(rounds, goal);
-    if (!failure.isEmpty()) v.met = false;
+    const QString error = runError(rounds, goal, failure);
+    if (!error.isEmpty()) v.met = false;
     // A figure the goal does not speak for gets no count of rounds in goal,
     // which would read as a verdict.
     QString value = QStringLiteral("%1 (%2 .. %3").arg(show(v.median), show(v.low), show(v.high));
     if (goal.notJudged.isEmpty()) value += QStringLiteral(", %1 of %2 rounds in goal").arg(v.meeting).arg(v.rounds);
     value += QLatin1Char(')');
     if (!detail.isEmpty()) value += QStringLiteral("; ") + detail;
-    if (v.rounds < kMinRounds) value += QStringLiteral("; fewer than %1 rounds").arg(kMinRounds);
-    if (!failure.isEmpty()) value += QStringLiteral("; ") + failure;
+    if (!error.isEmpty()) value += QStringLiteral("; ") + error;
     QString verdict = v.met ? QStringLiteral("met") : QStringLiteral("MISSED");
-    if (!goal.notJudged.isEmpty() && failure.isEmpty()) verdict = QStringLiteral("not judged: ") + goal.notJudged;
+    if (!goal.notJudged.isEmpty() && error.isEmpty()) verdict = QStringLiteral("not judged: ") + goal.notJudged;
     return QStringLiteral("%1  median %2  goal %3  %4").arg(what.leftJustified(52), value, goalText, verdict);
 }
 
@@ -115,7 +152,7 @@ inline bool figure(const QString& what, const std::vector<double>& rounds, const
                    const QString& failure = QString()) {
     std::printf("%s\n", qPrintable(figureLine(what, rounds, show, goalText, goal, detail, failure)));
     std::fflush(stdout);
-    return failure.isEmpty() && (!goal.notJudged.isEmpty() || judge(rounds, goal).met);
+    return runError(rounds, goal, failure).isEmpty() && (!goal.notJudged.isEmpty() || judge(rounds, goal).met);
 }
 
 // Value writers for figureLine.

@@ -25,6 +25,7 @@
 #include <QThread>
 
 #include <memory>
+#include <vector>
 
 namespace bench {
 
@@ -160,6 +161,7 @@ public:
     // them; the wake-up is the caller's.
     int writeRunRequest() {
         const int uid = nextUid_++;
+        requestTasks_.push_back(uid);
         const QString folder = home_.filePath(QStringLiteral("watch/%1").arg(uid));
         QDir().mkpath(folder);
         insertTask(uid, QStringLiteral("monitor"), QStringLiteral("new"), folder);
@@ -190,6 +192,7 @@ public:
     // the start-up runs, so the wake-ups after the first cost nothing.
     double startService(int timeoutMs = 300000) {
         stopService();
+        setRequestTasksAside();
         const int uid = writeRunRequest();
         service_ = std::make_unique<QProcess>();
         service_->setStandardErrorFile(QProcess::nullDevice());
@@ -199,7 +202,9 @@ public:
         clock.start();
         service_->start();
         if (!service_->waitForStarted(10000)) return -1;
-        while (clock.elapsed() < timeoutMs && service_->state() == QProcess::Running) {
+        // waitForFinished(0) takes in a service that ended at once (the
+        // bench runs no event loop that would tell it).
+        while (clock.elapsed() < timeoutMs && !service_->waitForFinished(0)) {
             const bool woken = tavrel::modGlobal_NotifyService(true);
             if (answered(uid)) return double(clock.nsecsElapsed()) / 1e6;
             QThread::msleep(woken ? 2 : 5);
@@ -214,7 +219,22 @@ public:
         service_.reset();
     }
 
+    // How many tasks run: the bench's own and those its Run requests started.
+    int running() { return tasksAt(QStringLiteral("running")); }
+
 private:
+    // The tasks the bench's Run requests started are done before the next
+    // start, so that a start recovers the tasks the bench was asked for and
+    // not the requests made at the sizes before it.
+    void setRequestTasksAside() {
+        conn_.beginTrans();
+        for (const int uid : requestTasks_)
+            conn_.execute(QStringLiteral("UPDATE Sorvex_Tavrel_Tasks SET task_status = 'completed', action_request = NULL "
+                                         "WHERE task_UID = ?"),
+                          {uid});
+        conn_.commitTrans();
+        requestTasks_.clear();
+    }
     template <typename Row>
     void insertMany(int count, Row row) {
         for (int done = 0; done < count;) {
@@ -249,6 +269,7 @@ private:
     QProcess sim_;
     std::unique_ptr<QProcess> service_;
     QString parameterFile_, dataFile_;
+    std::vector<int> requestTasks_;
     int nextUid_ = 1, nextFile_ = 1, nextResult_ = 1;
     bool ready_ = false;
 };

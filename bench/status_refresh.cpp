@@ -74,16 +74,18 @@ struct Goal {
 
 // `failure`: a round broke off; every figure of the engine is missed.
 // `atSize`: the run has the task count the sized goals were set for.
-void report(const char* engine, const Rounds& rounds, const Goal& goal, const QString& failure, bool atSize) {
+void report(const char* engine, const Rounds& rounds, const Goal& goal, const QString& failure, int tasks) {
+    const bool atSize = tasks >= kDefaultTasks;
     const QString what = QStringLiteral("%1 %2").arg(QLatin1String(engine), -10).arg(QLatin1String(goal.what));
     const QString goalSize = QStringLiteral("%1 tasks or more").arg(QLocale(QLocale::English).toString(kDefaultTasks));
+    const QString ranSize = QStringLiteral("%1 tasks").arg(QLocale(QLocale::English).toString(tasks));
     if (goal.goalMs < 0)
         bench::figure(what, rounds.of(QLatin1String(goal.what)), bench::fixed(0), QStringLiteral("0"), bench::exactly(0),
                       QString(), failure);
     else
         bench::figure(what, rounds.of(QLatin1String(goal.what)), bench::fixed(1, QStringLiteral(" ms")),
                       QStringLiteral("< %1 ms").arg(goal.goalMs),
-                      bench::judgedAtSize(bench::below(goal.goalMs), atSize || !goal.sized, goalSize), QString(),
+                      bench::judgedAtSize(bench::below(goal.goalMs), atSize || !goal.sized, goalSize, ranSize), QString(),
                       failure);
 }
 
@@ -284,7 +286,7 @@ int main(int argc, char* argv[]) {
                               {kNothingChanged, kUnchangedGoalMs, true},   {kTreeUnchanged, -1, false},
                               {kChangedStatuses100, kRefreshGoalMs, true}, {kNewResults, kRefreshGoalMs, true},
                               {kEventTail, kRefreshGoalMs, false}};
-        for (const Goal& g : goals) report(name.c_str(), rounds, g, failure, taskCount >= kDefaultTasks);
+        for (const Goal& g : goals) report(name.c_str(), rounds, g, failure, taskCount);
     }
     ok = bench::silentHostRefresh() && ok;
     return ok ? 0 : 1;

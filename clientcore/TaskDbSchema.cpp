@@ -2,7 +2,7 @@
 
 #include "common/EventLogLine.h"
 #include "clientcore/EventMessage.h"
-#include "common/Heartbeat.h"
+#include "common/TaskDbCreate.h"
 #include "common/TaskDbTables.h"
 #include "common/TaskDbUpgrade.h"
 #include "platform/AdoConnection.h"
@@ -86,15 +86,7 @@ const QList<Mapping>& veryOldMappings() {
 
 bool modGlobal_CreateTaskDatabase(platform::AdoConnection& connection) {
     try {
-        platform::TransactionGuard tx(connection);
-        for (const auto& table : common::taskDbTables()) {
-            // The services' table outlives an upgrade of the others, and a
-            // service may have made it already.
-            if (table.name == common::kHeartbeatTable && !common::heartbeatTableMissing(connection)) continue;
-            connection.execute(common::createTableSql(table, connection));
-        }
-        for (const auto& index : common::taskDbIndexes()) connection.execute(common::createIndexSql(index));
-        tx.commit();
+        common::createTaskDatabase(connection);
         return true;
     } catch (const platform::Error& e) {
         reportFailure(QStringLiteral("Problem while creating new TaskDB: "), connection, e);

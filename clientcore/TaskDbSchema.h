@@ -15,8 +15,7 @@ namespace tavrel {
 inline constexpr int kLayoutOldTableNames = 1;
 inline constexpr int kLayoutMissingColumn = 2;
 
-// Files, Results, Tasks with every column, and their indexes. Runs in one
-// transaction (or in the caller's), so a failure leaves no table behind.
+// common::createTaskDatabase, its failure reported in the client's report box.
 bool modGlobal_CreateTaskDatabase(platform::AdoConnection& connection);
 
 // Adds the indexes a database of the current layout lacks (one made before

@@ -68,4 +68,12 @@ QDateTime fileRowDue(const platform::AdoRecordset& files) {
     return rowTime(files, QStringLiteral("next_action"));
 }
 
+QString fileRowDueProblem(const platform::AdoRecordset& files) {
+    const QVariant stored = files.value(QStringLiteral("next_action"));
+    if (stored.isNull()) return QStringLiteral("is Null");
+    if (!stored.toDateTime().isValid())
+        return QStringLiteral("holds \"%1\", which is no date").arg(stored.toString().left(40));
+    return QString();
+}
+
 }  // namespace common

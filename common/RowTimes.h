@@ -32,7 +32,12 @@ void setRowTime(platform::AdoRecordset& rs, const QString& column, const QDateTi
 QDateTime rowTime(const platform::AdoRecordset& rs, const QString& column);
 
 // When a Files row is due; invalid when it is done (next_action not later
-// than the zero date).
+// than the zero date) or holds no due time (fileRowHasNoDueTime).
 QDateTime fileRowDue(const platform::AdoRecordset& files);
+// A next_action that is Null, or a value that is no date: no program of ours
+// writes one (the column is required; the zero date means done), so such a
+// row is neither due nor done, but a bad value the job names and leaves as
+// it is. What is wrong with it ("is Null" ...), "" for a row with a due time.
+QString fileRowDueProblem(const platform::AdoRecordset& files);
 
 }  // namespace common

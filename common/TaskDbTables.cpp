@@ -1,5 +1,6 @@
 #include "common/TaskDbTables.h"
 
+#include "common/TaskRow.h"
 #include "platform/AdoConnection.h"
 #include "platform/AdoErrors.h"
 #include "platform/Error.h"
@@ -7,6 +8,8 @@
 #include <QStringList>
 
 #include <limits>
+#include <optional>
+#include <type_traits>
 
 namespace common {
 
@@ -25,33 +28,86 @@ ColumnDef when(const char* n, bool notNull = false) {
     return {QString::fromLatin1(n), ColumnType::DateTime, 0, notNull};
 }
 
+template <class T>
+struct Stored {
+    using type = T;
+    static constexpr bool optional = false;
+};
+template <class T>
+struct Stored<std::optional<T>> {
+    using type = T;
+    static constexpr bool optional = true;
+};
+
+// The columns of the task row's lines, in their order: a number's or date's
+// type from its field, a text's from its line, and "not null" where the
+// row's reader takes no Null (a plain field, or the key).
+class TaskRowColumnDefs {
+public:
+    explicit TaskRowColumnDefs(QList<ColumnDef>& columns) : columns_(columns) {}
+
+    template <class T, class... Rule>
+    void operator()(const char* name, const T&, const Rule&...) const {
+        using Value = typename Stored<T>::type;
+        static_assert(!std::is_same_v<Value, QString>, "a text column's line says how it is stored (column::Text)");
+        columns_.append({QString::fromLatin1(name), typeOf<Value>(), 0, required<T, Rule...>()});
+    }
+    template <class T, class... Rule>
+    void operator()(column::Text text, const T&, const Rule&...) const {
+        columns_.append({QString::fromLatin1(text.name), ColumnType::Text, text.width, required<T, Rule...>()});
+    }
+    template <class T, class... Rule>
+    void operator()(column::LongText text, const T&, const Rule&...) const {
+        columns_.append({QString::fromLatin1(text.name), ColumnType::Memo, 0, required<T, Rule...>()});
+    }
+
+private:
+    template <class T, class... Rule>
+    static constexpr bool required() {
+        return !Stored<T>::optional && (std::is_same_v<Rule, column::Key> && ...);
+    }
+    template <class Value>
+    static constexpr ColumnType typeOf() {
+        if constexpr (std::is_same_v<Value, qint16>) return ColumnType::Short;
+        else if constexpr (std::is_same_v<Value, qint32>) return ColumnType::Long;
+        else if constexpr (std::is_same_v<Value, qint64>) return ColumnType::BigLong;
+        else {
+            static_assert(std::is_same_v<Value, QDateTime>, "a column of a type the table cannot store");
+            return ColumnType::DateTime;
+        }
+    }
+
+    QList<ColumnDef>& columns_;
+};
+
+QList<ColumnDef> taskColumns() {
+    QList<ColumnDef> columns;
+    const TaskRow row;
+    taskRowColumns(row, TaskRowColumnDefs(columns));
+    // Written beside the row by the task's status writer and its folder walk.
+    columns << memo("status_note") << when("last_walk_utc");
+    return columns;
+}
+
 QList<TableDef> makeTables() {
     TableDef files{kFilesTable, QStringLiteral("file_pri_key"),
                    {lng("file_number", true), lng("task_UID", true), path("file_name", true),
                     when("next_action", true), txt("file_comment", 255),
                     {QStringLiteral("file_size"), ColumnType::BigLong, 0, false}, when("size_checked"),
                     path("intermediate"), lng("sample_number"), txt("sorvex_task_id", 32), path("peak_list"),
-                    when("next_action_utc"), when("size_checked_utc")}};
+                    when("next_action_utc"), when("size_checked_utc"),
+                    // What became of the file's search beyond its due time,
+                    // kept with the row so that a restart of the service
+                    // neither forgets a search it gave up nor submits a search
+                    // the server forgot more often than twice.
+                    sht("resubmissions"), txt("abandon_reason", 255)}};
     TableDef results{kResultsTable, QStringLiteral("result_pri_key"),
                      {lng("result_number", true), lng("task_UID", true), txt("accession", 255), lng("hit_mass"),
                       lng("hit_score"), txt("title_text", 255), txt("seq_database", 255),
                       path("input_data_file", true), path("result_url"), when("submitted", true),
                       when("returned", true), txt("result_comment", 255), sht("auto_print"),
                       path("quellmark_project")}};
-    TableDef tasks{kTasksTable, QStringLiteral("task_pri_key"),
-                   {lng("task_UID", true), txt("task_label", 255, true), path("parameter_set", true),
-                    txt("import_filter", 255), txt("filter_options", 255), txt("schedule_type", 20, true),
-                    sht("new_files_only"), when("start_time", true), path("monitor_directory"),
-                    txt("monitor_filename", 255), sht("follow_up"), lng("fu_score"), sht("fu_repeat"),
-                    lng("fu_number"), txt("fu_interval", 20), sht("fu_move"), sht("fu_discard"),
-                    txt("fu_task", 255), txt("task_status", 20, true), sht("sub_directories"),
-                    txt("user_name", 64), txt("computer_name", 64), sht("auto_print"), memo("pre_task_command"),
-                    sht("pre_task_wait"), sht("pre_task_halt"), memo("pre_search_command"), sht("pre_search_wait"),
-                    sht("pre_search_halt"), memo("post_search_command"), sht("post_search_wait"),
-                    sht("post_search_halt"), memo("post_task_command"), sht("post_task_wait"),
-                    sht("post_task_halt"), txt("action_request", 32), txt("action_response", 255),
-                    sht("merge_data_files"), sht("search_priority"), lng("sorvex_user_id"), memo("filter_fields"),
-                    memo("status_note"), when("last_walk_utc")}};
+    TableDef tasks{kTasksTable, QStringLiteral("task_pri_key"), taskColumns()};
     TableDef heartbeat{kHeartbeatTable, QStringLiteral("heartbeat_pri_key"),
                        {lng("row_number", true), txt("computer_name", 64, true), when("last_modified", true)}};
     return {files, results, tasks, heartbeat};

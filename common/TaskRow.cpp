@@ -15,6 +15,7 @@ namespace {
 constexpr long kInvalidUseOfNull = 94;
 constexpr long kTypeMismatch = 13;
 constexpr long kOverflow = 6;
+constexpr long kInvalidPropertyValue = 380;
 
 qint64 toWhole(const QVariant& v) {
     if (v.isNull()) throw platform::Error(kInvalidUseOfNull, QStringLiteral("Invalid use of Null"));
@@ -30,20 +31,6 @@ Int fitted(qint64 n) {
     if (n < std::numeric_limits<Int>::min() || n > std::numeric_limits<Int>::max())
         throw platform::Error(kOverflow, QStringLiteral("Overflow"));
     return static_cast<Int>(n);
-}
-
-// The columns only the request writes (action_request, action_response).
-struct Request {};
-
-// The task row's columns: its settings', then the row's own.
-template <class Row, class Visit>
-void taskColumns(Row& r, Visit&& v) {
-    taskSettingColumns(r, v);
-    v("task_status", r.task_status);
-    v("user_name", r.user_name);
-    v("computer_name", r.computer_name);
-    v("action_request", r.action_request, Request{});
-    v("action_response", r.action_response, Request{});
 }
 
 template <class Row, class Visit>
@@ -95,7 +82,7 @@ public:
         (*this)(column, field);
     }
     template <class T>
-    void operator()(const char* column, std::optional<T>& field, Request = {}) const {
+    void operator()(const char* column, std::optional<T>& field, column::Request = {}) const {
         const QVariant v = value(column);
         field = v.isNull() ? std::nullopt : std::optional<T>(as<T>(column, v));
     }
@@ -188,7 +175,7 @@ public:
     template <class T>
     void operator()(const char*, const T&, column::Key) const {}
     template <class T>
-    void operator()(const char*, const T&, Request) const {}
+    void operator()(const char*, const T&, column::Request) const {}
 
 private:
     platform::AdoRecordset& rs_;
@@ -196,7 +183,7 @@ private:
 
 }  // namespace
 
-void assignNewTaskRow(platform::AdoRecordset& rs, const TaskRow& r) { taskColumns(r, AssignColumn(rs)); }
+void assignNewTaskRow(platform::AdoRecordset& rs, const TaskRow& r) { taskRowColumns(r, AssignColumn(rs)); }
 
 void assignNewTaskFileRow(platform::AdoRecordset& rs, const TaskFileRow& r) {
     fileColumns(r, AssignColumn(rs));
@@ -224,7 +211,7 @@ TaskRow readTaskRow(const platform::AdoRecordset& rs) {
 
 TaskRowRead readTaskRowKeepingErrors(const platform::AdoRecordset& rs) {
     TaskRowRead read;
-    taskColumns(read.row, ReadColumnKeepingErrors(rs, read.unread));
+    taskRowColumns(read.row, ReadColumnKeepingErrors(rs, read.unread));
     return read;
 }
 
@@ -239,6 +226,19 @@ void TaskRowRead::throwIfUnread(const QString& column) const {
 
 void TaskRowRead::throwIfUnread() const {
     if (!unread.empty()) throw unread.front().error;
+}
+
+void checkRepeatInterval(const TaskSettings& s) {
+    const bool repeats = s.follow_up != stored(FollowUpCondition::None) && s.fu_repeat != kFlagClear &&
+                         followUpIntervalOf(s.fu_interval).has_value();
+    if (!repeats || (s.fu_number >= kFewestRepeatUnits && s.fu_number <= kMostRepeatUnits)) return;
+    throw platform::Error(kInvalidPropertyValue,
+                          QStringLiteral("Invalid property value (column fu_number): the task repeats its searches "
+                                         "every %1 %2, which is no interval; a repeat comes %3 to %4 %2 apart")
+                              .arg(s.fu_number)
+                              .arg(s.fu_interval)
+                              .arg(kFewestRepeatUnits)
+                              .arg(kMostRepeatUnits));
 }
 
 TaskFileRow readTaskFileRow(const platform::AdoRecordset& rs) {

@@ -34,6 +34,24 @@ struct TaskRow : TaskSettings {
     bool operator==(const TaskRow&) const = default;
 };
 
+namespace column {
+// The columns only the request writes (action_request, action_response).
+struct Request {};
+}  // namespace column
+
+// The task row's columns: its settings', then the row's own. The tasks table
+// is made of them (TaskDbTables.cpp), then of the columns only other writers
+// keep.
+template <class Row, class Visit>
+void taskRowColumns(Row& r, Visit&& v) {
+    taskSettingColumns(r, v);
+    v(column::Text{"task_status", 20}, r.task_status);
+    v(column::Text{"user_name", 64}, r.user_name);
+    v(column::Text{"computer_name", 64}, r.computer_name);
+    v(column::Text{"action_request", 32}, r.action_request, column::Request{});
+    v(column::Text{"action_response", 255}, r.action_response, column::Request{});
+}
+
 // One row of Sorvex_Tavrel_Files.
 struct TaskFileRow {
     qint32 file_number = 0;
@@ -96,6 +114,16 @@ struct TaskRowRead {
 TaskRowRead readTaskRowKeepingErrors(const platform::AdoRecordset& rs);
 
 TaskFileRow readTaskFileRow(const platform::AdoRecordset& rs);
+
+// A task that repeats its searches does so fu_number units of fu_interval
+// apart, as many as the editor offers (kFewestRepeatUnits to
+// kMostRepeatUnits). Throws platform::Error 380 "Invalid property value
+// (column fu_number) ..." for a row that asks for a repeat at no such
+// interval (0, negative, too many units), as a row another program or an
+// older client wrote may: such a task would search again the moment each
+// search ends. The service refuses it where it reads the row to run it; the
+// editor still shows it.
+void checkRepeatInterval(const TaskSettings& settings);
 
 // The writing side, for the one place that creates task rows (the client's
 // Run) and the places that add file and result rows. On a row being added (rs.addNew()),

@@ -7,10 +7,10 @@
 // status, request and answer are the task's state, not its settings: they are
 // TaskRow's own (common/TaskRow.h).
 //
-// A new setting is its column in the table's definition (TaskDbTables.cpp),
-// its field below and its line in taskSettingColumns: the row's reader and
-// writer walk that list, so nothing else copies it. A flag the user sets is
-// besides a line in the editor's table of check boxes (kTaskFlagChecks).
+// A new setting is its field below and its line in taskSettingColumns: the
+// tasks table's definition (TaskDbTables.cpp), the row's reader and writer
+// walk that list, so nothing else copies it. A flag the user sets is besides
+// a line in the editor's table of check boxes (kTaskFlagChecks).
 #include "common/TaskVocabulary.h"
 
 #include <QDateTime>
@@ -40,6 +40,10 @@ struct TaskStage {
     qint16 halt = kFlagClear;
     bool operator==(const TaskStage&) const = default;
 };
+
+// How many units of fu_interval a repeat waits: the editor offers these.
+inline constexpr qint32 kFewestRepeatUnits = 1;
+inline constexpr qint32 kMostRepeatUnits = 59;
 
 // A value made without a row holds zeros and empty texts; a row read from the
 // table holds, for each Null column, the value its line below names, and its
@@ -95,33 +99,47 @@ struct Flag {};
 struct StageFlag {
     const QString& command;
 };
+
+// How the table stores a text column, given with its name where the field's
+// type does not say: at most `width` characters, or a long text (a path kept
+// whole however deep the lab's folders go, a command line). A number or date
+// column takes its type from its field, and is "not null" where its line
+// names no rule that reads Null.
+struct Text {
+    const char* name;
+    int width;
+    operator const char*() const { return name; }
+};
+struct LongText {
+    const char* name;
+    operator const char*() const { return name; }
+};
 }  // namespace column
 
 // The settings' columns, one line a column. Settings is TaskSettings (or a
 // row that holds it), const for the writers.
 template <class Settings, class Visit>
 void taskSettingColumns(Settings& s, Visit&& v) {
-    using namespace column;
-    v("task_UID", s.uID, Key{});
-    v("task_label", s.task_label);
-    v("parameter_set", s.parameter_set);
-    v("import_filter", s.import_filter, NullReads<QString>{NoneChosen});
-    v("filter_options", s.filter_options, EmptyIsNull{});
-    v("schedule_type", s.schedule_type);
-    v("new_files_only", s.new_files_only, Flag{});
+    v("task_UID", s.uID, column::Key{});
+    v(column::Text{"task_label", 255}, s.task_label);
+    v(column::LongText{"parameter_set"}, s.parameter_set);
+    v(column::Text{"import_filter", 255}, s.import_filter, column::NullReads<QString>{NoneChosen});
+    v(column::Text{"filter_options", 255}, s.filter_options, column::EmptyIsNull{});
+    v(column::Text{"schedule_type", 20}, s.schedule_type);
+    v("new_files_only", s.new_files_only, column::Flag{});
     v("start_time", s.start_time);
-    v("monitor_directory", s.monitor_directory, EmptyIsNull{});
-    v("monitor_filename", s.monitor_filename, NullReads<QString>{QStringLiteral("*.*")});
-    v("follow_up", s.follow_up, NullReads<qint16>{stored(FollowUpCondition::None)});
-    v("fu_score", s.fu_score, NullReads<qint32>{0});
-    v("fu_repeat", s.fu_repeat, Flag{});
-    v("fu_number", s.fu_number, NullReads<qint32>{1});
-    v("fu_interval", s.fu_interval, NullReads<QString>{word(FollowUpInterval::Days)});
-    v("fu_move", s.fu_move, Flag{});
-    v("fu_discard", s.fu_discard, Flag{});
-    v("fu_task", s.fu_task, NullReads<QString>{NoneChosen});
-    v("sub_directories", s.sub_directories, Flag{});
-    v("auto_print", s.auto_print, Flag{});
+    v(column::LongText{"monitor_directory"}, s.monitor_directory, column::EmptyIsNull{});
+    v(column::Text{"monitor_filename", 255}, s.monitor_filename, column::NullReads<QString>{QStringLiteral("*.*")});
+    v("follow_up", s.follow_up, column::NullReads<qint16>{stored(FollowUpCondition::None)});
+    v("fu_score", s.fu_score, column::NullReads<qint32>{0});
+    v("fu_repeat", s.fu_repeat, column::Flag{});
+    v("fu_number", s.fu_number, column::NullReads<qint32>{1});
+    v(column::Text{"fu_interval", 20}, s.fu_interval, column::NullReads<QString>{word(FollowUpInterval::Days)});
+    v("fu_move", s.fu_move, column::Flag{});
+    v("fu_discard", s.fu_discard, column::Flag{});
+    v(column::Text{"fu_task", 255}, s.fu_task, column::NullReads<QString>{NoneChosen});
+    v("sub_directories", s.sub_directories, column::Flag{});
+    v("auto_print", s.auto_print, column::Flag{});
     const char* const stageColumns[kTaskStageCount][3] = {
         {"pre_task_command", "pre_task_wait", "pre_task_halt"},
         {"pre_search_command", "pre_search_wait", "pre_search_halt"},
@@ -130,14 +148,14 @@ void taskSettingColumns(Settings& s, Visit&& v) {
     for (const TaskStageId id : kTaskStages) {
         auto& stage = s.stage(id);
         const auto& names = stageColumns[static_cast<std::size_t>(id)];
-        v(names[0], stage.command, EmptyIsNull{});
-        v(names[1], stage.wait, StageFlag{stage.command});
-        v(names[2], stage.halt, StageFlag{stage.command});
+        v(column::LongText{names[0]}, stage.command, column::EmptyIsNull{});
+        v(names[1], stage.wait, column::StageFlag{stage.command});
+        v(names[2], stage.halt, column::StageFlag{stage.command});
     }
-    v("merge_data_files", s.merge_data_files, Flag{});
-    v("search_priority", s.search_priority, NullReads<qint16>{0});
+    v("merge_data_files", s.merge_data_files, column::Flag{});
+    v("search_priority", s.search_priority, column::NullReads<qint16>{0});
     v("sorvex_user_id", s.sorvex_user_id);
-    v("filter_fields", s.filter_fields, EmptyIsNull{});
+    v(column::LongText{"filter_fields"}, s.filter_fields, column::EmptyIsNull{});
 }
 
 // The settings with every flag as the service holds it: kFlagSet for any

@@ -1,6 +1,7 @@
 #include "jobs/FollowUpChange.h"
 
 #include "common/RowTimes.h"
+#include "jobs/JobFileTally.h"
 #include "platform/AdoConnection.h"
 #include "platform/AdoRecordset.h"
 #include "platform/Error.h"
@@ -25,6 +26,9 @@ bool writeRelease(platform::AdoRecordset& files, qint32 fileNumber, const FileRe
     if (release.intermediate) files.setValue(QStringLiteral("intermediate"), *release.intermediate);
     common::setRowTime(files, QStringLiteral("next_action"), release.next_action);
     files.setValue(QStringLiteral("sorvex_task_id"), QVariant());
+    // The search ended at the server: a repeat of it may be submitted again
+    // as often, should the server forget it.
+    files.setValue(kResubmissionsColumn, QVariant());
     return modGlobal_UpdateRecord(files);
 }
 

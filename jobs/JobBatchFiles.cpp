@@ -79,7 +79,12 @@ qint64 clsJob::GetItemSize(const QString& localPath) {
     }
 }
 
-bool clsJob::rowIsDue() const { return filesList_.value(QStringLiteral("next_action")).toDateTime() > jetZeroDate(); }
+clsJob::RowDue clsJob::rowDue() const {
+    // Read once: a long list is walked at every choice.
+    const QDateTime at = filesList_.value(QStringLiteral("next_action")).toDateTime();
+    if (!at.isValid()) return RowDue::NoDueTime;
+    return at > jetZeroDate() ? RowDue::Due : RowDue::Done;
+}
 
 // Marks the current row done after its data item was found missing.
 bool clsJob::retireCurrentRow(const QString& message) {
@@ -97,6 +102,19 @@ bool clsJob::retireFailedRow(const QString& message) {
     if (!retireCurrentRow(message)) return false;
     fileTally_.failed(fileNumber.toInt(), reason);
     return true;
+}
+
+void clsJob::noteRowWithoutDueTime() {
+    // Named once, and counted among the files not searched: the row is
+    // left as it is, for whoever wrote it to mend.
+    const qint32 fileNumber = filesList_.value(QStringLiteral("file_number")).toInt();
+    if (!fileTally_.failure(fileNumber).isEmpty()) return;
+    const QString problem = common::fileRowDueProblem(filesList_);
+    const QString reason = filesList_.value(QStringLiteral("file_name")).toString() +
+                           QStringLiteral(" is not searched: the due time of its row (column next_action) ") +
+                           problem + QStringLiteral("; the service writes a date there, 0 once the file is done");
+    modGlobal_WriteEventLog(EventError, settings.uID, settings.task_label, QStringLiteral(" "), reason);
+    fileTally_.failed(fileNumber, reason);
 }
 
 // Said once per row, so a long write is not reported at every tick.
@@ -118,7 +136,10 @@ FileChoice clsJob::NextBatchFile() {
         const bool takeAsStored = importFilter_ == common::FilterTS2Sorvex;
         bool waiting = false;
         while (!filesList_.eof()) {
-            if (rowIsDue()) {
+            const RowDue state = rowDue();
+            if (state == RowDue::NoDueTime) {
+                noteRowWithoutDueTime();
+            } else if (state == RowDue::Due) {
                 const QDateTime due = common::fileRowDue(filesList_);
                 if (takeAsStored) {
                     NextActionTime = due;

@@ -1,5 +1,6 @@
 #include "jobs/JobClock.h"
 
+#include <chrono>
 #include <limits>
 #include <utility>
 
@@ -9,6 +10,7 @@ namespace {
 
 struct ClockSlot {
     JobClock clock;
+    JobSteadyClock steady;
     // The local offset from UTC, looked up once a second. A local "now" that
     // is converted whenever it is compared or moved costs a look at the time
     // zone (a file's status) each time, and ten thousand jobs do that a
@@ -42,5 +44,17 @@ qint64 clsJob_NowMs() {
 }
 
 JobClock setJobClock(JobClock clock) { return std::exchange(clockSlot().clock, std::move(clock)); }
+
+qint64 clsJob_SteadyMs() {
+    const ClockSlot& slot = clockSlot();
+    if (slot.steady) return slot.steady();
+    if (slot.clock) return slot.clock().toMSecsSinceEpoch();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+JobSteadyClock setJobSteadyClock(JobSteadyClock clock) {
+    return std::exchange(clockSlot().steady, std::move(clock));
+}
 
 }  // namespace tavrelsvc

@@ -24,6 +24,17 @@ qint64 clsJob_NowMs();
 // Installs a clock (empty: the system clock) and returns the previous one.
 JobClock setJobClock(JobClock clock);
 
+// Milliseconds of elapsed time, on a clock that a step of the wall clock (an
+// administrator or a time server setting it) leaves alone. What a job times
+// as a span counts on it: a search's first poll and its hour in the server's
+// queue, the wait before a repeated search. Its zero is arbitrary.
+qint64 clsJob_SteadyMs();
+// Installs a steady clock (empty: the system's monotonic clock, or, while a
+// test has installed a job clock, that clock, so a test that moves time moves
+// both) and returns the previous one.
+using JobSteadyClock = std::function<qint64()>;
+JobSteadyClock setJobSteadyClock(JobSteadyClock clock);
+
 using common::jetZeroDate;
 
 // A job's due time, kept with its instant, so that the test of whether it

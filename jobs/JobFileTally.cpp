@@ -25,14 +25,6 @@ void JobFileTally::failed(qint32 fileNumber, const QString& reason) {
     if (first.isEmpty()) first = reason;
 }
 
-bool JobFileTally::submitAgain(qint32 fileNumber) {
-    constexpr int kMostResubmissions = 2;
-    int& times = resubmitted_[fileNumber];
-    if (times >= kMostResubmissions) return false;
-    ++times;
-    return true;
-}
-
 int JobFileTally::abandonedCount() const {
     int n = 0;
     for (auto it = failed_.cbegin(); it != failed_.cend(); ++it) n += searched_.contains(it.key()) ? 1 : 0;

@@ -10,6 +10,12 @@
 
 namespace tavrelsvc {
 
+// The columns of a Files row that keep what became of its search: how often
+// it was submitted again after the server forgot it, and why it was given
+// up (Null while it was not).
+inline const QString kResubmissionsColumn = QStringLiteral("resubmissions");
+inline const QString kAbandonReasonColumn = QStringLiteral("abandon_reason");
+
 class JobFileTally {
 public:
     // A new current file: the reasons noted from now on are its own.
@@ -24,18 +30,15 @@ public:
     // `reason` names the file; the first failure of the task is kept. A file
     // already searched fails when its search was abandoned.
     void failed(qint32 fileNumber, const QString& reason);
-    // The server no longer knows the file's search: true while the file may
-    // be submitted again (twice at most), counting this time.
-    bool submitAgain(qint32 fileNumber);
-    // The file's search ended at the server: a later search of it (a repeat)
-    // may be submitted again as often.
-    void searchEnded(qint32 fileNumber) { resubmitted_.remove(fileNumber); }
-    // Rows the task had done before this run of the job (a restart).
+    // Rows the task had done before this run of the job (a restart); the
+    // searches abandoned then are told by failed() as those of this run.
     void setDoneBefore(int rows) { doneBefore_ = rows; }
 
     // True the first time a file is found still being written.
     bool noteWaiting(qint32 fileNumber);
 
+    // The reason the file failed for, "" when it did not.
+    QString failure(qint32 fileNumber) const { return failed_.value(fileNumber); }
     int failedCount() const { return int(failed_.size()); }
     int total() const;
     // The searches of the task (those before a restart too), and those of
@@ -57,7 +60,6 @@ private:
     QString firstFailure_, firstAbandoned_, firstUnconverted_;
     int doneBefore_ = 0;
     QSet<qint32> waiting_;
-    QHash<qint32, int> resubmitted_;
 };
 
 // The task's status note for its failed files: "2 of 2 files could not be

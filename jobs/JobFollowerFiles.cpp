@@ -29,7 +29,9 @@ bool clsJob::NextFollowerFile() {
         } catch (const platform::Error&) {
         }
         while (!filesList_.eof()) {
-            if (rowIsDue()) {
+            const RowDue state = rowDue();
+            if (state == RowDue::NoDueTime) noteRowWithoutDueTime();
+            if (state == RowDue::Due) {
                 const QDateTime due = common::fileRowDue(filesList_);
                 const QString intermediate = filesList_.value(QStringLiteral("intermediate")).toString();
                 const QString peakList = filesList_.value(QStringLiteral("peak_list")).toString();

@@ -1,5 +1,7 @@
 // Pause, resume and cancel of a job (asked by the host's poll or by the job's
 // own steps), and giving up a search the server no longer knows.
+#include "common/TaskDbTables.h"
+#include "common/TaskRow.h"
 #include "common/TaskVocabulary.h"
 #include "jobs/JobClock.h"
 #include "jobs/JobErrors.h"
@@ -186,9 +188,23 @@ void clsJob::cancelLater(std::optional<common::TaskStatus> before) {
 void clsJob::SearchUnknownToServer(const QString& reason) {
     // A server started anew forgets the searches it held: the file is
     // searched again rather than given up, as a search the server refused
-    // for being too busy is.
-    if (!fileTally_.submitAgain(CurrentFileNumber)) return AbandonSearch(reason);
+    // for being too busy is, twice at most. The count is the row's, so that
+    // a service that keeps restarting does not begin it again.
+    constexpr qint16 kMostResubmissions = 2;
+    qint16 times = 0;
+    try {
+        toCurrentFile();
+        const QVariant stored = filesList_.value(kResubmissionsColumn);
+        times = stored.isNull() ? 0 : common::toShort(stored);
+    } catch (const std::exception& e) {
+        if (taskDatabaseHolds(e)) throw;  // the tick holds its step (Take_Action)
+        // A count that cannot be read is no licence to submit again.
+        times = kMostResubmissions;
+    }
+    if (times >= kMostResubmissions) return AbandonSearch(reason);
     log(EventWarning, QStringLiteral("The server no longer knows the search; it is submitted again"));
+    // Stored with the row's release of the forgotten search.
+    if (!filesList_.eof()) filesList_.setValue(kResubmissionsColumn, qint16(times + 1));
     EndFileSearch();
 }
 
@@ -202,6 +218,9 @@ void clsJob::AbandonSearch(const QString& reason) {
                               FileFailure::SearchAbandoned);
         toCurrentFile();
         filesList_.setValue(QStringLiteral("next_action"), jetZeroDate());
+        // With the row, so that the task's end counts it after a restart too.
+        filesList_.setValue(kAbandonReasonColumn,
+                            common::fitColumn(common::kFilesTable, kAbandonReasonColumn, fileTally_.failure(CurrentFileNumber)));
         storeFileRowAndGoOn();
     } catch (const std::exception& e) {
         if (taskDatabaseHolds(e)) throw;  // the tick holds its step (Take_Action)

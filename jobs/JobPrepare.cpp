@@ -32,17 +32,28 @@ bool holdsMergedList(platform::AdoRecordset& files) {
     return false;
 }
 
-// Rows an earlier run of the service finished, when it left results: what
-// this run makes of the rest cannot show the task as searching nothing.
-int rowsDoneWithResults(platform::AdoRecordset& files, qint32 taskUID) {
+// What an earlier run of the service made of the task's rows. A search it
+// gave up is abandoned in this run's tally too, so the task's end still says
+// so. The rows it finished count as searched when it left results: what this
+// run makes of the rest cannot show the task as searching nothing.
+void recallEarlierRun(platform::AdoRecordset& files, qint32 taskUID, JobFileTally& tally) {
     int done = 0;
-    for (files.moveFirst(); !files.eof(); files.moveNext())
-        done += common::fileRowDue(files).isValid() ? 0 : 1;
-    if (done == 0) return 0;
+    for (files.moveFirst(); !files.eof(); files.moveNext()) {
+        if (common::fileRowDue(files).isValid() || !common::fileRowDueProblem(files).isEmpty()) continue;
+        const QString abandoned = files.value(kAbandonReasonColumn).toString();
+        if (abandoned.isEmpty()) {
+            ++done;
+            continue;
+        }
+        const qint32 fileNumber = files.value(QStringLiteral("file_number")).toInt();
+        tally.searched(fileNumber);
+        tally.failed(fileNumber, abandoned);
+    }
+    if (done == 0) return;
     QSqlQuery q = TaskDbConnection.query(
         QStringLiteral("SELECT COUNT(*) FROM Sorvex_Tavrel_Results WHERE task_UID = ?"), {taskUID},
         platform::kStatementTimeoutSeconds);
-    return q.next() && q.value(0).toLongLong() > 0 ? done : 0;
+    tally.setDoneBefore(q.next() && q.value(0).toLongLong() > 0 ? done : 0);
 }
 }  // namespace
 
@@ -72,8 +83,7 @@ std::optional<bool> clsJob::PrepareTask() {
             stopMerging();
             SetTimerInterval(settingsTickIntervalMs());
         }
-        if (scheduleType_ != common::ScheduleType::Monitor)
-            fileTally_.setDoneBefore(rowsDoneWithResults(filesList_, settings.uID));
+        if (scheduleType_ != common::ScheduleType::Monitor) recallEarlierRun(filesList_, settings.uID, fileTally_);
         if (mergesDataFiles() &&
             search_->GetFormValue(*this, common::ParamKey::SEARCH, QString()).toUpper() != common::ParamValue::Mis) {
             const QString reason = QStringLiteral("Data files can only be merged for MS/MS search");
@@ -117,6 +127,7 @@ void clsJob::SetCurrentFile() {
         }
         CurrentFileNumber = filesList_.value(QStringLiteral("file_number")).toInt();
         fileTally_.startFile(CurrentFileNumber);
+        repeatsDue_.erase(CurrentFileNumber);  // its repeat has come
         if (filesList_.value(QStringLiteral("intermediate")).isNull()) {
             CurrentMethodCode = QStringLiteral("?1");
             CurrentMethod = importFilterName_;

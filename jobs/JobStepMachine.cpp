@@ -228,6 +228,7 @@ void clsJob::takeActionSteps() {
     } else if (scheduleType_ == common::ScheduleType::Follower) {
         filesList_.requery();
     }
+    if (!keepRepeatsOnElapsedTime()) return;
 
     if (scheduleType_ == common::ScheduleType::Monitor) {
         const bool chosen = import_->NextMonitoredFile(*this);
@@ -267,7 +268,7 @@ void clsJob::takeActionSteps() {
     if (!submittedId.isEmpty()) {
         stopMerging();
         jobSearching_ = True;
-        jobSubmitted_ = clsJob_Now();
+        setJob_submitted(clsJob_Now());
         sorvex_task_id = submittedId;
         searchTitle_ = filesList_.value(QStringLiteral("file_comment")).toString();
         if (!QuellmarkProjectPath.isEmpty() && QFileInfo(QuellmarkProjectPath).isFile()) {

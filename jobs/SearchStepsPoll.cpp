@@ -63,10 +63,10 @@ void SearchStepsImpl::SearchRunning(clsJob& job) {
     SearchPollInput in;
     in.task_sorvex_url = job.task_sorvex_url;
     in.sorvex_task_id = job.sorvex_task_id;
-    in.Job_submitted = job.Job_submitted();
+    in.sinceSubmittedMs = job.msSinceSubmitted();
     in.PendingNiceValue = job.searchProgress().PendingNiceValue;
     in.PleasePause = job.PleasePause != clsJob::False;
-    const PollResult r = clsJob_SearchRunning(job.Session(), in, clsJob_Now(), contextOf(job));
+    const PollResult r = clsJob_SearchRunning(job.Session(), in, contextOf(job));
     job.searchProgress().PendingNiceValue = r.PendingNiceValue;
     if (!r.statusMessage.isEmpty() && hasQuellmarkProject(job)) {
         job.searchProgress().SearchStatusRecord.statusMessage = r.statusMessage;
@@ -145,7 +145,7 @@ void SearchStepsImpl::FollowUp(clsJob& job, qint16 completionCode) {
         job.EndFileSearch();
         return;
     case FollowUpOutcome::Done:
-        job.fileTally().searchEnded(job.CurrentFileNumber);
+        job.noteRepeatDue();
         job.setJob_searching(false);
         if (job.PleasePause) {
             job.PleasePause = clsJob::False;

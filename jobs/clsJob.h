@@ -21,6 +21,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -178,7 +179,13 @@ public:
     void setJob_processing(bool on) { jobProcessing_ = on ? True : False; }
     void setJob_quanting(bool on) { jobQuanting_ = on ? True : False; }
     void setJob_import_wiff(bool on) { jobImportWiff_ = on ? True : False; }
-    void setJob_submitted(const QDateTime& when) { jobSubmitted_ = when; }
+    // The submission's time as its result row keeps it, and the moment on
+    // the steady clock, from which the search's polls are timed.
+    void setJob_submitted(const QDateTime& when) {
+        jobSubmitted_ = when;
+        submittedSteadyMs_ = clsJob_SteadyMs();
+    }
+    qint64 msSinceSubmitted() const { return clsJob_SteadyMs() - submittedSteadyMs_; }
     void setData_file(const QString& name) { dataFile_ = name; }
     void setSearch_title(const QVariant& title) { searchTitle_ = title; }
     QDateTime nextActionTime() const { return NextActionTime.dateTime(); }
@@ -233,6 +240,9 @@ public:
 
     // What became of the task's files in this run: searched, or given up.
     JobFileTally& fileTally() { return fileTally_; }
+    // The current file's search has ended and its row was released: a
+    // repeat it is due for is timed from now on the steady clock too.
+    void noteRepeatDue();
     // The current file is given up without a search (or its import failed):
     // it counts among the task's failed files, with the first problem its
     // conversion logged, else `fallback`. Its search abandoned: `fallback` is
@@ -266,6 +276,14 @@ protected:
     qint16 jobQuanting_ = 0;
     qint16 jobImportWiff_ = 0;
     QDateTime jobSubmitted_;
+    qint64 submittedSteadyMs_ = 0;
+    // Repeats set in this run, by file number: the due time their row was
+    // given, and the moment on the steady clock at which they are due.
+    struct RepeatDue {
+        QDateTime stored;
+        qint64 steadyMs = 0;
+    };
+    std::map<qint32, RepeatDue> repeatsDue_;
     QString dataFile_;
     QString dataPath_;
     QVariant searchTitle_;
@@ -301,7 +319,13 @@ private:
     qint32 RunCommandLine(const QStringList& arguments, const QString& commandLine, bool wait);
     FileChoice NextBatchFile();
     bool NextFollowerFile();
-    bool rowIsDue() const;
+    // What the current row's next_action says: due (at a time), done, or
+    // nothing a row may hold (Null, or no date).
+    enum class RowDue { Due, Done, NoDueTime };
+    RowDue rowDue() const;
+    // A row that holds no due time is named once and counted among the
+    // task's files not searched; it stays as it is.
+    void noteRowWithoutDueTime();
     bool retireCurrentRow(const QString& message);
     bool retireFailedRow(const QString& message);
     void waitForWriter();
@@ -319,6 +343,10 @@ private:
     // over goes.
     bool writeWaitingStatus();
     void keepPendingPause();
+    // Before the next file is chosen: the rows of repeats this run set are
+    // written again where a step of the wall clock made their time wrong.
+    // False when the task database took no write (the job waits for it).
+    bool keepRepeatsOnElapsedTime();
     void pause(const std::optional<QString>& reason);
     // Logs a paused task's session out and forgets it.
     void endServerSession();

@@ -157,7 +157,7 @@ FollowUpResult clsJob_ReadSearchEnd(JobSession& session, qint16 code, const Foll
         return r;
     }
     const ParseOutcome parsed =
-        clsJob_ParseResult(session, in.task_sorvex_url, in.sorvex_task_id, code, r.result, r.record, job);
+        clsJob_ParseResult(session, in.task_sorvex_url, in.sorvex_task_id, code, r.result, r.record, job, &in.row);
     if (parsed == ParseOutcome::EmptyReply) {
         r.outcome = FollowUpOutcome::Pause;
         r.failure = session.lastFailure();

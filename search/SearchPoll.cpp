@@ -32,8 +32,7 @@ std::pair<QString, QString> splitStatusReply(const QString& reply) {
     return {first.left(eq).toLower(), first.mid(eq + 1)};
 }
 
-PollResult clsJob_SearchRunning(JobSession& session, const SearchPollInput& in, const QDateTime& now,
-                                const SearchJobContext& job) {
+PollResult clsJob_SearchRunning(JobSession& session, const SearchPollInput& in, const SearchJobContext& job) {
     PollResult r;
     r.PendingNiceValue = in.PendingNiceValue;
     try {
@@ -41,7 +40,7 @@ PollResult clsJob_SearchRunning(JobSession& session, const SearchPollInput& in, 
             r.outcome = PollOutcome::Pause;
             return r;
         }
-        if (in.Job_submitted.msecsTo(now) < 10 * 1000) return r;
+        if (in.sinceSubmittedMs < 10 * 1000) return r;
         const QString reply = platform::fromCp1252(session.GetHttpDocWithLogin(
             in.task_sorvex_url, withSession(QStringLiteral("client.pl?status&task_id=") + in.sorvex_task_id, session)));
         if (reply.isEmpty()) return r;
@@ -53,7 +52,7 @@ PollResult clsJob_SearchRunning(JobSession& session, const SearchPollInput& in, 
             r.statusMessage = QStringLiteral("Invalid task ID");
             r.outcome = PollOutcome::AbandonSearch;
         } else if (state == QLatin1String("id_assigned")) {
-            if (in.Job_submitted.secsTo(now) > 3600) {
+            if (in.sinceSubmittedMs / 1000 > 3600) {
                 r.statusMessage = QStringLiteral("Failed to reach queued or running status after 1 hour");
                 job.log(EventError, r.statusMessage);
                 r.outcome = PollOutcome::EndFileSearch;

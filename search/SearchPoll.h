@@ -1,10 +1,9 @@
 #pragma once
 // One poll of a submitted search: "client.pl?status", and the answer's
-// consequence for the job. The clock is passed in.
+// consequence for the job. The time since the submission is passed in.
 #include "search/JobSession.h"
 #include "search/SearchContext.h"
 
-#include <QDateTime>
 #include <QString>
 
 namespace tavrelsvc {
@@ -12,7 +11,10 @@ namespace tavrelsvc {
 struct SearchPollInput {
     QString task_sorvex_url;
     QString sorvex_task_id;
-    QDateTime Job_submitted;
+    // Elapsed since the submission (or since a search submitted before was
+    // taken up), counted on a steady clock: a step of the wall clock neither
+    // holds the first poll nor ends the hour a search may wait in the queue.
+    qint64 sinceSubmittedMs = 0;
     qint16 PendingNiceValue = -1;
     bool PleasePause = false;
 };
@@ -32,8 +34,7 @@ struct PollResult {
     QString statusMessage;         // for a Quellmark project's status, when it changed
 };
 
-PollResult clsJob_SearchRunning(JobSession& session, const SearchPollInput& in, const QDateTime& now,
-                                const SearchJobContext& job);
+PollResult clsJob_SearchRunning(JobSession& session, const SearchPollInput& in, const SearchJobContext& job);
 
 // The first line of a status reply as state (lower case) and value.
 std::pair<QString, QString> splitStatusReply(const QString& reply);

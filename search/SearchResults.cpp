@@ -53,6 +53,12 @@ qint32 leadingInt32(const QString& key, const QString& value) {
     return *v;
 }
 
+// The input_data_file of the search's result row.
+QString resultDataFile(const ResultRowInput& in) {
+    return common::fitColumn(common::kResultsTable, QStringLiteral("input_data_file"),
+                             common::modUncName_GetUncPath(in.Data_path));
+}
+
 // The keys a results reply of the server holds (the first of them, at least).
 bool isResultsKey(QStringView key) {
     static const QStringList keys = {QStringLiteral("file"),      QStringLiteral("release"),
@@ -67,40 +73,38 @@ bool isQueryKey(QStringView key) {
     return key.startsWith(u"ionquery") || key.startsWith(u"qscore") || key.startsWith(u"qbase");
 }
 
-// A document that ends before what it announces ("" for a whole one): hits
-// without the top hit's line, or a query section the reply breaks off in (a
-// whole one is followed by the reply's closing line). A value that is no
-// number is the parser's to report, not a sign of a cut.
-QString cutShortProblem(const QStringList& lines) {
-    std::optional<double> hits;
-    QString hitsText, h1;
-    bool queries = false;
+// A document that ends before what a whole one holds ("" for a whole one):
+// no count of hits; hits without the top hit's line (of however many
+// fields); a query section the reply breaks off in (a whole one is followed
+// by the reply's closing line); and, where results are due, no closing
+// "selectpeptides=" line with its value, which the server writes last. Cut
+// anywhere, a reply lacks one of them. A value that is no number is the
+// parser's to report, not a sign of a cut.
+QString cutShortProblem(const QStringList& lines, bool resultsDue) {
+    std::optional<QString> hits;
+    bool h1 = false, queries = false, closing = false;
     for (const QString& line : lines) {
-        if (line.left(8) == QLatin1String("ionquery")) {
-            queries = true;
-            break;
-        }
+        if (line.left(8) == QLatin1String("ionquery")) queries = true;
         const auto kv = common::splitKeyLine(line);
         if (!kv) continue;
-        if (kv->first == QLatin1String("num_hits")) {
-            bool ok = false;
-            const double v = kv->second.trimmed().toDouble(&ok);
-            hits = ok ? std::optional<double>(v) : std::nullopt;
-            hitsText = kv->second.trimmed();
-        } else if (kv->first == QLatin1String("h1")) {
-            h1 = kv->second;
-        }
+        if (kv->first == QLatin1String("num_hits") && !queries) hits = kv->second.trimmed();
+        else if (kv->first == QLatin1String("h1") && !queries) h1 = true;
+        else if (kv->first == QLatin1String("selectpeptides") && !kv->second.trimmed().isEmpty()) closing = true;
     }
-    if (hits && std::nearbyint(*hits) >= 1 && h1.split(QLatin1Char(',')).size() < 4)
-        return QStringLiteral("is cut short: it announces %1 hits but holds no top hit (\"h1=\" of four fields)")
-            .arg(hitsText.left(20));
+    if (!hits) return QStringLiteral("is cut short: it holds no count of hits (\"num_hits=\")");
+    bool number = false;
+    const double count = hits->toDouble(&number);
+    if (number && std::nearbyint(count) >= 1 && !h1)
+        return QStringLiteral("is cut short: it announces %1 hits but holds no top hit (\"h1=\")").arg(hits->left(20));
     if (queries) {
         qsizetype last = lines.size() - 1;
         while (last >= 0 && lines[last].trimmed().isEmpty()) --last;
-        const auto closing = last >= 0 ? common::splitKeyLine(lines[last]) : std::nullopt;
-        if (!closing || isQueryKey(closing->first))
+        const auto end = last >= 0 ? common::splitKeyLine(lines[last]) : std::nullopt;
+        if (!end || isQueryKey(end->first))
             return QStringLiteral("is cut short: its queries break off (\"%1\")").arg(lines.value(last).left(40));
     }
+    if (resultsDue && !closing)
+        return QStringLiteral("is cut short: it ends before its closing line (\"selectpeptides=\")");
     return QString();
 }
 
@@ -123,10 +127,12 @@ QString resultsDocumentProblem(const QByteArray& reply, bool resultsDue) {
     }
     // A search the server ended with an error may leave nothing to read
     // but the server's word on it: that is its results reply.
-    if (!results && resultsDue)
+    if (!results) {
+        if (!resultsDue) return QString();
         return QStringLiteral("is not a results document: none of its lines is one of a search's results "
                               "(\"file=\", \"num_hits=\" ...)");
-    return cutShortProblem(lines);
+    }
+    return cutShortProblem(lines, resultsDue);
 }
 
 void parseSearchResultsReply(const QString& reply, const QString& task_sorvex_url, SearchResultOutputs& out,
@@ -181,17 +187,45 @@ void parseSearchResultsReply(const QString& reply, const QString& task_sorvex_ur
     out = next;
 }
 
+QString anotherSearchsResultProblem(const QByteArray& reply, const QString& task_sorvex_url,
+                                    const ResultRowInput& searched) {
+    SearchResultOutputs out;
+    SearchResultsRecord record;
+    try {
+        parseSearchResultsReply(platform::fromCp1252(reply), task_sorvex_url, out, record);
+    } catch (const platform::Error&) {
+        return QString();  // the parse that follows reports it
+    }
+    if (record.resultUrl.isEmpty() || !searched.Job_submitted.isValid()) return QString();
+    try {
+        const QVariant others = TaskDbConnection.scalarPrepared(
+            QStringLiteral("SELECT COUNT(*) FROM Sorvex_Tavrel_Results WHERE task_UID = ? AND result_url = ? "
+                           "AND NOT (input_data_file = ? AND submitted = ?)"),
+            {qint32(searched.uID), record.resultUrl, resultDataFile(searched), searched.Job_submitted},
+            platform::kStatementTimeoutSeconds);
+        if (others.toLongLong() == 0) return QString();
+    } catch (const platform::Error&) {
+        return QString();
+    }
+    return QStringLiteral("names the result file %1, which this task recorded for another of its searches")
+        .arg(record.file.left(200));
+}
+
 ParseOutcome clsJob_ParseResult(JobSession& session, const QString& task_sorvex_url, const QString& sorvex_task_id,
                                 qint16 code, SearchResultOutputs& out, SearchResultsRecord& record,
-                                const SearchJobContext& job) {
+                                const SearchJobContext& job, const ResultRowInput* searched) {
     QString reply;
     try {
         QString path = QStringLiteral("client.pl?results&task_id=") + sorvex_task_id;
         if (const QString id = session.sessionText(); !id.isEmpty()) path += QStringLiteral("&sessionID=") + id;
         const bool resultsDue = code == common::searchcode::Complete;
-        reply = platform::fromCp1252(session.GetHttpDocWithLogin(
-            task_sorvex_url, path, resultsDocumentBounds(),
-            [resultsDue](const QByteArray& document) { return resultsDocumentProblem(document, resultsDue); }));
+        const auto problem = [&](const QByteArray& document) {
+            QString why = resultsDocumentProblem(document, resultsDue);
+            if (why.isEmpty() && searched) why = anotherSearchsResultProblem(document, task_sorvex_url, *searched);
+            return why;
+        };
+        reply = platform::fromCp1252(
+            session.GetHttpDocWithLogin(task_sorvex_url, path, resultsDocumentBounds(), problem));
         if (reply.isEmpty()) return ParseOutcome::EmptyReply;
         try {
             parseSearchResultsReply(reply, task_sorvex_url, out, record);
@@ -222,14 +256,14 @@ bool clsJob_WriteResultRow(const ResultRowInput& in, const SearchResultOutputs& 
         const bool storableUrl = out.accession != QLatin1String("<error>") && !resultUrl.isEmpty() &&
                                  resultUrl.size() <= common::columnLength(common::kResultsTable,
                                                                           QStringLiteral("result_url"));
-        const QString dataFile = fit("input_data_file", common::modUncName_GetUncPath(in.Data_path));
+        const QString dataFile = resultDataFile(in);
         // The check and the insert are one change, so that two writers can
         // never both find the result missing.
         platform::TransactionGuard together(TaskDbConnection);
         // The same search's result stored already (its reply was read twice):
-        // the same task, data file and submission, and the same result page. A
-        // result page alone says nothing: a server that restarted reuses its
-        // result file names for other searches.
+        // the same task, data file and submission, and the same result page.
+        // A page another search of the task recorded was refused as its
+        // reply was read.
         if (storableUrl && in.Job_submitted.isValid()) {
             // Under the time-out of the row's own recordset below: the two
             // are one change.

@@ -59,12 +59,6 @@ QString resultsDocumentProblem(const QByteArray& reply, bool resultsDue = true);
 void parseSearchResultsReply(const QString& reply, const QString& task_sorvex_url, SearchResultOutputs& out,
                              SearchResultsRecord& record);
 
-// `code` is the search's completion code (0: complete, above 0: the
-// server's error number).
-ParseOutcome clsJob_ParseResult(JobSession& session, const QString& task_sorvex_url, const QString& sorvex_task_id,
-                                qint16 code, SearchResultOutputs& out, SearchResultsRecord& record,
-                                const SearchJobContext& job);
-
 // The job's values of a result row.
 struct ResultRowInput {
     long uID = 0;
@@ -75,6 +69,22 @@ struct ResultRowInput {
     QString QuellmarkProjectPath;  // "" none
     QDateTime now;
 };
+
+// What makes a results reply none of this search's ("names the result file
+// ..."), "" for one that is: the result page it names is recorded for
+// another search of the task (another data file, or another submission), as
+// a caching proxy or a confused server may answer. "" too when the task
+// database cannot tell now (the write that follows meets its fault).
+QString anotherSearchsResultProblem(const QByteArray& reply, const QString& task_sorvex_url,
+                                    const ResultRowInput& searched);
+
+// `code` is the search's completion code (0: complete, above 0: the
+// server's error number). `searched`, when given, is the search whose
+// result row the reply is for: a reply that names another search's result
+// page is taken as no results document.
+ParseOutcome clsJob_ParseResult(JobSession& session, const QString& task_sorvex_url, const QString& sorvex_task_id,
+                                qint16 code, SearchResultOutputs& out, SearchResultsRecord& record,
+                                const SearchJobContext& job, const ResultRowInput* searched = nullptr);
 
 // Appends the row on TaskDbConnection with a new result_number; false after
 // "(TVS1019) ..." (or the key helper's own report).

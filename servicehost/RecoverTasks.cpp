@@ -63,12 +63,23 @@ void recoverRow(const platform::AdoRecordset& rs, qint32 taskUID, const JobParts
         return;
     }
 
-    const TaskStart start = readTaskStart(rs, folder);  // before the job, so a bad row makes none
+    // Before the job, so a bad row makes none; it ends with the reason as
+    // its note, as a Run of it is answered, rather than stay "running"
+    // with no job.
+    std::optional<TaskStart> start;
+    try {
+        start = readTaskStart(rs, folder);
+    } catch (const platform::Error& e) {
+        const QString why = e.report(QStringLiteral("(TVS1007) "));
+        modGlobal_WriteEventLog(EventError, taskUID, label, kNone, why);
+        TaskStatusWriter().cancelRow(taskUID, why);
+        return;
+    }
     clsJob* job = fileNewJob(makeParts());
     if (status == TaskStatus::Paused || request == Request::Pause) job->tmrJob().stop();
     if (status == TaskStatus::Running)
         modGlobal_WriteEventLog(EventInfo, taskUID, label, kNone, QStringLiteral("Resuming running task"));
-    fillJob(*job, start);
+    fillJob(*job, *start);
     // A paused task has no tick that would clear it.
     job->clearStaleServerWaitNote();
     if (request == Request::Pause) job->pauseAsAsked();

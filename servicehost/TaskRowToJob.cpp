@@ -24,6 +24,7 @@ QString storedNote(const platform::AdoRecordset& rs) {
 }
 
 TaskStart taskStartOf(const common::TaskRow& row, const QString& peakListCache) {
+    common::checkRepeatInterval(row);
     TaskStart start{common::serviceFlags(row), row.task_status, peakListCache, QString()};
     start.settings.monitor_directory = localPathOf(start.settings.monitor_directory);
     start.settings.parameter_set = localPathOf(start.settings.parameter_set);

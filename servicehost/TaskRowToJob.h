@@ -22,7 +22,8 @@ struct TaskStart {
 };
 
 // Reads the current row (common::readTaskRow, whose errors it throws) into
-// the settings a job runs on.
+// the settings a job runs on; a repeat at no interval is refused as a value
+// that cannot be read is (common::checkRepeatInterval).
 TaskStart readTaskStart(const platform::AdoRecordset& rs, const QString& peakListCache);
 // The same of a row already read.
 TaskStart taskStartOf(const common::TaskRow& row, const QString& peakListCache);

@@ -97,11 +97,13 @@ public:
     quint32 PrivateMessageId() const { return privateMessageId_; }
 
 private:
+    // The start-up's steps (frmMainStartUp.cpp).
     bool startUp();
-    bool takeInstanceLock();
-    bool takeComputerLock();
     bool loadPreferences();
     bool pauseServingEvents(int ms);
+    // The instance lock and the computer's lock on the database (frmMainLocks.cpp).
+    bool takeInstanceLock();
+    bool takeComputerLock();
     // True when a request in flight is to be given up: after a stop, once
     // the shut-down's own logouts have had their moment.
     bool requestsCut() const;
@@ -115,9 +117,12 @@ private:
     void pollRequests(QSet<qint32>& passed);
     // False while the task database cannot be reached (tried again here).
     bool taskDatabaseReady();
+    // The start-up's checks of the database (frmMainDatabaseChecks.cpp).
     bool databaseTests();
     // Adds what a database of an earlier release lacks, and says what it did.
     void upgradeTaskDatabase();
+    // Which database and engine the service works, and a warning where its
+    // file lies on a network file system.
     void connectionNotice();
     void hookTray();
     void stopJobs();

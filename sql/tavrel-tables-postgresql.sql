@@ -16,7 +16,9 @@ CREATE TABLE Sorvex_Tavrel_Files (
     sorvex_task_id VARCHAR(32),
     peak_list TEXT,
     next_action_utc TIMESTAMP,
-    size_checked_utc TIMESTAMP
+    size_checked_utc TIMESTAMP,
+    resubmissions SMALLINT,
+    abandon_reason VARCHAR(255)
 );
 CREATE INDEX file_task_index ON Sorvex_Tavrel_Files (task_UID);
 
@@ -58,10 +60,7 @@ CREATE TABLE Sorvex_Tavrel_Tasks (
     fu_move SMALLINT,
     fu_discard SMALLINT,
     fu_task VARCHAR(255),
-    task_status VARCHAR(20) NOT NULL,
     sub_directories SMALLINT,
-    user_name VARCHAR(64),
-    computer_name VARCHAR(64),
     auto_print SMALLINT,
     pre_task_command TEXT,
     pre_task_wait SMALLINT,
@@ -75,12 +74,15 @@ CREATE TABLE Sorvex_Tavrel_Tasks (
     post_task_command TEXT,
     post_task_wait SMALLINT,
     post_task_halt SMALLINT,
-    action_request VARCHAR(32),
-    action_response VARCHAR(255),
     merge_data_files SMALLINT,
     search_priority SMALLINT,
     sorvex_user_id INTEGER,
     filter_fields TEXT,
+    task_status VARCHAR(20) NOT NULL,
+    user_name VARCHAR(64),
+    computer_name VARCHAR(64),
+    action_request VARCHAR(32),
+    action_response VARCHAR(255),
     status_note TEXT,
     last_walk_utc TIMESTAMP
 );

@@ -15,7 +15,9 @@ CREATE TABLE Sorvex_Tavrel_Files (
     sorvex_task_id TEXT(32),
     peak_list TEXT,
     next_action_utc DATETIME,
-    size_checked_utc DATETIME
+    size_checked_utc DATETIME,
+    resubmissions SMALLINT,
+    abandon_reason TEXT(255)
 );
 CREATE INDEX file_task_index ON Sorvex_Tavrel_Files (task_UID);
 
@@ -57,10 +59,7 @@ CREATE TABLE Sorvex_Tavrel_Tasks (
     fu_move SMALLINT,
     fu_discard SMALLINT,
     fu_task TEXT(255),
-    task_status TEXT(20) NOT NULL,
     sub_directories SMALLINT,
-    user_name TEXT(64),
-    computer_name TEXT(64),
     auto_print SMALLINT,
     pre_task_command TEXT,
     pre_task_wait SMALLINT,
@@ -74,12 +73,15 @@ CREATE TABLE Sorvex_Tavrel_Tasks (
     post_task_command TEXT,
     post_task_wait SMALLINT,
     post_task_halt SMALLINT,
-    action_request TEXT(32),
-    action_response TEXT(255),
     merge_data_files SMALLINT,
     search_priority SMALLINT,
     sorvex_user_id INTEGER,
     filter_fields TEXT,
+    task_status TEXT(20) NOT NULL,
+    user_name TEXT(64),
+    computer_name TEXT(64),
+    action_request TEXT(32),
+    action_response TEXT(255),
     status_note TEXT,
     last_walk_utc DATETIME
 );

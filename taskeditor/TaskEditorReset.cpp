@@ -53,7 +53,7 @@ void TaskEditor::ResetTaskEditor(const ResetInputs& in) {
             common::word(FollowUpInterval::Days), common::word(FollowUpInterval::Weeks),
             common::word(FollowUpInterval::Months)},
            2);
-    refill(&S::cboTaskFUNumber, numberItems(1, 59), 0);
+    refill(&S::cboTaskFUNumber, numberItems(common::kFewestRepeatUnits, common::kMostRepeatUnits), 0);
 
     // The follower tasks that may receive data.
     fillFollowerList(in.followerTasks);

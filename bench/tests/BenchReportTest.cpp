@@ -34,6 +34,57 @@ TEST(BenchReport, MetOnlyWhenMostRoundsMeetTheGoal) {
     for (const VerdictCase& c : cases) EXPECT_EQ(bench::judge(c.rounds, c.goal).met, c.met) << c.name;
 }
 
+// Against another build's rounds in the same run: the same build on both
+// sides scatters alike and is never missed; a figure misses only when all its
+// rounds fall beyond the other side's spread.
+TEST(BenchReport, AgainstABaselineOnlyAFigureBeyondItsSpreadMisses) {
+    const std::vector<double> baseline{1180, 1240, 1300};
+    const VerdictCase cases[] = {
+        {"the same rounds", baseline, bench::atLeastBaseline(1, baseline), true},
+        {"the same build, two rounds under the baseline's median", {1190, 1200, 1310}, bench::atLeastBaseline(1, baseline), true},
+        {"one round reaches the baseline's slowest", {1000, 1050, 1180}, bench::atLeastBaseline(1, baseline), true},
+        {"every round below the baseline's slowest", {1000, 1100, 1179}, bench::atLeastBaseline(1, baseline), false},
+        {"twice the baseline asked, once reached", {2400, 2300, 2000}, bench::atLeastBaseline(2, baseline), true},
+        {"a cost within 1.1 x the baseline's highest", {1.40, 1.50, 1.45}, bench::atMostBaseline(1.1, {1.2, 1.3, 1.35}), true},
+        {"a cost above it every round", {1.50, 1.60, 1.55}, bench::atMostBaseline(1.1, {1.2, 1.3, 1.35}), false},
+        {"fewer than three rounds", {1300, 1300}, bench::atLeastBaseline(1, baseline), false},
+    };
+    for (const VerdictCase& c : cases) EXPECT_EQ(bench::judge(c.rounds, c.goal).met, c.met) << c.name;
+}
+
+// What was not measured is an error of the run whatever the figure: a
+// baseline that measured nothing gives a floor of zero that every figure,
+// zero included, would reach.
+TEST(BenchReport, AFigureNotMeasuredIsAnErrorNeverMet) {
+    struct ErrorCase {
+        const char* name;
+        std::vector<double> rounds;
+        bench::Goal goal;
+        const char* failure;
+        const char* error;  // a part of the reason; empty: measured
+    };
+    const ErrorCase cases[] = {
+        {"measured", {10, 20, 30}, bench::below(100), "", ""},
+        {"a failure said by the measurement", {10, 20, 30}, bench::below(100), "a round broke off", "a round broke off"},
+        {"a baseline that measured nothing", {0, 0, 0}, bench::atLeastBaseline(1, {}), "", "measured nothing"},
+        {"a floor of zero", {5, 6, 7}, bench::atLeast(0), "", "measured nothing"},
+        {"fewer rounds than three", {10, 20}, bench::below(100), "", "fewer than 3 rounds"},
+        {"not judged, yet not measured either", {10},
+         bench::judgedAtSize(bench::below(100), false, "1,000 tasks", "10 tasks"), "", "fewer than 3 rounds"},
+        {"a count that must stay zero", {0, 0, 0}, bench::exactly(0), "", ""},
+    };
+    for (const ErrorCase& c : cases) {
+        const QString error = bench::runError(c.rounds, c.goal, QString::fromLatin1(c.failure));
+        EXPECT_EQ(error.isEmpty(), !*c.error) << c.name << ": " << qPrintable(error);
+        EXPECT_TRUE(error.contains(QLatin1String(c.error))) << c.name << ": " << qPrintable(error);
+        const QString line = bench::figureLine("figure", c.rounds, bench::fixed(0), "goal", c.goal, QString(),
+                                               QString::fromLatin1(c.failure));
+        if (*c.error) {
+            EXPECT_TRUE(line.endsWith(" MISSED")) << c.name << ": " << qPrintable(line);
+        }
+    }
+}
+
 TEST(BenchReport, LineGivesMedianSpreadGoalAndOneOfTwoVerdictWords) {
     const QString missed = bench::figureLine("refresh", {130, 90, 150}, bench::fixed(1, " ms"), "< 100 ms", bench::below(100));
     EXPECT_TRUE(missed.contains("median 130.0 ms (90.0 ms .. 150.0 ms, 1 of 3 rounds in goal)")) << qPrintable(missed);
@@ -59,13 +110,14 @@ TEST(BenchReport, LineGivesMedianSpreadGoalAndOneOfTwoVerdictWords) {
 // rounds in goal that would read as one; a broken measurement is still
 // missed.
 TEST(BenchReport, AFigureAtAnotherSizeThanItsGoalsIsNotJudged) {
-    const bench::Goal goal = bench::unjudged(bench::below(100), "the goal is for 10,000 tasks");
+    const bench::Goal goal = bench::judgedAtSize(bench::below(100), false, "10,000 tasks", "2,000 tasks");
+    EXPECT_EQ(goal.notJudged, "ran at 2,000 tasks, the goal is for 10,000 tasks");
     const QString slow = bench::figureLine("refresh", {130, 140, 150}, bench::fixed(0, " ms"), "< 100 ms", goal);
     EXPECT_TRUE(slow.contains("median 140 ms (130 ms .. 150 ms)  goal")) << qPrintable(slow);
-    EXPECT_TRUE(slow.endsWith("goal < 100 ms  not judged: the goal is for 10,000 tasks")) << qPrintable(slow);
+    EXPECT_TRUE(slow.endsWith("goal < 100 ms  not judged: ran at 2,000 tasks, the goal is for 10,000 tasks")) << qPrintable(slow);
     EXPECT_FALSE(slow.contains("MISSED")) << qPrintable(slow);
     const QString quick = bench::figureLine("refresh", {10, 20, 30}, bench::fixed(0, " ms"), "< 100 ms", goal);
-    EXPECT_TRUE(quick.endsWith("not judged: the goal is for 10,000 tasks")) << qPrintable(quick);
+    EXPECT_TRUE(quick.endsWith("not judged: ran at 2,000 tasks, the goal is for 10,000 tasks")) << qPrintable(quick);
     EXPECT_FALSE(quick.endsWith(" met")) << qPrintable(quick);
     EXPECT_FALSE(quick.contains("rounds in goal")) << qPrintable(quick);
     const QString broken =

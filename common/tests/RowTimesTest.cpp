@@ -3,7 +3,7 @@
 // beside its local time is read back whole.
 #include "common/RowTimes.h"
 
-#include "clientcore/TaskDbSchema.h"
+#include "common/TaskDbCreate.h"
 #include "common/TaskRow.h"
 #include "platform/AdoRecordset.h"
 #include "TaskDbFixture.h"
@@ -44,7 +44,7 @@ protected:
     void SetUp() override {
         TaskDbTest::SetUp();
         if (IsSkipped()) return;
-        ASSERT_TRUE(tavrel::modGlobal_CreateTaskDatabase(c));
+        ASSERT_NO_THROW(common::createTaskDatabase(c));
     }
     void addRow(int number, const QDateTime& due, const QDateTime& checked) {
         AdoRecordset rs;

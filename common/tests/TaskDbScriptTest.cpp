@@ -1,8 +1,8 @@
 // The shipped SQL scripts are the tables the client makes, and an
 // administrator who runs one gets a database the programs take as current.
-#include "clientcore/TaskDbCheck.h"
 #include "common/TaskDbScript.h"
 #include "common/TaskDbTables.h"
+#include "common/TaskDbUpgrade.h"
 #include "platform/testsupport/TestSupport.h"
 #include "TaskDbFixture.h"
 
@@ -57,7 +57,9 @@ class TaskDbScriptRun : public TaskDbTest {};
 TEST_P(TaskDbScriptRun, MakesADatabaseOfTheCurrentLayout) {
     const bool postgres = c.engine() == platform::AdoConnection::Engine::Postgres;
     for (const QString& statement : statementsOf(shippedScript(postgres))) c.execute(statement);
-    EXPECT_EQ(tavrel::taskDatabaseLayoutCode(c), 0);
+    // What both programs' start-up checks ask of it: every column the
+    // definitions name, none more, each as nullable as they say.
+    EXPECT_NO_THROW(common::requireTaskDbColumns(c));
     for (const auto& index : common::taskDbIndexes()) EXPECT_TRUE(c.indexExists(index.name)) << qPrintable(index.name);
     for (const auto& def : common::taskDbTables()) {
         const auto columns = c.columns(def.name);

@@ -1,7 +1,7 @@
 #include "common/TaskRow.h"
 
 #include "common/TaskDbConnection.h"
-#include "clientcore/TaskDbSchema.h"
+#include "common/TaskDbCreate.h"
 #include "common/TaskDbTables.h"
 #include "common/TaskVocabulary.h"
 #include "platform/AdoRecordset.h"
@@ -23,7 +23,7 @@ protected:
     void SetUp() override {
         TaskDbTest::SetUp();
         if (IsSkipped()) return;
-        ASSERT_TRUE(tavrel::modGlobal_CreateTaskDatabase(c));
+        ASSERT_NO_THROW(common::createTaskDatabase(c));
     }
     // A task row as the client leaves it: every optional column Null.
     void addTask(int key, const QList<QPair<QString, QVariant>>& more = {}) {

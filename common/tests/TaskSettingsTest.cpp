@@ -2,7 +2,7 @@
 // same list of columns.
 #include "common/TaskRow.h"
 
-#include "clientcore/TaskDbSchema.h"
+#include "common/TaskDbCreate.h"
 #include "common/TaskVocabulary.h"
 #include "platform/AdoRecordset.h"
 #include "TaskDbFixture.h"
@@ -17,7 +17,7 @@ protected:
     void SetUp() override {
         TaskDbTest::SetUp();
         if (IsSkipped()) return;
-        ASSERT_TRUE(tavrel::modGlobal_CreateTaskDatabase(c));
+        ASSERT_NO_THROW(common::createTaskDatabase(c));
     }
     // Task 12 with only its required columns and the ones given.
     void addTask(const QList<QPair<QString, QVariant>>& more = {}) {

@@ -283,9 +283,12 @@ protected:
     testsupport::DbEngine engine() const override { return GetParam(); }
 };
 
-// A server that restarted hands out its result file names again: a later
-// search whose result page has the same URL is still a search of its own.
-TEST_P(FollowUpOnBothEngines, ASearchWhoseResultUrlWasSeenBeforeIsRecordedToo) {
+// A results reply naming the result page another search of the task
+// recorded (a caching proxy, a confused server, or one that restarted and
+// hands out its result file names again) is none of this search's: it is
+// asked once more, then the task pauses with the reason, and no second row
+// points at the one page. The same search read again is recorded once.
+TEST_P(FollowUpOnBothEngines, OneResultPageIsNeverRecordedForTwoSearches) {
     struct Case {
         const char* name;
         const char* dataPath;
@@ -297,16 +300,21 @@ TEST_P(FollowUpOnBothEngines, ASearchWhoseResultUrlWasSeenBeforeIsRecordedToo) {
         FollowUpInput first = submitted(ionBlock(1, 500));
         qint16 code = 0;
         ASSERT_EQ(followUp(code, first).outcome, FollowUpOutcome::Done);
+        sim.clearLog();
+        ASSERT_EQ(followUp(code, first).outcome, FollowUpOutcome::Done) << "the same search read again";
 
         FollowUpInput second = submitted(ionBlock(2, 600), "?1", 2, false);
         second.row.Data_path = c.dataPath;
         second.row.Job_submitted = now.addSecs(600);
         second.row.now = now.addSecs(900);
-        ASSERT_EQ(followUp(code, second).outcome, FollowUpOutcome::Done);
-        const QList<QVariantList> rows = results();
-        ASSERT_EQ(rows.size(), 2) << "nothing the server answered is lost";
-        EXPECT_EQ(rows[0][3], rows[1][3]);
-        EXPECT_FALSE(messages().join('\n').contains("already recorded"));
+        sim.clearLog();
+        const FollowUpResult r = followUp(code, second);
+        EXPECT_EQ(r.outcome, FollowUpOutcome::Pause);
+        EXPECT_TRUE(r.failure.contains("names the result file ../data/F1.dat, which this task recorded for another "
+                                       "of its searches"))
+            << qPrintable(r.failure);
+        EXPECT_EQ(sim.targets().filter("client.pl?results").size(), 2) << "asked once more";
+        EXPECT_EQ(results().size(), 1);
     }
 }
 

@@ -213,6 +213,53 @@ TEST_F(SearchStepsTest, RepeatFollowUpResubmitsAfterItsInterval) {
     EXPECT_EQ(taskColumn(1, QStringLiteral("task_status")), u"running");
 }
 
+// The wall clock is stepped while the job works, the steady clock goes on as
+// time passes: put back an hour mid-poll, the search is still polled; put
+// back again once its result is stored, its repeat comes five minutes after
+// the result, and its row says so; put forward two hours, the repeat still
+// waits its five minutes.
+TEST_F(SearchStepsTest, AStepOfTheWallClockMovesNeitherPollsNorRepeats) {
+    qint64 steadyMs = 0;
+    const JobSteadyClock previous = setJobSteadyClock([&] { return steadyMs; });
+    const auto pass = [&](qint64 seconds) {
+        now = now.addSecs(seconds);
+        steadyMs += seconds * 1000;
+    };
+    // As the service's timers tell the job when they see the step.
+    const auto step = [&](clsJob* job, qint64 seconds) {
+        now = now.addSecs(seconds);
+        job->clockStepped(seconds * 1000);
+    };
+    startSim(R"("search": {"states": ["running", "running", "complete"]})");
+    clsJob* job = oneFileTask();
+    job->settings.follow_up = 1;
+    job->settings.fu_score = 1000;  // every score is below it
+    job->settings.fu_repeat = clsJob::True;
+    job->settings.fu_number = 5;
+    job->set_fu_interval(QStringLiteral("minutes"));
+    for (int i = 0; i < 4 && sim.targets().filter(QStringLiteral("status&task_id")).isEmpty(); ++i, pass(11))
+        job->Take_Action();
+    ASSERT_EQ(uploads(), 1);
+    ASSERT_FALSE(sim.targets().filter(QStringLiteral("status&task_id")).isEmpty());
+
+    step(job, -3600);
+    for (int i = 0; i < 4 && results().isEmpty(); ++i, pass(11)) job->Take_Action();
+    ASSERT_EQ(results().size(), 1) << "polled again only an hour later";
+    const QDateTime resultAt = now.addSecs(-11);
+
+    step(job, -3600);
+    job->Take_Action();
+    const QDateTime due = fileColumn(1, QStringLiteral("next_action")).toDateTime();
+    EXPECT_LE(std::llabs(due.secsTo(resultAt.addSecs(300 - 3600))), 15) << qPrintable(due.toString(Qt::ISODate));
+
+    step(job, 7200);
+    for (int i = 0; i < 20; ++i, pass(11)) job->Take_Action();  // 220 s of the five minutes
+    EXPECT_EQ(uploads(), 1) << "the repeat came before its five minutes";
+    for (int i = 0; i < 20 && uploads() < 2; ++i, pass(11)) job->Take_Action();
+    EXPECT_EQ(uploads(), 2);
+    setJobSteadyClock(previous);
+}
+
 TEST_F(SearchStepsTest, ScoreBasedMoveHandsTheFileToTheFollowerTask) {
     startSim();
     addTask(2, QStringLiteral("follower"), QStringLiteral("Follower"));

@@ -25,11 +25,14 @@ protected:
         SearchPollInput poll;
         poll.task_sorvex_url = url;
         poll.sorvex_task_id = r.sorvex_task_id;
-        poll.Job_submitted = t0;
         poll.PendingNiceValue = 5;
         return poll;
     }
-    QDateTime t0 = QDateTime(QDate(2024, 3, 1), QTime(10, 0));
+    // The poll `seconds` after the submission.
+    PollResult pollAfter(SearchPollInput in, qint64 seconds) {
+        in.sinceSubmittedMs = seconds * 1000;
+        return clsJob_SearchRunning(*session, in, job);
+    }
 };
 
 }  // namespace
@@ -59,7 +62,7 @@ TEST_F(Poll, StateSequencesDecideTheNextStep) {
         PollResult r;
         const int polls = int(QByteArray(row.states).count(','));
         for (int i = 0; i <= polls; ++i) {
-            r = clsJob_SearchRunning(*session, in, t0.addSecs(11 + i), job);
+            r = pollAfter(in, 11 + i);
             in.PendingNiceValue = r.PendingNiceValue;
         }
         EXPECT_EQ(r.outcome, row.outcome);
@@ -79,10 +82,10 @@ TEST_F(Poll, NiceOnceTimingAndPause) {
     SearchPollInput in = submit(ionBlock(1, 500));
     sim.clearLog();
     // Nine seconds after the submission nothing is asked.
-    EXPECT_EQ(clsJob_SearchRunning(*session, in, t0.addSecs(9), job).outcome, PollOutcome::RearmTimer);
+    EXPECT_EQ(pollAfter(in, 9).outcome, PollOutcome::RearmTimer);
     EXPECT_TRUE(sim.targets().isEmpty());
     for (int i = 0; i < 2; ++i) {
-        const PollResult r = clsJob_SearchRunning(*session, in, t0.addSecs(20 + i), job);
+        const PollResult r = pollAfter(in, 20 + i);
         in.PendingNiceValue = r.PendingNiceValue;
         EXPECT_EQ(r.PendingNiceValue, -1);
     }
@@ -95,13 +98,13 @@ TEST_F(Poll, NiceOnceTimingAndPause) {
     ASSERT_TRUE(sim.reload(R"({"search": {"states": ["running"]}, "createTaskIdReply": "taskid=424242\nactionstring=nph-sorvex.exe\n"})"));
     session->GetHttpDocWithLogin(url, "client.pl?create_task_id");  // issued, never uploaded: "id_assigned"
     in.sorvex_task_id = "424242";
-    EXPECT_EQ(clsJob_SearchRunning(*session, in, t0.addSecs(3600), job).outcome, PollOutcome::RearmTimer);
-    EXPECT_EQ(clsJob_SearchRunning(*session, in, t0.addSecs(3601), job).outcome, PollOutcome::EndFileSearch);
+    EXPECT_EQ(pollAfter(in, 3600).outcome, PollOutcome::RearmTimer);
+    EXPECT_EQ(pollAfter(in, 3601).outcome, PollOutcome::EndFileSearch);
     EXPECT_EQ(messages().last(), "Failed to reach queued or running status after 1 hour");
 
     in.PleasePause = true;
     sim.clearLog();
-    EXPECT_EQ(clsJob_SearchRunning(*session, in, t0.addSecs(20), job).outcome, PollOutcome::Pause);
+    EXPECT_EQ(pollAfter(in, 20).outcome, PollOutcome::Pause);
     EXPECT_TRUE(sim.targets().isEmpty());
 }
 

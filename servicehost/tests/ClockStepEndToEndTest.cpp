@@ -32,21 +32,21 @@ protected:
         env.insert("FAKETIME_TIMESTAMP_FILE", clockFile);
         env.insert("FAKETIME_NO_CACHE", "1");
         env.insert("FAKETIME_DONT_FAKE_MONOTONIC", "1");
-        service = std::make_unique<hosttest::ServiceProgram>(home.path(), "LABPC", env);
-        ASSERT_TRUE(service->start()) << qPrintable(log());
+        EndToEndTest::startService(env);
     }
     void stepClock(const QByteArray& offset) { testsupport::writeFile(clockFile, offset + "\n"); }
-    int results(int uid) {
-        QSqlQuery q = rows->connection().query("SELECT COUNT(*) FROM Sorvex_Tavrel_Results WHERE task_UID = ?", {uid});
-        return q.next() ? q.value(0).toInt() : -1;
-    }
     bool hasFileRow(int uid) {
         QSqlQuery q = rows->connection().query("SELECT COUNT(*) FROM Sorvex_Tavrel_Files WHERE task_UID = ?", {uid});
         return q.next() && q.value(0).toInt() > 0;
     }
 
+    int requests(const QString& text) { return int(sim.targets().filter(text).size()); }
+    // Repeats its search a minute after each search ends (every top hit
+    // scores below 1000).
+    const QVariantMap everyMinute = {
+        {"follow_up", 1}, {"fu_score", 1000}, {"fu_repeat", 1}, {"fu_number", 1}, {"fu_interval", "minutes"}};
+
     QString clockFile;
-    std::unique_ptr<hosttest::ServiceProgram> service;
 };
 
 // A timed task due in two hours, its job asleep until then; the clock is
@@ -70,7 +70,7 @@ TEST_F(ClockStepEndToEnd, ATimedTaskRunsOnceTheClockIsSteppedPastIt) {
     stepClock("+7260");
     ASSERT_TRUE(testsupport::waitUntil([&] { return results(1) == 1; }, 30000))
         << "the task waits for its countdown\n" << qPrintable(log());
-    EXPECT_TRUE(testsupport::waitUntil([&] { return rows->status(1) == "completed"; }, 30000)) << qPrintable(log());
+    EXPECT_TRUE(ends(1, "completed", 30000)) << qPrintable(log());
 }
 
 // A list is recorded in a watched folder and waits its stable-size time; the
@@ -95,6 +95,48 @@ TEST_F(ClockStepEndToEnd, AStepBackHoldsNoRecordedListForTheHourItWentBack) {
     ASSERT_EQ(results(1), 0) << "searched before the step";
     ASSERT_TRUE(testsupport::waitUntil([&] { return results(1) == 1; }, 30000))
         << "the list waits for the clock to catch up with its stamp\n" << qPrintable(log());
+}
+
+// The clock is put back an hour while a search is polled: the search is
+// polled on, not an hour later. Put back again once its result is stored,
+// the repeat due a minute later comes a minute later, not an hour.
+TEST_F(ClockStepEndToEnd, AStepBackHoldsNeitherAPollNorARepeat) {
+    ASSERT_TRUE(sim.reload(R"({"search": {"states": ["running", "running", "running", "complete"]}})"));
+    startService();
+    addTask(1, everyMinute);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return requests("status&task_id=1000") >= 1; }, 60000))
+        << qPrintable(log());
+    stepClock("-3600");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return results(1) == 1; }, 60000))
+        << "the search waits for the clock to catch up with its submission\n" << qPrintable(log());
+
+    stepClock("-7200");
+    EXPECT_TRUE(testsupport::waitUntil([&] { return requests("nph-sorvex.exe") == 2; }, 150000))
+        << "the repeat waits for the clock to catch up with its due time\n" << qPrintable(log());
+}
+
+// The clock is put forward two hours while a search waits for its place in
+// the server's queue: the hour it may wait is counted in time that passed,
+// so it does not run out at once. Put forward again once its result is
+// stored, the repeat still comes a minute after it, not at once.
+TEST_F(ClockStepEndToEnd, AStepForwardHurriesNeitherTheQueuedHourNorARepeat) {
+    ASSERT_TRUE(sim.reload(
+        R"({"search": {"states": ["id_assigned", "id_assigned", "id_assigned", "id_assigned", "complete"]}})"));
+    startService();
+    addTask(1, everyMinute);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return requests("status&task_id=1000") >= 1; }, 60000))
+        << qPrintable(log());
+    stepClock("+7200");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return results(1) == 1; }, 60000)) << qPrintable(log());
+    EXPECT_EQ(loggedFor(1, "Failed to reach queued or running status"), 0) << qPrintable(log());
+    EXPECT_EQ(requests("nph-sorvex.exe"), 1) << qPrintable(log());
+
+    const int searched = requests("nph-sorvex.exe");
+    stepClock("+14400");
+    EXPECT_FALSE(testsupport::waitUntil([&] { return requests("nph-sorvex.exe") > searched; }, 20000))
+        << "the repeat came as soon as the clock passed its due time\n" << qPrintable(log());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return requests("nph-sorvex.exe") > searched; }, 150000))
+        << qPrintable(log());
 }
 
 }  // namespace

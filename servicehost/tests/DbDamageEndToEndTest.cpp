@@ -39,7 +39,7 @@ TEST_P(DamagedDatabase, ADamagedTaskListIsNamedOnceAndTheRequestsWaitForItsMend)
     wake();
     ASSERT_TRUE(waitForLog("The task database can be read again")) << qPrintable(log());
     // The Run that waited goes its whole way.
-    ASSERT_TRUE(waitForStatus(2, "completed")) << qPrintable(log());
+    ASSERT_TRUE(ends(2, "completed")) << qPrintable(log());
     EXPECT_EQ(results(2), 1);
     EXPECT_EQ(rows->response(2), "OK");
 }
@@ -52,7 +52,7 @@ TEST_P(DamagedDatabase, ATaskWhoseFilesCannotBeReadIsPausedAndResumedOnceMended)
     auto page = std::make_unique<testsupport::DamagedPage>(rows->connection(), db->file(), "Sorvex_Tavrel_Files");
     ASSERT_TRUE(page->damaged());
     startService();
-    ASSERT_TRUE(waitForStatus(1, "paused")) << qPrintable(log());
+    ASSERT_TRUE(ends(1, "paused")) << qPrintable(log());
     EXPECT_TRUE(log().contains("database disk image is malformed (" + db->file() + ")")) << qPrintable(log());
     EXPECT_EQ(results(1), 0);
 
@@ -60,7 +60,7 @@ TEST_P(DamagedDatabase, ATaskWhoseFilesCannotBeReadIsPausedAndResumedOnceMended)
     testsupport::touchDatabase(rows->connection());
     rows->request(1, "Resume");
     wake();
-    ASSERT_TRUE(waitForStatus(1, "completed")) << qPrintable(log());
+    ASSERT_TRUE(ends(1, "completed")) << qPrintable(log());
     EXPECT_EQ(results(1), 1);
 }
 
@@ -87,7 +87,7 @@ TEST_P(DamagedDatabase, APipeAtTheWriteAheadLogIsNamedOnceAndWaitedOn) {
     ASSERT_TRUE(waitForLog("|Connected to ", 1, 30000)) << qPrintable(log());
     rows = std::make_unique<hosttest::TaskRows>(db->connectionString());
     wake();
-    ASSERT_TRUE(waitForStatus(1, "completed")) << qPrintable(log());
+    ASSERT_TRUE(ends(1, "completed")) << qPrintable(log());
     EXPECT_EQ(results(1), 1);
     EXPECT_EQ(logged("is a named pipe"), 1) << qPrintable(log());
     EXPECT_TRUE(service.running());

@@ -2,21 +2,17 @@
 // The real service against sorvex-sim on a task database that a test makes
 // fail as a lab's does: an older release's tables, a lock another program
 // holds, a full file system, a damaged page, a pipe planted beside the file.
-#include "ServiceProgram.h"
+#include "EndToEndFixture.h"
 
-#include "common/UncName.h"
 #include "platform/testsupport/PreviousRelease.h"
-#include "search/tests/SearchSimFixture.h"
-
-#include <QSqlQuery>
 
 namespace hosttest {
 
-class DbFaultTest : public ::testing::TestWithParam<testsupport::DbEngine> {
+class DbFaultTest : public ServiceTest, public ::testing::WithParamInterface<testsupport::DbEngine> {
 protected:
     void SetUp() override {
-        if (!testsupport::SorvexSim::available() || !QFileInfo::exists(testsupport::binPath("TavrelService")))
-            GTEST_SKIP() << "sorvex-sim or TavrelService is not built";
+        ServiceTest::SetUp();
+        if (IsSkipped()) return;
         db = std::make_unique<testsupport::TestDatabase>(GetParam());
         if (!db->available()) GTEST_SKIP() << "TAVREL_TEST_PG is not set";
         parameterFile = home.file("search.par");
@@ -81,8 +77,7 @@ protected:
     void startService(int busyMs = 0) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (busyMs > 0) env.insert("TAVREL_TASKDB_BUSY_TIMEOUT_MS", QString::number(busyMs));
-        service = std::make_unique<ServiceProgram>(home.path(), "LABPC", env);
-        ASSERT_TRUE(service->start()) << qPrintable(log());
+        ServiceTest::startService(env);
         wake();
     }
     // Answered once the service's poll has run.
@@ -92,7 +87,6 @@ protected:
         QSqlQuery q = rows->connection().query(sql, values);
         return q.next() ? q.value(0).toLongLong() : -1;
     }
-    long results(int uid) { return scalar("SELECT COUNT(*) FROM Sorvex_Tavrel_Results WHERE task_UID = ?", {uid}); }
     long fileRows(const QString& path) {
         return scalar("SELECT COUNT(*) FROM Sorvex_Tavrel_Files WHERE file_name = ?",
                       {common::modUncName_GetUncPath(path)});
@@ -104,20 +98,11 @@ protected:
         while (q.next()) out << q.value(0).toString();
         return out;
     }
-    bool waitForStatus(int uid, const QString& status, int ms = 60000) {
-        return testsupport::waitUntil([&] { return rows->status(uid) == status; }, ms);
-    }
     bool waitForLog(const QString& text, int count = 1, int ms = 60000) {
         return testsupport::waitUntil([&] { return countContaining(eventLog(home.path()), text) >= count; }, ms);
     }
-    int logged(const QString& text) const { return countContaining(eventLog(home.path()), text); }
-    QString log() const { return eventLog(home.path()).join('\n'); }
 
-    testsupport::TempHome home;
-    testsupport::SorvexSim sim;
     std::unique_ptr<testsupport::TestDatabase> db;
-    std::unique_ptr<TaskRows> rows;
-    std::unique_ptr<ServiceProgram> service;
     QString parameterFile;
     int nextFile = 1;
 };

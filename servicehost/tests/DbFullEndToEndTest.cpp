@@ -58,8 +58,7 @@ protected:
     }
     void TearDown() override {
         // Nothing may hold the file system when it goes.
-        service.reset();
-        rows.reset();
+        DbFaultTest::TearDown();
         disk.reset();
     }
     std::unique_ptr<SmallFileSystem> disk;
@@ -79,7 +78,7 @@ TEST_P(FullDatabase, AResultThatMeetsAFullDiskIsStoredOnceSpaceReturns) {
     EXPECT_EQ(results(1), 0);
 
     disk->free();
-    ASSERT_TRUE(waitForStatus(1, "completed")) << qPrintable(log());
+    ASSERT_TRUE(ends(1, "completed")) << qPrintable(log());
     EXPECT_EQ(results(1), 1);
     EXPECT_EQ(logged("The task database takes no writes (database or disk is full"), 1) << qPrintable(log());
     EXPECT_EQ(logged("|1|Waiting for the task database (database or disk is full"), 1) << qPrintable(log());
@@ -117,12 +116,12 @@ TEST_P(FullDatabase, APauseThatMeetsAFullDiskIsMadeOnceSpaceReturns) {
     wake();
     // The pause is made (the search it met is polled again after the
     // resume), and the user's resume goes on from there.
-    ASSERT_TRUE(waitForStatus(1, "paused")) << qPrintable(log());
+    ASSERT_TRUE(ends(1, "paused")) << qPrintable(log());
     EXPECT_LE(results(1), 1);
     ASSERT_TRUE(waitForLog("The task database takes writes again")) << qPrintable(log());
     rows->request(1, "Resume");
     wake();
-    ASSERT_TRUE(waitForStatus(1, "completed")) << qPrintable(log());
+    ASSERT_TRUE(ends(1, "completed")) << qPrintable(log());
     EXPECT_EQ(results(1), 1);
     EXPECT_EQ(logged("Task paused"), 1) << qPrintable(log());
     EXPECT_EQ(logged("TVS10"), 0) << qPrintable(log());

@@ -39,7 +39,7 @@ TEST_P(DatabaseLock, ARunMetByALockIsAnsweredOnceTheLockGoes) {
 
     unlock();
     wake();
-    ASSERT_TRUE(waitForStatus(1, "completed")) << qPrintable(log());
+    ASSERT_TRUE(ends(1, "completed")) << qPrintable(log());
     EXPECT_EQ(rows->response(1), "OK");
     EXPECT_EQ(results(1), 1);
     EXPECT_EQ(logged("|1|Starting new task"), 1);
@@ -62,7 +62,7 @@ TEST_P(DatabaseLock, ALockWhileResultsArriveDelaysTheTaskAndLosesNothing) {
     EXPECT_EQ(results(1), 0);
 
     unlock();
-    ASSERT_TRUE(waitForStatus(1, "completed")) << qPrintable(log());
+    ASSERT_TRUE(ends(1, "completed")) << qPrintable(log());
     EXPECT_EQ(results(1), 2);
     EXPECT_EQ(resultFiles(1).size(), 2);
     EXPECT_EQ(logged("Task paused"), 0) << qPrintable(log());

@@ -41,7 +41,7 @@ TEST_P(RefusedWrites, AreOneOutageSaidWhenItBeginsAndWhenItEnds) {
     EXPECT_EQ(results(1), 0);
 
     refuseResults(false);
-    ASSERT_TRUE(waitForStatus(1, "completed")) << qPrintable(log());
+    ASSERT_TRUE(ends(1, "completed")) << qPrintable(log());
     ASSERT_TRUE(waitForLog("The task database takes writes again")) << qPrintable(log());
     EXPECT_EQ(results(1), 1);
     EXPECT_EQ(logged("The task database takes no writes (ERROR:  could not extend file \"base/16384/1\""), 1)

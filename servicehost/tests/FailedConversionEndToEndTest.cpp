@@ -63,16 +63,7 @@ protected:
         row.insert(more);
         rows->addDueTask(uid, row);
         for (const QString& file : files) rows->addDueFile(++fileNumber, uid, file);
-        rows->request(uid, "Run");
-        ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
-    }
-    bool waitForEnd(int uid, int ms = 120000) {
-        return testsupport::waitUntil(
-            [&] {
-                const QString s = rows->status(uid);
-                return s != "new" && s != "running";
-            },
-            ms);
+        ask(uid, "Run");
     }
     // The service's word about the task: its status note where the table has
     // one, else the event that ended it.
@@ -85,15 +76,9 @@ protected:
                 return line.section('|', 2).remove(QRegularExpression("^Task ended in error: "));
         return QString();
     }
-    int results(int uid) {
-        QSqlQuery q = rows->connection().query("SELECT COUNT(*) FROM Sorvex_Tavrel_Results WHERE task_UID = ?", {uid});
-        return q.next() ? q.value(0).toInt() : -1;
-    }
-    int events(const QString& text) const { return hosttest::countContaining(hosttest::eventLog(home.path()), text); }
 
     QProcessEnvironment env;
     QString quellmark;
-    int fileNumber = 0;
 };
 
 // Each kind of failure that left a task with nothing searched, side by side:
@@ -118,15 +103,14 @@ TEST_F(FailedConversionEndToEnd, ATaskWhoseEveryFileFailedEndsInErrorNamingTheFi
         return common::modUncName_GetUncPath(file) + QStringLiteral(",0,False,0,,,1,0,0,0,1");
     };
 
-    hosttest::ServiceProgram service(home.path(), "LABPC", env);
-    ASSERT_TRUE(service.start());
+    startService(env);
     ASSERT_TRUE(QFile::remove(program));
     runTask(1, kQuellmark, quellmarkOptions(emptyOptions), {data});
     runTask(2, kVoyager, kVoyagerOptions, {bad1, bad2});
     runTask(3, "--- None ---", QString(), {junk1, junk2}, {{"merge_data_files", 1}});
     runTask(4, kQuellmark, quellmarkOptions(options), {data});
     for (int uid = 1; uid <= 4; ++uid) {
-        ASSERT_TRUE(waitForEnd(uid)) << uid << "\n" << qPrintable(log());
+        ASSERT_TRUE(ended(uid, 120000)) << uid << "\n" << qPrintable(log());
         EXPECT_EQ(rows->status(uid).toStdString(), "cancelled") << uid << "\n" << qPrintable(log());
     }
     EXPECT_TRUE(note(1).startsWith("1 of 1 file could not be converted: one.qmd: ")) << qPrintable(note(1));
@@ -136,7 +120,7 @@ TEST_F(FailedConversionEndToEnd, ATaskWhoseEveryFileFailedEndsInErrorNamingTheFi
     EXPECT_TRUE(note(3).contains("The merged peak list holds no spectrum")) << qPrintable(note(3));
     EXPECT_TRUE(note(4).contains("Failed to execute Quellmark")) << qPrintable(note(4));
     EXPECT_EQ(results(4), 1) << "the search's result is kept";
-    EXPECT_EQ(events("Task completed"), 0) << qPrintable(log());
+    EXPECT_EQ(logged("Task completed"), 0) << qPrintable(log());
 }
 
 // One file of two cannot be converted: the other is searched and the task
@@ -144,10 +128,9 @@ TEST_F(FailedConversionEndToEnd, ATaskWhoseEveryFileFailedEndsInErrorNamingTheFi
 TEST_F(FailedConversionEndToEnd, ATaskWhereSomeFilesFailedCompletesAndSaysHowMany) {
     const QString good = put("data/good.dat", voyagerFile(1234.5));
     const QString bad = put("data/bad.dat", "not a Voyager file\n");
-    hosttest::ServiceProgram service(home.path(), "LABPC", env);
-    ASSERT_TRUE(service.start());
+    startService(env);
     runTask(1, kVoyager, kVoyagerOptions, {bad, good});
-    ASSERT_TRUE(waitForEnd(1)) << qPrintable(log());
+    ASSERT_TRUE(ended(1, 120000)) << qPrintable(log());
     EXPECT_EQ(rows->status(1), "completed") << qPrintable(log());
     EXPECT_EQ(results(1), 1);
     EXPECT_TRUE(note(1).startsWith("1 of 2 files could not be converted: ")) << qPrintable(note(1));
@@ -188,11 +171,10 @@ TEST_F(FailedConversionEndToEnd, AFullPeakListRootNamesTheFileAndTheSystemsReaso
         }
     }
 
-    hosttest::ServiceProgram service(home.path(), "LABPC", env);
-    ASSERT_TRUE(service.start());
+    startService(env);
     for (int uid = 1; uid <= 3; ++uid) runTask(uid, cases[uid - 1].filter, cases[uid - 1].options, {cases[uid - 1].file});
     for (int uid = 1; uid <= 3; ++uid) {
-        ASSERT_TRUE(waitForEnd(uid)) << uid << "\n" << qPrintable(log());
+        ASSERT_TRUE(ended(uid, 120000)) << uid << "\n" << qPrintable(log());
         EXPECT_EQ(rows->status(uid).toStdString(), "paused") << uid << "\n" << qPrintable(log());
         const QStringList said =
             hosttest::eventLog(home.path()).filter(QStringLiteral("|%1|The peak list cannot be written: ").arg(uid));
@@ -203,14 +185,14 @@ TEST_F(FailedConversionEndToEnd, AFullPeakListRootNamesTheFileAndTheSystemsReaso
         EXPECT_TRUE(note(uid).startsWith("The peak list cannot be written: ")) << qPrintable(note(uid));
         EXPECT_TRUE(note(uid).endsWith(": No space left on device")) << qPrintable(note(uid));
     }
-    EXPECT_EQ(events("Unknown error"), 0) << qPrintable(log());
+    EXPECT_EQ(logged("Unknown error"), 0) << qPrintable(log());
 
     // Room again: each resumed task converts its file whole and searches it.
     ASSERT_TRUE(QFile::remove(root + "/filler"));
     for (int uid = 1; uid <= 3; ++uid) rows->request(uid, "Resume");
     ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
     for (int uid = 1; uid <= 3; ++uid) {
-        ASSERT_TRUE(testsupport::waitUntil([&] { return rows->status(uid) == "completed"; }, 120000))
+        ASSERT_TRUE(ends(uid, "completed", 120000))
             << uid << "\n" << qPrintable(log());
         EXPECT_EQ(results(uid), 1) << uid;
     }

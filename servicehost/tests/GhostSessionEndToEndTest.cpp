@@ -3,11 +3,10 @@
 // computer's lock. Neither the service that reconnects nor one started
 // again after the computer went down is kept out by it; a second live
 // service of the same computer still is.
-#include "ServiceProgram.h"
+#include "EndToEndFixture.h"
 
 #include "platform/OleDbConnectionString.h"
 #include "platform/testsupport/ServerFaults.h"
-#include "search/tests/SearchSimFixture.h"
 
 #include <QSqlQuery>
 
@@ -16,12 +15,12 @@ namespace {
 const char* const kEnded = "ended it and goes on";
 const char* const kRefusal = "Another Sorvex Tavrel Service works on this task database for computer LABPC; this one stops";
 
-class ServiceGhostSession : public ::testing::Test {
+class ServiceGhostSession : public hosttest::ServiceTest {
 protected:
     void SetUp() override {
         if (!db.available()) GTEST_SKIP() << "TAVREL_TEST_PG is not set";
-        if (!testsupport::SorvexSim::available() || !QFileInfo::exists(testsupport::binPath("TavrelService")))
-            GTEST_SKIP() << "sorvex-sim or TavrelService is not built";
+        ServiceTest::SetUp();
+        if (IsSkipped()) return;
         ASSERT_TRUE(sim.start()) << qPrintable(sim.error());
         const QString server = platform::OleDbConnectionString::parse(db.connectionString()).dataSource();
         relay = std::make_unique<testsupport::SilentRelay>(server.section(':', 0, 0),
@@ -36,17 +35,10 @@ protected:
         ASSERT_EQ(hosttest::runSwitch({"-install", "-silent"}), 0);  // so that a wake-up finds it
         tavrel::CommandLineArgs.clear();
     }
-    QStringList log() const { return hosttest::eventLog(home.path()); }
     // Task `uid` of one data file, run to its end by the service.
     void runTask(int uid) {
-        rows->addDueTask(uid);
-        const QString path = home.file(QStringLiteral("data/run%1.qpl").arg(uid));
-        testsupport::writeFile(path, searchtest::ionBlock(1, 500.5));
-        rows->addDueFile(uid, uid, path);
-        rows->request(uid, "Run");
-        ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
-        ASSERT_TRUE(testsupport::waitUntil([&] { return rows->status(uid) == "completed"; }, 60000))
-            << qPrintable(log().join('\n'));
+        addTask(uid);
+        ASSERT_TRUE(ends(uid, "completed")) << qPrintable(log());
     }
     // Sessions of the service's lock the server still keeps.
     long lockSessions() {
@@ -57,29 +49,24 @@ protected:
         return q.next() ? q.value(0).toLongLong() : -1;
     }
 
-    testsupport::TempHome home;
     testsupport::TestDatabase db{testsupport::DbEngine::Postgres};
-    testsupport::SorvexSim sim;
     std::unique_ptr<testsupport::SilentRelay> relay;
-    std::unique_ptr<hosttest::TaskRows> rows;
-    std::unique_ptr<hosttest::ServiceProgram> service;
 };
 
 TEST_F(ServiceGhostSession, ASessionLeftByACutIsEndedAndALiveTwinIsStillRefused) {
-    service = std::make_unique<hosttest::ServiceProgram>(home.path(), "LABPC");
-    ASSERT_TRUE(service->start());
+    startService();
     ASSERT_EQ(lockSessions(), 1);
 
     // The service meets the cut at its next statement and connects again.
     relay->cutUnseenByServer();
     const auto back = [&] {
         tavrel::modGlobal_NotifyService(true);
-        return hosttest::countContaining(log(), "The connection to the task database is back") > 0 || !service->running();
+        return logged("The connection to the task database is back") > 0 || !service->running();
     };
-    ASSERT_TRUE(testsupport::waitUntil(back, 60000)) << qPrintable(log().join(QLatin1Char(10))) << qPrintable(service->standardError());
-    ASSERT_TRUE(service->running()) << qPrintable(log().join('\n'));
-    EXPECT_EQ(hosttest::countContaining(log(), "still held its computer's lock on the server; the service ended it"), 1)
-        << qPrintable(log().join('\n'));
+    ASSERT_TRUE(testsupport::waitUntil(back, 60000)) << qPrintable(log()) << qPrintable(service->standardError());
+    ASSERT_TRUE(service->running()) << qPrintable(log());
+    EXPECT_EQ(logged("still held its computer's lock on the server; the service ended it"), 1)
+        << qPrintable(log());
     ASSERT_NO_FATAL_FAILURE(runTask(1));
     EXPECT_EQ(lockSessions(), 1);
 
@@ -89,10 +76,9 @@ TEST_F(ServiceGhostSession, ASessionLeftByACutIsEndedAndALiveTwinIsStillRefused)
     service->signal(SIGKILL);
     ASSERT_TRUE(service->waitForExit());
     ASSERT_EQ(lockSessions(), 1);  // the server knows nothing of it
-    service = std::make_unique<hosttest::ServiceProgram>(home.path(), "LABPC");
-    ASSERT_TRUE(service->start()) << qPrintable(log().join('\n'));
-    EXPECT_EQ(hosttest::countContaining(log(), kEnded), 1) << qPrintable(log().join('\n'));
-    EXPECT_EQ(hosttest::countContaining(log(), kRefusal), 0) << qPrintable(log().join('\n'));
+    startService();
+    EXPECT_EQ(logged(kEnded), 1) << qPrintable(log());
+    EXPECT_EQ(logged(kRefusal), 0) << qPrintable(log());
     ASSERT_NO_FATAL_FAILURE(runTask(2));
     EXPECT_EQ(lockSessions(), 1);
 

@@ -23,14 +23,11 @@ constexpr int kTasks = 3000;
 // no search for this long has stopped.
 constexpr qint64 kStalledMs = 60000;
 
-class ManySearches : public ::testing::Test {
+class ManySearches : public hosttest::ServiceFolderTest {
 protected:
     void SetUp() override {
-        if (!testsupport::SorvexSim::available() || !QFileInfo::exists(testsupport::binPath("TavrelService")))
-            GTEST_SKIP() << "sorvex-sim or TavrelService is not built";
-        rows = std::make_unique<hosttest::TaskRows>(db.connectionString());
-        hosttest::prepareServiceFolder(home, *rows);
-        if (HasFatalFailure()) return;
+        ServiceFolderTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_TRUE(sim.start()) << qPrintable(sim.error());
         hosttest::saveSettings(sim.baseUrl(), db.connectionString(), home.file("qpl"), 60);
         ASSERT_TRUE(common::modGlobal_SaveSetting(hosttest::kApp, common::PreferencesSection, "TimerTick", "1"));
@@ -69,36 +66,28 @@ protected:
         }
         return true;
     }
-    int logged(const QString& text) { return hosttest::countContaining(hosttest::eventLog(home.path()), text); }
-    QString log() const { return hosttest::eventLog(home.path()).join('\n'); }
-
-    testsupport::TempHome home;
-    testsupport::SorvexSim sim;
-    testsupport::TestDatabase db{testsupport::DbEngine::Sqlite};
-    std::unique_ptr<hosttest::TaskRows> rows;
 };
 
 TEST_F(ManySearches, AStopWhileRequestsWaitTheirTurnAndThenEveryTaskEndsWithItsResult) {
-    hosttest::ServiceProgram service(home.path(), "LABPC");
-    ASSERT_TRUE(service.start());
+    startService();
     // Stopped while most jobs' requests wait their turn for the server.
     ASSERT_TRUE(testsupport::waitUntil([&] { return logged("|Connected to Sorvex server at ") >= 100; }, 60000));
-    service.signal(SIGTERM);
-    ASSERT_TRUE(service.waitForExit(60000));
+    service->signal(SIGTERM);
+    ASSERT_TRUE(service->waitForExit(60000));
     for (const char* word : {"Cannot connect", "Unable to connect", "Unable to send", "cancelled", "out of reach"})
         EXPECT_EQ(logged(word), 0) << word << "\n" << qPrintable(log().left(4000));
     EXPECT_EQ(tasksAt("paused"), 0);
 
     // Taken up again, every task ends with its result.
-    ASSERT_TRUE(service.start());
-    EXPECT_TRUE(allSearched(service)) << results() << " of " << kTasks << " tasks have their result\n"
+    ASSERT_TRUE(service->start());
+    EXPECT_TRUE(allSearched(*service)) << results() << " of " << kTasks << " tasks have their result\n"
                                << qPrintable(log().right(3000));
     ASSERT_TRUE(testsupport::waitUntil([&] { return tasksAt("running") == 0; }, kStalledMs));
     EXPECT_EQ(tasksAt("completed"), kTasks);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Sorvex_Tavrel_Results"), kTasks) << "a result stored twice";
     EXPECT_EQ(logged("Error|"), 0) << qPrintable(log().left(4000));
-    service.signal(SIGTERM);
-    EXPECT_TRUE(service.waitForExit(60000));
+    service->signal(SIGTERM);
+    EXPECT_TRUE(service->waitForExit(60000));
 }
 
 }  // namespace

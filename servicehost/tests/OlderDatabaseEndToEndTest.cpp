@@ -14,7 +14,7 @@ TEST_P(OlderDatabase, ANewServiceRunsTasksToTheirResults) {
     addNowTask(2, {dataFile(home.file("data/run2.qpl"))});
     startService();
     for (int uid : {1, 2}) {
-        ASSERT_TRUE(waitForStatus(uid, "completed")) << qPrintable(log());
+        ASSERT_TRUE(ends(uid, "completed")) << qPrintable(log());
         EXPECT_EQ(results(uid), 1);
         EXPECT_EQ(rows->response(uid), "OK");
     }

@@ -18,10 +18,8 @@ protected:
     // A task row as the client writes it, asked to run; a running service is woken.
     void runTask(int uid, const QVariantMap& columns, bool wake = true) {
         rows->addDueTask(uid, columns);
-        rows->request(uid, "Run");
-        if (wake) {
-            ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
-        }
+        if (wake) ask(uid, "Run");
+        else rows->request(uid, "Run");
     }
     QString write(const QString& path, const QByteArray& bytes, bool append = false) {
         QDir().mkpath(QFileInfo(path).path());
@@ -68,10 +66,9 @@ TEST_F(PeakListEndToEnd, MergedNowTaskSearchesOneListOfEverySpectrumAndRecordsOn
                                    "VALUES (?, 1, ?, ?)",
                                    {i + 1, common::modUncName_GetUncPath(path), rows->connection().toDatabase(now)});
     }
-    hosttest::ServiceProgram service(home.path(), "LABPC");
-    ASSERT_TRUE(service.start());
+    startService();
     ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return rows->status(1) != "running" && rows->status(1) != "new"; }, 60000))
+    ASSERT_TRUE(ended(1, 60000))
         << qPrintable(log());
     ASSERT_EQ(rows->status(1), "completed") << qPrintable(log());
 
@@ -106,16 +103,14 @@ TEST_F(PeakListEndToEnd, MergedTaskKilledAfterItsSearchEndedCompletesWithoutSear
                                    "VALUES (?, 1, ?, ?)",
                                    {i + 1, common::modUncName_GetUncPath(path), rows->connection().toDatabase(now)});
     }
-    auto service = std::make_unique<hosttest::ServiceProgram>(home.path(), "LABPC");
-    ASSERT_TRUE(service->start());
+    startService();
     ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
     ASSERT_TRUE(testsupport::waitUntil([&] { return resultFiles(1).size() == 1; }, 60000)) << qPrintable(log());
     service->signal(SIGKILL);
     ASSERT_TRUE(service->waitForExit());
     ASSERT_EQ(rows->status(1), "running") << "killed too late to show anything";
 
-    service = std::make_unique<hosttest::ServiceProgram>(home.path(), "LABPC");
-    ASSERT_TRUE(service->start());
+    startService();
     ASSERT_TRUE(testsupport::waitUntil([&] { return rows->status(1) != "running"; }, 30000)) << qPrintable(log());
     EXPECT_EQ(rows->status(1), "completed");
     EXPECT_EQ(uploadCount(), 1) << "the ended search is not submitted again";
@@ -136,8 +131,7 @@ TEST_F(PeakListEndToEnd, MonitorTasksTakeFilesAsTheyAreWrittenAndNoneTwiceAfterA
     write(other + "/notes.txt", "not a peak list");
     QDir().mkpath(third);
 
-    auto service = std::make_unique<hosttest::ServiceProgram>(home.path(), "LABPC");
-    ASSERT_TRUE(service->start());
+    startService();
     const auto monitor = [](const QString& folder, int subFolders, int newOnly) {
         return QVariantMap{{"schedule_type", "monitor"},
                            {"monitor_directory", common::modUncName_GetUncPath(folder)},
@@ -175,8 +169,7 @@ TEST_F(PeakListEndToEnd, MonitorTasksTakeFilesAsTheyAreWrittenAndNoneTwiceAfterA
     ASSERT_TRUE(service->waitForExit());
     write(inbox + "/while-stopped.qpl", ionBlock(7, 460.25));
     write(other + "/while-stopped-too.qpl", ionBlock(8, 470.25));
-    service = std::make_unique<hosttest::ServiceProgram>(home.path(), "LABPC");
-    ASSERT_TRUE(service->start());
+    startService();
     ASSERT_TRUE(waitForResults(2, 2)) << qPrintable(log());
     ASSERT_TRUE(testsupport::waitUntil([&] { return fileRows(1).contains("while-stopped.qpl"); }, 15000));
     write(inbox + "/after-restart.qpl", ionBlock(9, 480.25));

@@ -4,22 +4,21 @@
 // seconds when it was short); what the service had kept prepared goes
 // without a word; the job holds its step and goes on once the connection is
 // back: the search is stored once, the task is never paused for it.
-#include "ServiceProgram.h"
+#include "EndToEndFixture.h"
 
 #include "platform/testsupport/PrivatePostgres.h"
-#include "search/tests/SearchSimFixture.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
 
 namespace {
 
-class ServicePostgresRestart : public ::testing::Test {
+class ServicePostgresRestart : public hosttest::ServiceTest {
 protected:
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("TAVREL_TEST_PG")) GTEST_SKIP() << "TAVREL_TEST_PG is not set";
-        if (!testsupport::SorvexSim::available() || !QFileInfo::exists(testsupport::binPath("TavrelService")))
-            GTEST_SKIP() << "sorvex-sim or TavrelService is not built";
+        ServiceTest::SetUp();
+        if (IsSkipped()) return;
         server = std::make_unique<testsupport::PrivatePostgres>();
         if (!server->problem().isEmpty()) GTEST_SKIP() << qPrintable(server->problem());
         admin = std::make_unique<testsupport::EnvGuard>("TAVREL_TEST_PG", server->adminConnectionString().toUtf8());
@@ -39,13 +38,10 @@ protected:
         ASSERT_TRUE(common::modGlobal_SaveSetting(hosttest::kApp, common::PreferencesSection, "TimerTick", "1"));
         ASSERT_EQ(hosttest::runSwitch({"-install", "-silent"}), 0);
         tavrel::CommandLineArgs.clear();
-        rows->addDueTask(1);
-        const QString path = home.file("data/run1.qpl");
-        testsupport::writeFile(path, searchtest::ionBlock(1, 500.5));
-        rows->addDueFile(1, 1, path);
+        // Asked before the service starts: its start-up finds the request.
+        addTask(1, {{"task_status", "new"}});
         rows->request(1, "Run");
-        service = std::make_unique<hosttest::ServiceProgram>(home.path(), "LABPC");
-        ASSERT_TRUE(service->start());
+        ServiceTest::startService();
         ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
     }
     bool asked(const QString& target) {
@@ -53,24 +49,18 @@ protected:
             if (r.value(2).contains(target)) return true;
         return false;
     }
-    QStringList log() const { return hosttest::eventLog(home.path()); }
     // Once the service has met the restart: a wake-up (a client's Run,
     // say) lets its poll connect again at once.
     void reconnectAfterTheRestart() {
-        const auto lost = [&] { return hosttest::countContaining(log(), "The connection to the task database is lost (") > 0; };
-        ASSERT_TRUE(testsupport::waitUntil(lost, 30000)) << qPrintable(log().join('\n'));
+        const auto lost = [&] { return logged("The connection to the task database is lost (") > 0; };
+        ASSERT_TRUE(testsupport::waitUntil(lost, 30000)) << qPrintable(log());
         rows->connection().reopen();
         ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
-        ASSERT_TRUE(testsupport::waitUntil([&] { return rows->status(1) == "completed"; }, 60000))
-            << qPrintable(log().join('\n'));
-    }
-    long results() {
-        QSqlQuery q = rows->connection().query("SELECT COUNT(*) FROM Sorvex_Tavrel_Results WHERE task_UID = 1");
-        return q.next() ? q.value(0).toLongLong() : -1;
+        ASSERT_TRUE(ends(1, "completed")) << qPrintable(log());
     }
     // The outage was said once, and its end in seconds.
     void expectOneShortOutage() {
-        const QStringList lines = log();
+        const QStringList lines = hosttest::eventLog(home.path());
         EXPECT_EQ(hosttest::countContaining(lines, "The connection to the task database is lost ("), 1)
             << qPrintable(lines.join('\n'));
         const QRegularExpression back("The connection to the task database is back; the service goes on \\(out of "
@@ -78,37 +68,32 @@ protected:
         EXPECT_EQ(lines.filter(back).size(), 1) << qPrintable(lines.join('\n'));
     }
 
-    testsupport::TempHome home;
     std::unique_ptr<testsupport::PrivatePostgres> server;
     std::unique_ptr<testsupport::EnvGuard> admin;
     std::unique_ptr<testsupport::TestDatabase> db;
-    std::unique_ptr<hosttest::TaskRows> rows;
-    testsupport::SorvexSim sim;
-    std::unique_ptr<hosttest::ServiceProgram> service;
 };
 
 TEST_F(ServicePostgresRestart, ASearchCaughtByARestartIsStoredOnceAndTheOutageSaidOnce) {
     // The first results reply waits until the server has been restarted.
     ASSERT_NO_FATAL_FAILURE(startService(R"({"faults": [{"match": "client.pl?results", "hold": true, "times": 1}]})"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return asked("client.pl?results"); }, 30000))
-        << qPrintable(log().join('\n'));
+        << qPrintable(log());
     ASSERT_TRUE(server->restart()) << qPrintable(server->said());
     ASSERT_TRUE(sim.releaseHeld());
     ASSERT_NO_FATAL_FAILURE(reconnectAfterTheRestart());
-    EXPECT_EQ(results(), 1);
+    EXPECT_EQ(results(1), 1);
     expectOneShortOutage();
-    const QStringList log = this->log();
     // The outage is the one Error: the search it caught was only put off.
-    EXPECT_EQ(hosttest::countContaining(log, "Error|"), 1) << qPrintable(log.join('\n'));
-    EXPECT_EQ(hosttest::countContaining(log, "Warning|1|Search results not stored yet: the connection to the task "
-                                             "database is lost; they are read again once it is back"),
+    EXPECT_EQ(logged("Error|"), 1) << qPrintable(log());
+    EXPECT_EQ(logged("Warning|1|Search results not stored yet: the connection to the task database is lost; they "
+                     "are read again once it is back"),
               1)
-        << qPrintable(log.join('\n'));
+        << qPrintable(log());
 
     service->signal(SIGTERM);
     ASSERT_TRUE(service->waitForExit());
     // What the service printed besides its event log's echo (a message may span lines).
-    const QStringList logged =
+    const QStringList written =
         QString::fromUtf8(testsupport::readFile(home.file(tavrelsvc::kEventLogFileName))).split(QRegularExpression("\r?\n"));
     // The sanitizer build's own word on the stacks the service's requests
     // wait on is no noise of the service.
@@ -117,7 +102,7 @@ TEST_F(ServicePostgresRestart, ASearchCaughtByARestartIsStoredOnceAndTheOutageSa
     };
     QStringList noise;
     for (const QString& line : service->standardError().split('\n', Qt::SkipEmptyParts))
-        if (!logged.contains(line.trimmed()) && !logged.contains(line) && !sanitizerNote(line)) noise << line;
+        if (!written.contains(line.trimmed()) && !written.contains(line) && !sanitizerNote(line)) noise << line;
     EXPECT_TRUE(noise.isEmpty()) << noise.size() << " lines:\n" << qPrintable(noise.join(QLatin1Char('\n')));
 }
 
@@ -127,15 +112,14 @@ TEST_F(ServicePostgresRestart, ASearchCaughtByARestartIsStoredOnceAndTheOutageSa
 TEST_F(ServicePostgresRestart, ARestartBeforeTheFirstTickHoldsTheTaskUntilTheConnectionIsBack) {
     // The first tick's look at the server waits until the server has been restarted.
     ASSERT_NO_FATAL_FAILURE(startService(R"({"faults": [{"match": "ms-geterror.exe", "hold": true, "times": 1}]})"));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return asked("ms-geterror.exe"); }, 30000)) << qPrintable(log().join('\n'));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return asked("ms-geterror.exe"); }, 30000)) << qPrintable(log());
     ASSERT_TRUE(server->restart()) << qPrintable(server->said());
     ASSERT_TRUE(sim.releaseHeld());
     ASSERT_NO_FATAL_FAILURE(reconnectAfterTheRestart());
-    EXPECT_EQ(results(), 1);
+    EXPECT_EQ(results(1), 1);
     expectOneShortOutage();
-    const QStringList lines = log();
-    EXPECT_EQ(hosttest::countContaining(lines, "Task paused"), 0) << qPrintable(lines.join('\n'));
-    EXPECT_EQ(hosttest::countContaining(lines, "TVS10"), 0) << qPrintable(lines.join('\n'));
+    EXPECT_EQ(logged("Task paused"), 0) << qPrintable(log());
+    EXPECT_EQ(logged("TVS10"), 0) << qPrintable(log());
     EXPECT_TRUE(rows->column(1, "status_note").isNull()) << qPrintable(rows->column(1, "status_note").toString());
 }
 

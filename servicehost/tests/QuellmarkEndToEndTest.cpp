@@ -54,14 +54,7 @@ protected:
     void runTask(int uid, const QString& label, const QString& options, const QString& file) {
         rows->addDueTask(uid, {{"task_label", label}, {"import_filter", kQuellmark}, {"filter_options", options}});
         rows->addDueFile(uid * 100, uid, file);
-        request(uid, "Run");
-    }
-    void request(int uid, const QString& word) {
-        rows->request(uid, word);
-        ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
-    }
-    bool waitForStatus(int uid, const QString& status, int ms = 120000) {
-        return testsupport::waitUntil([&] { return rows->status(uid) == status; }, ms);
+        ask(uid, "Run");
     }
     // The project of each result row of the task, in order.
     QStringList resultProjects(int uid) {
@@ -92,13 +85,12 @@ protected:
 TEST_F(QuellmarkEndToEnd, EachSampleIsSearchedAndItsProjectHoldsTheSearch) {
     const QString three = put("data/three.qmd", sample("A", 1) + sample("B", 11) + sample("C", 21));
     const QString merged = put("data/merged.qmd", sample("D", 31) + sample("E", 41) + sample("F", 51));
-    hosttest::ServiceProgram service(home.path(), "LABPC", env);
-    ASSERT_TRUE(service.start());
+    startService(env);
     EXPECT_TRUE(log().contains("Found Sorvex Quellmark library (QELD) version 2.4.0.0"));
     EXPECT_TRUE(log().contains("Found Sorvex Quellmark Workstation version 2.4.1 (stand-in)"));
     runTask(1, "Samples", options("False"), three);
     runTask(2, "Merged", options("True"), merged);
-    for (int uid = 1; uid <= 2; ++uid) ASSERT_TRUE(waitForStatus(uid, "completed")) << uid << "\n" << qPrintable(log());
+    for (int uid = 1; uid <= 2; ++uid) ASSERT_TRUE(ends(uid, "completed", 120000)) << uid << "\n" << qPrintable(log());
     for (const QString& line : hosttest::eventLog(home.path())) EXPECT_FALSE(line.startsWith("Error|")) << qPrintable(line);
 
     const QStringList projects = resultProjects(1);
@@ -139,20 +131,19 @@ TEST_F(QuellmarkEndToEnd, APauseDuringProcessingAndTheResumeSendEachSpectrumOnce
     // The second sample keeps processing while the hold file exists.
     const QString file = put("data/slow.qmd", sample("A", 1) + sample("B", 11, "hold slow.hold\n"));
     testsupport::writeFile(home.file("data/slow.hold"), "");
-    hosttest::ServiceProgram service(home.path(), "LABPC", env);
-    ASSERT_TRUE(service.start());
+    startService(env);
     runTask(1, "Slow", options("True"), file);
     // The first sample is in the cache file and the second is processing.
     ASSERT_TRUE(testsupport::waitUntil([&] { return called("QELD.Quellmark.CreatePeakLists", "B"); }, 60000))
         << qPrintable(log());
-    request(1, "Pause");
-    ASSERT_TRUE(waitForStatus(1, "paused", 30000)) << qPrintable(log());
+    ask(1, "Pause");
+    ASSERT_TRUE(ends(1, "paused", 30000)) << qPrintable(log());
     EXPECT_TRUE(log().contains("Sorvex Quellmark processing cancelled"));
     EXPECT_TRUE(called("QELD.Processing.CancelProcessing", "B"));
 
     QFile::remove(home.file("data/slow.hold"));
-    request(1, "Resume");
-    ASSERT_TRUE(waitForStatus(1, "completed")) << qPrintable(log());
+    ask(1, "Resume");
+    ASSERT_TRUE(ends(1, "completed", 120000)) << qPrintable(log());
     ASSERT_EQ(uploads().size(), 1);
     for (const char* title : {"A scan 1 ", "A scan 2 ", "B scan 11 ", "B scan 12 "})
         EXPECT_EQ(uploadsHolding(title), 1) << title << " once, though sample A was exported twice";
@@ -171,10 +162,9 @@ TEST_F(QuellmarkEndToEnd, LinksPlantedAtTheCacheFileAndTheProjectAreReplacedNeve
         ASSERT_TRUE(QDir().mkpath(QFileInfo(planted).path()));
         ASSERT_TRUE(QFile::link(victims.last(), planted));
     }
-    hosttest::ServiceProgram service(home.path(), "LABPC", env);
-    ASSERT_TRUE(service.start());
+    startService(env);
     runTask(1, "Merged", options("True"), file);
-    ASSERT_TRUE(waitForStatus(1, "completed")) << qPrintable(log());
+    ASSERT_TRUE(ends(1, "completed", 120000)) << qPrintable(log());
     for (const QString& victim : victims) EXPECT_EQ(testsupport::readFile(victim), "another account's file");
     for (const char* suffix : {".-1.qpl", ".-1.rov"}) EXPECT_FALSE(QFileInfo(cacheOf(1, "Merged", file, suffix)).isSymLink());
     EXPECT_EQ(resultProjects(1), QStringList{cacheOf(1, "Merged", file, ".-1.rov")});

@@ -12,13 +12,12 @@ namespace {
 
 using searchtest::ionBlock;
 
-class SearchEndToEnd : public ::testing::Test {
+class SearchEndToEnd : public hosttest::ServiceFolderTest {
 protected:
     void SetUp() override {
-        if (!testsupport::SorvexSim::available() || !QFileInfo::exists(testsupport::binPath("TavrelService")))
-            GTEST_SKIP() << "sorvex-sim or TavrelService is not built";
-        rows = std::make_unique<hosttest::TaskRows>(db.connectionString());
-        hosttest::prepareServiceFolder(home, *rows, "DB=SwissProt\r\nSEARCH=MIS\r\nCOM=Run <taskname>\r\nTOL=1.5\r\n");
+        ServiceFolderTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        testsupport::writeFile(rows->parameterFile, "DB=SwissProt\r\nSEARCH=MIS\r\nCOM=Run <taskname>\r\nTOL=1.5\r\n");
     }
     void startSim(const QByteArray& members = {}) {
         bodies = home.file("bodies");
@@ -38,12 +37,6 @@ protected:
         }
         rows->request(1, "Run");
     }
-    QStringList log() const { return hosttest::eventLog(home.path()); }
-
-    testsupport::TempHome home;
-    testsupport::SorvexSim sim;
-    testsupport::TestDatabase db{testsupport::DbEngine::Sqlite};
-    std::unique_ptr<hosttest::TaskRows> rows;
     QString bodies;
 };
 
@@ -52,12 +45,11 @@ TEST_F(SearchEndToEnd, NowTaskOfTwoPeakListsEndsWithTwoResultRowsAndCompleted) {
     const QList<QByteArray> lists = {ionBlock(1, 500.5) + ionBlock(2, 612.25),
                                      ionBlock(7, 733.0) + ionBlock(8, 845.5) + ionBlock(9, 901.75)};
     addTask(lists);
-    hosttest::ServiceProgram service(home.path(), "LABPC");
-    ASSERT_TRUE(service.start());
+    startService();
     ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return rows->status(1) != "running" && rows->status(1) != "new"; }, 60000));
+    ASSERT_TRUE(ended(1, 60000));
     ASSERT_EQ(rows->status(1), "completed")
-        << qPrintable(log().join('\n'));
+        << qPrintable(log());
 
     QSqlQuery q = rows->connection().query(
         "SELECT accession, hit_score, hit_mass, result_url, input_data_file, result_comment FROM Sorvex_Tavrel_Results "
@@ -76,28 +68,25 @@ TEST_F(SearchEndToEnd, NowTaskOfTwoPeakListsEndsWithTwoResultRowsAndCompleted) {
     EXPECT_FALSE(q.next());
 
     // The status is stored before the completion is logged.
-    EXPECT_TRUE(testsupport::waitUntil([&] { return hosttest::countContaining(log(), "|1|Task completed") == 1; }, 5000));
-    const QStringList lines = log();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return logged("|1|Task completed") == 1; }, 5000));
     for (const char* step : {"|1|Starting new task", "|1|Search submitted", "|1|Search completed", "|1|Task completed"})
-        EXPECT_GE(hosttest::countContaining(lines, step), QString(step).contains("Search") ? 2 : 1) << step;
-    EXPECT_EQ(hosttest::countContaining(lines, "Connected to Sorvex server at " + sim.baseUrl()), 1);
+        EXPECT_GE(logged(step), QString(step).contains("Search") ? 2 : 1) << step;
+    EXPECT_EQ(logged("Connected to Sorvex server at " + sim.baseUrl()), 1);
     EXPECT_TRUE(testsupport::readFile(QDir(bodies).filePath("upload-1.body")).contains("name=\"TOL\"\r\n\r\n1.5\r\n"));
 }
 
 TEST_F(SearchEndToEnd, UploadRefusedByTheServerPausesTheTaskWithTheStatus) {
     startSim(R"("faults": [{"match": "nph-sorvex.exe", "status": 500}])");
     addTask({ionBlock(1, 500.5)});
-    hosttest::ServiceProgram service(home.path(), "LABPC");
-    ASSERT_TRUE(service.start());
+    startService();
     ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
     // The row says "paused" a moment before the event log does.
     ASSERT_TRUE(testsupport::waitUntil(
-        [&] { return rows->status(1) == "paused" && hosttest::countContaining(log(), "|1|Task paused") > 0; }, 20000))
-        << qPrintable(log().join('\n'));
-    const QStringList lines = log();
-    EXPECT_EQ(hosttest::countContaining(lines, "Sorvex Server returned HTTP error status code 500"), 1);
-    EXPECT_EQ(hosttest::countContaining(lines, "Search submitted"), 0);
-    EXPECT_EQ(hosttest::countContaining(lines, "|1|Task paused"), 1);
+        [&] { return rows->status(1) == "paused" && logged("|1|Task paused") > 0; }, 20000))
+        << qPrintable(log());
+    EXPECT_EQ(logged("Sorvex Server returned HTTP error status code 500"), 1);
+    EXPECT_EQ(logged("Search submitted"), 0);
+    EXPECT_EQ(logged("|1|Task paused"), 1);
     QSqlQuery q = rows->connection().query("SELECT COUNT(*) FROM Sorvex_Tavrel_Results");
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 0);

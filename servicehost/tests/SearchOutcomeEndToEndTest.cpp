@@ -13,31 +13,13 @@
 
 namespace {
 
-using searchtest::ionBlock;
-
 class SearchOutcome : public hosttest::EndToEndTest {
 protected:
     // The service with every wait short: a request is named as a wait after 1 s.
     void startService() {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("TAVREL_TEST_SERVER_WAITS", "1000,60000");
-        service = std::make_unique<hosttest::ServiceProgram>(home.path(), "LABPC", env);
-        ASSERT_TRUE(service->start());
-    }
-    // A "now" task of one peak list of its own, asked to run.
-    void addTask(int uid) {
-        rows->addDueTask(uid);
-        const QString path = home.file(QStringLiteral("data/task%1.qpl").arg(uid));
-        testsupport::writeFile(path, ionBlock(uid, 500.5 + uid) + ionBlock(uid + 10, 612.25));
-        rows->addDueFile(uid, uid, path);
-        ask(uid, "Run");
-    }
-    void ask(int uid, const QString& word) {
-        rows->request(uid, word);
-        ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
-    }
-    bool ends(int uid, const QString& status, int ms = 60000) {
-        return testsupport::waitUntil([&] { return rows->status(uid) == status; }, ms);
+        EndToEndTest::startService(env);
     }
     // The task's result rows: accession, title, database, URL.
     QList<QStringList> results(int uid) {
@@ -61,8 +43,6 @@ protected:
             }
         return ids;
     }
-
-    std::unique_ptr<hosttest::ServiceProgram> service;
 };
 
 // The server ends task 1's search with error 50 and its results reply holds

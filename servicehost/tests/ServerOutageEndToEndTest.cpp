@@ -13,16 +13,8 @@
 
 namespace {
 
-using searchtest::ionBlock;
-
-class ServerOutage : public ::testing::Test {
+class ServerOutage : public hosttest::ServiceFolderTest {
 protected:
-    void SetUp() override {
-        if (!testsupport::SorvexSim::available() || !QFileInfo::exists(testsupport::binPath("TavrelService")))
-            GTEST_SKIP() << "sorvex-sim or TavrelService is not built";
-        rows = std::make_unique<hosttest::TaskRows>(db.connectionString());
-        hosttest::prepareServiceFolder(home, *rows);
-    }
     // The server with `scenario` (plain HTTP, or HTTPS with the test CA
     // trusted), then the service: a tick a second, a fault's first pause 200 ms.
     void start(const QByteArray& scenario, bool https = false) {
@@ -41,23 +33,8 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("TAVREL_TEST_SERVER_WAITS", "30000,120000,200");
         env.insert("TAVREL_TEST_CA_FILE", testsupport::SorvexSim::caFile());
-        service = std::make_unique<hosttest::ServiceProgram>(home.path(), "LABPC", env);
-        ASSERT_TRUE(service->start());
+        ServiceFolderTest::startService(env);
     }
-    // A "now" task of one peak list; asked to run unless its row says otherwise.
-    void addTask(int uid, const QVariantMap& more = {}) {
-        rows->addDueTask(uid, more);
-        const QString path = home.file(QStringLiteral("data/task%1.qpl").arg(uid));
-        testsupport::writeFile(path, ionBlock(uid, 500.5 + uid) + ionBlock(uid + 10, 612.25));
-        rows->addDueFile(uid, uid, path);
-        if (more.contains("task_status")) return;
-        rows->request(uid, "Run");
-        ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
-    }
-    bool ends(int uid, const QString& status, int ms = 60000) {
-        return testsupport::waitUntil([&] { return rows->status(uid) == status; }, ms);
-    }
-    QString note(int uid) { return rows->column(uid, "status_note").toString(); }
     int refused() {
         int n = 0;
         for (const QStringList& r : sim.requests()) n += r.value(7) == "status=503" ? 1 : 0;
@@ -69,18 +46,6 @@ protected:
         for (const QStringList& r : sim.requests()) n += r.value(1) == "POST" && r.value(7) == status ? 1 : 0;
         return n;
     }
-    int results(int uid) {
-        QSqlQuery q = rows->connection().query("SELECT COUNT(*) FROM Sorvex_Tavrel_Results WHERE task_UID = ?", {uid});
-        return q.next() ? q.value(0).toInt() : -1;
-    }
-    QString log() const { return hosttest::eventLog(home.path()).join('\n'); }
-    int logged(const QString& text) const { return hosttest::countContaining(hosttest::eventLog(home.path()), text); }
-    int loggedFor(int uid, const QString& text) const {
-        int n = 0;
-        for (const QString& line : hosttest::eventLog(home.path()))
-            n += line.section('|', 1, 1) == QString::number(uid) && line.section('|', 2).contains(text) ? 1 : 0;
-        return n;
-    }
     // Once the server answers: the task ends with its one result by itself,
     // its note gone, having said once that it waited and once that it went on.
     void goesOnByItself(int uid) {
@@ -90,11 +55,6 @@ protected:
         EXPECT_EQ(loggedFor(uid, "Task resumed"), 0) << qPrintable(log());
     }
 
-    testsupport::TempHome home;
-    testsupport::SorvexSim sim;
-    testsupport::TestDatabase db{testsupport::DbEngine::Sqlite};
-    std::unique_ptr<hosttest::TaskRows> rows;
-    std::unique_ptr<hosttest::ServiceProgram> service;
     QString url;
 };
 

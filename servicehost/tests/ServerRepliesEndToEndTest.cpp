@@ -11,16 +11,8 @@
 
 namespace {
 
-using searchtest::ionBlock;
-
-class ServerReplies : public ::testing::Test {
+class ServerReplies : public hosttest::ServiceFolderTest {
 protected:
-    void SetUp() override {
-        if (!testsupport::SorvexSim::available() || !QFileInfo::exists(testsupport::binPath("TavrelService")))
-            GTEST_SKIP() << "sorvex-sim or TavrelService is not built";
-        rows = std::make_unique<hosttest::TaskRows>(db.connectionString());
-        hosttest::prepareServiceFolder(home, *rows);
-    }
     // The server with its faults; every wait of the service short: `timeOut`
     // (seconds) bounds the submission's reply and the results, `waits` are
     // the service's test bounds (the waiting note, a short document).
@@ -32,23 +24,7 @@ protected:
                                                       QString::number(value)));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("TAVREL_TEST_SERVER_WAITS", QString::fromLatin1(waits));
-        service = std::make_unique<hosttest::ServiceProgram>(home.path(), "LABPC", env);
-        ASSERT_TRUE(service->start());
-    }
-    // A "now" task of one peak list, asked to run.
-    void addTask(int uid) {
-        rows->addDueTask(uid);
-        const QString path = home.file(QStringLiteral("data/task%1.qpl").arg(uid));
-        testsupport::writeFile(path, ionBlock(uid, 500.5 + uid) + ionBlock(uid + 10, 612.25));
-        rows->addDueFile(uid, uid, path);
-        ask(uid, "Run");
-    }
-    void ask(int uid, const QString& word) {
-        rows->request(uid, word);
-        ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
-    }
-    bool ends(int uid, const QString& status, int ms = 60000) {
-        return testsupport::waitUntil([&] { return rows->status(uid) == status; }, ms);
+        startService(env);
     }
     // Requests whose target holds `text` (the spoiled ones by their fault).
     int requests(const QString& text, const QString& fault = {}) {
@@ -65,15 +41,6 @@ protected:
         while (q.next()) out << QStringList{q.value(0).toString(), q.value(1).toString()};
         return out;
     }
-    QString log() const { return hosttest::eventLog(home.path()).join('\n'); }
-    int logged(const QString& text) const { return hosttest::countContaining(hosttest::eventLog(home.path()), text); }
-    // Lines of the task's own ("type|task|message") that hold the text.
-    int loggedFor(int uid, const QString& text) const {
-        int n = 0;
-        for (const QString& line : hosttest::eventLog(home.path()))
-            n += line.section('|', 1, 1) == QString::number(uid) && line.section('|', 2).contains(text) ? 1 : 0;
-        return n;
-    }
     // The fault cleared: the task (resumed when it had paused) ends with the
     // one true result of its file, and nothing it did is left over.
     void endsWithItsOneResult(int uid) {
@@ -86,12 +53,6 @@ protected:
         EXPECT_TRUE(rowsOfTask[0][1].contains("master_results.pl?file=../data/F")) << qPrintable(rowsOfTask[0][1]);
         EXPECT_TRUE(rows->column(uid, "status_note").toString().isEmpty());
     }
-
-    testsupport::TempHome home;
-    testsupport::SorvexSim sim;
-    testsupport::TestDatabase db{testsupport::DbEngine::Sqlite};
-    std::unique_ptr<hosttest::TaskRows> rows;
-    std::unique_ptr<hosttest::ServiceProgram> service;
 };
 
 // Task 1's status poll gets no answer, and the server keeps it: task 2,
@@ -135,8 +96,7 @@ TEST_F(ServerReplies, AWaitNoteDoesNotOutliveAKillOnATaskThatComesBackPaused) {
     ASSERT_TRUE(sim.releaseHeld());
     rows->request(1, "Pause");
 
-    service = std::make_unique<hosttest::ServiceProgram>(home.path(), "LABPC");
-    ASSERT_TRUE(service->start());
+    startService();
     ASSERT_TRUE(ends(1, "paused")) << qPrintable(log());
     EXPECT_TRUE(testsupport::waitUntil([&] { return rows->column(1, "status_note").isNull(); }, 10000))
         << qPrintable(rows->column(1, "status_note").toString());

@@ -13,8 +13,6 @@
 
 namespace {
 
-using searchtest::ionBlock;
-
 // The server's security on, one user; the test's scenario keys follow.
 QByteArray secured(const QByteArray& more) {
     return R"({"security": true, "users": [{"name": "alice", "password": "pw", "id": 3}])" +
@@ -34,23 +32,11 @@ protected:
     // the fixture's are kept) and the service.
     void startWith(const QByteArray& scenario) {
         ASSERT_TRUE(sim.restart(withBodies(scenario))) << qPrintable(sim.error());
-        service = std::make_unique<hosttest::ServiceProgram>(home.path(), "LABPC");
-        ASSERT_TRUE(service->start());
+        startService();
     }
     QByteArray withBodies(const QByteArray& scenario) const {
         QByteArray s = scenario;
         return s.insert(s.lastIndexOf('}'), ", \"bodies\": \"" + bodies.toUtf8() + "\"");
-    }
-    // A "now" task of `files` peak lists, each of its own queries.
-    void addTask(int uid, int files) {
-        rows->addDueTask(uid);
-        for (int i = 0; i < files; ++i) {
-            const QString path = home.file(QStringLiteral("data/task%1-%2.qpl").arg(uid).arg(i + 1));
-            testsupport::writeFile(path, ionBlock(uid * 10 + i, 500.5 + i) + ionBlock(uid * 10 + i + 5, 612.25 + i));
-            rows->addDueFile(++fileNumber, uid, path);
-        }
-        rows->request(uid, "Run");
-        ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
     }
     int requests(const QString& text, const QString& fault = {}) const {
         int n = 0;
@@ -58,7 +44,6 @@ protected:
             n += r.value(2).contains(text) && (fault.isEmpty() || r.value(8) == "fault=" + fault) ? 1 : 0;
         return n;
     }
-    int logged(const QString& text) const { return hosttest::countContaining(hosttest::eventLog(home.path()), text); }
     // The task's results: the data file's name and the accession, one a list.
     QMap<QString, QString> results(int uid) {
         QMap<QString, QString> out;
@@ -91,9 +76,6 @@ protected:
         EXPECT_EQ(logged("Abandoning search"), 0) << qPrintable(log());
         EXPECT_EQ(logged("Invalid task ID from client.pl"), 0) << qPrintable(log());
     }
-
-    std::unique_ptr<hosttest::ServiceProgram> service;
-    int fileNumber = 0;
 };
 
 // The session lapses while its first list is searched, and the login is
@@ -111,7 +93,7 @@ class LoginRefused : public ServerSession, public ::testing::WithParamInterface<
 
 TEST_P(LoginRefused, ASessionThatLapsesMeanwhileLogsInAgainOnceTheLoginWorks) {
     startWith(secured(""));
-    addTask(1, 2);
+    addTask(1, {}, 2);
     ASSERT_TRUE(testsupport::waitUntil([&] { return logged("|1|Search submitted") == 1; }, 30000)) << qPrintable(log());
     // Before the first poll (ten seconds after the submission).
     ASSERT_TRUE(sim.reload(withBodies(secured(R"("faults": [)" + QByteArray(GetParam().fault) + "]"))));
@@ -137,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ServerSession, AServerStartedAnewMidSearchHasTheSearchesItForgotSubmittedAgain) {
     startWith(secured(R"("search": {"states": ["running"]})"));
     const QList<int> tasks = {1, 2, 3, 4};
-    for (int uid : tasks) addTask(uid, 2);
+    for (int uid : tasks) addTask(uid, {}, 2);
     ASSERT_TRUE(testsupport::waitUntil(
         [&] {
             for (const QString id : {"1000", "1001", "1002", "1003"})
@@ -164,7 +146,7 @@ TEST_F(ServerSession, AServerStartedAnewWhileAResultsReplyIsHeldLosesNoList) {
     startWith(secured(
         R"("search": {"states": ["running"], "perUpload": [["running", "complete"]]}, "faults": [{"match": "client.pl?results", "times": 1, "hold": true}])"));
     const QList<int> tasks = {1, 2, 3};
-    for (int uid : tasks) addTask(uid, 2);
+    for (int uid : tasks) addTask(uid, {}, 2);
     ASSERT_TRUE(testsupport::waitUntil(
         [&] {
             for (const QString id : {"1000", "1001", "1002"})

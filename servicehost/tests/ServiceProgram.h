@@ -88,6 +88,12 @@ inline int runSwitch(const QStringList& args, QString* standardError = nullptr, 
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
+// Writes the request and wakes the service, which answers before the wake-up returns.
+inline void askService(TaskRows& rows, int uid, const QString& word) {
+    rows.request(uid, word);
+    ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
+}
+
 // A program folder (the test's TempHome) with the service registered, a task
 // database of the engine, settings and a simulated server. Job ticks are
 // pushed far out (TimerTick 600) so the requests alone decide each answer.
@@ -113,11 +119,7 @@ public:
         return QString();
     }
 
-    // Writes the request and wakes the service, which answers before the wake-up returns.
-    void ask(int uid, const QString& word) {
-        rows->request(uid, word);
-        ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
-    }
+    void ask(int uid, const QString& word) { askService(*rows, uid, word); }
 
     testsupport::TempHome home;
     testsupport::TestDatabase db;

@@ -11,36 +11,7 @@
 
 namespace {
 
-using searchtest::ionBlock;
-
-class TaskEndEndToEnd : public hosttest::EndToEndTest {
-protected:
-    // A "now" task of `files` peak lists (a list of a byte or two holds no data).
-    void addTask(int uid, int files, const QVariantMap& more = {}, const QByteArray& peakList = {}) {
-        rows->addDueTask(uid, more);
-        for (int i = 0; i < files; ++i) {
-            const QString path = home.file(QStringLiteral("data/task%1-%2.qpl").arg(uid).arg(i + 1));
-            testsupport::writeFile(path, peakList.isNull() ? ionBlock(uid * 10 + i, 500.5 + i) : peakList);
-            rows->addDueFile(++fileNumber, uid, path);
-        }
-        rows->request(uid, "Run");
-        ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
-    }
-    bool ends(int uid, int ms = 90000) {
-        return testsupport::waitUntil(
-            [&] {
-                const QString s = rows->status(uid);
-                return s != "new" && s != "running";
-            },
-            ms);
-    }
-    int results(int uid) {
-        QSqlQuery q = rows->connection().query("SELECT COUNT(*) FROM Sorvex_Tavrel_Results WHERE task_UID = ?", {uid});
-        return q.next() ? q.value(0).toInt() : -1;
-    }
-
-    int fileNumber = 0;
-};
+class TaskEndEndToEnd : public hosttest::EndToEndTest {};
 
 // The server forgets every search but the first it was sent (each file is
 // submitted twice more before its search is abandoned): task 1's second
@@ -48,18 +19,17 @@ protected:
 // search abandoned and ends in error with the first reason.
 TEST_F(TaskEndEndToEnd, AbandonedSearchesCountAsFailedFiles) {
     ASSERT_TRUE(sim.reload(R"({"search": {"states": ["unknown_id"], "perUpload": [["running", "complete"]]}})"));
-    hosttest::ServiceProgram service(home.path(), "LABPC");
-    ASSERT_TRUE(service.start());
+    startService();
 
-    addTask(1, 2);
-    ASSERT_TRUE(ends(1, 180000)) << qPrintable(log());
+    addTask(1, {}, 2);
+    ASSERT_TRUE(ended(1, 180000)) << qPrintable(log());
     EXPECT_EQ(rows->status(1), "completed") << qPrintable(log());
     EXPECT_EQ(results(1), 1);
     EXPECT_EQ(loggedFor(1, "it is submitted again"), 2) << qPrintable(log());
     EXPECT_TRUE(note(1).startsWith("1 of 2 searches were abandoned: task1-2.qpl: ")) << qPrintable(note(1));
 
-    addTask(2, 2);
-    ASSERT_TRUE(ends(2, 240000)) << qPrintable(log());
+    addTask(2, {}, 2);
+    ASSERT_TRUE(ended(2, 240000)) << qPrintable(log());
     EXPECT_EQ(rows->status(2), "cancelled") << "ended in error\n" << qPrintable(log());
     EXPECT_EQ(results(2), 0);
     EXPECT_TRUE(note(2).startsWith("2 of 2 searches were abandoned: task2-1.qpl: ")) << qPrintable(note(2));
@@ -84,22 +54,20 @@ TEST_F(TaskEndEndToEnd, ATaskThatEndsInErrorRunsItsPostTaskCommandAndOneTheUserC
     const auto command = [&](int uid) {
         return QVariantMap{{"post_task_command", touch + " " + marker(uid)}, {"post_task_wait", 1}};
     };
-    hosttest::ServiceProgram service(home.path(), "LABPC");
-    ASSERT_TRUE(service.start());
+    startService();
 
-    addTask(3, 1, command(3));
+    addTask(3, command(3));
     ASSERT_TRUE(testsupport::waitUntil([&] { return loggedFor(3, "Search submitted") == 1; }, 30000)) << qPrintable(log());
     for (const char* word : {"Pause", "Cancel"}) {
-        rows->request(3, word);
-        ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
+        ask(3, word);
         ASSERT_TRUE(testsupport::waitUntil([&] { return rows->status(3) != "running"; }, 10000)) << qPrintable(log());
     }
-    ASSERT_TRUE(testsupport::waitUntil([&] { return rows->status(3) == "cancelled"; }, 10000)) << qPrintable(log());
+    ASSERT_TRUE(ends(3, "cancelled", 10000)) << qPrintable(log());
 
-    addTask(1, 1, command(1), "x");
-    addTask(2, 1, {{"post_task_command", failing}, {"post_task_wait", 1}, {"post_task_halt", 1}}, "x");
+    addTask(1, command(1), 1, "x");
+    addTask(2, {{"post_task_command", failing}, {"post_task_wait", 1}, {"post_task_halt", 1}}, 1, "x");
     for (int uid : {1, 2}) {
-        ASSERT_TRUE(ends(uid)) << uid << "\n" << qPrintable(log());
+        ASSERT_TRUE(ended(uid)) << uid << "\n" << qPrintable(log());
         EXPECT_EQ(rows->status(uid).toStdString(), "cancelled") << uid << "\n" << qPrintable(log());
         EXPECT_TRUE(note(uid).startsWith("1 of 1 file could not be converted: ")) << uid << ": " << qPrintable(note(uid));
     }

@@ -58,8 +58,7 @@ protected:
         // An AB 4000 row names a descriptor, not a path.
         const bool descriptor = filter.startsWith("AB 4000");
         for (const QString& file : files) rows->addDueFile(++fileNumber, uid, file, descriptor);
-        rows->request(uid, "Run");
-        ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
+        ask(uid, "Run");
     }
     QString put(const QString& name, const QByteArray& bytes) {
         testsupport::writeFile(home.file(name), bytes);
@@ -71,9 +70,6 @@ protected:
         QStringList out;
         while (q.next()) out << QFileInfo(q.value(0).toString()).fileName();
         return out;
-    }
-    bool waitForStatus(int uid, const QString& status, int ms = 120000) {
-        return testsupport::waitUntil([&] { return rows->status(uid) == status; }, ms);
     }
     int uploadsHolding(const QByteArray& text) const {
         int n = 0;
@@ -100,7 +96,6 @@ protected:
     }
     QProcessEnvironment env;
     QString extractor, mdbtools;
-    int fileNumber = 0;
 };
 
 TEST_F(VendorEndToEnd, EachVendorFilterEndsWithItsResultRows) {
@@ -118,8 +113,7 @@ TEST_F(VendorEndToEnd, EachVendorFilterEndsWithItsResultRows) {
     const QString list = put("data/batch.spl", "# Tavrel stand-in sample list\ntable ANALYSIS\n\"file_name\",\"Text\"\n"
                                                "\"liver_01\",\"first\"\n\"liver_02\",\"second\"\n\"liver_09\",\"absent\"\n");
 
-    hosttest::ServiceProgram service(home.path(), "LABPC", env);
-    ASSERT_TRUE(service.start());
+    startService(env);
     EXPECT_TRUE(log().contains("Found sorvex.dll version 1.6b20")) << "the probes find the stand-ins";
     runTask(1, "Thermo", "ThermoFinnigan LCQ / DECA RAW file", ",,300,4000,1.4,1,1,0,0,0,,,,,", {raw1, raw2});
     runTask(2, "Wiff", kWiff, kSeparate, {wiff});
@@ -128,7 +122,7 @@ TEST_F(VendorEndToEnd, EachVendorFilterEndsWithItsResultRows) {
     runTask(5, "Voyager", "Data Explorer (Voyager) MS data", "False,0,0,1,1,1,0.7,1,0,False,10,100", {voyager});
     runTask(6, "Samples", "Masslynx sample list", common::modUncName_GetUncPath(home.file("pkl")), {list});
 
-    for (int uid = 1; uid <= 6; ++uid) ASSERT_TRUE(waitForStatus(uid, "completed")) << uid << "\n" << qPrintable(log());
+    for (int uid = 1; uid <= 6; ++uid) ASSERT_TRUE(ends(uid, "completed", 120000)) << uid << "\n" << qPrintable(log());
     EXPECT_EQ(results(1), (QStringList{"run1.raw", "run2.raw"}));
     EXPECT_EQ(results(2), (QStringList{"three.wiff", "three.wiff", "three.wiff"})) << "each sample searched";
     EXPECT_EQ(results(3), QStringList{"merged.wiff"});
@@ -155,8 +149,7 @@ TEST_F(VendorEndToEnd, EachVendorFilterEndsWithItsResultRows) {
 
 TEST_F(VendorEndToEnd, APauseDuringAPondrelConversionAndTheResumeGiveOnePeakList) {
     const QString wiff = put("data/slow.wiff", "# Tavrel stand-in WIFF file\n" + wiffSample(1, 5000));
-    hosttest::ServiceProgram service(home.path(), "LABPC", env);
-    ASSERT_TRUE(service.start());
+    startService(env);
     runTask(1, "Slow", kWiff, kSeparate, {wiff});
     ASSERT_TRUE(testsupport::waitUntil([&] { return log().contains("Begin processing with sorvex.dll"); }, 30000))
         << qPrintable(log());
@@ -165,13 +158,11 @@ TEST_F(VendorEndToEnd, APauseDuringAPondrelConversionAndTheResumeGiveOnePeakList
     ASSERT_TRUE(testsupport::waitUntil([&] { return calls("MExportMSMSToSorvex.DoExport") == 1; }, 30000))
         << qPrintable(log());
 
-    rows->request(1, "Pause");
-    ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
-    ASSERT_TRUE(waitForStatus(1, "paused", 30000)) << qPrintable(log());
+    ask(1, "Pause");
+    ASSERT_TRUE(ends(1, "paused", 30000)) << qPrintable(log());
     EXPECT_TRUE(log().contains("Import of Wiff file by sorvex.dll abandoned"));
-    rows->request(1, "Resume");
-    ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
-    ASSERT_TRUE(waitForStatus(1, "completed")) << qPrintable(log());
+    ask(1, "Resume");
+    ASSERT_TRUE(ends(1, "completed", 120000)) << qPrintable(log());
     // Long enough for an abandoned Pondrel to have written, had it lived on.
     testsupport::waitUntil([] { return false; }, 5500);
 
@@ -202,10 +193,9 @@ TEST_F(VendorEndToEnd, TheRawWorkspaceIsTheServicesOwnAndNeverEmptiedThroughALin
     env.insert("TMPDIR", sharedTmp);
     const QString raw = put("data/run1.raw", "# Tavrel stand-in RAW file\nspectrum 7 1001.5 2\n400.25 20\n");
 
-    hosttest::ServiceProgram service(home.path(), "LABPC", env);
-    ASSERT_TRUE(service.start());
+    startService(env);
     runTask(1, "Thermo", "ThermoFinnigan LCQ / DECA RAW file", ",,300,4000,1.4,1,1,0,0,0,,,,,", {raw});
-    ASSERT_TRUE(waitForStatus(1, "completed")) << qPrintable(log());
+    ASSERT_TRUE(ends(1, "completed", 120000)) << qPrintable(log());
     EXPECT_EQ(results(1), QStringList{"run1.raw"});
     for (const char* name : {"victim-tmp", "victim-run"}) {
         EXPECT_EQ(QDir(home.file(name)).entryList(QDir::Files), QStringList{"keep.txt"}) << name;
@@ -249,13 +239,11 @@ TEST_F(VendorEndToEnd, APeakListThatCannotBeWrittenPausesTheTaskAndLeavesItsFile
     };
     for (const Case& c : cases) ASSERT_TRUE(QDir().mkpath(cacheFile(c.uid, c.label, c.file, c.sample))) << c.uid;
 
-    hosttest::ServiceProgram service(home.path(), "LABPC", env);
-    ASSERT_TRUE(service.start());
+    startService(env);
     for (const Case& c : cases) runTask(c.uid, c.label, c.filter, c.options, {c.file});
     for (const Case& c : cases) {
         SCOPED_TRACE(qPrintable(c.label));
-        ASSERT_TRUE(testsupport::waitUntil([&] { return rows->status(c.uid) != "running" && rows->status(c.uid) != "new"; },
-                                           120000))
+        ASSERT_TRUE(ended(c.uid, 120000))
             << qPrintable(log());
         EXPECT_EQ(rows->status(c.uid).toStdString(), "paused") << qPrintable(log());
         const QString note = rows->column(c.uid, "status_note").toString();
@@ -298,15 +286,14 @@ TEST_F(VendorEndToEnd, ALinkPlantedInTheCacheFolderIsReplacedNeverWrittenThrough
         ASSERT_TRUE(QFile::link(victims[i], planted[i])) << qPrintable(planted[i]);
     }
 
-    hosttest::ServiceProgram service(home.path(), "LABPC", env);
-    ASSERT_TRUE(service.start());
+    startService(env);
     runTask(1, "Thermo", "ThermoFinnigan LCQ / DECA RAW file", ",,300,4000,1.4,1,1,0,0,0,,,,,", {raw});
     runTask(2, "Wiff", kWiff, kSeparate, {wiff});
     runTask(3, "Voyager", "Data Explorer (Voyager) MS data", "False,0,0,1,1,1,0.7,1,0,False,10,100", {voyager});
     runTask(4, "Dataset", "AB 4000 Series TS2Sorvex", "60,20,10,1", {descriptor});
     runTask(5, "Merged", "ThermoFinnigan LCQ / DECA RAW file", ",,300,4000,1.4,1,1,0,0,0,,,,,", {raw, raw2},
             {{"merge_data_files", 1}});
-    for (int uid = 1; uid <= 5; ++uid) ASSERT_TRUE(waitForStatus(uid, "completed")) << uid << "\n" << qPrintable(log());
+    for (int uid = 1; uid <= 5; ++uid) ASSERT_TRUE(ends(uid, "completed", 120000)) << uid << "\n" << qPrintable(log());
     for (int uid = 1; uid <= 5; ++uid) EXPECT_EQ(results(uid).size(), 1) << uid << "\n" << qPrintable(log());
     for (int i = 0; i < planted.size(); ++i) {
         EXPECT_EQ(testsupport::readFile(victims[i]), "another account's file") << qPrintable(planted[i]);
@@ -330,8 +317,7 @@ TEST_F(VendorEndToEnd, APeakListWhoseRowMeetsALockIsRecordedOnceTheLockGoes) {
     const QString raw2 = put("data/run2.raw", rawHeader + "spectrum 4 901.5 1\n300.25 10\n");
     const QString options = ",,300,4000,1.4,1,1,0,0,0,,,,,";
     env.insert("TAVREL_TASKDB_BUSY_TIMEOUT_MS", "300");
-    hosttest::ServiceProgram service(home.path(), "LABPC", env);
-    ASSERT_TRUE(service.start());
+    startService(env);
     platform::AdoConnection holder;
     holder.open(db.connectionString());
 
@@ -352,7 +338,7 @@ TEST_F(VendorEndToEnd, APeakListWhoseRowMeetsALockIsRecordedOnceTheLockGoes) {
         holder.rollbackTrans();
         QFile::remove(gate);
 
-        ASSERT_TRUE(waitForStatus(uid, "completed")) << qPrintable(log());
+        ASSERT_TRUE(ends(uid, "completed", 120000)) << qPrintable(log());
         EXPECT_EQ(results(uid).size(), 1) << qPrintable(log());
         // Made once: the list that met the lock is the one recorded.
         EXPECT_EQ(calls("extractor"), extractedBefore + (merged ? 2 : 1)) << qPrintable(log());
@@ -375,11 +361,10 @@ TEST_F(VendorEndToEnd, AFileWithoutAPeakListIsNamedByTheMergeAndCountsAsFailed) 
     const QByteArray rawHeader = "# Tavrel stand-in RAW file\n";
     const QString raw = put("data/run1.raw", rawHeader + "spectrum 7 1001.5 2\n400.25 20\n");
     const QString empty = put("data/run2.raw", rawHeader + "exit 1\n");
-    hosttest::ServiceProgram service(home.path(), "LABPC", env);
-    ASSERT_TRUE(service.start());
+    startService(env);
     runTask(1, "Merged", "ThermoFinnigan LCQ / DECA RAW file", ",,300,4000,1.4,1,1,0,0,0,,,,,", {raw, empty},
             {{"merge_data_files", 1}});
-    ASSERT_TRUE(waitForStatus(1, "completed")) << qPrintable(log());
+    ASSERT_TRUE(ends(1, "completed", 120000)) << qPrintable(log());
     EXPECT_EQ(results(1).size(), 1);
     EXPECT_EQ(hosttest::countContaining(hosttest::eventLog(home.path()), "No peak list was made of \"" + empty +
                                                                             "\", left out of the merge"),

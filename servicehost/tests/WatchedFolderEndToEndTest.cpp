@@ -66,8 +66,7 @@ protected:
                            {"new_files_only", 0}};
         row.insert(more);
         rows->addDueTask(uid, row);
-        rows->request(uid, "Run");
-        ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
+        ask(uid, "Run");
     }
     // File names (without folder) of the task's result rows, in order.
     QStringList resultFiles(int uid) {
@@ -92,8 +91,7 @@ protected:
 // arrives meanwhile is searched within the task's delays, not after it.
 TEST_F(WatchedFolderEndToEnd, ANewFileIsNotHeldBackByARepeatThatIsNotDue) {
     const QString inbox = home.file("inbox");
-    hosttest::ServiceProgram service(home.path(), "LABPC");
-    ASSERT_TRUE(service.start());
+    startService();
     runMonitor(1, inbox,
                {{"follow_up", 1}, {"fu_score", 100000}, {"fu_repeat", 1}, {"fu_number", 2}, {"fu_interval", "minutes"}});
     testsupport::writeFile(inbox + "/first.qpl", spectra(1, 2));
@@ -110,8 +108,7 @@ TEST_F(WatchedFolderEndToEnd, ANewFileIsNotHeldBackByARepeatThatIsNotDue) {
 // whole, after its writer let go.
 TEST_F(WatchedFolderEndToEnd, AFileUnderAWritersLockIsTakenOnlyWhole) {
     const QString inbox = home.file("inbox");
-    hosttest::ServiceProgram service(home.path(), "LABPC");
-    ASSERT_TRUE(service.start());
+    startService();
     runMonitor(1, inbox);
     ASSERT_TRUE(testsupport::waitUntil([&] { return rows->status(1) == "running"; }, 30000)) << qPrintable(log());
     const pid_t writers[] = {
@@ -145,8 +142,7 @@ TEST_F(WatchedFolderEndToEnd, ATimeZoneChangeBetweenAStopAndAStartMovesNothingBy
     QProcessEnvironment east = QProcessEnvironment::systemEnvironment(), west = east;
     east.insert("TZ", "Asia/Dhaka");
     west.insert("TZ", "UTC");
-    auto service = std::make_unique<hosttest::ServiceProgram>(home.path(), "LABPC", east);
-    ASSERT_TRUE(service->start());
+    startService(east);
     runMonitor(1, inbox);
     ASSERT_TRUE(testsupport::waitUntil([&] { return rows->status(1) == "running"; }, 30000)) << qPrintable(log());
     testsupport::writeFile(inbox + "/found.qpl", spectra(1, 2));
@@ -155,8 +151,7 @@ TEST_F(WatchedFolderEndToEnd, ATimeZoneChangeBetweenAStopAndAStartMovesNothingBy
     ASSERT_TRUE(service->waitForExit());
     ASSERT_TRUE(resultFiles(1).isEmpty()) << "searched before the stop";
 
-    service = std::make_unique<hosttest::ServiceProgram>(home.path(), "LABPC", west);
-    ASSERT_TRUE(service->start());
+    startService(west);
     ASSERT_TRUE(testsupport::waitUntil([&] { return resultFiles(1).size() == 1; }, 60000))
         << "the row waits for its local time\n" << qPrintable(log());
     EXPECT_EQ(uploads().size(), 1);

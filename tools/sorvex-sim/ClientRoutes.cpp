@@ -44,15 +44,21 @@ QStringList resultLines(const Scenario& s, const SimSearch& search) {
     const SearchScenario& cfg = s.search;
     const TopHit hit = topHitFor(search.hash, search.queries);
     QStringList lines;
-    if (cfg.results != QLatin1String("nofile")) lines << "file=" + search.resultFile;
+    if (cfg.results == QLatin1String("otherfile"))
+        lines << QStringLiteral("file=../data/F%1.dat").arg(search.taskId.toLongLong() - 1);
+    else if (cfg.results != QLatin1String("nofile"))
+        lines << "file=" + search.resultFile;
     lines << "release=" + cfg.release << QStringLiteral("queries=%1").arg(search.queries);
+    if (cfg.results == QLatin1String("cut")) return lines;
     if (cfg.results == QLatin1String("malformed")) {
         lines << QStringLiteral("num_hits=several");
     } else if (cfg.results == QLatin1String("nohits") || hit.numHits == 0) {
         lines << QStringLiteral("num_hits=0");
     } else {
         lines << QStringLiteral("num_hits=%1").arg(hit.numHits)
-              << QStringLiteral("h1=%1,%2,0.00,%3").arg(hit.accession, hit.score, hit.mass)
+              << (cfg.results == QLatin1String("h1three")
+                      ? QStringLiteral("h1=%1,%2,%3").arg(hit.accession, hit.score, hit.mass)
+                      : QStringLiteral("h1=%1,%2,0.00,%3").arg(hit.accession, hit.score, hit.mass))
               << "h1_text=Simulated protein " + hit.accession;
     }
     lines << "sigscoreprot=" + cfg.sigScore;

@@ -127,8 +127,9 @@ SearchScenario searchScenario(const QJsonValue& v) {
         for (const QJsonValue& e : array(o.value("perUpload"), "search.perUpload"))
             s.perUpload.push_back(states(e, "search.perUpload"));
     if (o.contains("results")) s.results = str(o.value("results"), "search.results");
-    if (!QStringList{"normal", "empty", "malformed", "nohits", "nofile"}.contains(s.results))
-        bad("search.results must be normal, empty, malformed, nohits or nofile");
+    if (!QStringList{"normal", "empty", "malformed", "nohits", "nofile", "cut", "h1three", "otherfile"}.contains(
+            s.results))
+        bad("search.results must be normal, empty, malformed, nohits, nofile, cut, h1three or otherfile");
     if (o.contains("resultsReply")) s.resultsReply = str(o.value("resultsReply"), "search.resultsReply").toLatin1();
     if (o.contains("selectPeptides")) s.selectPeptides = boolean(o.value("selectPeptides"), "search.selectPeptides");
     if (o.contains("queryScores")) {

@@ -123,7 +123,11 @@ SCENARIO FILE (JSON object; every key optional; unknown keys are an error)
         ["running"] is a search that hangs.
     "perUpload": [[...], ...]  the n-th upload's states instead, when given.
     "results": "normal"        | "empty" (no body) | "malformed" (num_hits
-        not a number) | "nohits" (num_hits=0) | "nofile" (no "file" key).
+        not a number) | "nohits" (num_hits=0) | "nofile" (no "file" key)
+        | "cut" (a whole reply of the lines before "num_hits=" only: a
+        document a proxy cut short) | "h1three" ("h1=ACC,SCORE,MASS", three
+        fields) | "otherfile" ("file=" names the result file of the search
+        whose id is one lower: a confused server or a caching proxy).
     "resultsReply": "..."      raw results reply instead.
     "selectPeptides": false    true: per-query triples and selectpeptides=1.
     "queryScores": [[score, threshold], ...]  per query (cyclic) instead of

@@ -1,0 +1,79 @@
+// A repeated search comes the task's interval after the search before it
+// ended, in time that passed. Its row keeps the due time as a time of the
+// wall clock, which every program reads; when that clock is set (by hand, or
+// by a time server) while the repeat waits, the row's time no longer says
+// when the interval is over, and the job writes it again.
+#include "common/RowTimes.h"
+#include "jobs/JobClock.h"
+#include "jobs/clsJob.h"
+#include "platform/Error.h"
+#include "servicecore/DbRows.h"
+
+#include <cstdlib>
+
+namespace tavrelsvc {
+
+namespace {
+
+// Two readings of one due time differ by less: a row's time as the database
+// gives it back, and the two clocks read a moment apart.
+constexpr qint64 kSameTimeMs = 2000;
+
+bool sameTime(const QDateTime& a, const QDateTime& b) { return std::llabs(a.msecsTo(b)) <= kSameTimeMs; }
+
+}  // namespace
+
+void clsJob::noteRepeatDue() {
+    repeatsDue_.erase(CurrentFileNumber);
+    try {
+        toCurrentFile();
+        if (filesList_.eof()) return;
+        const QDateTime due = common::fileRowDue(filesList_);
+        const QDateTime now = clsJob_Now();
+        if (!due.isValid() || due <= now) return;
+        repeatsDue_[CurrentFileNumber] = RepeatDue{due, clsJob_SteadyMs() + now.msecsTo(due)};
+    } catch (const platform::Error&) {
+        // Not known as a repeat: its row's time holds.
+    }
+}
+
+bool clsJob::keepRepeatsOnElapsedTime() {
+    if (repeatsDue_.empty()) return true;
+    const QDateTime now = clsJob_Now();
+    const qint64 steadyNow = clsJob_SteadyMs();
+    if (filesList_.bof() && filesList_.eof()) {
+        repeatsDue_.clear();
+        return true;
+    }
+    for (auto it = repeatsDue_.begin(); it != repeatsDue_.end();) {
+        filesList_.moveFirst();
+        filesList_.find(QStringLiteral("file_number=") + QString::number(it->first));
+        const QDateTime stored = filesList_.eof() ? QDateTime() : common::fileRowDue(filesList_);
+        // Gone, or given another time since (by a program or a person): the
+        // row's time is the one that holds.
+        if (!stored.isValid() || !sameTime(stored, it->second.stored)) {
+            it = repeatsDue_.erase(it);
+            continue;
+        }
+        const QDateTime due = now.addMSecs(std::max<qint64>(0, it->second.steadyMs - steadyNow));
+        if (!sameTime(due, stored)) {
+            common::setRowTime(filesList_, QStringLiteral("next_action"), due);
+            bool databaseFault = false;
+            QString problem;
+            if (!modGlobal_UpdateRecord(filesList_, databaseFault, problem)) {
+                if (databaseFault) {
+                    retryAfterTheDatabase();
+                    return false;
+                }
+                // Said by the row helper; the repeat comes by the row's time.
+                it = repeatsDue_.erase(it);
+                continue;
+            }
+            it->second.stored = due;
+        }
+        ++it;
+    }
+    return true;
+}
+
+}  // namespace tavrelsvc

@@ -1,0 +1,74 @@
+// Values of a task's rows that no program of ours writes, as another program
+// or an older client may leave them: TavrelService -debug against
+// sorvex-sim. Each is named with its column, never taken for "done" or for a
+// repeat that comes at once.
+#include "EndToEndFixture.h"
+
+#include "common/TaskDbTables.h"
+
+namespace {
+
+class RowValues : public hosttest::EndToEndTest {
+protected:
+    int uploads() { return int(sim.targets().filter("nph-sorvex.exe").size()); }
+};
+
+// Task 1's second Files row holds no due time (next_action Null, in a table
+// made without the column's "not null"): the file is not searched and not
+// taken for done; the row is named with its column, the other file is
+// searched, and the task's note says why at its end.
+TEST_F(RowValues, AFilesRowWithoutADueTimeIsNamedNeverDone) {
+    common::TableDef files = common::taskDbTable(common::kFilesTable);
+    for (common::ColumnDef& column : files.columns)
+        if (column.name == "next_action") column.notNull = false;
+    rows->connection().execute("DROP TABLE Sorvex_Tavrel_Files");
+    rows->connection().execute(common::createTableSql(files, rows->connection()));
+    startService();
+    addTask(1, {{"task_status", "new"}}, 2);
+    rows->connection().execute("UPDATE Sorvex_Tavrel_Files SET next_action = NULL, next_action_utc = NULL "
+                               "WHERE file_number = 2");
+    ask(1, "Run");
+
+    ASSERT_TRUE(ended(1, 60000)) << qPrintable(log());
+    EXPECT_EQ(rows->status(1), "completed");
+    EXPECT_EQ(results(1), 1);
+    EXPECT_EQ(uploads(), 1) << qPrintable(log());
+    EXPECT_TRUE(note(1).startsWith("1 of 2 files could not be converted: ")) << qPrintable(note(1));
+    EXPECT_TRUE(note(1).contains("task1-2.qpl is not searched: the due time of its row (column next_action) is Null"))
+        << qPrintable(note(1));
+    // Named once as it is found, and once more with the task's end.
+    EXPECT_EQ(loggedFor(1, "(column next_action) is Null"), 2) << qPrintable(log());
+    QSqlQuery q = rows->connection().query("SELECT next_action FROM Sorvex_Tavrel_Files WHERE file_number = 2");
+    ASSERT_TRUE(q.next());
+    EXPECT_TRUE(q.value(0).isNull()) << "the row is left as it was";
+}
+
+// A task row that repeats its search every 0 or -5 minutes, or every 60 (the
+// editor offers 1 to 59): its Run is refused with the column named, and
+// nothing is searched. One left running by an earlier service ends with the
+// reason as its note, rather than stay "running" with no job.
+TEST_F(RowValues, ARepeatIntervalThatIsNoIntervalIsRefused) {
+    const auto repeatingEvery = [](int units) {
+        return QVariantMap{
+            {"follow_up", 1}, {"fu_score", 1000}, {"fu_repeat", 1}, {"fu_number", units}, {"fu_interval", "minutes"}};
+    };
+    QVariantMap leftRunning = repeatingEvery(0);
+    leftRunning.insert("task_status", "running");
+    addTask(9, leftRunning);
+    startService();
+    ASSERT_TRUE(ends(9, "cancelled", 30000)) << qPrintable(log());
+    EXPECT_TRUE(note(9).contains("(column fu_number)")) << qPrintable(note(9));
+
+    int uid = 0;
+    for (const int every : {0, -5, 60}) {
+        SCOPED_TRACE(every);
+        addTask(++uid, repeatingEvery(every));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !rows->response(uid).isEmpty(); }, 30000)) << qPrintable(log());
+        EXPECT_TRUE(rows->response(uid).startsWith("Error 380: Invalid property value (column fu_number)"))
+            << qPrintable(rows->response(uid));
+        EXPECT_EQ(rows->status(uid), "new");
+    }
+    EXPECT_EQ(uploads(), 0) << qPrintable(log());
+}
+
+}  // namespace
