@@ -42,8 +42,6 @@ bool isFullUrl(const QString& url) {
     return url.size() >= 15 && (url.startsWith(QLatin1String("http://")) || url.startsWith(QLatin1String("https://")));
 }
 
-QString withTrailingSlash(const QString& url) { return url.endsWith(QLatin1Char('/')) ? url : url + QLatin1Char('/'); }
-
 // The extractor programs a setting may name, in the order the message gives them.
 constexpr const char* kExtractorNames[] = {"LCQ_DTA", "EXTRACT_MSN", "EXTRACT_MSN_COM", "EXTRACTMSN"};
 

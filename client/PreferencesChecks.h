@@ -3,6 +3,7 @@
 // from the widgets: number fields, the server address, the extractor program,
 // and whether the stored section changed so that both programs must restart.
 #include "common/RegOp.h"
+#include "common/ServerAddress.h"
 
 #include <QString>
 
@@ -19,8 +20,7 @@ std::optional<qint32> wholeNumber32(const QString& text);
 // An address of at least 15 characters beginning "http://" or "https://"
 // (letter case counts).
 bool isFullUrl(const QString& url);
-// With "/" at its end.
-QString withTrailingSlash(const QString& url);
+using common::withTrailingSlash;
 
 // The extractor program: true for up to 10 characters (taken without a test)
 // or a path ending in one of the four extractor names (any case), with or

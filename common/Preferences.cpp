@@ -2,6 +2,7 @@
 
 #include "common/Password.h"
 #include "common/PeakListFolders.h"
+#include "common/ServerAddress.h"
 #include "common/Settings.h"
 
 #include <limits>
@@ -164,7 +165,7 @@ PreferencesReading readPreferences(const RegValueTable& section, Preferences& in
                      url});
                 break;  // later values are not read
             }
-            into.BaseUrl = url;
+            into.BaseUrl = withTrailingSlash(url);
             continue;
         }
         try {

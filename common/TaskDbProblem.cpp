@@ -88,6 +88,18 @@ bool isTaskDatabaseOutage(const platform::Error& failure) {
     return false;
 }
 
+bool isTaskDatabaseServerDown(const platform::Error& failure, const QString& connectionString) {
+    if (!isServer(connectionString)) return false;
+    if (failure.number() == platform::adoerr::Timeout) return true;
+    // libpq's words: the connection was never made, or the server is between
+    // a stop and a start.
+    for (const char* down : {"Connection refused", "No route to host", "Network is unreachable", "Connection timed out",
+                             "the database system is starting up", "the database system is shutting down",
+                             "the database system is in recovery mode"})
+        if (failure.description().contains(QLatin1String(down), Qt::CaseInsensitive)) return true;
+    return false;
+}
+
 QString taskDatabaseCommandError(const QString& where, const platform::Error& failure,
                                  const QString& connectionString) {
     const bool outage = isTaskDatabaseOutage(failure);

@@ -24,6 +24,14 @@ bool isTaskDatabaseError(const platform::Error& failure);
 // closed or lost, no answer in time, the wait cancelled), not that it refused.
 bool isTaskDatabaseOutage(const platform::Error& failure);
 
+// True when the task database's server could not be reached at all: nothing
+// answers at its address, no route to it, no answer in time, or the server
+// is starting up or shutting down. Such a failure passes once the server is
+// back; a refusal by a server that answered (user, password, pg_hba.conf, a
+// database that does not exist, TLS), another service holding the
+// computer's lock, and every failure of a database file do not.
+bool isTaskDatabaseServerDown(const platform::Error& failure, const QString& connectionString);
+
 // What a command that met such an error says, words first: that the task
 // database could not be reached (or refused), which database it is (never the
 // password), why in words, what to do; then, in brackets, where it happened

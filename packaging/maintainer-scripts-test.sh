@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # maintainer-scripts-test.sh BUILD_DIR
 #
-# Runs the package's prerm, postinst and postrm as dpkg does on an install, an
-# upgrade, a removal and a purge, in a private mount namespace where systemd
-# appears to run, with a systemctl (and the account tools) that only record
-# their calls: an upgrade must leave a running service running on the new
-# programs, a removal stops it. Where systemd does not run, a fresh install
-# gives the line that starts the service, and a service started by hand is
-# named: on an upgrade it must be started again, on a removal it still runs,
-# and a purge keeps the program folder it works in. Exits 77 (skipped) when
-# it cannot run here.
+# Runs the package's preinst, prerm, postinst and postrm as dpkg does on an
+# install, an upgrade, a removal, a reinstall after it and a purge, in a
+# private mount namespace where systemd appears to run, with a systemctl (and
+# the account tools) that only record their calls: an upgrade must leave a
+# running service running on the new programs, a removal stops it and
+# disables the unit, and a reinstall after it enables the unit again. Where
+# systemd does not run, a fresh install gives the line that starts the
+# service, a reinstall after a removal gives it again, and a service started
+# by hand is named: on an upgrade it must be started again, on a removal it
+# still runs, and a purge keeps the program folder it works in. Exits 77
+# (skipped) when it cannot run here.
 set -euo pipefail
 
 build=$(cd "${1:?usage: maintainer-scripts-test.sh BUILD_DIR}" && pwd)
@@ -19,7 +21,7 @@ fail() { echo "FAILED: $*" >&2; exit 1; }
 
 [ "$(id -u)" -eq 0 ] || skip "a private mount namespace needs root"
 command -v unshare >/dev/null || skip "unshare is not installed"
-for s in prerm postinst postrm; do [ -f "$scripts/$s" ] || skip "$scripts/$s is not configured"; done
+for s in preinst prerm postinst postrm; do [ -f "$scripts/$s" ] || skip "$scripts/$s is not configured"; done
 unshare --mount true 2>/dev/null || skip "no mount namespace can be made here"
 
 work=$(mktemp -d /tmp/tavrel-maintainer-test.XXXXXX)
@@ -32,32 +34,49 @@ done
 printf '#!/bin/sh\nexit 0\n' >"$work/bin/getent"
 chmod 755 "$work/bin/"*
 
+# The scripts with the service program and the program folder at places of
+# the test's own.
+mkdir "$work/scripts" "$work/prog" "$work/folder"
+program=$work/prog/TavrelService
+folder=$work/folder
+for s in preinst prerm postinst postrm; do
+    sed -e "s|^program=.*|program=$program|" -e "s|^folder=.*|folder=$folder|" "$scripts/$s" >"$work/scripts/$s"
+done
+
 # run SCRIPT ARGS...: the calls it made, one a line.
 run() {
     : >"$work/calls"
     unshare --mount sh -c 'mount -t tmpfs tmpfs /run && mkdir -p /run/systemd/system && exec "$@"' sh \
-        env PATH="$work/bin:$PATH" sh "$scripts/$1" "${@:2}" >/dev/null
+        env PATH="$work/bin:$PATH" sh "$work/scripts/$1" "${@:2}" >"$work/run.out"
     grep '^systemctl' "$work/calls" || true
 }
 
+run preinst upgrade 1.0.0 1.0.1 >/dev/null
 said=$(run prerm upgrade 1.0.1)
 case "$said" in *stop*) fail "prerm upgrade stops the service: $said" ;; esac
 said=$(run postinst configure 1.0.0)
 echo "$said" | grep -qx "systemctl try-restart sorvex-tavrel-service.service" ||
     fail "postinst configure after an upgrade does not restart a running service: $said"
+case "$said" in *enable*) fail "an upgrade enables a unit the administrator may have disabled: $said" ;; esac
 said=$(run postinst configure)
 case "$said" in *start*) fail "a first install starts the service before its database is set up: $said" ;; esac
 said=$(run prerm remove)
 echo "$said" | grep -qx "systemctl stop sorvex-tavrel-service.service" || fail "prerm remove does not stop the service: $said"
+echo "$said" | grep -qx "systemctl disable sorvex-tavrel-service.service" || fail "prerm remove does not disable the unit: $said"
+# Installed again after the removal: dpkg gives the version last configured,
+# as on an upgrade, but tells preinst "install".
+run preinst install 1.0.0 1.0.1 >/dev/null
+said=$(run postinst configure 1.0.0)
+echo "$said" | grep -qx "systemctl enable sorvex-tavrel-service.service" ||
+    fail "a reinstall after a removal leaves the unit disabled: $said"
+grep -qx "tavrel:   systemctl start sorvex-tavrel-service.service" "$work/run.out" ||
+    fail "a reinstall after a removal does not say how to start the service: $(cat "$work/run.out")"
+# The mark is the reinstall's alone: the upgrade after it is an upgrade.
+run preinst upgrade 1.0.1 1.0.2 >/dev/null
+said=$(run postinst configure 1.0.1)
+case "$said" in *enable*) fail "an upgrade after a reinstall enables the unit: $said" ;; esac
 
-# Without systemd, with the service program and the program folder at places
-# of the test's own.
-mkdir "$work/scripts" "$work/prog" "$work/folder"
-program=$work/prog/TavrelService
-folder=$work/folder
-for s in prerm postinst postrm; do
-    sed -e "s|^program=.*|program=$program|" -e "s|^folder=.*|folder=$folder|" "$scripts/$s" >"$work/scripts/$s"
-done
+# Without systemd.
 # told SCRIPT ARGS...: what the script said on its standard error.
 told() {
     unshare --mount sh -c 'mount -t tmpfs tmpfs /run && exec "$@"' sh \
@@ -85,6 +104,13 @@ case "$said" in
     *) fail "a reinstall over a kept folder does not give the line that starts the service: $said" ;;
 esac
 case "$said" in *"task database"*) fail "a reinstall over a kept folder asks to set up the task database: $said" ;; esac
+# The same after "apt remove": preinst is told "install", postinst the old version.
+said "preinst" install 1.0.0 1.0.1 >/dev/null
+said=$(said postinst configure 1.0.0)
+case "$said" in
+    *"$folder, kept from an earlier installation, holds its settings: start it, as root, with:"*"$start_line") ;;
+    *) fail "a reinstall after a removal without systemd does not give the line that starts the service: $said" ;;
+esac
 rm "$folder/registry.hive"
 said=$(told postinst configure 1.0.0)
 [ -z "$said" ] || fail "an upgrade without systemd and without a running service says: $said"

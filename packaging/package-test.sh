@@ -11,8 +11,10 @@
 # task database and set it, and the line the package gives starts the
 # service in a terminal that is then closed, as a log-out does: the service
 # runs on, as its system user, and runs the demo task against the simulated
-# server on 127.0.0.1. Then it rotates its event log, stops it, and removes
-# the package, its user and its folder again. Exits 77 (skipped) when it
+# server on 127.0.0.1. Then it rotates its event log, stops it, removes the
+# package and installs it again over the kept folder (which must say, as a
+# first install does, how to start the service), and purges the package, its
+# user and its folder. Exits 77 (skipped) when it
 # cannot run here or would change what is already on this computer.
 set -euo pipefail
 
@@ -110,7 +112,7 @@ cleanup() {
     if dpkg-query -W tavrel >/dev/null 2>&1; then dpkg --purge tavrel >"$work/purge.out" 2>&1; fi
     getent passwd "$user" >/dev/null && userdel "$user"
     getent group "$user" >/dev/null && groupdel "$user"
-    rm -rf "$folder" "$work"
+    rm -rf "$folder" "$folder.reinstalled" "$work"
 }
 trap cleanup EXIT
 
@@ -260,6 +262,21 @@ else
 fi
 service_pid=
 tail -n 1 "$log" | grep -q "Sorvex Tavrel Service Shut Down" || fail "the event log does not end with the shut-down"
+
+echo "== removed, and installed again over the kept folder"
+dpkg --remove tavrel >"$work/remove.out" 2>&1 || { cat "$work/remove.out"; fail "dpkg --remove failed"; }
+[ -s "$folder/registry.hive" ] || fail "dpkg --remove did not keep $folder"
+dpkg -i "$deb" >"$work/reinstall.out" 2>&1 || { cat "$work/reinstall.out"; fail "dpkg -i after the removal failed"; }
+cat "$work/reinstall.out"
+grep -qF "tavrel: $folder, kept from an earlier installation, holds its settings: start it, as root, with:" "$work/reinstall.out" ||
+    fail "the reinstall after a removal does not say that the kept folder holds its settings"
+if [ -d /run/systemd/system ]; then
+    systemctl is-enabled --quiet "$unit" || fail "the reinstall after a removal left $unit disabled"
+    grep -qx "tavrel:   systemctl start $unit" "$work/reinstall.out" || fail "the reinstall does not say how to start the service"
+else
+    grep -qxF "tavrel:   $start_line" "$work/reinstall.out" || fail "the reinstall does not give the line that starts the service"
+fi
+[ -e "$folder.reinstalled" ] && fail "the reinstall left its mark $folder.reinstalled"
 
 echo "== removing the package"
 dpkg --purge tavrel || fail "dpkg --purge failed"

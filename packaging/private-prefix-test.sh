@@ -6,8 +6,12 @@
 # the test runs as root, which also installs so itself), it installs every
 # file of the prefix, says in one line that the logrotate file of /etc is
 # skipped, writes nothing outside the prefix (neither /etc nor the build
-# tree), and the programs it installs are stripped. Exits 77 (skipped) when
-# it cannot run here.
+# tree), and the programs it installs are stripped; a program installed so
+# names TAVREL_HOME while the computer's program folder is missing, and works
+# in the folder it names. From a build tree another account built (root's),
+# which it cannot write its list of installed files into, the installation
+# says to build one's own tree before it installs anything. Exits 77
+# (skipped) when it cannot run here.
 set -euo pipefail
 
 build=$(cd "${1:?usage: private-prefix-test.sh BUILD_DIR}" && pwd)
@@ -61,6 +65,24 @@ lab_test_begin private-prefix tvprefix 1
 user=tvprefix1
 home=$(getent passwd "$user" | cut -d: -f6)
 
+# as_user COMMAND...: COMMAND as the account, under Debian's umask, with
+# nothing of root's environment but PATH.
+as_user() {
+    setpriv --reuid="$user" --regid="$(id -g "$user")" --init-groups --reset-env env HOME="$home" PATH="$PATH" \
+        sh -c 'umask 022 && exec "$@"' sh "$@"
+}
+
+echo "== cmake --install $build --prefix $home/prefix as $user, from root's tree"
+status=0
+as_user cmake --install "$build" --prefix "$home/prefix" >"$work/other.out" 2>&1 || status=$?
+[ "$status" -ne 0 ] || { cat "$work/other.out"; fail "$user installed from a tree it cannot write its manifest into, and it says it succeeded"; }
+# CMake wraps the message's lines.
+said=$(tr -s ' \n' '  ' <"$work/other.out")
+grep -qF "Nothing was installed: cmake --install writes the list of what it installs (install_manifest.txt) into the build tree $build" <<<"$said" &&
+    grep -qF "Build a tree of your own and install from it: cmake -S " <<<"$said" ||
+    { cat "$work/other.out"; fail "$user's installation from root's tree does not say to build a tree of its own"; }
+[ ! -e "$home/prefix" ] || fail "$user's failed installation from root's tree left $(find "$home/prefix" -type f | head -n 3)"
+
 # The account's own build tree: this one, seen in a mount namespace through an
 # overlay whose top folder (where cmake --install writes its manifest) is the
 # account's; every folder below stays root's, so the installation may write
@@ -81,6 +103,20 @@ if unshare --mount sh -c 'mount -t overlay overlay -o "lowerdir=$1,upperdir=$2,w
     [ -z "$found" ] || fail "$user's installation made what is not $user's: $found"
     found=$(cd "$work/upper" && find . -mindepth 1 ! -name install_manifest.txt | head -n 3)
     [ -z "$found" ] || fail "$user's installation wrote into the build tree: $found"
+    # The computer's program folder is missing (no package, no install -d):
+    # the installed program names TAVREL_HOME, and works in the folder it names.
+    if [ ! -e /var/lib/tavrel ]; then
+        status=0
+        as_user "$home/prefix/bin/TavrelService" -install >"$work/nofolder.out" 2>&1 || status=$?
+        [ "$status" -ne 0 ] && grep -q "does not exist" "$work/nofolder.out" &&
+            grep -q "name a program folder of your own in TAVREL_HOME" "$work/nofolder.out" ||
+            { cat "$work/nofolder.out"; fail "$user's installed program does not name TAVREL_HOME while /var/lib/tavrel is missing"; }
+        as_user env TAVREL_HOME="$home/tavrel-home" "$home/prefix/bin/TavrelService" -install >"$work/ownfolder.out" 2>&1 ||
+            { cat "$work/ownfolder.out"; fail "$user's installed program does not work in the folder TAVREL_HOME names"; }
+        [ -f "$home/tavrel-home/registry.hive" ] || fail "-install in $home/tavrel-home registered nothing there"
+    else
+        echo "/var/lib/tavrel exists here: the message of a missing program folder is not tried"
+    fi
 else
     echo "no overlay can be mounted here ($(cat "$work/overlay.out")): the installation as $user is not tried"
 fi

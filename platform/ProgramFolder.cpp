@@ -62,10 +62,19 @@ QString programFolderProblem(const QString& folder) {
     if (::access(path.constData(), W_OK | X_OK) == 0) return QString();
     const int error = errno;
 #if defined(TAVREL_INSTALL_STATEDIR) && defined(TAVREL_INSTALL_USER)
-    if (error == ENOENT && folder == QLatin1String(TAVREL_INSTALL_STATEDIR))
-        return QStringLiteral("the program folder %1 does not exist; the package makes it, or an administrator "
-                              "after \"cmake --install\", as root: install -d -o %2 -g %2 -m 2770 %1")
-            .arg(folder, QStringLiteral(TAVREL_INSTALL_USER));
+    if (error == ENOENT && folder == QLatin1String(TAVREL_INSTALL_STATEDIR)) {
+        QString problem = QStringLiteral("the program folder %1 does not exist; the package makes it, or an "
+                                         "administrator after \"cmake --install\", as root: install -d -o %2 -g %2 "
+                                         "-m 2770 %1")
+                              .arg(folder, QStringLiteral(TAVREL_INSTALL_USER));
+        // Installed into a prefix of a user's own (outside /usr), the
+        // programs work as well in a folder of that user's, named by
+        // TAVREL_HOME.
+        if (!executableFolder().startsWith(QLatin1String("/usr/")))
+            problem += QStringLiteral("; or, for this installation outside /usr, name a program folder of your own "
+                                      "in TAVREL_HOME (for example: export TAVREL_HOME=$HOME/tavrel-home)");
+        return problem;
+    }
 #endif
     return QStringLiteral("the program folder %1 cannot be written: %2").arg(folder, systemText(error));
 }

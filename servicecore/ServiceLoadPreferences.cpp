@@ -7,6 +7,7 @@
 #include "common/UncName.h"
 #include "platform/AdoErrors.h"
 #include "common/TaskDbConnection.h"
+#include "common/TaskDbProblem.h"
 #include "platform/Error.h"
 #include "platform/RegistryHive.h"
 #include "platform/SysLog.h"
@@ -38,6 +39,10 @@ SystemEventWriter& systemEventWriter() {
 
 // Thrown inside the loader to stop it; the message is what both logs receive.
 struct LoadFailure {
+    QString message;
+};
+// The task database's server could not be reached: the start waits for it.
+struct ServerDown {
     QString message;
 };
 
@@ -131,10 +136,24 @@ void load() {
     try {
         TaskDbConnection.open(ADOConnect);
     } catch (const platform::Error& e) {
-        throw LoadFailure{QStringLiteral("Problem connecting to task database. Error number ") +
-                          platform::adoerr::hexNumber(e.number()) + QLatin1Char(' ') + e.description() +
-                          QStringLiteral(" (") + common::describeTaskDatabase(ADOConnect) + QLatin1Char(')')};
+        const QString message = QStringLiteral("Problem connecting to task database. Error number ") +
+                                platform::adoerr::hexNumber(e.number()) + QLatin1Char(' ') + e.description() +
+                                QStringLiteral(" (") + common::describeTaskDatabase(ADOConnect) + QLatin1Char(')');
+        if (common::isTaskDatabaseServerDown(e, ADOConnect)) throw ServerDown{message};
+        throw LoadFailure{message};
     }
+
+    // A stored address without its trailing slash is taken with it (the
+    // scripts' names are appended to it): the address used is said, once a
+    // start, beside the one stored.
+    const QString stored =
+        common::modGlobal_GetSetting(kApplication, common::PreferencesSection, QStringLiteral("BaseUrl")).toString();
+    if (stored != BaseUrl)
+        modGlobal_WriteEventLog(EventInfo, 0, kNone, kNone,
+                                common::maskSecrets(QStringLiteral("The Sorvex server's address is ") + BaseUrl +
+                                                    QStringLiteral(" (BaseUrl is stored as ") + stored +
+                                                    QStringLiteral(", without its trailing slash: the slash is "
+                                                                   "added)")));
 }
 
 void reportFailure(const QString& message) {
@@ -149,10 +168,15 @@ void reportFailure(const QString& message) {
 
 }  // namespace
 
-bool modGlobal_LoadPreferences() {
+bool modGlobal_LoadPreferences() { return loadPreferencesAtStart(true) == StartLoad::Loaded; }
+
+StartLoad loadPreferencesAtStart(bool sayServerDown) {
     try {
         load();
-        return true;
+        return StartLoad::Loaded;
+    } catch (const ServerDown& f) {
+        if (sayServerDown) reportFailure(f.message);
+        return StartLoad::DatabaseServerDown;
     } catch (const LoadFailure& f) {
         reportFailure(f.message);
     } catch (const platform::Error& e) {
@@ -162,7 +186,7 @@ bool modGlobal_LoadPreferences() {
     } catch (...) {
         reportFailure(platform::internalErrorReport(QStringLiteral("(TVS1042) ")));
     }
-    return false;
+    return StartLoad::Failed;
 }
 
 QString modGlobal_DecodePassword(const QString& stored) {

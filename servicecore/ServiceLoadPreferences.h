@@ -14,6 +14,14 @@ namespace tavrelsvc {
 // been written to the system event log (event id 109) and to the event log.
 bool modGlobal_LoadPreferences();
 
+// The same load, at the service's start, which tells a task database whose
+// server is down (common::isTaskDatabaseServerDown) from every other
+// failure: the start waits for that one as a running service waits for a
+// lost connection. `sayServerDown` false leaves that failure unsaid (the
+// start said it once already); every other failure is said as above.
+enum class StartLoad { Loaded, Failed, DatabaseServerDown };
+StartLoad loadPreferencesAtStart(bool sayServerDown);
+
 // A scrambled password in clear; "" for an empty text. A damaged text is
 // logged as "(TVS1054) ..." and gives "".
 QString modGlobal_DecodePassword(const QString& stored);

@@ -39,6 +39,8 @@ namespace {
 // How often the start-up looks whether a side file planted beside the task
 // database (a pipe as its write-ahead log, say) is gone.
 constexpr int kSideFileLookMs = 2000;
+// How often the start-up tries again a task database whose server is down.
+constexpr int kDatabaseLookMs = 5000;
 
 
 // The vendor components a site (or a test) gave the service as plug-ins;
@@ -118,9 +120,28 @@ bool frmMain::startUp() {
 // (a hand-started or -debug one), ending would leave the tasks unrun after
 // the mend: the start-up waits for it instead, named once (the failed load
 // said what and where), and goes on by itself once it is gone.
+//
+// A task database whose server is down at the start (not started yet, being
+// restarted, out of reach) is waited for too, as a running service waits for
+// a lost connection: where nothing restarts the service, ending would leave
+// every task unrun once the server is back. The failed load says it once,
+// the wait once, and its end once.
 bool frmMain::loadPreferences() {
-    while (!modGlobal_LoadPreferences()) {
-        if (stopRequested_ || platform::sqliteSideFileProblemOf(ADOConnect).isEmpty()) return false;
+    bool waitingForDatabase = false;
+    for (StartLoad load; (load = loadPreferencesAtStart(!waitingForDatabase)) != StartLoad::Loaded;) {
+        if (stopRequested_) return false;
+        if (load == StartLoad::DatabaseServerDown) {
+            if (!waitingForDatabase)
+                modGlobal_WriteEventLog(EventWarning, 0, kNone, kNone,
+                                        QStringLiteral("The service waits for its task database and starts once its "
+                                                       "server answers; it tries again every %1 seconds (")
+                                                .arg(kDatabaseLookMs / 1000) +
+                                            common::describeTaskDatabase(ADOConnect) + QLatin1Char(')'));
+            waitingForDatabase = true;
+            if (!pauseServingEvents(kDatabaseLookMs)) return false;
+            continue;
+        }
+        if (platform::sqliteSideFileProblemOf(ADOConnect).isEmpty()) return false;
         while (!platform::sqliteSideFileProblemOf(ADOConnect).isEmpty())
             if (!pauseServingEvents(kSideFileLookMs)) return false;
         modGlobal_WriteEventLog(EventInfo, 0, kNone, kNone,
@@ -128,6 +149,10 @@ bool frmMain::loadPreferences() {
                                                "connects again (") +
                                     common::describeTaskDatabase(ADOConnect) + QLatin1Char(')'));
     }
+    if (waitingForDatabase)
+        modGlobal_WriteEventLog(EventInfo, 0, kNone, kNone,
+                                QStringLiteral("The task database answers; the service starts (") +
+                                    common::describeTaskDatabase(ADOConnect) + QLatin1Char(')'));
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 using namespace common;
 
@@ -147,6 +148,17 @@ TEST(Preferences, AMalformedUrlEndsTheReading) {
     EXPECT_TRUE(empty.problems.isEmpty());  // no address at all: the caller's check says so
     EXPECT_TRUE(empty.sectionFound);
     EXPECT_FALSE(readPreferences({}, p).sectionFound);
+}
+
+// The scripts' names are appended to the address: one stored without its
+// last "/" (typed by hand into the settings) is taken with it.
+TEST(Preferences, AnAddressWithoutItsTrailingSlashIsTakenWithIt) {
+    for (const auto& [stored, taken] : {std::pair{"http://127.0.0.1:8080/sorvex/cgi", "http://127.0.0.1:8080/sorvex/cgi/"},
+                                        std::pair{"http://127.0.0.1:8080/sorvex/cgi/", "http://127.0.0.1:8080/sorvex/cgi/"}}) {
+        Preferences p = defaults();
+        EXPECT_TRUE(readPreferences(rows({{"BaseUrl", stored}}), p).problems.isEmpty());
+        EXPECT_EQ(p.BaseUrl, taken);
+    }
 }
 
 TEST(Preferences, SavedValuesLoadBackAndPasswordsAreScrambled) {

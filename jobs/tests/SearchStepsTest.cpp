@@ -64,6 +64,17 @@ protected:
         job->set_Peak_list_cache(home.file(QStringLiteral("cache")));
         return job;
     }
+    // The same task repeating its search `minutes` after a search whose
+    // score is below `fuScore` ends (by default every score is).
+    clsJob* repeatingTask(qint32 fuScore = 1000, qint32 minutes = 5) {
+        clsJob* job = oneFileTask();
+        job->settings.follow_up = 1;
+        job->settings.fu_score = fuScore;
+        job->settings.fu_repeat = clsJob::True;
+        job->settings.fu_number = minutes;
+        job->set_fu_interval(QStringLiteral("minutes"));
+        return job;
+    }
     // Ticks 11 s apart (a poll waits 10 s after the submission) until `done`.
     void tickUntil(clsJob* job, const std::function<bool()>& done, int ticks = 12) {
         const QString key = job->JobKey();
@@ -191,12 +202,7 @@ TEST_F(SearchStepsTest, ASessionThatLapsesMidSearchIsRenewedAndTheNewOneEnded) {
 
 TEST_F(SearchStepsTest, RepeatFollowUpResubmitsAfterItsInterval) {
     startSim();
-    clsJob* job = oneFileTask();
-    job->settings.follow_up = 1;
-    job->settings.fu_score = 1000;  // every score is below it
-    job->settings.fu_repeat = clsJob::True;
-    job->settings.fu_number = 5;
-    job->set_fu_interval(QStringLiteral("minutes"));
+    clsJob* job = repeatingTask();
     tickUntil(job, [&] { return results().size() == 1; });
     ASSERT_EQ(results().size(), 1);
     const QDateTime due = fileColumn(1, QStringLiteral("next_action")).toDateTime();
@@ -231,12 +237,7 @@ TEST_F(SearchStepsTest, AStepOfTheWallClockMovesNeitherPollsNorRepeats) {
         job->clockStepped(seconds * 1000);
     };
     startSim(R"("search": {"states": ["running", "running", "complete"]})");
-    clsJob* job = oneFileTask();
-    job->settings.follow_up = 1;
-    job->settings.fu_score = 1000;  // every score is below it
-    job->settings.fu_repeat = clsJob::True;
-    job->settings.fu_number = 5;
-    job->set_fu_interval(QStringLiteral("minutes"));
+    clsJob* job = repeatingTask();
     for (int i = 0; i < 4 && sim.targets().filter(QStringLiteral("status&task_id")).isEmpty(); ++i, pass(11))
         job->Take_Action();
     ASSERT_EQ(uploads(), 1);
@@ -287,12 +288,7 @@ TEST_F(SearchStepsTest, ScoreBasedMoveHandsTheFileToTheFollowerTask) {
 
 TEST_F(SearchStepsTest, PerQueryFollowUpSendsOnlyTheFailedQueries) {
     startSim("\"search\": {\"selectPeptides\": true, \"queryScores\": [[\"10\", \"25\"], [\"40\", \"25\"]]}");
-    clsJob* job = oneFileTask();
-    job->settings.follow_up = 1;
-    job->settings.fu_score = 30;
-    job->settings.fu_repeat = clsJob::True;
-    job->settings.fu_number = 0;
-    job->set_fu_interval(QStringLiteral("minutes"));
+    clsJob* job = repeatingTask(30, 0);
     tickUntil(job, [&] { return uploads() == 2; });
     ASSERT_EQ(uploads(), 2);
 

@@ -1,6 +1,7 @@
 // The demo's program folder as run.sh prepares it: the service takes the
 // task demo-setup wrote as the client writes one, and searches the sample
-// already in the inbox; a second set-up keeps that task.
+// already in the inbox; a second set-up keeps that task. The address is
+// typed without its trailing slash, which demo-setup adds and says.
 #include "ServiceProgram.h"
 
 #include "common/Preferences.h"
@@ -31,7 +32,12 @@ TEST(DemoSetup, TheServiceSearchesTheInboxSampleOfTheDemoTask) {
     testsupport::SorvexSim sim;
     const QString bodies = home.file("bodies");
     ASSERT_TRUE(sim.start("{\"bodies\": \"" + bodies.toUtf8() + "\"}")) << qPrintable(sim.error());
-    ASSERT_EQ(runDemoSetup(sim.baseUrl()), 0);
+    QString said;
+    ASSERT_EQ(runDemoSetup(sim.baseUrl().chopped(1), &said), 0) << qPrintable(said);
+    EXPECT_TRUE(said.contains("The server's address is taken as " + sim.baseUrl() + " (with its trailing slash)"))
+        << qPrintable(said);
+    EXPECT_EQ(common::modGlobal_GetSetting(common::SettingsApplication, common::PreferencesSection, "BaseUrl").toString(),
+              sim.baseUrl());
 
     platform::AdoConnection db;
     db.open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + home.file("TaskDB.mdb"));

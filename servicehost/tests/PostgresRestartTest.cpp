@@ -3,7 +3,9 @@
 // task's first tick. The outage is said once, and once when it is over (in
 // seconds when it was short); what the service had kept prepared goes
 // without a word; the job holds its step and goes on once the connection is
-// back: the search is stored once, the task is never paused for it.
+// back: the search is stored once, the task is never paused for it. A
+// service started while the server is stopped waits for it the same way; a
+// server that answers and refuses ends the start.
 #include "EndToEndFixture.h"
 
 #include "platform/testsupport/PrivatePostgres.h"
@@ -29,20 +31,31 @@ protected:
         rows->parameterFile = home.file("search.par");
         testsupport::writeFile(rows->parameterFile, "DB=SwissProt\r\nSEARCH=MIS\r\nCOM=Run <taskname>\r\n");
     }
-    // The simulated server with `scenario`, and task 1 of one data file, asked to run.
-    void startService(const char* scenario) {
+    // The simulated server with `scenario`, the settings with `connection`
+    // (the test's database unless given), and task 1 of one data file,
+    // asked to run.
+    void prepare(const char* scenario, const QString& connection = QString()) {
         ASSERT_TRUE(sim.start(scenario)) << qPrintable(sim.error());
         QDir().mkpath(home.file("qpl"));
         // Only the job's ticks touch the database until the test wakes the service.
-        hosttest::saveSettings(sim.baseUrl(), db->connectionString(), home.file("qpl"), 60);
+        hosttest::saveSettings(sim.baseUrl(), connection.isEmpty() ? db->connectionString() : connection,
+                               home.file("qpl"), 60);
         ASSERT_TRUE(common::modGlobal_SaveSetting(hosttest::kApp, common::PreferencesSection, "TimerTick", "1"));
         ASSERT_EQ(hosttest::runSwitch({"-install", "-silent"}), 0);
         tavrel::CommandLineArgs.clear();
         // Asked before the service starts: its start-up finds the request.
         addTask(1, {{"task_status", "new"}});
         rows->request(1, "Run");
+    }
+    void startService(const char* scenario) {
+        ASSERT_NO_FATAL_FAILURE(prepare(scenario));
         ServiceTest::startService();
         ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
+    }
+    // TavrelService -debug, without waiting for a start-up that may not come.
+    void launchService() {
+        service = std::make_unique<hosttest::ServiceProgram>(home.path(), "LABPC");
+        ASSERT_TRUE(service->launch({"-debug"}));
     }
     bool asked(const QString& target) {
         for (const QStringList& r : sim.requests())
@@ -121,6 +134,45 @@ TEST_F(ServicePostgresRestart, ARestartBeforeTheFirstTickHoldsTheTaskUntilTheCon
     EXPECT_EQ(logged("Task paused"), 0) << qPrintable(log());
     EXPECT_EQ(logged("TVS10"), 0) << qPrintable(log());
     EXPECT_TRUE(rows->column(1, "status_note").isNull()) << qPrintable(rows->column(1, "status_note").toString());
+}
+
+// Started by hand while the database server is stopped: nothing would start
+// it again, so it waits, says so once, and runs the task once the server is
+// back, as a running service does after an outage.
+TEST_F(ServicePostgresRestart, AServerDownAtTheServicesStartIsWaitedForAndSaidOnce) {
+    ASSERT_NO_FATAL_FAILURE(prepare("{}"));
+    ASSERT_TRUE(server->stop()) << qPrintable(server->said());
+    ASSERT_NO_FATAL_FAILURE(launchService());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return logged("The service waits for its task database") > 0; }, 30000))
+        << qPrintable(log());
+    // It goes on trying meanwhile, without a word more.
+    const int tried = sim.requests().size();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sim.requests().size() > tried + 1; }, 30000));
+    ASSERT_TRUE(service->running()) << qPrintable(service->standardError());
+
+    ASSERT_TRUE(server->start()) << qPrintable(server->said());
+    rows->connection().reopen();
+    ASSERT_TRUE(ends(1, "completed")) << qPrintable(log());
+    EXPECT_EQ(results(1), 1);
+    EXPECT_EQ(logged("Problem connecting to task database"), 1) << qPrintable(log());
+    EXPECT_EQ(logged("The service waits for its task database"), 1) << qPrintable(log());
+    EXPECT_EQ(logged("The task database answers; the service starts"), 1) << qPrintable(log());
+    EXPECT_EQ(logged("|Connected to database "), 1) << qPrintable(log());
+    service->signal(SIGTERM);
+    ASSERT_TRUE(service->waitForExit(30000));
+}
+
+// A server that answers and refuses (here: no database of that name) is no
+// outage: the start ends with its reason, as before.
+TEST_F(ServicePostgresRestart, ADatabaseTheServerRefusesEndsTheStart) {
+    QString missing = db->connectionString();
+    missing.replace(QRegularExpression("Initial Catalog=[^;]*"), "Initial Catalog=tavrel_no_such_database");
+    ASSERT_NO_FATAL_FAILURE(prepare("{}", missing));
+    ASSERT_NO_FATAL_FAILURE(launchService());
+    ASSERT_TRUE(service->waitForExit(60000)) << qPrintable(log());
+    EXPECT_EQ(service->exitCode(), 1);
+    EXPECT_EQ(logged("Problem connecting to task database"), 1) << qPrintable(log());
+    EXPECT_EQ(logged("waits for its task database"), 0) << qPrintable(log());
 }
 
 }  // namespace

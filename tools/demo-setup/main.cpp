@@ -16,6 +16,7 @@
 #include "common/PeakListFolders.h"
 #include "common/Preferences.h"
 #include "common/Secrets.h"
+#include "common/ServerAddress.h"
 #include "common/Settings.h"
 #include "common/TaskDbConnection.h"
 #include "common/TaskDbProblem.h"
@@ -122,11 +123,14 @@ int main(int argc, char* argv[]) {
         std::fputs(kUsage, stderr);
         return 2;
     }
-    const QString url = QString::fromLocal8Bit(argv[1]);
-    if (!isServerAddress(url)) {
+    const QString given = QString::fromLocal8Bit(argv[1]);
+    if (!isServerAddress(given)) {
         std::fprintf(stderr, "demo-setup: \"%s\" is not a server address (http://HOST:PORT/PATH/)\n\n%s", argv[1], kUsage);
         return 2;
     }
+    // The server's scripts are appended to the address.
+    const QString url = common::withTrailingSlash(given);
+    if (url != given) std::printf("The server's address is taken as %s (with its trailing slash)\n", qPrintable(url));
     platform::anchorProgramFolder();
     QCoreApplication app(argc, argv);
     const QString folder = platform::resolveProgramFolder();
@@ -178,7 +182,8 @@ int main(int argc, char* argv[]) {
         const QString quellmark = standinProgram(QStringLiteral("quellmark/SorvexQuellmark.exe"));
         if (!quellmark.isEmpty() && !associateQuellmark(quellmark)) return 1;
     } else {
-        const QString storedUrl = storedValue(stored, QStringLiteral("BaseUrl"));
+        const QString storedText = storedValue(stored, QStringLiteral("BaseUrl"));
+        const QString storedUrl = storedText.isEmpty() ? storedText : common::withTrailingSlash(storedText);
         if (storedUrl != url && (storedUrl.isEmpty() || namesEarlierSimulatedServer(storedUrl, url))) {
             if (!saveSetting(QStringLiteral("BaseUrl"), url)) return 1;
         } else if (storedUrl != url) {
