@@ -5,6 +5,7 @@
 #include "common/Secrets.h"
 #include "clientcore/forms/DesktopLauncher.h"
 #include "platform/MessageBox.h"
+#include "platform/Process.h"
 #include "platform/ShellAssoc.h"
 
 #include <QFileInfo>
@@ -70,7 +71,7 @@ long InvokeQuellmark(const QString& sProjectPath) {
     const common::QuellmarkProgram quellmark = common::findQuellmarkProgram();
     long code = platform::SE_ERR_NOASSOC;
     if (!quellmark.path.isEmpty()) {
-        if (QProcess::startDetached(quellmark.path, {sProjectPath})) return kShellOpened;
+        if (QProcess::startDetached(quellmark.path, {platform::fileArgument(sProjectPath)})) return kShellOpened;
         if (!QFileInfo(quellmark.path).exists()) code = platform::SE_ERR_FNF;
         warn(QStringLiteral("Cannot launch Sorvex Quellmark (error code %1): %2 cannot be started")
                  .arg(code)

@@ -35,9 +35,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tavrel {
 
@@ -180,6 +184,14 @@ bool StartupSequence::loadParameterEditor() {
 }
 
 bool StartupSequence::makePeakListRoot() {
+    if (QFileInfo(PeakListRoot).isDir()) return true;
+    // In a lab's folder the root is the folder owner's to make (the service
+    // does at its start, as the installation does): one this member made
+    // would be this member's, a root no other member's Delete trusts. Until
+    // it is there, a task's Run says which folder it cannot make.
+    struct stat folder {};
+    if (::stat(QFile::encodeName(ProgramFolder).constData(), &folder) == 0 && folder.st_uid != ::geteuid())
+        return true;
     // The service and the lab's other users write below it: in a folder its
     // group shares it is the group's whatever this user's umask.
     platform::makeSharedPath(PeakListRoot);

@@ -126,7 +126,7 @@ QStringList extractMsnArguments(const QStringList& fields, const QString& dataFi
     flag(OptString, "-A");
     flag(Threshold, "-E");
     flag(ExtractMSn, "-P");
-    args << dataFile;
+    args << platform::fileArgument(dataFile);
     return args;
 }
 

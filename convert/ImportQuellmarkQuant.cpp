@@ -1,5 +1,7 @@
 #include "convert/ImportQuellmarkQuant.h"
 
+#include "platform/Process.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -18,10 +20,10 @@ QuellmarkQuantCommand quellmarkQuantCommand(const QuellmarkQuantRequest& r) {
     c.program = r.program;
     c.importOnly = !r.canQuantitate || r.quantitation == u"0" || r.quantitationMethod.isEmpty() ||
                    r.quantitationMethod.toLower() == u"none";
-    c.arguments << r.projectPath << QStringLiteral("-batch");
+    c.arguments << platform::fileArgument(r.projectPath) << QStringLiteral("-batch");
     if (!c.importOnly)
         c.arguments << QStringLiteral("-quantitate") << (r.quantitation == u"-1" ? QString() : r.quantitation);
-    c.arguments << QStringLiteral("-task_id") << r.taskId << QStringLiteral("-e") << quellmarkErrorFile(r.projectPath)
+    c.arguments << QStringLiteral("-task_id") << r.taskId << QStringLiteral("-e") << platform::fileArgument(quellmarkErrorFile(r.projectPath))
                 << QStringLiteral("-loglevel") << QStringLiteral("7");
     if (!r.userName.isEmpty() && r.acceptsLogin) {
         c.arguments << QStringLiteral("-username") << r.userName;

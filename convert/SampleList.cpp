@@ -59,7 +59,7 @@ SampleListReader::Result MdbSampleListReader::readAnalysis(const QString& path) 
         result.error = QStringLiteral("File not found: ") + path;
         return result;
     }
-    const Run tables = runTool(QStringLiteral("mdb-tables"), {QStringLiteral("-1"), path});
+    const Run tables = runTool(QStringLiteral("mdb-tables"), {QStringLiteral("-1"), platform::fileArgument(path)});
     if (tables.missing) {
         result.status = Status::ReaderMissing;
         result.error = tables.error;
@@ -80,7 +80,7 @@ SampleListReader::Result MdbSampleListReader::readAnalysis(const QString& path) 
     const Run exported = runTool(QStringLiteral("mdb-export"),
                                  {QStringLiteral("-D"), QStringLiteral("%Y-%m-%d"), QStringLiteral("-T"),
                                   QStringLiteral("%Y-%m-%d %H:%M:%S"), QStringLiteral("-b"), QStringLiteral("strip"),
-                                  path, kTable});
+                                  platform::fileArgument(path), kTable});
     if (exported.missing) {
         result.status = Status::ReaderMissing;
         result.error = exported.error;

@@ -84,8 +84,9 @@ public:
 
     // Takes a lock named `name` for as long as this connection stays open:
     // on PostgreSQL a session-level advisory lock, which the server releases
-    // when the connection dies; on SQLite a lock on a file beside the
-    // database, which the system releases when the process ends. Waits up to
+    // when the connection dies; on SQLite a lock on a file named by the
+    // database and the lock (see setPrivateSessionLocks), which the system
+    // releases when the process ends. Waits up to
     // `waitMs` for a holder that is just going away; false when another
     // connection holds it still. A connection holds one such lock at most.
     // On PostgreSQL the session is named with the lock and the identity of
@@ -102,6 +103,19 @@ public:
         Unknown,  // another computer's, an earlier boot's, or one not ended (the server refused)
     };
     LockHolder lockHolder() const { return lockHolder_; }
+    // Who held it at the last tryLockSession that failed, for a message: on
+    // SQLite the account and process ("tavrel (process 1234, TavrelService)"),
+    // on PostgreSQL the session (its server process, role, address and the
+    // name it gave itself). Empty when not known.
+    const QString& lockHolderText() const { return lockHolderText_; }
+    // The file engine's session locks of this connection are this account's
+    // alone, so that no other account can hold one: a file only it may open,
+    // in the "run" folder beside the database where that is a folder only
+    // this account writes (the service's own, for a database of its program
+    // folder), else beside the database. Every service that works the
+    // database finds the same file. Otherwise the locks lie beside the
+    // database, the group's to share.
+    void setPrivateSessionLocks(bool on) { privateSessionLocks_ = on; }
     const QString& sessionLockName() const { return sessionLockName_; }
     bool isOpen() const { return engine_ != Engine::None; }
     Engine engine() const { return engine_; }
@@ -187,6 +201,7 @@ private:
     QSqlDatabase liveDatabase() const;  // database(), or the error of a lost server
     bool takeSessionLock(const QString& name);
     void nameSession(const QString& lockName);
+    void describeLockHolder(const QString& name);
     LockHolder endGhostHolder(const QString& name);
     void releaseSessionLock();
     QSqlQuery& prepared(const QString& sql, const QVariantList& params, int timeoutSeconds);
@@ -202,6 +217,8 @@ private:
     QString sqliteFile_;       // the database file of the file engine
     QString sessionLockName_;  // empty: no session lock held
     KernelLockFile sessionLockFile_;  // the file engine's lock
+    bool privateSessionLocks_ = false;
+    QString lockHolderText_;
     qint64 lockSessionPid_ = 0;       // the server process of the session that took the lock last
     LockHolder lockHolder_ = LockHolder::None;
     // What reopen opens and locks again; kept through failed attempts and

@@ -3,6 +3,7 @@
 #include "platform/AdoErrors.h"
 #include "platform/AdoInternal.h"
 #include "platform/OleDbConnectionString.h"
+#include "platform/UniqueFd.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -24,14 +25,6 @@ constexpr SideFile kSideFiles[] = {
     {"-journal", "rollback journal"},
 };
 
-QString kindOf(mode_t mode) {
-    if (S_ISLNK(mode)) return QStringLiteral("a symbolic link");
-    if (S_ISFIFO(mode)) return QStringLiteral("a named pipe");
-    if (S_ISDIR(mode)) return QStringLiteral("a folder");
-    if (S_ISSOCK(mode)) return QStringLiteral("a socket");
-    return QStringLiteral("a device");
-}
-
 }  // namespace
 
 QString sqliteSideFileProblem(const QString& databaseFile) {
@@ -42,7 +35,7 @@ QString sqliteSideFileProblem(const QString& databaseFile) {
         if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode)) continue;
         return QStringLiteral("The task database's %1 %2 is %3, not a file: the database is not used while it is "
                               "there. Remove it (rm '%2'); the programs go on by themselves once it is gone.")
-            .arg(QLatin1String(side.role), path, kindOf(st.st_mode));
+            .arg(QLatin1String(side.role), path, fileKindName(st.st_mode));
     }
     return {};
 }

@@ -8,8 +8,12 @@
 #include "platform/AdoErrors.h"
 #include "platform/Error.h"
 #include "platform/ProcessIdentity.h"
+#include "platform/ProgramFolder.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <QUrl>
 
@@ -25,10 +29,20 @@ constexpr int kSessionNameBytes = 63;
 // How long an ended ghost session may take to let go of its locks.
 constexpr int kGhostEndMs = 5000;
 
-// "<database file>.<name>.lock", the name made safe for a file name.
-QString lockFilePath(const QString& databaseFile, const QString& name) {
-    return databaseFile + QLatin1Char('.') + QString::fromLatin1(QUrl::toPercentEncoding(name, " ")) +
-           QStringLiteral(".lock");
+// "<database file>.<name>.lock", the name made safe for a file name; a
+// private one is "<database file name>-<hash of its path>.<name>.lock" in
+// the database folder's run/ when only this account writes that, else
+// beside the database.
+QString lockFilePath(const QString& databaseFile, const QString& name, bool privateLock) {
+    const QString lock = QLatin1Char('.') + QString::fromLatin1(QUrl::toPercentEncoding(name, " ")) +
+                         QStringLiteral(".lock");
+    if (!privateLock) return databaseFile + lock;
+    const QFileInfo file(databaseFile);
+    QString folder = file.absolutePath();
+    if (runtimeFolderProblem(folder).isEmpty() && QFileInfo(runtimeFolder(folder)).isDir()) folder = runtimeFolder(folder);
+    const QString path = file.canonicalFilePath().isEmpty() ? file.absoluteFilePath() : file.canonicalFilePath();
+    const QByteArray hash = QCryptographicHash::hash(QFile::encodeName(path), QCryptographicHash::Sha256).toHex().left(12);
+    return folder + QLatin1Char('/') + file.fileName() + QLatin1Char('-') + QString::fromLatin1(hash) + lock;
 }
 
 }  // namespace
@@ -41,6 +55,7 @@ bool AdoConnection::tryLockSession(const QString& name, int waitMs) {
         throw Error(adoerr::InvalidArgument,
                     QStringLiteral("The connection holds the lock \"%1\" already").arg(sessionLockName_));
     lockHolder_ = LockHolder::None;
+    lockHolderText_.clear();
     if (engine_ == Engine::Postgres) nameSession(name);
     // A holder that was killed a moment ago may still be going away (its
     // server connection ends a little after the process).
@@ -60,9 +75,45 @@ bool AdoConnection::tryLockSession(const QString& name, int waitMs) {
         }
         if (deadline.hasExpired()) {
             if (lockHolder_ == LockHolder::Ended) lockHolder_ = LockHolder::Unknown;  // it did not go
+            describeLockHolder(name);
             return false;
         }
         QThread::msleep(100);
+    }
+}
+
+void AdoConnection::describeLockHolder(const QString& name) {
+    if (engine_ != Engine::Postgres) {
+        lockHolderText_ = KernelLockFile::holderOf(lockFilePath(sqliteFile_, name, privateSessionLocks_));
+        return;
+    }
+    try {
+        QSqlQuery q = query(QStringLiteral("SELECT l.pid, COALESCE(a.usename, ''), COALESCE(host(a.client_addr), ''), "
+                                           "COALESCE(a.application_name, '') FROM pg_locks l "
+                                           "LEFT JOIN pg_stat_activity a ON a.pid = l.pid "
+                                           "WHERE l.locktype = 'advisory' AND l.granted AND l.objsubid = 2 "
+                                           "AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database()) "
+                                           "AND l.classid = ?::int::oid AND l.objid = hashtext(?)::oid"),
+                            {kAdvisoryLockClass, name}, kStatementTimeoutSeconds);
+        if (!q.next()) return;
+        // A session named by a live process of this computer is that
+        // process's, which the system names.
+        const QString identity = q.value(3).toString().section(QLatin1Char(' '), -1);
+        const ProcessFate fate = fateOfProcess(identity);
+        if (fate == ProcessFate::Alive || fate == ProcessFate::ThisProcess) {
+            lockHolderText_ = describeProcess(processOfIdentity(identity));
+            if (!lockHolderText_.isEmpty()) return;
+        }
+        // Else what the session says of itself is its own word, never proof.
+        lockHolderText_ = QStringLiteral("the database session of server process %1, role %2%3%4")
+                              .arg(q.value(0).toLongLong())
+                              .arg(q.value(1).toString().isEmpty() ? QStringLiteral("unknown") : q.value(1).toString())
+                              .arg(q.value(2).toString().isEmpty() ? QString() : QStringLiteral(", from ") + q.value(2).toString())
+                              .arg(q.value(3).toString().isEmpty()
+                                       ? QString()
+                                       : QStringLiteral(", which names itself \"%1\"").arg(q.value(3).toString()));
+    } catch (const Error&) {
+        // Who holds it stays unsaid; that it is held is said all the same.
     }
 }
 
@@ -85,6 +136,8 @@ AdoConnection::LockHolder AdoConnection::endGhostHolder(const QString& name) {
     const qint64 pid = q.value(0).toLongLong();
     const QString identity = q.value(1).toString().section(QLatin1Char(' '), -1);
     q.finish();
+    // A session no program of ours named is nobody's ghost to wait for.
+    if (!isProcessIdentity(identity)) return LockHolder::Live;
     switch (fateOfProcess(identity)) {
         case ProcessFate::ThisProcess:
             // Another connection of this process is alive; only this
@@ -113,7 +166,11 @@ bool AdoConnection::takeSessionLock(const QString& name) {
         q.finish();
         return taken;
     }
-    switch (sessionLockFile_.tryLock(lockFilePath(sqliteFile_, name))) {
+    // A private lock is this account's alone: no other account can open it,
+    // and so none can hold it; one of another account's at its name is
+    // replaced.
+    const FileReaders readers = privateSessionLocks_ ? FileReaders::Owner : FileReaders::Folder;
+    switch (sessionLockFile_.tryLock(lockFilePath(sqliteFile_, name, privateSessionLocks_), readers)) {
         case KernelLockFile::Outcome::Taken: return true;
         case KernelLockFile::Outcome::Held: return false;
         case KernelLockFile::Outcome::Refused: break;

@@ -1,6 +1,9 @@
 #include "platform/KernelLockFile.h"
 
+#include "platform/ProcessIdentity.h"
+
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -61,6 +64,56 @@ bool KernelLockFile::isHeld(const QString& path) {
         if (fields.size() >= 6 && fields[1] != "->" && fields[5].endsWith(inode)) return true;
     }
     return false;
+}
+
+namespace {
+
+// A process with the file open that holds a lock through it, found among
+// the processes this account may look into (its own; every one for root).
+qint64 openDescriptionHolder(const struct stat& file) {
+    const qint64 self = ::getpid();
+    for (const QString& process : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = process.toLongLong(&number);
+        if (!number || pid == self) continue;
+        const QString fds = QStringLiteral("/proc/") + process + QStringLiteral("/fd");
+        for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            struct stat st {};
+            if (::stat(QFile::encodeName(fds + QLatin1Char('/') + fd).constData(), &st) != 0 ||
+                st.st_ino != file.st_ino || st.st_dev != file.st_dev)
+                continue;
+            QFile info(QStringLiteral("/proc/") + process + QStringLiteral("/fdinfo/") + fd);
+            if (info.open(QIODevice::ReadOnly) && info.read(kNoteLimit * 16).contains("\nlock:")) return pid;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+QString KernelLockFile::holderOf(const QString& path) {
+    struct stat file {};
+    if (::lstat(QFile::encodeName(path).constData(), &file) != 0) return QString();
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (locks.open(QIODevice::ReadOnly)) {
+        const QByteArray inode = ':' + QByteArray::number(quint64(file.st_ino));
+        for (const QByteArray& line : locks.readAll().split('\n')) {
+            // "1: POSIX ADVISORY WRITE 1234 08:01:5678 0 EOF": an open file
+            // description lock shows -1 in place of the process.
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() >= 6 && fields[1] != "->" && fields[5].endsWith(inode) && fields[4].toLongLong() > 0)
+                return describeProcess(fields[4].toLongLong());
+        }
+    }
+    const qint64 pid = openDescriptionHolder(file);
+    return pid > 0 ? describeProcess(pid) : QString();
+}
+
+KernelLockFile::Outcome KernelLockFile::takeOver(const QString& path, FileReaders readers) {
+    unlock();
+    if (const int failed = replaceLockFile(path, readers))
+        return refuse(QStringLiteral("%1 cannot be replaced: %2").arg(path, systemText(failed)));
+    return tryLock(path, readers);
 }
 
 KernelLockFile::Outcome KernelLockFile::refuse(const QString& problem) {

@@ -45,6 +45,15 @@ public:
     // True when a process holds a lock on the file the path names, whoever
     // it is (the kernel's lock table lists every lock with its file's inode).
     static bool isHeld(const QString& path);
+    // Who holds it, for a message: "ACCOUNT (process PID, PROGRAM)"; empty when the
+    // system does not tell this account (another account's open file
+    // description lock).
+    static QString holderOf(const QString& path);
+
+    // A lock held past any writer's time: a fresh lock file of ours takes
+    // the name, whoever holds the old one, and is locked at once; the
+    // holder keeps a lock of a file nobody finds any more.
+    Outcome takeOver(const QString& path, FileReaders readers = FileReaders::Folder);
 
 private:
     Outcome refuse(const QString& problem);

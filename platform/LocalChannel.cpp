@@ -19,6 +19,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -35,9 +36,19 @@ QString localChannelFileName(const QString& prefix, const QString& name, const Q
     return prefix + QLatin1Char('-') + hash;
 }
 
+namespace {
+// A member who swaps run/ back and forth shows an untrusted folder for a
+// moment only: it is looked at a few times before it counts as untrusted.
+constexpr int kNameLooks = 10;
+constexpr int kNameLookPauseMs = 20;
+}  // namespace
+
 QString localChannelName(const QString& prefix, const QString& name, const QString& programFolder) {
     // A folder another account may write holds sockets of anybody's making.
-    if (!runtimeFolderProblem(programFolder).isEmpty()) return QString();
+    for (int look = 0; !runtimeFolderProblem(programFolder).isEmpty(); ++look) {
+        if (look + 1 >= kNameLooks) return QString();
+        QThread::msleep(kNameLookPauseMs);
+    }
     return runtimeFolder(programFolder) + QLatin1Char('/') + localChannelFileName(prefix, name, programFolder);
 }
 
@@ -69,12 +80,58 @@ ChannelAddress channelAddress(const QString& channelName) {
     return {address, std::move(holder), QString()};
 }
 
+// Why the opened folder of a socket may not be trusted, else empty: only
+// its owner may write it, and that owner is this account or the owner of
+// the folder above it (the program folder's owner for run/).
+QString untrustedFolder(int folder, const QString& path) {
+    struct stat st {}, above {};
+    if (::fstat(folder, &st) != 0) return path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+    const bool ownerTrusted =
+        st.st_uid == ::geteuid() ||
+        (::stat(QFile::encodeName(QFileInfo(path).path()).constData(), &above) == 0 && st.st_uid == above.st_uid);
+    if (ownerTrusted && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0) return QString();
+    return QStringLiteral("%1 is not the folder of its owner alone").arg(path);
+}
+
+// Another account that swaps the folder back and forth keeps a client out
+// for a moment at most: the folder is looked at again until it is the
+// trusted one (the service puts it back within its poll), within the
+// request's time and this bound.
+constexpr int kFolderLooksMs = 3000;
+constexpr int kFolderLookPauseMs = 20;
+
+// The address a client reaches a socket at: through a descriptor of its
+// folder, opened once and checked through that descriptor, so a folder
+// swapped in after the check is never reached.
+ChannelAddress checkedAddress(const QString& channelName, const QDeadlineTimer& deadline) {
+    if (!channelName.startsWith(QLatin1Char('/'))) return {channelName, nullptr, QString()};
+    const QFileInfo info(channelName);
+    QString why;
+    const QDeadlineTimer looks(std::min<qint64>(kFolderLooksMs, std::max<qint64>(0, deadline.remainingTime())));
+    for (int look = 0; look == 0 || !looks.hasExpired(); ++look) {
+        if (look > 0) QThread::msleep(kFolderLookPauseMs);
+        auto holder = std::make_shared<const UniqueFd>(
+            ::open(QFile::encodeName(info.absolutePath()).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!*holder) {
+            why = QStringLiteral("%1: %2").arg(info.absolutePath(), QString::fromLocal8Bit(std::strerror(errno)));
+            continue;
+        }
+        why = untrustedFolder(holder->get(), info.absolutePath());
+        if (!why.isEmpty()) continue;
+        const QString address = QStringLiteral("/proc/self/fd/%1/%2").arg(holder->get()).arg(info.fileName());
+        if (QFile::encodeName(address).size() > kMaxSocketPath)
+            return {QString(), nullptr, QStringLiteral("the socket name %1 is too long").arg(info.fileName())};
+        return {address, std::move(holder), QString()};
+    }
+    return {QString(), nullptr, why};
+}
+
 enum class Attempt { Answered, NoListener, HungUp, TimedOut };
 
 Attempt requestOnce(const QString& channelName, const QByteArray& request, const QDeadlineTimer& deadline,
                     int timeoutMs, QByteArray* answer) {
     if (channelName.isEmpty()) return Attempt::NoListener;
-    const ChannelAddress address = channelAddress(channelName);
+    const ChannelAddress address = checkedAddress(channelName, deadline);
     if (address.address.isEmpty()) return Attempt::NoListener;
     QLocalSocket socket;
     socket.connectToServer(address.address);
@@ -132,7 +189,7 @@ ChannelResult localChannelRequest(const QString& channelName, const QByteArray& 
 
 ChannelPeer localChannelListener(const QString& channelName) {
     if (channelName.isEmpty()) return {};
-    const ChannelAddress address = channelAddress(channelName);
+    const ChannelAddress address = checkedAddress(channelName, QDeadlineTimer(0));
     const QByteArray path = QFile::encodeName(address.address);
     sockaddr_un where {};
     if (path.isEmpty() || path.size() > kMaxSocketPath) return {};
@@ -158,7 +215,67 @@ LocalChannelServer::LocalChannelServer(Handler handler, QObject* parent)
 LocalChannelServer::LocalChannelServer(PeerHandler handler, QObject* parent)
     : QObject(parent), handler_(std::move(handler)) {}
 
-LocalChannelServer::~LocalChannelServer() { close(); }
+LocalChannelServer::~LocalChannelServer() {
+    close();
+    // Their ends count down the shares, which must still be there.
+    qDeleteAll(findChildren<QLocalSocket*>(Qt::FindDirectChildrenOnly));
+}
+
+namespace {
+
+ChannelPeer peerOf(int descriptor) {
+    ucred credentials {};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 && length == sizeof credentials)
+        return {true, credentials.uid, credentials.pid};
+    return {};
+}
+
+// Hands each accepted connection, with the account the kernel names for
+// it, to its taker; one the taker refuses is closed before anything is
+// made for it.
+class GatedServer : public QLocalServer {
+public:
+    using Taker = std::function<bool(int descriptor, uid_t account)>;
+    explicit GatedServer(Taker take) : take_(std::move(take)) {}
+
+protected:
+    void incomingConnection(quintptr descriptor) override {
+        const ChannelPeer peer = peerOf(int(descriptor));
+        if (!peer.known || !take_(int(descriptor), peer.uid)) ::close(int(descriptor));
+    }
+
+private:
+    Taker take_;
+};
+
+}  // namespace
+
+bool LocalChannelServer::takeUp(int descriptor, uid_t account) {
+    if (openConnections_ >= kMaxConnections) return false;
+    int& open = perAccount_[account];
+    if (open >= kMaxConnectionsPerAccount) return false;
+    auto* socket = new QLocalSocket(this);  // outlives a close() made while it is served
+    if (!socket->setSocketDescriptor(descriptor, QLocalSocket::ConnectedState, QIODevice::ReadWrite)) {
+        delete socket;
+        return false;
+    }
+    ++open;
+    ++openConnections_;
+    connect(socket, &QObject::destroyed, this, [this, account] {
+        --openConnections_;
+        if (--perAccount_[account] <= 0) perAccount_.erase(account);
+    });
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    // Served or not, a connection ends within its time.
+    QTimer::singleShot(kSilentConnectionMs, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+    if (socket->bytesAvailable() > 0) onReadyRead(socket);
+    return true;
+}
 
 bool LocalChannelServer::listen(const QString& channelName, QString* error, Access access) {
     close();
@@ -187,7 +304,10 @@ bool LocalChannelServer::listen(const QString& channelName, QString* error, Acce
         }
     }
     QLocalServer::removeServer(address.address);  // a socket file left by a program that died
-    auto server = std::make_unique<QLocalServer>();
+    auto server =
+        std::make_unique<GatedServer>([this](int descriptor, uid_t account) { return takeUp(descriptor, account); });
+    // Room in the kernel's queue while a flood is closed as fast as it comes.
+    server->setMaxPendingConnections(kMaxConnections * 2);
     server->setSocketOptions(access == Access::UserAndGroup
                                  ? QLocalServer::UserAccessOption | QLocalServer::GroupAccessOption
                                  : QLocalServer::UserAccessOption);
@@ -195,7 +315,6 @@ bool LocalChannelServer::listen(const QString& channelName, QString* error, Acce
         if (error) *error = channelName + QStringLiteral(": ") + server->errorString();
         return false;
     }
-    connect(server.get(), &QLocalServer::newConnection, this, &LocalChannelServer::onNewConnection);
     server_ = std::move(server);
     folderHandle_ = std::move(address.folder);
     return true;
@@ -210,28 +329,6 @@ void LocalChannelServer::close() {
 
 bool LocalChannelServer::isListening() const { return server_ && server_->isListening(); }
 
-void LocalChannelServer::onNewConnection() {
-    while (server_ && server_->hasPendingConnections()) {
-        QLocalSocket* socket = server_->nextPendingConnection();
-        socket->setParent(this);  // outlives a close() made while it is served
-        if (openConnections_ >= kMaxConnections) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        ++openConnections_;
-        connect(socket, &QObject::destroyed, this, [this] { --openConnections_; });
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        // Served or not, a connection ends within its time.
-        QTimer::singleShot(kSilentConnectionMs, socket, [socket] {
-            socket->abort();
-            socket->deleteLater();
-        });
-        if (socket->bytesAvailable() > 0) onReadyRead(socket);
-    }
-}
-
 void LocalChannelServer::onReadyRead(QLocalSocket* socket) {
     QPointer<QLocalSocket> guard(socket);
     if (socket->property("served").toBool()) return;  // one request per connection
@@ -241,12 +338,7 @@ void LocalChannelServer::onReadyRead(QLocalSocket* socket) {
     }
     const QByteArray line = socket->readLine(kMaxLine + 1).trimmed();
     socket->setProperty("served", true);
-    ChannelPeer peer;
-    ucred credentials {};
-    socklen_t length = sizeof credentials;
-    if (::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 &&
-        length == sizeof credentials)
-        peer = {true, credentials.uid, credentials.pid};
+    const ChannelPeer peer = peerOf(int(socket->socketDescriptor()));
     QByteArray reply;
     try {
         reply = handler_ ? handler_(line, peer) : QByteArray();

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 #include <sys/types.h>
@@ -55,12 +56,15 @@ ChannelPeer localChannelListener(const QString& channelName);
 // answer goes back and the connection is closed. Requests longer than a line
 // of 256 bytes are dropped unanswered. A connection that sends no whole line
 // within a few seconds is closed, and no more than a few dozen are open at a
-// time (more are closed at once): silent connections never use up the
-// program's descriptors.
+// time: silent connections never use up the program's descriptors. Each
+// account (the kernel's word of the peer) has a share of its own, and one
+// past it is closed as it is accepted, before anything is read or made for
+// it: one account's flood keeps no other out and costs little.
 class LocalChannelServer : public QObject {
 public:
     static constexpr int kSilentConnectionMs = 5000;
     static constexpr int kMaxConnections = 64;
+    static constexpr int kMaxConnectionsPerAccount = 8;
 
     using Handler = std::function<QByteArray(const QByteArray& request)>;
     // A handler that weighs who asks.
@@ -82,13 +86,17 @@ public:
     bool isListening() const;
 
 private:
-    void onNewConnection();
     void onReadyRead(QLocalSocket* socket);
+
+    // Serves an accepted connection within its account's share; false when
+    // the share (or the whole) is used up.
+    bool takeUp(int descriptor, uid_t account);
 
     PeerHandler handler_;
     std::unique_ptr<QLocalServer> server_;
     std::shared_ptr<const void> folderHandle_;  // keeps a deep socket's folder reachable
     int openConnections_ = 0;
+    std::map<uid_t, int> perAccount_;      // open connections by account
 };
 
 }  // namespace platform

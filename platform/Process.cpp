@@ -162,4 +162,9 @@ void Process::kill() {
     process_->waitForFinished(-1);
 }
 
+QString fileArgument(const QString& path) {
+    if (path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1String("./"))) return path;
+    return QStringLiteral("./") + path;
+}
+
 }  // namespace platform

@@ -12,6 +12,11 @@
 
 namespace platform {
 
+// A file name as one argument of another program: a path it cannot take for
+// one of its options whatever the name holds (absolute as it is, else with
+// "./" before it; a name of a watched folder's file is anybody's choice).
+QString fileArgument(const QString& path);
+
 struct ProcessOptions {
     bool captureOutput = false;  // standard output is kept for readOutput()
     bool captureError = false;   // standard error is kept for readError()

@@ -1,8 +1,10 @@
 #include "platform/ProcessIdentity.h"
 
+#include "platform/SystemNames.h"
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <sys/stat.h>
@@ -51,14 +53,36 @@ QString thisProcessIdentity() {
     return identity;
 }
 
-ProcessFate fateOfProcess(const QString& identity) {
-    if (identity == thisProcessIdentity()) return ProcessFate::ThisProcess;
+bool isProcessIdentity(const QString& text) {
+    static const QRegularExpression form(QStringLiteral("^[0-9a-f]{8}\\.[0-9]+\\.[0-9]+$"));
+    return form.match(text).hasMatch();
+}
+
+qint64 processOfIdentity(const QString& identity) {
     const QStringList parts = identity.split(QLatin1Char('.'));
     bool numeric = false;
     const qint64 pid = parts.value(1).toLongLong(&numeric);
-    if (parts.size() != 3 || !numeric || pid <= 0 || parts.at(2).isEmpty() || parts.at(0) != machineKey())
-        return ProcessFate::Unknown;
-    return startOf(pid) == parts.at(2) ? ProcessFate::Alive : ProcessFate::Gone;
+    if (parts.size() != 3 || !numeric || pid <= 0 || parts.at(2).isEmpty() || parts.at(0) != machineKey()) return 0;
+    return pid;
+}
+
+ProcessFate fateOfProcess(const QString& identity) {
+    if (identity == thisProcessIdentity()) return ProcessFate::ThisProcess;
+    const qint64 pid = processOfIdentity(identity);
+    if (pid == 0) return ProcessFate::Unknown;
+    return startOf(pid) == identity.section(QLatin1Char('.'), 2) ? ProcessFate::Alive : ProcessFate::Gone;
+}
+
+QString describeProcess(qint64 pid) {
+    const QByteArray folder = "/proc/" + QByteArray::number(pid);
+    struct stat st {};
+    if (pid <= 0 || ::stat(folder.constData(), &st) != 0) return QString();
+    QFile comm(QFile::decodeName(folder + "/comm"));
+    const QByteArray program = comm.open(QIODevice::ReadOnly) ? comm.read(64).trimmed() : QByteArray();
+    return accountName(st.st_uid) +
+           QStringLiteral(" (process %1%2)")
+               .arg(pid)
+               .arg(program.isEmpty() ? QString() : QStringLiteral(", ") + QString::fromLocal8Bit(program));
 }
 
 }  // namespace platform

@@ -17,5 +17,13 @@ enum class ProcessFate {
     Unknown,      // another machine's (or this one's before it started again), or no identity at all
 };
 ProcessFate fateOfProcess(const QString& identity);
+// Whether the text has the form of an identity (of any machine).
+bool isProcessIdentity(const QString& text);
+// The process id an identity of this machine names; 0 when it names none.
+qint64 processOfIdentity(const QString& identity);
+
+// "ACCOUNT (process PID, PROGRAM)", as the system names them, for a message;
+// empty when there is no such process.
+QString describeProcess(qint64 pid);
 
 }  // namespace platform

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/UniqueFd.h"
+
 #include <QString>
 
 namespace platform {
@@ -47,5 +49,27 @@ QString runtimeFolderProblem(const QString& programFolder);
 QString claimRuntimeFolder(const QString& programFolder, QString* putAside);
 // Empty when the folder is fit to hold sockets, else why not.
 QString privateFolderProblem(const QString& folder);
+
+// The service's hold on its run/ after claimRuntimeFolder: the folder by its
+// descriptor, so that a rename of it by anybody who may write the program
+// folder is noticed, and the folder, with its socket and its locks, put back.
+class RuntimeFolderHold {
+public:
+    bool hold(const QString& programFolder);
+    enum class Look {
+        Same,       // run/ is the folder held
+        MovedBack,  // it had been renamed: what stood at run/ is put aside and the folder moved back
+        Lost,       // it had been renamed and cannot be moved back
+    };
+    // What changed is said in *said, once per change.
+    Look look(QString* said);
+
+private:
+    QString currentName() const;              // where the folder held is now
+    bool heldAt(const QString& path) const;  // the folder held stands at the path
+    QString folder_;
+    UniqueFd fd_;
+    bool lost_ = false;
+};
 
 }  // namespace platform

@@ -67,7 +67,7 @@ HiveKey* locate(HiveKey& top, const QStringList& path) {
 }
 
 long failed(const RegistryHive& hive, long rc) {
-    if (!hive.lastProblem().isEmpty()) qWarning().noquote() << "registry:" << hive.lastProblem();
+    reportRegistryProblem(hive.lastProblem());
     return rc;
 }
 
@@ -91,11 +91,11 @@ long changeKey(HKEY key, quint32 needed, Change change) {
     if (!open) return ERROR_INVALID_HANDLE;
     if ((open->access & needed) != needed) return ERROR_ACCESS_DENIED;
     RegistryHive hive(open->hivePath);
-    const long rc = hive.update([&](HiveKey& top, bool& changed) -> long {
+    // The update says what it met itself.
+    return hive.update([&](HiveKey& top, bool& changed) -> long {
         HiveKey* k = locate(top, open->path);
         return k ? change(*k, changed) : ERROR_KEY_DELETED;
     });
-    return rc == ERROR_SUCCESS ? rc : failed(hive, rc);
 }
 
 long deliver(const QByteArray& bytes, QByteArray* data, quint32* cbData) {

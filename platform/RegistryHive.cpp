@@ -5,16 +5,34 @@
 #include "platform/ProgramFolder.h"
 #include "platform/SharedFile.h"
 
+#include <QDebug>
+#include <QStringList>
+
+#include <utility>
+
 namespace platform {
 
 namespace {
-// Long enough for a slow disk, short enough that a caller is not stuck when
-// another process holds the hive.
-constexpr int kLockWaitMs = 10000;
+// Far longer than any save takes; a holder that keeps the lock past it (a
+// member's program that took it and sits on it) delays a save by no more.
+constexpr int kLockWaitMs = 3000;
 // Settings, recent files and column widths: a hive is a few kilobytes. One
 // larger than this is no hive of ours and is refused unread.
 constexpr qint64 kHiveFileLimit = qint64(16) << 20;
+// The last few reports of this thread, until takeRegistryReports.
+constexpr qsizetype kKeptReports = 8;
+thread_local QStringList reports;
+
 }  // namespace
+
+void reportRegistryProblem(const QString& text) {
+    if (text.isEmpty()) return;
+    qWarning().noquote() << "registry:" << text;
+    reports << text;
+    if (reports.size() > kKeptReports) reports.removeFirst();
+}
+
+QStringList takeRegistryReports() { return std::exchange(reports, QStringList()); }
 
 QString RegistryHive::defaultPath() { return resolveProgramFolder() + QStringLiteral("/registry.hive"); }
 
@@ -50,14 +68,34 @@ long RegistryHive::readFile(HiveKey& top) const {
 
 long RegistryHive::update(const std::function<long(HiveKey& top, bool& changed)>& change) {
     problem_.clear();
+    notice_.clear();
+    const long rc = lockedUpdate(change);
+    reportRegistryProblem(notice_);
+    if (rc != ERROR_SUCCESS) reportRegistryProblem(problem_);
+    return rc;
+}
+
+long RegistryHive::lockedUpdate(const std::function<long(HiveKey& top, bool& changed)>& change) {
     // The kernel's lock: one whose holder is gone never blocks, and nothing
     // planted at its name is followed or waited on.
     KernelLockFile lock;
-    switch (lock.lock(path_ + QStringLiteral(".lock"), kLockWaitMs)) {
+    const QString lockPath = path_ + QStringLiteral(".lock");
+    KernelLockFile::Outcome outcome = lock.lock(lockPath, kLockWaitMs);
+    if (outcome == KernelLockFile::Outcome::Held) {
+        // A fresh lock file takes the name: everybody else's saves meet on
+        // it, and the holder is named.
+        const QString holder = KernelLockFile::holderOf(lockPath);
+        notice_ = QStringLiteral("%1 was held for %2 seconds by %3; a new lock file took its place")
+                      .arg(lockPath)
+                      .arg(kLockWaitMs / 1000)
+                      .arg(holder.isEmpty() ? QStringLiteral("a process of another account") : holder);
+        outcome = lock.takeOver(lockPath);
+    }
+    switch (outcome) {
         case KernelLockFile::Outcome::Taken:
             break;
         case KernelLockFile::Outcome::Held:
-            problem_ = path_ + QStringLiteral(": another process holds the hive lock");
+            problem_ = notice_ + QStringLiteral(", which is held again");
             return ERROR_TIMEOUT;
         case KernelLockFile::Outcome::Refused:
             problem_ = path_ + QStringLiteral(": no right to lock the hive: ") + lock.problem();

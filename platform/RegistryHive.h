@@ -70,6 +70,13 @@ QByteArray serializeHive(const HiveKey& top);
 // False with a message naming the line and its text when the file is damaged.
 bool parseHive(const QByteArray& text, HiveKey& top, QString* error);
 
+// What the hive's updates (and the reads of the registry calls) of this
+// thread met since the last take, for a program that says it in its own
+// words: the cause of a failure (a link at the hive, a lock and who held
+// it) and what a save went past. Each is also logged as a warning.
+QStringList takeRegistryReports();
+void reportRegistryProblem(const QString& text);
+
 class RegistryHive {
 public:
     // The hive of the program folder as it is now ($TAVREL_HOME or the executable's folder).
@@ -89,13 +96,18 @@ public:
 
     // Text of the last failure of read or update (file, line, cause); empty after success.
     const QString& lastProblem() const { return problem_; }
+    // What the last update met and went past (a lock held too long, with its
+    // holder); empty when nothing.
+    const QString& lastNotice() const { return notice_; }
 
 private:
     long readFile(HiveKey& top) const;
+    long lockedUpdate(const std::function<long(HiveKey& top, bool& changed)>& change);
     long save(const HiveKey& top);
 
     QString path_;
     mutable QString problem_;
+    QString notice_;
 };
 
 }  // namespace platform

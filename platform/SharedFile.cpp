@@ -29,6 +29,10 @@ void shareWithFolderGroup(int fd, const QString& folder, FileReaders readers) {
         // A folder without its set-group-id bit does not hand its group on;
         // an account outside the folder's group keeps its own.
         if (file.st_gid != dir.st_gid) (void)!::fchown(fd, static_cast<uid_t>(-1), dir.st_gid);
+        // Root writes there on the owner's behalf (-install, -uninstall):
+        // what it makes stays the owner's, as the owner's own saves are.
+        if (file.st_uid == 0 && dir.st_uid != 0 && readers != FileReaders::Owner)
+            (void)!::fchown(fd, dir.st_uid, static_cast<gid_t>(-1));
         mode = kGroupFileMode;
     }
     if (readers == FileReaders::OwnerAndGroup) mode = kGroupFileMode;

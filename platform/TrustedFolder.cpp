@@ -44,7 +44,7 @@ QStringList steps(const QByteArray& path) {
 
 }  // namespace
 
-UniqueFd openTrustedFolder(const QString& path, std::initializer_list<uid_t> owners, QString* problem) {
+UniqueFd openTrustedFolder(const QString& path, QString* problem) {
     if (problem) problem->clear();
     if (!path.startsWith(QLatin1Char('/')))
         return failWith(problem, EINVAL, QStringLiteral("%1 is no absolute path").arg(path));
@@ -92,6 +92,12 @@ UniqueFd openTrustedFolder(const QString& path, std::initializer_list<uid_t> own
         }
         at = std::move(next);
     }
+    return at;
+}
+
+UniqueFd openTrustedFolder(const QString& path, std::initializer_list<uid_t> owners, QString* problem) {
+    UniqueFd at = openTrustedFolder(path, problem);
+    if (!at) return at;
     struct stat st {};
     if (::fstat(at.get(), &st) != 0) return failWith(problem, errno, path + QStringLiteral(": ") + systemText(errno));
     for (const uid_t owner : owners)
@@ -101,6 +107,36 @@ UniqueFd openTrustedFolder(const QString& path, std::initializer_list<uid_t> own
     names.removeDuplicates();
     return failWith(problem, EPERM,
                     QStringLiteral("%1 belongs to %2, not to %3").arg(path, accountName(st.st_uid), names.join(QStringLiteral(" or "))));
+}
+
+UniqueFd openFolderBelow(int base, const QString& shownBase, const QString& relative, QString* problem) {
+    if (problem) problem->clear();
+    UniqueFd at(::fcntl(base, F_DUPFD_CLOEXEC, 0));
+    if (!at) return failWith(problem, errno, shownBase + QStringLiteral(": ") + systemText(errno));
+    QString reached = shownBase;
+    for (const QString& step : steps(QFile::encodeName(relative))) {
+        reached += QLatin1Char('/') + step;
+        if (step == QLatin1String(".."))
+            return failWith(problem, EINVAL, QStringLiteral("%1 leads out of %2").arg(reached, shownBase));
+        UniqueFd next(::openat(at.get(), QFile::encodeName(step).constData(),
+                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+        if (!next) {
+            const int error = errno;
+            if (error == ENOENT) return failWith(problem, ENOENT, QString());
+            // A link fails as ELOOP, or as ENOTDIR where the kernel looks at the folder first.
+            struct stat st {};
+            if (error == ELOOP || (error == ENOTDIR && ::fstatat(at.get(), QFile::encodeName(step).constData(), &st,
+                                                                 AT_SYMLINK_NOFOLLOW) == 0 &&
+                                   S_ISLNK(st.st_mode)))
+                return failWith(problem, ELOOP,
+                                QStringLiteral("%1 is a symbolic link, which is never followed here").arg(reached));
+            return failWith(problem, error,
+                            error == ENOTDIR ? QStringLiteral("%1 is not a folder").arg(reached)
+                                             : reached + QStringLiteral(": ") + systemText(error));
+        }
+        at = std::move(next);
+    }
+    return at;
 }
 
 }  // namespace platform

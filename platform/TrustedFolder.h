@@ -21,5 +21,12 @@ namespace platform {
 // may write, when the path is no folder, or when the folder belongs to none of
 // `owners`. errno is ENOENT (and *problem empty) when the folder is not there.
 UniqueFd openTrustedFolder(const QString& path, std::initializer_list<uid_t> owners, QString* problem);
+// The same, whoever owns the folder reached: the caller weighs it.
+UniqueFd openTrustedFolder(const QString& path, QString* problem);
+
+// Opens the folder at the relative path below the opened folder `base`
+// (named `shownBase` in a reason), following no link at all and never
+// leaving it (".." is refused). Invalid with errno and *problem as above.
+UniqueFd openFolderBelow(int base, const QString& shownBase, const QString& relative, QString* problem);
 
 }  // namespace platform

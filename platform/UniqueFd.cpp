@@ -41,6 +41,14 @@ UniqueFd openNoFollow(const QString& path, int flags, mode_t mode) {
     return fd;
 }
 
+QString fileKindName(mode_t mode) {
+    if (S_ISLNK(mode)) return QStringLiteral("a symbolic link");
+    if (S_ISFIFO(mode)) return QStringLiteral("a named pipe");
+    if (S_ISDIR(mode)) return QStringLiteral("a folder");
+    if (S_ISSOCK(mode)) return QStringLiteral("a socket");
+    return QStringLiteral("a device");
+}
+
 QString openFailureText(int error) {
     if (error == ELOOP) return QStringLiteral("it is a symbolic link, which is never followed");
     if (error == kNotRegularFile) return QStringLiteral("it is no regular file");

@@ -50,6 +50,9 @@ UniqueFd openNoFollow(const QString& path, int flags, mode_t mode = 0666);
 // The reason for an errno of openNoFollow, as a message tells it after the
 // file's name: "it is a symbolic link, which is never followed", "it is a
 // folder", "it is no regular file", or the system's text.
+// What an entry that is no regular file is, for a message: "a symbolic
+// link", "a named pipe", "a folder", "a socket", "a device".
+QString fileKindName(mode_t mode);
 QString openFailureText(int error);
 
 }  // namespace platform

@@ -25,6 +25,19 @@
 #       test started ($pids) or the accounts run, the accounts and $work.
 #   lab_start_sim BUILD_DIR   starts the simulated server; its port in $port,
 #       its process among $pids.
+#   lab_demo_folder BUILD_DIR OWNER   the simulated server and a demo program
+#       folder set up by OWNER in $folder (computer LABPC); the event log's
+#       path in $log.
+#   lab_run_service BUILD_DIR OWNER WHAT [NAME=VALUE...]   the foreground
+#       service of $folder as OWNER (with NAME=VALUE in its environment),
+#       until it has connected to the task database (one more "Connected
+#       to" in $log) or ended; its output in $work/service-WHAT.out, its
+#       process in $service_pid. lab_stop_service ends it with SIGTERM
+#       and fails unless it ends cleanly.
+#   lab_hold OUTPUT USER KIND PATH...   USER holds a kernel lock (KIND posix
+#       or ofd) on each PATH it can open or make, until the test ends; each
+#       held one is listed in OUTPUT as "held PATH"; the holder's process id
+#       in $lab_pid.
 
 lab_accounts_group=
 lab_accounts_users=()
@@ -126,4 +139,70 @@ lab_start_sim() {
     for _ in $(seq 100); do [ -s "$work/sim.out" ] && break; sleep 0.1; done
     port=$(head -n 1 "$work/sim.out")
     case "$port" in ''|*[!0-9]*) cat "$work/sim.out"; fail "the simulated server did not start" ;; esac
+}
+
+lab_demo_folder() {
+    lab_start_sim "$1"
+    lab_as "$2" TAVREL_HOME="$folder" COMPUTERNAME=LABPC "$1/bin/demo-setup" "http://127.0.0.1:$port/sorvex/cgi/" \
+        >"$work/demo-setup.out" 2>&1 || { cat "$work/demo-setup.out"; fail "demo-setup failed in $folder"; }
+    log=$folder/Sorvex_Tavrel_Event_Log.csv
+}
+
+lab_hold() {
+    local output=$1 user=$2 kind=$3 ready
+    shift 3
+    ready=$work/flags/$(basename "$output").ready
+    install -d -m 1777 "$work/flags"
+    [ -f "$work/hold.pl" ] || cat >"$work/hold.pl" <<'PERL'
+use Fcntl;
+$| = 1;
+my ($ready, $kind) = (shift, shift);
+my @held;
+for my $path (@ARGV) {
+    my ($fh, $type);
+    if (sysopen($fh, $path, O_RDWR | O_CREAT, 0660)) { $type = F_WRLCK; }
+    elsif (sysopen($fh, $path, O_RDONLY)) { $type = F_RDLCK; }
+    else { next; }
+    # struct flock: type, whence, start, length, pid (x86-64 and arm64 layout); 37: F_OFD_SETLK
+    my $lock = pack('s s x4 q q i x4', $type, 0, 0, 0, 0);
+    fcntl($fh, $kind eq 'ofd' ? 37 : F_SETLK, $lock) or next;
+    push @held, $fh;
+    print "held $path\n";
+}
+open(my $r, '>', $ready) or die; close($r);
+sleep 600;
+PERL
+    chmod 644 "$work/hold.pl"
+    lab_spawn "$output" "$user" perl "$work/hold.pl" "$ready" "$kind" "$@"
+    pids+=("$lab_pid")
+    for _ in $(seq 100); do [ -e "$ready" ] && break; sleep 0.1; done
+    [ -e "$ready" ] || { cat "$output"; fail "the lock holder of $user did not start"; }
+}
+
+lab_connected() {
+    local n
+    n=$(grep -c ",Connected to " "$log" 2>/dev/null) || true
+    echo "${n:-0}"
+}
+
+lab_run_service() {
+    local build=$1 owner=$2 what=$3 before
+    shift 3
+    before=$(lab_connected)
+    lab_spawn "$work/service-$what.out" "$owner" TAVREL_HOME="$folder" COMPUTERNAME=LABPC QT_QPA_PLATFORM=offscreen \
+        "$@" "$build/bin/TavrelService" -debug
+    service_pid=$lab_pid
+    pids+=("$service_pid")
+    for _ in $(seq 600); do
+        [ "$(lab_connected)" -gt "$before" ] && return 0
+        kill -0 "$service_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    cat "$work/service-$what.out"
+    fail "the service did not start ($what)"
+}
+
+lab_stop_service() {
+    kill -TERM "$service_pid"
+    wait "$service_pid" || fail "the service ended with status $? after SIGTERM"
 }

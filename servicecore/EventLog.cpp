@@ -22,6 +22,9 @@ struct StreamState {
     QString path;
     platform::UniqueFd fd;
     bool echo = false;
+    // Something that is no file holds the name (a named pipe, say): the
+    // lines go to standard error until it is gone.
+    bool waiting = false;
 };
 
 StreamState& state() {
@@ -51,6 +54,27 @@ void followRotation() {
     s.fd = std::move(fd);
 }
 
+// What holds the log's name when it is no file a line can go into (a named
+// pipe, a socket, a device, a folder); empty otherwise. Never opened.
+QString squatterAt(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))
+        return QString();
+    return platform::fileKindName(st.st_mode);
+}
+
+// The log's name is taken again once what held it is gone; a note in the
+// file says where the lines of the meantime went.
+bool endWait() {
+    StreamState& s = state();
+    if (!squatterAt(s.path).isEmpty()) return false;
+    platform::UniqueFd fd = openForAppending(s.path);
+    if (!fd) return false;
+    s.fd = std::move(fd);
+    s.waiting = false;
+    return true;
+}
+
 bool writeWhole(int fd, const QByteArray& bytes) {
     qsizetype done = 0;
     while (done < bytes.size()) {
@@ -65,25 +89,48 @@ bool writeWhole(int fd, const QByteArray& bytes) {
 }  // namespace
 
 bool EventLogStream::open(const QString& path) {
+    StreamState& s = state();
     platform::UniqueFd fd = openForAppending(path);
-    if (!fd) return false;
-    state().fd = std::move(fd);
-    state().path = path;
+    s.path = path;
+    s.waiting = false;
+    if (fd) {
+        s.fd = std::move(fd);
+        return true;
+    }
+    // Anybody of the folder's group can put a named pipe at the name: the
+    // service starts all the same, says so once, and waits it out, as it
+    // does a named pipe at the task database's write-ahead log.
+    const QString kind = squatterAt(path);
+    if (kind.isEmpty()) return false;
+    s.waiting = true;
+    const QString said = QStringLiteral("The event log %1 is %2, not a file: the service writes its log to standard "
+                                        "error until it is removed (rm '%1'), then goes on in the file by itself")
+                             .arg(path, kind);
+    std::fprintf(stderr, "%s\n", qPrintable(said));
+    platform::writeSystemEvent(2, 109, said);
     return true;
 }
 
 void EventLogStream::close() { closeFd(); }
 
-bool EventLogStream::isOpen() { return state().fd.valid(); }
+bool EventLogStream::isOpen() { return state().fd.valid() || state().waiting; }
 
 void EventLogStream::setEcho(bool on) { state().echo = on; }
 
 bool EventLogStream::writeLine(const QByteArray& line) {
-    if (state().echo) std::fprintf(stderr, "%s\n", line.constData());
+    StreamState& s = state();
+    const bool resumed = s.waiting && endWait();
+    if (s.echo || s.waiting) std::fprintf(stderr, "%s\n", line.constData());
+    if (s.waiting) return true;
     if (!isOpen()) return false;
     followRotation();
     // One write for the whole line: the client reads the file while the service runs.
-    return writeWhole(state().fd.get(), line + "\r\n");
+    const bool written = writeWhole(state().fd.get(), line + "\r\n");
+    if (resumed)
+        modGlobal_WriteEventLog(EventWarning, 0, QString(), QString(),
+                                QStringLiteral("The event log was no file for a while: the lines of that time went to "
+                                               "the service's standard error"));
+    return written;
 }
 
 void modGlobal_WriteEventLog(short eventType, long taskNumber, const QString& taskLabel,

@@ -10,6 +10,7 @@
 #include "common/TaskDbProblem.h"
 #include "platform/Error.h"
 #include "platform/RegistryHive.h"
+#include "platform/SharedFolder.h"
 #include "platform/SysLog.h"
 #include "servicecore/EventLog.h"
 #include "servicecore/ServiceGlobals.h"
@@ -86,6 +87,17 @@ bool isInterval(const QString& name) {
     return name == QLatin1String("TimerTick") || name == QLatin1String("TaskCheckInterval");
 }
 
+// The peak-list root is the program folder owner's to make, and the service
+// runs as that owner: the root it makes is one every member's Delete
+// trusts. A member's client never makes it in a folder not its own.
+void makePeakListRoot() {
+    if (PeakListRoot.isEmpty() || QFileInfo(PeakListRoot).isDir()) return;
+    if (const QString why = platform::makeSharedPath(PeakListRoot); !why.isEmpty())
+        modGlobal_WriteEventLog(EventWarning, 0, kNone, kNone,
+                                QStringLiteral("The peak-list folder cannot be made (") + why +
+                                    QStringLiteral("): no task's peak lists can be written until it is there"));
+}
+
 void load() {
     const common::RegValueTable section = common::modGlobal_GetAllSettings(kApplication, common::PreferencesSection);
     if (section.isEmpty()) {
@@ -101,6 +113,7 @@ void load() {
     BaseUrl = url;
     const common::PreferencesReading reading = common::readPreferences(section, common::ProgramPreferences);
     PeakListRoot = localPath(PeakListRoot);
+    makePeakListRoot();
     LcqPath = localPath(LcqPath);
     // Written only by the client's WIFF probe: nothing stored keeps what the service holds.
     if (const auto merge = common::ProgramPreferences.TaskOptionsAnalystMerge) TaskOptionsAnalystMerge = *merge;
@@ -133,6 +146,9 @@ void load() {
         throw LoadFailure{QStringLiteral("Failed to connect to the default Sorvex server at ") + BaseUrl +
                           QStringLiteral(": ") + lastHttpGetFailure()};
 
+    // The lock of this computer's service on a SQLite task database is the
+    // service account's alone: no member can hold it.
+    TaskDbConnection.setPrivateSessionLocks(true);
     try {
         TaskDbConnection.open(ADOConnect);
     } catch (const platform::Error& e) {

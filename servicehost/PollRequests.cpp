@@ -12,6 +12,7 @@
 #include "platform/AdoRecordset.h"
 #include "platform/Error.h"
 #include "platform/InetWait.h"
+#include "servicecore/ComputerLock.h"
 #include "servicecore/DbRows.h"
 #include "servicecore/EventLog.h"
 #include "servicecore/ServiceGlobals.h"
@@ -122,6 +123,7 @@ void frmMain::tmrRefresh_Timer() {
     // A wake-up during the start-up (a wait in it serves events) is answered
     // by the first poll after it.
     if (ShuttingDown || !startedUp_) return;
+    keepRuntimeFolder();
     // A wake-up that arrives while a called part serves events: the running
     // poll queries again before it ends, so it sees that request too.
     const common::ReentryGuard polling(polling_);
@@ -220,9 +222,8 @@ bool frmMain::taskDatabaseReady() {
     case Reconnect::StillLost:
         return false;
     case Reconnect::TakenOver: {
-        const QString message = QStringLiteral("Another Sorvex Tavrel Service took this task database for computer ") +
-                                LocalComputerName.toUpper() + QStringLiteral(" while its connection was lost; this one "
-                                                                             "stops");
+        const QString message = computerLockHeld(TaskDbConnection, LocalComputerName.toUpper()) +
+                                QStringLiteral(" since its connection was lost; this one stops");
         modGlobal_WriteEventLog(EventError, 0, kNone, kNone, message);
         frmMain_ServiceStopRequest();
         return false;

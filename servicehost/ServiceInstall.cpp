@@ -35,9 +35,26 @@ QString quotedProgram() {
     return QLatin1Char('"') + path.replace(QLatin1Char('"'), QStringLiteral("\\\"")) + QLatin1Char('"');
 }
 
+// What the settings' file met on the way (a lock a member held, and who),
+// said with the outcome.
+QString withRegistryReports(const QString& text) {
+    const QStringList reports = platform::takeRegistryReports();
+    return reports.isEmpty() ? text : text + QLatin1Char('\n') + reports.join(QLatin1Char('\n'));
+}
+
 int succeed(bool silent, const QString& text) {
-    if (!silent) platform::MsgBox(text, platform::vbOKOnly, ServiceDisplayName);
+    const QString said = withRegistryReports(text);
+    if (!silent) platform::MsgBox(said, platform::vbOKOnly, ServiceDisplayName);
+    else if (said != text) std::fprintf(stderr, "%s\n", qPrintable(said.mid(text.size() + 1)));
     return 0;
+}
+
+// The settings' file could not be written: its own words (a link at it, a
+// lock held and by whom) where it has them.
+QString hiveFailure(const QString& hive, long rc) {
+    const QStringList reports = platform::takeRegistryReports();
+    if (reports.isEmpty()) return QStringLiteral("%1 cannot be written (error %2)").arg(hive).arg(rc);
+    return reports.join(QStringLiteral("; ")) + QStringLiteral(" (error %1)").arg(rc);
 }
 
 // The classic message, then why.
@@ -137,6 +154,7 @@ SystemdSeam realSystemd() {
 }
 
 int frmMain_InstallService(bool silent, const SystemdSeam& systemd) {
+    platform::takeRegistryReports();  // only what this step meets is said
     const QString folder = platform::resolveProgramFolder();
     // The folder is the installation's to make, never this program's.
     if (const QString problem = platform::programFolderProblem(folder); !problem.isEmpty()) return fail(silent, problem);
@@ -177,7 +195,7 @@ int frmMain_InstallService(bool silent, const SystemdSeam& systemd) {
             QFile::remove(unitPath(systemd));
             systemd.systemctl({QStringLiteral("daemon-reload")});
         }
-        return fail(silent, QStringLiteral("%1 cannot be written (error %2)").arg(hive).arg(rc));
+        return fail(silent, hiveFailure(hive, rc));
     }
     const QString done = QStringLiteral("Sorvex Tavrel Service installed successfully");
     if (!noUnit.isEmpty())
@@ -189,6 +207,7 @@ int frmMain_InstallService(bool silent, const SystemdSeam& systemd) {
 }
 
 int frmMain_UninstallService(bool silent, const SystemdSeam& systemd) {
+    platform::takeRegistryReports();
     const QString hive = platform::RegistryHive::defaultPath();
     platform::ScHandle manager;
     long rc = platform::OpenSCManager(platform::SC_MANAGER_CONNECT, manager.out());
@@ -214,7 +233,7 @@ int frmMain_UninstallService(bool silent, const SystemdSeam& systemd) {
         unitDone = QStringLiteral("; the systemd unit %1 was disabled and removed").arg(unitPath(systemd));
     }
     if (rc == 0) rc = platform::DeleteService(service.get());
-    if (rc != 0) return fail(silent, QStringLiteral("%1 cannot be written (error %2)").arg(hive).arg(rc));
+    if (rc != 0) return fail(silent, hiveFailure(hive, rc));
     return succeed(silent, QStringLiteral("Sorvex Tavrel Service uninstalled successfully\nRemoved from the settings "
                                           "(%1)%2.")
                                .arg(hive, unitDone));

@@ -6,6 +6,7 @@
 // jobs live in JobCollection, each on its own timer.
 #include "jobs/JobSteps.h"
 #include "platform/KernelLockFile.h"
+#include "platform/ProgramFolder.h"
 #include "servicehost/ServiceHeartbeat.h"
 
 #include <QObject>
@@ -104,6 +105,7 @@ private:
     // The instance lock and the computer's lock on the database (frmMainLocks.cpp).
     bool takeInstanceLock();
     bool takeComputerLock();
+    void keepRuntimeFolder();
     // True when a request in flight is to be given up: after a stop, once
     // the shut-down's own logouts have had their moment.
     bool requestsCut() const;
@@ -133,6 +135,7 @@ private:
     ServiceHeartbeat heartbeat_;  // this computer's row of the heartbeat table
     platform::KernelLockFile instanceLock_;
     QString runtimePutAside_;  // another account's runtime folder this start put aside, for the event log
+    platform::RuntimeFolderHold runtimeHold_;  // run/ as this start made it, to notice a rename
     std::unique_ptr<platform::ServiceControlListener> control_;
     std::unique_ptr<platform::WindowMessageListener> window_;
     std::unique_ptr<QMenu> mnuPopUp_;

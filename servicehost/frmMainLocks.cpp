@@ -8,6 +8,7 @@
 #include "platform/Error.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SharedFile.h"
+#include "servicecore/ComputerLock.h"
 #include "servicecore/EventLog.h"
 #include "servicecore/ServiceGlobals.h"
 #include "servicecore/TaskDb.h"
@@ -61,6 +62,7 @@ bool frmMain::takeInstanceLock() {
                 // Only for the message of a second start: what the file holds
                 // never decides who runs.
                 instanceLock_.writeNote(QByteArray::number(QCoreApplication::applicationPid()) + '\n');
+                runtimeHold_.hold(ProgramFolder);
                 return true;
             case platform::KernelLockFile::Outcome::Held: {
                 const qint64 pid = common::runningService(ProgramFolder).value_or(0);
@@ -120,8 +122,7 @@ bool frmMain::takeComputerLock() {
             said = true;
             if (!pauseServingEvents(kGhostLookMs)) return false;
         }
-        message = QStringLiteral("Another Sorvex Tavrel Service works on this task database for computer ") + computer +
-                  QStringLiteral("; this one stops");
+        message = computerLockHeld(TaskDbConnection, computer) + QStringLiteral("; this one stops");
     } catch (const platform::Error& e) {
         message = QStringLiteral("Cannot make sure that no other Sorvex Tavrel Service works on this task database for "
                                  "computer ") +
@@ -131,6 +132,15 @@ bool frmMain::takeComputerLock() {
     modGlobal_WriteEventLog(EventError, 0, kNone, kNone, message);
     std::fprintf(stderr, "%s\n", qPrintable(message));
     return false;
+}
+
+// Any member may rename run/ (the program folder is the group's to write):
+// its socket and its lock would then lie where no client and no second
+// start looks. The folder goes back to its place, and that is said once.
+void frmMain::keepRuntimeFolder() {
+    QString said;
+    if (runtimeHold_.look(&said) != platform::RuntimeFolderHold::Look::Same && !said.isEmpty())
+        modGlobal_WriteEventLog(EventWarning, 0, kNone, kNone, said);
 }
 
 }  // namespace tavrelsvc

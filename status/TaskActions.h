@@ -25,11 +25,12 @@ bool modGlobal_RequestTaskAction(qint32 taskUid, TaskAction action, const QStrin
 // The Delete button: owner check, the confirmation, then frmMain_DeleteTask.
 bool modGlobal_AskAndDeleteTask(qint32 taskUid, const QString& peakListRoot);
 
-// Removes the task row, its file rows and its result rows in one transaction
-// (nothing while a request or an answer is open), then its peak-list cache
-// folder directly inside the peak-list root, never following a link in it
-// (a link is removed as a link). What cannot be removed is named. True when
-// the rows are gone.
+// Removes the task's peak-list cache folder directly inside the peak-list
+// root, never following a link in it (a link is removed as a link), and only
+// then the task row, its file rows and its result rows, in one transaction
+// (nothing while a request or an answer is open). A folder that cannot go
+// (a root that is not trusted, an entry left in place) is named, and the
+// rows stay so that Delete can be given again. True when the rows are gone.
 bool frmMain_DeleteTask(qint32 taskUid, const QString& peakListRoot);
 
 }  // namespace tavrel

@@ -1,20 +1,18 @@
 #include "status/TaskActions.h"
 
 #include "common/PeakListFolders.h"
+#include "common/PeakListRoot.h"
 #include "clientcore/ClientGlobals.h"
 #include "clientcore/TaskDatabase.h"
 #include "status/TaskStates.h"
 #include "platform/AdoConnection.h"
 #include "platform/MessageBox.h"
 #include "platform/TreeRemoval.h"
-#include "platform/TrustedFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
-
-#include <sys/stat.h>
 
 namespace tavrel {
 
@@ -22,14 +20,22 @@ namespace {
 
 enum class Removal { Deleted, Busy, Missing };
 
-// All three tables in one transaction: a task is never left half deleted.
-Removal deleteRows(platform::AdoConnection& c, qint32 taskUid, QString* label) {
-    platform::TransactionGuard transaction(c);
-    QSqlQuery q = c.query(QStringLiteral("SELECT task_label FROM Sorvex_Tavrel_Tasks WHERE task_UID = ?"), {taskUid},
-                          platform::kStatementTimeoutSeconds);
+constexpr auto kTitle = "Sorvex Tavrel";
+
+// The row as it is now: missing, busy with a request, or its label.
+Removal readRow(platform::AdoConnection& c, qint32 taskUid, QVariant* label) {
+    QSqlQuery q = c.query(QStringLiteral("SELECT task_label, action_request, action_response FROM Sorvex_Tavrel_Tasks "
+                                         "WHERE task_UID = ?"),
+                          {taskUid}, platform::kStatementTimeoutSeconds);
     if (!q.next()) return Removal::Missing;
-    *label = q.value(0).toString();
-    q.finish();
+    *label = q.value(0);
+    const bool open = !q.value(1).toString().isEmpty() || !q.value(2).toString().isEmpty();
+    return open ? Removal::Busy : Removal::Deleted;
+}
+
+// All three tables in one transaction: a task is never left half deleted.
+Removal deleteRows(platform::AdoConnection& c, qint32 taskUid) {
+    platform::TransactionGuard transaction(c);
     const int removed = c.execute(
         QStringLiteral("DELETE FROM Sorvex_Tavrel_Tasks WHERE task_UID = ? "
                        "AND (action_request IS NULL OR action_request = '') "
@@ -54,57 +60,55 @@ QString unableToDelete(const QString& folder, const QStringList& left) {
     return text;
 }
 
-// The peak-list root, opened as the program folder's owner or root made it;
-// invalid with the reason (empty when there is no such folder).
-platform::UniqueFd openPeakListRoot(const QString& peakListRoot, QString* why) {
-    struct stat folder {};
-    if (::stat(QFile::encodeName(ProgramFolder).constData(), &folder) != 0) {
-        *why = QStringLiteral("the program folder %1 cannot be examined").arg(ProgramFolder);
-        return platform::UniqueFd();
-    }
-    const QString root = QDir::cleanPath(QDir(ProgramFolder).absoluteFilePath(peakListRoot));
-    return platform::openTrustedFolder(root, {folder.st_uid, uid_t(0)}, why);
+// A task whose folder stays keeps its rows, so that its Delete can be given
+// again once the folder can go: the folder is never orphaned.
+bool keptBecause(const QString& text) {
+    platform::MsgBox(text + QStringLiteral("\r\nThe task is kept: give Delete again once its folder can be removed."),
+                     platform::vbOKOnly, QString::fromLatin1(kTitle));
+    return false;
 }
 
 }  // namespace
 
 bool frmMain_DeleteTask(qint32 taskUid, const QString& peakListRoot) {
-    QString label;
-    switch (deleteRows(TaskDbConnection, taskUid, &label)) {
+    QVariant stored;
+    switch (readRow(TaskDbConnection, taskUid, &stored)) {
         case Removal::Missing:
             showTaskNotFound(taskUid, QStringLiteral("delete"));
             return false;
         case Removal::Busy:
-            platform::MsgBox(NotValidNowMessage, platform::vbOKOnly, QStringLiteral("Sorvex Tavrel"));
+            platform::MsgBox(NotValidNowMessage, platform::vbOKOnly, QString::fromLatin1(kTitle));
             return false;
         case Removal::Deleted: break;
     }
+    const QString label = stored.toString();
     const common::PeakListFolder target = common::peakListFolder(peakListRoot, taskUid, label);
     const QString& folder = target.path;
-    if (!target.ok()) {
-        // A label that climbs out of the root names no folder of the task's.
-        if (QFileInfo::exists(folder) || QFileInfo(folder).isSymLink())
-            platform::MsgBox(unableToDelete(folder, {}), platform::vbOKOnly, QStringLiteral("Sorvex Tavrel"));
-        return true;
+    // A label that climbs out of the root names no folder of the task's:
+    // none was ever made for it, and what the name reaches is not touched.
+    bool removed = !target.ok();
+    if (removed && (QFileInfo::exists(folder) || QFileInfo(folder).isSymLink()))
+        platform::MsgBox(unableToDelete(folder, {}), platform::vbOKOnly, QString::fromLatin1(kTitle));
+    if (!removed) {
+        // The root is a setting the lab's members can change and lies where
+        // they can put a link: common::openPeakListRoot decides which roots a
+        // Delete works in. Below it every step is taken relative to a folder
+        // already opened, and no link is followed.
+        QString why;
+        const platform::UniqueFd root = common::openPeakListRoot(ProgramFolder, peakListRoot, &why);
+        if (!root && !why.isEmpty())
+            return keptBecause(unableToDelete(folder, {}) + QStringLiteral("\r\nNothing was removed: ") + why);
+        if (root) {
+            const platform::TreeRemoval removal =
+                platform::removeTree(root.get(), peakListRoot, common::peakListFolderName(taskUid, label));
+            if (!removal.gone) return keptBecause(unableToDelete(folder, removal.left));
+        }
     }
-    // The root is a setting the lab's members can change and lies where they
-    // can put a link: it is reached without a link any of them could have
-    // put there, and it is the folder owner's or an administrator's, or
-    // nothing is removed. Below it every step is taken relative to a folder
-    // already opened, and no link is followed.
-    QString why;
-    const platform::UniqueFd root = openPeakListRoot(peakListRoot, &why);
-    if (!root) {
-        if (!why.isEmpty())
-            platform::MsgBox(unableToDelete(folder, {}) + QStringLiteral("\r\nNothing was removed: ") + why,
-                             platform::vbOKOnly, QStringLiteral("Sorvex Tavrel"));
-        return true;
-    }
-    const platform::TreeRemoval removal =
-        platform::removeTree(root.get(), peakListRoot, common::peakListFolderName(taskUid, label));
-    if (!removal.gone || !removal.left.isEmpty())
-        platform::MsgBox(unableToDelete(folder, removal.left), platform::vbOKOnly, QStringLiteral("Sorvex Tavrel"));
-    return true;
+    // Only now, with the folder gone, do the rows go.
+    if (deleteRows(TaskDbConnection, taskUid) == Removal::Deleted) return true;
+    // A request written meanwhile: the folder is gone, the task waits for it.
+    platform::MsgBox(NotValidNowMessage, platform::vbOKOnly, QString::fromLatin1(kTitle));
+    return false;
 }
 
 }  // namespace tavrel

@@ -19,7 +19,8 @@ DesktopLauncher* setDesktopLauncher(DesktopLauncher* launcher) {
 bool openOnDesktop(const QUrl& url, QString* why) {
     if (!url.isValid()) return false;
     if (currentLauncher) return currentLauncher->openUrl(url);
-    const QString address = url.isLocalFile() && !url.hasFragment() ? url.toLocalFile() : url.toString();
+    const QString address =
+        url.isLocalFile() && !url.hasFragment() ? platform::fileArgument(url.toLocalFile()) : url.toString();
     if (const QString missing = platform::desktopOpenerMissing(address); !missing.isEmpty()) {
         if (why) *why = missing;
         return false;

@@ -43,7 +43,7 @@ TEST(ExtractMsnArguments, OneArgumentPerFlagThenTheRawFile) {
         {fieldsWith({{MinMass, "300; rm -rf x"}}), {"-B300; rm -rf x"}},  // only ever an argument
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(extractMsnArguments(c.fields, QStringLiteral("run 1.raw")), c.flags + QStringList{"run 1.raw"})
+        EXPECT_EQ(extractMsnArguments(c.fields, QStringLiteral("run 1.raw")), c.flags + QStringList{"./run 1.raw"})
             << qPrintable(c.fields.join(','));
     }
 }
@@ -83,7 +83,7 @@ TEST_F(ImportLcq, TheDtaFilesOfItsOwnWorkspaceBecomeOnePeakListInNameOrder) {
     const QList<QStringList> calls = extractorCalls();
     ASSERT_EQ(calls.size(), 1);
     EXPECT_EQ(calls[0], (QStringList{"extractor", QFileInfo(home.file("temp")).canonicalFilePath() + "/Sorvex_Tavrel_workspace/7", "-B300", "-T4000",
-                                     "-M1.4", "-S1", "-G1", "-C2", "run 1.raw"}))
+                                     "-M1.4", "-S1", "-G1", "-C2", "./run 1.raw"}))
         << "run in the task's workspace, on its copy of the RAW file";
     const QByteArray text = testsupport::readFile(request.outputPath);
     const qsizetype at11 = text.indexOf("TITLE=run 1.11.11.3.dta\r\n"), at20 = text.indexOf("TITLE=run 1.20.20.2.dta\r\n"),
@@ -100,7 +100,7 @@ TEST_F(ImportLcq, AShortOptionStringIsReplacedByTheDefaultWithAWarning) {
     ASSERT_FALSE(importLcqFile(request, job).isEmpty());
     EXPECT_TRUE(home.log().contains("extract_msn import filter options are out of date, using defaults"));
     ASSERT_EQ(extractorCalls().size(), 1);
-    EXPECT_EQ(extractorCalls()[0].mid(2), (QStringList{"-B300", "-T4000", "-M1.4", "-S1", "-G1", "run 1.raw"}));
+    EXPECT_EQ(extractorCalls()[0].mid(2), (QStringList{"-B300", "-T4000", "-M1.4", "-S1", "-G1", "./run 1.raw"}));
 }
 
 TEST_F(ImportLcq, NoSpectrumOrAFailureGivesNoPeakList) {

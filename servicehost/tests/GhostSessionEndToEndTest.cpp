@@ -13,7 +13,8 @@
 namespace {
 
 const char* const kEnded = "ended it and goes on";
-const char* const kRefusal = "Another Sorvex Tavrel Service works on this task database for computer LABPC; this one stops";
+// The running service is named by its process, as the system names it.
+const char* const kRefusal = ", TavrelService)) works on this task database for computer LABPC; this one stops";
 
 class ServiceGhostSession : public hosttest::ServiceTest {
 protected:
@@ -96,6 +97,27 @@ TEST_F(ServiceGhostSession, ASessionLeftByACutIsEndedAndALiveTwinIsStillRefused)
     EXPECT_EQ(hosttest::countContaining(hosttest::eventLog(twin.path()), kEnded), 0);
     EXPECT_TRUE(service->running());
     EXPECT_EQ(lockSessions(), 1);
+}
+
+// A session of anything else that took the computer's lock (any login of
+// the database may) is named as the server names it, never called another
+// service, and no ghost of the service's to wait minutes for: the service
+// stops at once and says who holds it.
+TEST_F(ServiceGhostSession, AForeignSessionHoldingTheLockIsNamedNotCalledAService) {
+    platform::AdoConnection other;
+    other.open(db.connectionString());
+    other.query("SELECT set_config('application_name', 'psql', false)", {}, 10).finish();
+    QSqlQuery held = other.query("SELECT pg_try_advisory_lock(?, hashtext(?))", {0x54565253, "TavrelService LABPC"}, 10);
+    ASSERT_TRUE(held.next() && held.value(0).toBool());
+    held.finish();
+    hosttest::ServiceProgram service(home.path(), "LABPC");
+    ASSERT_TRUE(service.launch({"-debug"}));
+    ASSERT_TRUE(service.waitForExit(60000)) << qPrintable(log());
+    EXPECT_NE(service.exitCode(), 0);
+    EXPECT_EQ(logged("holds the lock of computer LABPC on this task database; this one stops"), 1) << qPrintable(log());
+    EXPECT_EQ(logged("which names itself \"psql\""), 1) << qPrintable(log());
+    EXPECT_EQ(logged("Another Sorvex Tavrel Service"), 0) << qPrintable(log());
+    EXPECT_EQ(logged("waits up to"), 0) << qPrintable(log());
 }
 
 }  // namespace

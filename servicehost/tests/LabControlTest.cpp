@@ -1,14 +1,19 @@
-// Stop and wake-up requests on the running service's control socket, and the
-// restart text, for whichever account runs this test: run by the root-only
-// tests servicehost/tests/lab-service-owner-test.sh and lab-run-folder-test.sh
-// as a lab member and as the service's own account; skipped anywhere else.
+// Stop and wake-up requests on the running service's control socket, queries
+// as client starts make them while another member floods the socket or swaps
+// run/, and the restart text, for whichever account runs this test: run by
+// the root-only tests servicehost/tests/lab-service-owner-test.sh,
+// lab-run-folder-test.sh and lab-control-socket-test.sh as a lab member and
+// as the service's own account; skipped anywhere else.
 #include "common/ServiceCommands.h"
 #include "platform/LocalChannel.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ServiceControl.h"
 #include "servicehost/frmMain.h"
 
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -32,6 +37,30 @@ TEST(LabControl, AMembersStopIsRefusedTheOwnersTaken) {
     } else {
         EXPECT_EQ(ask("control 1"), "state 3 1");
     }
+}
+
+// TAVREL_LAB_QUERIES queries, each answered by the service; where another
+// member swaps run/ back and forth (TAVREL_LAB_QUERIES_MAY_MISS) a query may
+// find no folder to trust in time and go unanswered, never answered by
+// anybody else (the script counts what the member's listener caught).
+TEST(LabControl, QueriesReachTheService) {
+    const int queries = qEnvironmentVariableIntValue("TAVREL_LAB_QUERIES");
+    if (queries <= 0) GTEST_SKIP() << "run by lab-control-socket-test.sh";
+    const bool mayMiss = qEnvironmentVariableIsSet("TAVREL_LAB_QUERIES_MAY_MISS");
+    int answered = 0;
+    for (int i = 0; i < queries; ++i) {
+        QElapsedTimer took;
+        took.start();
+        const QByteArray answer = ask("query");
+        if (answer == "state 4 1") {
+            ++answered;
+            continue;
+        }
+        std::printf("query %d: %s after %lld ms\n", i, answer.constData(), took.elapsed());
+        EXPECT_TRUE(mayMiss && answer == "no answer") << "query " << i << ": " << answer.constData();
+    }
+    EXPECT_GT(answered, 0);
+    std::printf("answered %d of %d\n", answered, queries);
 }
 
 // Where systemd does not run, a restart first stops the running service: the

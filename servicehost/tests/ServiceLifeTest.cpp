@@ -66,6 +66,33 @@ TEST_F(ServiceLife, ASecondInstanceNamesTheFirstAndEnds) {
         << qPrintable(err);
 }
 
+// Any member may put a named pipe at the event log: the service starts all
+// the same, names it once and logs on standard error meanwhile; once the
+// pipe is gone it goes on in the file by itself.
+TEST_F(ServiceLife, APipeAtTheEventLogIsNamedOnceAndWaitedOut) {
+    const QString file = env.home.file(tavrelsvc::kEventLogFileName);
+    QFile::remove(file);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0660), 0);
+    ServiceProgram service(env.home.path(), "LABPC");
+    ASSERT_TRUE(service.launch({"-debug"}));
+    const QString said = "The event log " + file + " is a named pipe";
+    ASSERT_TRUE(testsupport::waitUntil([&] { return service.standardError().contains(",Connected to "); }, 30000))
+        << qPrintable(service.standardError());
+    EXPECT_EQ(service.standardError().count(said), 1) << qPrintable(service.standardError());
+    QByteArray answer;
+    EXPECT_EQ(platform::localChannelRequest(platform::serviceChannelName(tavrelsvc::ServiceName, env.home.path()), "query",
+                                            10000, &answer),
+              platform::ChannelResult::Answered);
+
+    ASSERT_TRUE(QFile::remove(file));
+    service.signal(SIGTERM);
+    ASSERT_TRUE(service.waitForExit());
+    EXPECT_EQ(service.standardError().count(said), 1) << qPrintable(service.standardError());
+    const QString log = this->log().join('\n');
+    EXPECT_TRUE(log.contains("The event log was no file for a while")) << qPrintable(log);
+    EXPECT_TRUE(log.contains("Sorvex Tavrel Service Shut Down")) << qPrintable(log);
+}
+
 // As root every folder is writable: the program is run as "nobody" then, in
 // a folder of nobody's (the service works only a folder of its own account).
 TEST_F(ServiceLife, AFolderItCannotWriteIsNamedWithTheReason) {

@@ -3,6 +3,7 @@
 // polling interval at 60 seconds.
 #include "ServiceProgram.h"
 
+#include "platform/SystemNames.h"
 #include "servicehost/TaskAnswers.h"
 
 #include <QFileInfo>
@@ -241,7 +242,10 @@ TEST_P(ServiceRequests, OneServicePerComputerNameWorksADatabase) {
     const int status = hosttest::runSwitch({"-debug"}, &err);
     qputenv("COMPUTERNAME", previousComputer);
     EXPECT_NE(status, 0);
-    const QString refusal = "Another Sorvex Tavrel Service works on this task database for computer LABPC; this one stops";
+    const QString refusal = QStringLiteral("Another Sorvex Tavrel Service (%1 (process %2, TavrelService)) works on this "
+                                           "task database for computer LABPC; this one stops")
+                                .arg(platform::userName())
+                                .arg(first.pid());
     EXPECT_TRUE(err.contains(refusal)) << qPrintable(err);
     EXPECT_EQ(hosttest::countContaining(hosttest::eventLog(other.path()), refusal), 1);
     EXPECT_EQ(hosttest::countContaining(hosttest::eventLog(other.path()), "Connected to "), 0);

@@ -98,6 +98,30 @@ protected:
     QString extractor, mdbtools;
 };
 
+// Any member may drop a file into a watched folder: one whose name begins
+// with a dash reaches the extractor as a file, never as one of its flags.
+TEST_F(VendorEndToEnd, AWatchedRawFileNamedLikeAFlagReachesTheExtractorAsAFile) {
+    put("inbox/-Fraw.RAW", "# Tavrel stand-in RAW file\nspectrum 7 1001.5 2\n400.25 20\n");
+    hosttest::ServiceProgram service(home.path(), "LABPC", env);
+    ASSERT_TRUE(service.start());
+    rows->addDueTask(1, {{"task_label", "Watched"},
+                         {"import_filter", "ThermoFinnigan LCQ / DECA RAW file"},
+                         {"filter_options", ",,300,4000,1.4,1,1,0,0,0,,,,,"},
+                         {"schedule_type", "monitor"},
+                         {"monitor_directory", common::modUncName_GetUncPath(home.file("inbox"))},
+                         {"monitor_filename", "*.RAW"},
+                         {"sub_directories", 0},
+                         {"new_files_only", 0}});
+    rows->request(1, "Run");
+    ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return results(1) == QStringList{"-Fraw.RAW"}; }, 120000))
+        << qPrintable(log());
+    QList<QStringList> calls = standins::readLog(home.file("standin.log"));
+    calls.removeIf([](const QStringList& call) { return call.value(0) != QLatin1String("extractor"); });
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].last(), "./-Fraw.RAW");
+}
+
 TEST_F(VendorEndToEnd, EachVendorFilterEndsWithItsResultRows) {
     const QByteArray rawHeader = "# Tavrel stand-in RAW file\n";
     const QString raw1 = put("data/run1.raw", rawHeader + "spectrum 7 1001.5 2\n400.25 20\nspectrum 9 1201.5 2\n500.5 30\n");

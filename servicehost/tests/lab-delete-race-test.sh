@@ -10,9 +10,12 @@
 # the walk opens a subfolder (an interposer, every time), and with a racing
 # member (now and then). A peak-list root that a member put in place (a link
 # to the first's home instead of the lab's root, a folder of the member's, the
-# first's home itself) removes nothing and is named; the lab's root and an
-# administrator's root outside the folder remove the task's folder. Runs as
-# root (it makes the accounts); exits 77 (skipped) otherwise.
+# first's home itself, a root of root's or of a member's outside the program
+# folder, /tmp, /var/tmp and /dev/shm with a folder of the first's there)
+# removes nothing, keeps the task and is named; the lab's root, whoever of
+# the lab made it, and a root of the service's account outside the folder
+# remove the task's folder. Runs as root (it makes the accounts); exits 77
+# (skipped) otherwise.
 set -euo pipefail
 
 build=$(cd "${1:?usage: lab-delete-race-test.sh BUILD_DIR SOURCE_DIR [ROUNDS]}" && pwd)
@@ -29,6 +32,8 @@ command -v perl >/dev/null || skip "perl is not installed"
 source "$source_dir/scripts/lab-accounts.sh"
 
 lab_test_begin lab-delete tvdel 3
+shared_made=()
+trap 'for made in "${shared_made[@]}"; do rm -rf "$made"; done; lab_test_cleanup' EXIT
 victim_user=tvdel2
 racer=tvdel3
 lab_as $victim_user test -x "$build/tests/status_tests" || skip "$victim_user cannot run the programs in $build"
@@ -76,15 +81,38 @@ root_case link-to-home "$root" "is a symbolic link"
 [ -f "$home/2024 thesis/chapters/3" ] || fail "a delete through a member's link removed $home/2024 thesis"
 lab_as $racer sh -c 'rm "$1/qpl" && mv "$1/qpl.real" "$1/qpl"' - "$folder"
 root_case home-itself "$home" "belongs to $victim_user"
+# Inside the program folder a member's folder of the lab's group, as the
+# programs make every folder there, is the lab's root; one that does not
+# hand the group on is nobody's root.
 lab_as $racer mkdir -m 2770 "$folder/qpl-$racer"
 thesis "$folder/qpl-$racer" $victim_user
-root_case member-folder "$folder/qpl-$racer" "belongs to $racer"
+root_case member-folder "$folder/qpl-$racer" removed
+lab_as $racer sh -c 'mkdir "$1" && chmod g-s "$1"' - "$folder/plain-$racer"
+lab_as $racer chmod 770 "$folder/plain-$racer"
+thesis "$folder/plain-$racer" $racer
+root_case member-plain-folder "$folder/plain-$racer" "it is $racer's"
 thesis "$root" $victim_user
 root_case lab-root "$root" removed
+# Outside the program folder only a root of the service's account is
+# trusted, reached through an administrator's link or not; one of root's or
+# of a member's, and the folders every account writes, never.
+install -d -o tvdel1 -g tvdel -m 2770 "$work/service-qpl"
+ln -s "$work/service-qpl" "$work/service-link"
+thesis "$work/service-qpl" $victim_user
+root_case service-root "$work/service-link" removed
 install -d -o root -g tvdel -m 2770 "$work/admin-qpl"
-ln -s "$work/admin-qpl" "$work/admin-link"
 thesis "$work/admin-qpl" $victim_user
-root_case admin-root "$work/admin-link" removed
+root_case admin-root "$work/admin-qpl" "belongs to root"
+install -d -o $racer -g tvdel -m 2770 "$work/member-qpl"
+thesis "$work/member-qpl" $victim_user
+root_case member-root "$work/member-qpl" "belongs to $racer"
+for shared in /tmp /var/tmp /dev/shm; do
+    [ -e "$shared/2024 thesis" ] && continue  # somebody else's: never touched by a test
+    shared_made+=("$shared/2024 thesis")
+    thesis "$shared" $victim_user
+    root_case "${shared//\//-}" "$shared" "every account may write"
+    rm -rf "${shared:?}/2024 thesis"
+done
 
 # The racer: every subfolder of a task folder becomes, for a moment, a link
 # to the private folder, then the folder again.

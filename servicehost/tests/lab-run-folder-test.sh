@@ -11,7 +11,10 @@
 #    event log) and makes its own, which no member may write;
 #  - the service's lock: no member writes the process id it names (the
 #    restart text a member's client gives names the running service) or
-#    holds it (the service still starts), wherever the member plants one.
+#    holds it (the service still starts), wherever the member plants one;
+#  - a member renames run/ while the service runs: the service moves it
+#    back (said once), the other member's client reaches it, and a start
+#    by hand names the running service.
 # Runs as root (it makes the accounts); exits 77 (skipped) otherwise.
 set -euo pipefail
 
@@ -39,35 +42,9 @@ for user in $owner $ann $bob; do
 done
 common_env=(TAVREL_HOME="$folder" COMPUTERNAME=LABPC QT_QPA_PLATFORM=offscreen)
 
-lab_start_sim "$build"
-lab_as $owner TAVREL_HOME="$folder" COMPUTERNAME=LABPC "$build/bin/demo-setup" "http://127.0.0.1:$port/sorvex/cgi/" \
-    >"$work/demo-setup.out" 2>&1 || { cat "$work/demo-setup.out"; fail "demo-setup failed in $folder"; }
-log=$folder/Sorvex_Tavrel_Event_Log.csv
-connected() {
-    local n
-    n=$(grep -c ",Connected to " "$log" 2>/dev/null) || true
-    echo "${n:-0}"
-}
-# run_service WHAT: the foreground service as its owner, until it has
-# connected to the task database; its process in $service_pid.
-run_service() {
-    local before
-    before=$(connected)
-    lab_spawn "$work/service-$1.out" $owner "${common_env[@]}" "$build/bin/TavrelService" -debug
-    service_pid=$lab_pid
-    pids+=("$service_pid")
-    for _ in $(seq 600); do
-        [ "$(connected)" -gt "$before" ] && return 0
-        kill -0 "$service_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    cat "$work/service-$1.out"
-    fail "the service did not start ($1)"
-}
-stop_service() {
-    kill -TERM "$service_pid"
-    wait "$service_pid" || fail "the service ended with status $? after SIGTERM"
-}
+lab_demo_folder "$build" $owner
+run_service() { lab_run_service "$build" $owner "$1"; }
+stop_service() { lab_stop_service; }
 # client_starts USER WHAT: the real client's whole start-up as USER, which
 # pictures its window and ends by itself.
 client_starts() {
@@ -84,26 +61,42 @@ client_starts() {
 run_service "first"
 stop_service
 
-echo "== $bob swaps run/ for a folder every user may write"
-lab_as $bob sh -c 'cd "$1" && mv run run.b && mkdir run && chmod 0777 run' - "$folder"
-client_starts $ann swapped
-said=$(grep -c "cannot reach Sorvex Tavrel Service" "$work/client-swapped.out") || true
-[ "$said" = 1 ] || { cat "$work/client-swapped.out"; fail "the client of $ann said $said times that it cannot reach the service"; }
-grep "cannot reach Sorvex Tavrel Service" "$work/client-swapped.out" | grep "$folder/run" | grep -q "administrator" ||
-    { cat "$work/client-swapped.out"; fail "the client of $ann does not name the folder and the administrator"; }
-grep -q "usermod\|is open to every user" "$work/client-swapped.out" &&
-    { cat "$work/client-swapped.out"; fail "the client of $ann gives a member the remedy of an outsider"; }
+# swapped MODE: $bob swaps run/ for a folder of his own of MODE. The other
+# member's real client says once that it goes on without the service's
+# channel and that the administrator mends it; the service puts the folder
+# aside (named once in its event log) and makes its own, which no member may
+# write, and the client then trusts. The folder of the right mode (2750)
+# but not the service's shows that the owner is checked, not the mode alone.
+swapped() {
+    local mode=$1 what=swapped-$1 said asides aside
+    lab_as $bob sh -c 'cd "$1" && mv run "run.b$2" && mkdir run && chmod "$2" run' - "$folder" "$mode"
+    client_starts $ann $what
+    said=$(grep -c "cannot reach Sorvex Tavrel Service" "$work/client-$what.out") || true
+    [ "$said" = 1 ] || { cat "$work/client-$what.out"; fail "the client of $ann said $said times that it cannot reach the service ($what)"; }
+    grep "cannot reach Sorvex Tavrel Service" "$work/client-$what.out" | grep "$folder/run" | grep -q "administrator" ||
+        { cat "$work/client-$what.out"; fail "the client of $ann does not name the folder and the administrator ($what)"; }
+    grep -q "usermod\|is open to every user" "$work/client-$what.out" &&
+        { cat "$work/client-$what.out"; fail "the client of $ann gives a member the remedy of an outsider ($what)"; }
 
-run_service "swapped"
-[ "$(stat -c %U "$folder/run")" = $owner ] || fail "run/ is $(stat -c %U "$folder/run")'s after the service started"
-[ $((0$(stat -c %a "$folder/run") & 022)) = 0 ] || fail "run/ is $(stat -c %a "$folder/run"): others may write it"
-aside=$(find "$folder" -maxdepth 1 -name 'run?*' ! -name run.b -user $bob)
-[ -n "$aside" ] && [ -d "$aside" ] || fail "the folder $bob made is not put aside: $(ls -la "$folder")"
-[ "$(grep -c "put aside" "$log")" = 1 ] || { tail -n 20 "$log"; fail "the event log does not name the put-aside folder once"; }
-grep "put aside" "$log" | grep -q "$aside" || { tail -n 20 "$log"; fail "the event log does not name $aside"; }
-client_starts $ann "after"
-grep -q "cannot reach Sorvex Tavrel Service" "$work/client-after.out" &&
-    { cat "$work/client-after.out"; fail "the client of $ann still finds run/ untrusted"; }
+    asides=$(find "$folder" -maxdepth 1 -name 'run.put-aside*' | sort)
+    : >"$log"
+    run_service $what
+    [ "$(stat -c %U "$folder/run")" = $owner ] || fail "run/ is $(stat -c %U "$folder/run")'s after the service started ($what)"
+    [ $((0$(stat -c %a "$folder/run") & 022)) = 0 ] || fail "run/ is $(stat -c %a "$folder/run"): others may write it"
+    aside=$(comm -13 <(echo "$asides") <(find "$folder" -maxdepth 1 -name 'run.put-aside*' -user $bob | sort))
+    [ -n "$aside" ] && [ -d "$aside" ] || fail "the folder $bob made is not put aside ($what): $(ls -la "$folder")"
+    [ "$(grep -c "put aside" "$log")" = 1 ] || { tail -n 20 "$log"; fail "the event log does not name the put-aside folder once"; }
+    grep "put aside" "$log" | grep -q "$aside" || { tail -n 20 "$log"; fail "the event log does not name $aside"; }
+    client_starts $ann "after-$mode"
+    grep -q "cannot reach Sorvex Tavrel Service" "$work/client-after-$mode.out" &&
+        { cat "$work/client-after-$mode.out"; fail "the client of $ann still finds run/ untrusted ($what)"; }
+    return 0
+}
+echo "== $bob swaps run/ for a folder of his of the service's mode"
+swapped 2750
+stop_service
+echo "== $bob swaps run/ for a folder every user may write"
+swapped 0777
 
 echo "== $bob writes 1 into the service's lock"
 # Every lock file of the service a member can open, and one where it once lay.
@@ -120,32 +113,29 @@ grep -q "\[  PASSED  \] 1 test" "$work/restart-text.out" || { cat "$work/restart
 
 echo "== $bob holds the service's lock"
 stop_service
-cat >"$work/hold.pl" <<'PERL'
-use Fcntl;
-$| = 1;
-my $ready = shift;
-my @held;
-for my $path (@ARGV) {
-    my ($fh, $type);
-    if (sysopen($fh, $path, O_RDWR | O_CREAT, 0660)) { $type = F_WRLCK; }
-    elsif (sysopen($fh, $path, O_RDONLY)) { $type = F_RDLCK; }
-    else { next; }
-    # struct flock: type, whence, start, length, pid (x86-64 and arm64 layout); 37: F_OFD_SETLK
-    fcntl($fh, 37, pack('s s x4 q q i x4', $type, 0, 0, 0, 0)) or next;
-    push @held, $fh;
-    print "held $path\n";
-}
-open(my $r, '>', $ready) or die; close($r);
-sleep 600;
-PERL
-chmod 644 "$work/hold.pl"
-install -d -m 1777 "$work/flags"
-lab_spawn "$work/hold.out" $bob perl "$work/hold.pl" "$work/flags/held" $(locks | sort -u)
-pids+=("$lab_pid")
-for _ in $(seq 100); do [ -e "$work/flags/held" ] && break; sleep 0.1; done
-[ -e "$work/flags/held" ] || { cat "$work/hold.out"; fail "$bob's holder did not start"; }
+lab_hold "$work/hold.out" $bob ofd $(locks | sort -u)
 grep -q "held $folder/TavrelService.lock" "$work/hold.out" || { cat "$work/hold.out"; fail "$bob planted no lock"; }
 run_service "held"
 grep -q "already running" "$work/service-held.out" && fail "a lock $bob holds kept the service out"
+
+echo "== $bob renames run/ while the service runs"
+lab_as $bob sh -c 'cd "$1" && mv run run.moved' - "$folder"
+# The service looks at its next poll (every two seconds here): its folder,
+# with its socket and its lock, goes back, and that is said once.
+for _ in $(seq 600); do
+    [ -d "$folder/run" ] && [ ! -e "$folder/run.moved" ] && grep -q "was renamed to $folder/run.moved" "$log" && break
+    sleep 0.1
+done
+grep -q "was renamed to $folder/run.moved" "$log" || { tail -n 20 "$log"; fail "the service did not notice that run/ was renamed"; }
+[ "$(stat -c %U "$folder/run")" = $owner ] && [ ! -e "$folder/run.moved" ] || fail "run/ is not the service's again"
+client_starts $ann renamed
+grep -q "cannot reach Sorvex Tavrel Service\|not running" "$work/client-renamed.out" &&
+    { cat "$work/client-renamed.out"; fail "the client of $ann does not reach the service after run/ came back"; }
+status=0
+lab_as $owner "${common_env[@]}" timeout 60 "$build/bin/TavrelService" -debug >"$work/by-hand.out" 2>&1 || status=$?
+[ "$status" = 1 ] && grep -q "already running on the program folder $folder (process $service_pid)" "$work/by-hand.out" ||
+    { cat "$work/by-hand.out"; fail "a start by hand does not name the running service"; }
+kill -0 "$service_pid" || fail "the start by hand stopped the running service"
+[ "$(grep -c "was renamed to" "$log")" = 1 ] || { tail -n 20 "$log"; fail "the rename is not said once"; }
 stop_service
 echo "lab run folder test passed"

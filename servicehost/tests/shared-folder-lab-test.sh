@@ -4,7 +4,8 @@
 # A lab as the README sets it up, its users under Debian's default umask 022:
 # the service's account owns the program folder (2770) and runs the real
 # service; two lab users of its group run the real client. Shows that
-#  - the first user's client makes the peak-list root the group's, and a
+#  - the first user's client leaves the peak-list root to the service, which
+#    makes it its own and the group's, and a
 #    second user's "now", merged, RAW (stand-in extractor) and WIFF tasks,
 #    made in the client's task editor, each end with their results under the
 #    service's account;
@@ -50,12 +51,6 @@ lab_start_sim "$build"
 lab_as $service_user TAVREL_HOME="$folder" "$build/bin/demo-setup" "http://127.0.0.1:$port/sorvex/cgi/" >/dev/null ||
     fail "demo-setup failed in $folder"
 log=$folder/Sorvex_Tavrel_Event_Log.csv
-connected() {
-    local n
-    n=$(grep -c ",Connected to " "$log" 2>/dev/null) || true
-    echo "${n:-0}"
-}
-
 # A client start that runs the whole start-up, pictures its window and ends.
 client_starts() {
     local user=$1 what=$2 picture
@@ -77,26 +72,10 @@ road() {
         fail "the lab road's part \"$1\" failed"
     fi
 }
-# run_service: the foreground service under its own account, until it has
-# connected (or ended); its pid in $service_pid.
-run_service() {
-    local before
-    before=$(connected)
-    lab_spawn "$work/service.out" $service_user "${common_env[@]}" "$plugins" "$build/bin/TavrelService" -debug
-    service_pid=$lab_pid
-    pids+=("$service_pid")
-    for _ in $(seq 600); do
-        [ "$(connected)" -gt "$before" ] && return 0
-        kill -0 "$service_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    cat "$work/service.out"
-    fail "the service did not start ($1)"
-}
-stop_service() {
-    kill -TERM "$service_pid"
-    wait "$service_pid" || fail "the service ended with status $? after SIGTERM"
-}
+# run_service WHAT: the foreground service under its own account, until it
+# has connected (or ended); its pid in $service_pid.
+run_service() { lab_run_service "$build" $service_user "${1// /-}" TAVREL_BIN="$build/bin" "$plugins"; }
+stop_service() { lab_stop_service; }
 # A second start of the user's client hands over to the running one, which
 # must answer: a window that is frozen never does.
 answers() {
@@ -105,17 +84,18 @@ answers() {
 }
 channel_hash() { printf '%s\n%s' "$1" "$folder" | sha256sum | cut -c1-16; }
 
-echo "== the first user's client makes the peak-list root"
+echo "== the first user's client leaves the peak-list root to the service"
 rm -rf "$folder/qpl"
 client_starts $ann first
-[ "$(stat -c '%G %a' "$folder/qpl")" = "$group 2770" ] ||
-    fail "the peak-list root is $(stat -c '%U:%G %a' "$folder/qpl"), not the group's 2770"
+[ ! -e "$folder/qpl" ] || fail "the client of $ann made the peak-list root: $(stat -c '%U:%G %a' "$folder/qpl")"
 
 echo "== a second user's tasks, converted and searched under the service's account"
 install -o $service_user -g $group -m 0660 /dev/null "$folder/victim.txt"
 echo "the service's own file" >"$folder/victim.txt"
 road settings
 run_service "the first start"
+[ "$(stat -c '%U %G %a' "$folder/qpl")" = "$service_user $group 2770" ] ||
+    fail "the peak-list root is $(stat -c '%U:%G %a' "$folder/qpl"), not the service's and the group's 2770"
 road tasks
 [ "$(cat "$folder/victim.txt")" = "the service's own file" ] || fail "the service wrote through the planted link"
 bad=$(find "$folder/qpl" -mindepth 1 \( -type d ! -perm -2770 -o -type f ! -perm -0660 \) -printf '%M %u %p\n')

@@ -7,7 +7,7 @@
 # asks the service manager for the unit and never runs the planted command.
 # And a start under the second account (an administrator trying it, say) is
 # refused and never locks the service's own account out afterwards, nor does
-# a lock file an older program left private to that account. Runs as root
+# a lock file of that account's at the place of the service's own. Runs as root
 # (it makes the accounts); exits 77 (skipped) otherwise.
 set -euo pipefail
 
@@ -33,32 +33,10 @@ lab_start_sim "$build"
 lab_as $service_user TAVREL_HOME="$folder" "$build/bin/demo-setup" "http://127.0.0.1:$port/sorvex/cgi/" >/dev/null ||
     fail "demo-setup failed in $folder"
 log=$folder/Sorvex_Tavrel_Event_Log.csv
-connected() {
-    local n
-    n=$(grep -c ",Connected to " "$log" 2>/dev/null) || true
-    echo "${n:-0}"
-}
-
-# run_service USER: starts the foreground service as USER, waits until it has
-# connected (or ended), and leaves its pid in $service_pid.
-run_service() {
-    local before
-    before=$(connected)
-    lab_spawn "$work/service-$1.out" "$1" TAVREL_HOME="$folder" COMPUTERNAME=LABPC "$build/bin/TavrelService" -debug
-    service_pid=$lab_pid
-    pids+=("$service_pid")
-    for _ in $(seq 300); do
-        [ "$(connected)" -gt "$before" ] && return 0
-        kill -0 "$service_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    cat "$work/service-$1.out"
-    fail "the service did not start under $1"
-}
-stop_service() {
-    kill -TERM "$service_pid"
-    wait "$service_pid" || fail "the service ended with status $? after SIGTERM"
-}
+# run_service USER: the foreground service as USER, until it has connected
+# (or ended); its pid in $service_pid.
+run_service() { lab_run_service "$build" "$1" "$1"; }
+stop_service() { lab_stop_service; }
 
 echo "== a start under another account, then the service's own"
 # The other account is refused at once (the folder is not its own) and
@@ -69,10 +47,12 @@ lab_as $other_user TAVREL_HOME="$folder" COMPUTERNAME=LABPC timeout 60 "$build/b
 [ "$status" -eq 1 ] || { cat "$work/service-$other_user.out"; fail "a start under $other_user ended with status $status"; }
 run_service $service_user
 stop_service
-lock=$(ls "$folder"/TaskDB.mdb.*.lock 2>/dev/null | head -n 1)
-[ -n "$lock" ] || fail "no session lock file was made in $folder"
-[ "$(stat -c '%G %a' "$lock")" = "tvlabx 660" ] || fail "$lock is $(stat -c '%U:%G %a' "$lock"), not group-shared"
-# As an older program left it: private to the other account.
+# The computer's lock on the task database is the service account's alone,
+# in run/: no other account can open it, and so none can hold it.
+lock=$(ls "$folder"/run/TaskDB.mdb-*.lock 2>/dev/null | head -n 1)
+[ -n "$lock" ] || fail "no session lock file was made in $folder/run"
+[ "$(stat -c '%U %a' "$lock")" = "$service_user 600" ] || fail "$lock is $(stat -c '%U:%G %a' "$lock"), not the service account's alone"
+# Another account's file in its place (root's hand, an older program): replaced.
 chown $other_user "$lock"
 chmod 600 "$lock"
 run_service $service_user

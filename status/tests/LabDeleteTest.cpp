@@ -58,8 +58,13 @@ TEST_P(LabDelete, ALinkSwappedInDuringADeleteIsNeverFollowed) {
         }
         ASSERT_TRUE(QDir().rename(staging, folder));
         boxes.texts.clear();
-        EXPECT_TRUE(frmMain_DeleteTask(uid, root));
-        // What is left the message names: the entries that changed under the walk.
+        // The task goes with its folder; a folder the walk left part of (an
+        // entry that changed under it) keeps the task, and the message names
+        // what is left.
+        const bool gone = frmMain_DeleteTask(uid, root);
+        EXPECT_EQ(gone, !QFileInfo::exists(folder));
+        EXPECT_EQ(count("Sorvex_Tavrel_Tasks", "task_UID = ?", {uid}), gone ? 0 : 1);
+        EXPECT_EQ(boxes.texts.size(), gone ? 0 : 1);
         for (const QString& text : boxes.texts)
             EXPECT_TRUE(text.startsWith(QStringLiteral("Unable to delete ") + folder)) << text.toStdString();
         ASSERT_EQ(entries(victim), kept) << "the delete went through a link into " << victim.toStdString();
@@ -67,26 +72,36 @@ TEST_P(LabDelete, ALinkSwappedInDuringADeleteIsNeverFollowed) {
 }
 
 // A task's delete through the peak-list root the script names: a root that
-// is a link in a folder the members write, or a folder of a member, removes
-// nothing and says why; the lab's own root removes the task's folder.
+// is not to be trusted (a link in a folder the members write, a folder of a
+// member's or of root's outside the program folder, one every account
+// writes) removes nothing, keeps the task and says why; the lab's own root,
+// whoever of the lab made it, and one of the service's account elsewhere
+// remove the task's folder, and then its rows.
 TEST_P(LabDelete, ThePeakListRootIsTrustedBeforeAnythingIsRemoved) {
     const QString root = qEnvironmentVariable("TAVREL_LAB_DELETE_ROOT");
     const QString folder = qEnvironmentVariable("TAVREL_LAB_DELETE_FOLDER");  // as the root's path names it
     const QString expect = qEnvironmentVariable("TAVREL_LAB_DELETE_EXPECT");
-    if (root.isEmpty() || folder.isEmpty()) GTEST_SKIP() << "run by lab-delete-race-test.sh";
+    if (root.isEmpty() || folder.isEmpty()) GTEST_SKIP() << "run by a lab test script";
     addTask(2024, {{"task_status", "completed"}, {"task_label", "thesis"}});
+    addResult(1, 2024);
     ASSERT_TRUE(QFileInfo(folder).isDir());
     const int before = entries(folder);
-    EXPECT_TRUE(frmMain_DeleteTask(2024, root));
     if (expect == QLatin1String("removed")) {
+        EXPECT_TRUE(frmMain_DeleteTask(2024, root));
         EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
         EXPECT_FALSE(QFileInfo::exists(folder));
+        EXPECT_EQ(count("Sorvex_Tavrel_Tasks") + count("Sorvex_Tavrel_Results"), 0);
         return;
     }
+    EXPECT_FALSE(frmMain_DeleteTask(2024, root));
     EXPECT_EQ(entries(folder), before) << "the delete removed entries of " << folder.toStdString();
     ASSERT_EQ(boxes.texts.size(), 1);
     EXPECT_TRUE(boxes.texts[0].startsWith(QStringLiteral("Unable to delete ") + folder)) << boxes.texts[0].toStdString();
     EXPECT_TRUE(boxes.texts[0].contains(expect)) << boxes.texts[0].toStdString();
+    EXPECT_TRUE(boxes.texts[0].contains("The task is kept")) << boxes.texts[0].toStdString();
+    // Kept whole, for a Delete given again once the root is mended.
+    EXPECT_EQ(count("Sorvex_Tavrel_Tasks"), 1);
+    EXPECT_EQ(count("Sorvex_Tavrel_Results"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, LabDelete, ::testing::Values(testsupport::DbEngine::Sqlite));

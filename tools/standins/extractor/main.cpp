@@ -1,5 +1,6 @@
 // A stand-in of the Thermo extractor: keeps its command line (flags, then the
-// RAW file's name, read from the current folder) and writes one Sequest .dta
+// RAW file's name, read from the current folder; as the real one does, it
+// takes every argument that begins with a dash for a flag) and writes one Sequest .dta
 // file per spectrum of a RAW fixture into the current folder:
 //   # Tavrel stand-in RAW file
 //   spectrum <scan> <MH+> <charge>
@@ -24,6 +25,7 @@ int main(int argc, char* argv[]) {
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
     standins::record(QStringLiteral("extractor"), QStringList{QDir::currentPath()} + args);
+    args.removeIf([](const QString& arg) { return arg.startsWith(QLatin1Char('-')); });
     if (args.isEmpty()) {
         std::fprintf(stderr, "no RAW file named\n");
         return 2;
