@@ -29,33 +29,8 @@ for user in $service_user $member; do
     lab_as "$user" test -x "$build/tests/client_tests" || skip "$user cannot run the programs in $build"
 done
 
-lab_start_sim "$build"
-lab_as $service_user TAVREL_HOME="$folder" COMPUTERNAME=LABPC \
-    "$build/bin/demo-setup" "http://127.0.0.1:$port/sorvex/cgi/" >"$work/demo-setup.out" 2>&1 ||
-    { cat "$work/demo-setup.out"; fail "demo-setup failed in $folder"; }
-
-log=$folder/Sorvex_Tavrel_Event_Log.csv
-connected() {
-    local n
-    n=$(grep -c ",Connected to " "$log" 2>/dev/null) || true
-    echo "${n:-0}"
-}
-service_pid=
-start_service() {
-    local before
-    before=$(connected)
-    lab_spawn "$work/service.out" $service_user TAVREL_HOME="$folder" COMPUTERNAME=LABPC TAVREL_HEARTBEAT_SECONDS=1 \
-        "$build/bin/TavrelService" -debug
-    service_pid=$lab_pid
-    pids+=("$service_pid")
-    for _ in $(seq 300); do
-        [ "$(connected)" -gt "$before" ] && return 0
-        kill -0 "$service_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    cat "$work/service.out"
-    fail "the service did not start"
-}
+lab_demo_folder "$build" $service_user
+start_service() { lab_run_service "$build" $service_user member-test TAVREL_HEARTBEAT_SECONDS=1; }
 start_service
 
 # The service manager here only refuses (a lab member may not start the unit).
