@@ -61,8 +61,8 @@ public:
     QString GetFormValue(clsJob&, const QString&, const QString& d) override { return d; }
     void BuildSearchTitle(clsJob&, const QString&) override {}
     void FilterStopMasses(clsJob&) override {}
-    void SubmitSearch(clsJob& job) override { job.PauseTask(QStringLiteral("bench")); }
-    void SearchRunning(clsJob& job) override { job.PauseTask(QStringLiteral("bench")); }
+    void SubmitSearch(clsJob& job) override { job.PauseTask(PauseReason(QStringLiteral("bench"))); }
+    void SearchRunning(clsJob& job) override { job.PauseTask(PauseReason(QStringLiteral("bench"))); }
 };
 
 constexpr double kIdleGoalPercent = 1.0;

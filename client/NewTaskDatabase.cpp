@@ -1,6 +1,7 @@
 #include "client/NewTaskDatabase.h"
 
 #include "common/Secrets.h"
+#include "common/TaskDbProblem.h"
 #include "clientcore/TaskDbSchema.h"
 #include "common/TaskDbTables.h"
 #include "platform/AdoConnection.h"
@@ -118,8 +119,11 @@ bool ensureTaskDatabase(const QString& connectionString) {
             } catch (const platform::Error& e) {
                 if (opened) return true;  // the tables are there; start-up's check tells the rest
                 if (serverSilent(e) || !databaseIsMissing(connectionString)) {
+                    // Words first: which database, why, what to do; the engine's own text and number last.
                     say(QStringLiteral("Cannot connect to the task database with the connection settings.\r\n\r\n") +
-                        e.description());
+                        common::taskDatabaseProblemAdvice(e, connectionString) + QStringLiteral("\r\n\r\n(") +
+                        e.description() + QStringLiteral(", error number ") + platform::adoerr::hexNumber(e.number()) +
+                        QLatin1Char(')'));
                     return false;
                 }
             }

@@ -248,8 +248,6 @@ bool StartupSequence::frmMain_Form_Load() {
     loadParameterEditor();
     window_.frmMain_ResetTaskEditor();
     if (!makePeakListRoot()) return end();
-    // A refresh that finds the service gone offers to start it: the same program as here.
-    window_.pageStatus->watchdog().trayProgram = serviceProgram_;
     say(QStringLiteral("Building tree view of tasks and results"));
     // What fails here is shown as any handler's error is, and the client
     // goes on: the timer's refreshes show the tree once it can be read.

@@ -58,7 +58,6 @@ private:
     bool startService();       // step 20
     QString trayRefusal() const;  // why Ignore may not run the tray program; empty when it may
     void goOnWithoutService();    // Ignore where the tray program may not run
-    void goOnWithoutService(const QString& statusLine);
     bool serviceChannelTrusted();  // false: said why, and the client goes on without the service
     bool loadParameterEditor();
     bool makePeakListRoot();

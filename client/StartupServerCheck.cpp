@@ -4,6 +4,7 @@
 #include "client/ClientProgramGlobals.h"
 #include "client/HeldMessages.h"
 #include "client/StartupSequence.h"
+#include "client/frmMain.h"
 #include "clientcore/ClientGlobals.h"
 #include "clientcore/ServerDocuments.h"
 #include "platform/MessageBox.h"
@@ -45,15 +46,15 @@ bool StartupSequence::checkServer() {
             online = false;
             const QString cannot = QStringLiteral("Cannot retrieve search parameters from ") + BaseUrl +
                                    QStringLiteral("get_params.pl") + QStringLiteral("\r\n");
-            // Words first; the interface's own words last, in brackets.
-            const QString detail =
-                why.isEmpty() ? QString() : QStringLiteral("\r\n\r\n(") + why.last() + QLatin1Char(')');
+            // The request's own words (serverProblemText: which server, what
+            // went wrong, the interface's text last) after the choice.
+            const QString detail = why.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + why.last();
             const bool cached = QFileInfo::exists(QDir(ProgramFolder).filePath(kServerDataFileName));
             if (cached) {
                 const QString choice = QStringLiteral(
                     "\r\n\r\nYes: change the server's address (or the proxy) in the Preferences.\r\n"
-                    "No: go on off-line with the search parameters kept from the last time; the tasks are shown, "
-                    "but searches of new tasks fail until the server answers.");
+                    "No: go on off-line with the search parameters kept from the last time; tasks are stored and "
+                    "run as usual: the service waits for the server and goes on once it answers.");
                 if (platform::MsgBox(cannot + QStringLiteral("Change Sorvex server URL?") + choice + detail,
                                      platform::vbYesNo, kTitle) == platform::vbNo) {
                     offLineChosen = true;
@@ -80,11 +81,21 @@ bool StartupSequence::checkServer() {
             if (ExitRequested) return false;
         }
         if (!online) {
-            const QString offLine = QStringLiteral(
-                "Continuing off-line from Sorvex server. Searches submitted from new tasks will fail.");
+            // What the service does with the tasks meanwhile: it waits for the
+            // server and goes on, so nothing given now is lost.
+            const QString offLine =
+                QStringLiteral("Continuing off-line from Sorvex server %1: the search parameters are those kept "
+                               "from the last time. Tasks are stored and run as usual: the service waits for the "
+                               "server and goes on once it answers.")
+                    .arg(BaseUrl);
             // Chosen in the question that said so: not asked to be read a second time.
             if (offLineChosen) say(offLine);
             else platform::MsgBox(offLine, platform::vbOKOnly, kTitle);
+            // Said in the window for as long as it lasts.
+            window_.setServerOffline(
+                QStringLiteral("Off-line from Sorvex server %1: search parameters as kept from the last time; the "
+                               "service waits for the server and goes on.")
+                    .arg(BaseUrl));
             return true;
         }
         say(QStringLiteral("Verifying Sorvex server version"));

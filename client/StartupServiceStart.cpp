@@ -15,8 +15,6 @@
 #include "platform/WindowMessages.h"
 #include "status/forms/StatusPage.h"
 
-#include <QLabel>
-#include <QPointer>
 #include <QTimer>
 
 #include <cstdio>
@@ -43,11 +41,13 @@ QString unableToStart(bool trayAllowed) {
 
 QString StartupSequence::trayRefusal() const {
     if (QString refused = common::trayServiceRefusal(serviceProgram_); !refused.isEmpty()) return refused;
-    if (systemTrayAvailable_ && !systemTrayAvailable_()) return common::noSystemTrayText();
+    if (systemTrayAvailable_ && !systemTrayAvailable_()) return common::noSystemTrayText(serviceProgram_);
     return QString();
 }
 
 bool StartupSequence::startService() {
+    // What the window later starts or names for the service: the same program as here.
+    window_.pageStatus->watchdog().trayProgram = serviceProgram_;
     TrayMessageId = 0;
     if (!serviceChannelTrusted()) return true;
     if (platform::FindWindow(QString(), ServiceWindowTitle) != 0)
@@ -80,21 +80,11 @@ bool StartupSequence::startService() {
 }
 
 // Asked once: the window opens, its status line says that the service is
-// not running and what starts it, and the refresh asks nothing more (the
-// user may not start the lab's service anyway).
+// not running and what starts it (or whom to ask), and the refresh asks
+// nothing more (the user may not start the lab's service anyway).
 void StartupSequence::goOnWithoutService() {
-    goOnWithoutService(QStringLiteral("Sorvex Tavrel Service is not running: tasks run once it is started. ") +
-                       (platform::isOwnProgramFolder() ? QStringLiteral("Start it with: ")
-                                                       : QStringLiteral("An administrator starts it, as root, with: ")) +
-                       common::administratorStartCommand(serviceProgram_));
-}
-
-void StartupSequence::goOnWithoutService(const QString& down) {
-    QLabel* line = window_.lblServiceState;
-    frmMain::setStatusLine(line, down, QString());
-    window_.pageStatus->watchdog().goOnWithoutService([line = QPointer<QLabel>(line), down](bool running) {
-        if (line) frmMain::setStatusLine(line, running ? QString() : down, QString());
-    });
+    window_.pageStatus->watchdog().goOnWithoutService();
+    window_.pageStatus->noteWakeUp(false);
 }
 
 // The service's sockets lie in its runtime folder, which only the service's
@@ -117,8 +107,10 @@ bool StartupSequence::serviceChannelTrusted() {
     QTimer::singleShot(0, &window_, guarded(QStringLiteral("serviceChannelTrusted"), [text] {
         platform::MsgBox(text, platform::vbOKOnly | platform::vbExclamation, kTitle);
     }));
-    goOnWithoutService(QStringLiteral("Sorvex Tavrel Service cannot be reached: ") + problem +
-                       QStringLiteral(". Tell your administrator."));
+    window_.pageStatus->watchdog().goOnWithoutService();
+    window_.pageStatus->watchdog().stopWaking();
+    window_.setServiceNote(QStringLiteral("Sorvex Tavrel Service cannot be reached: ") + problem +
+                           QStringLiteral(". Tell your administrator."));
     return false;
 }
 

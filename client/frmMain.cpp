@@ -3,12 +3,14 @@
 #include "client/HelpContext.h"
 #include "client/ResultAutoPrint.h"
 #include "clientcore/ClientGlobals.h"
+#include "clientcore/ClientHttpGet.h"
 #include "clientcore/ServiceWakeUp.h"
 #include "common/CommandLineArgs.h"
 #include "common/ServiceCommands.h"
 #include "platform/InetWait.h"
 #include "platform/RegistryHive.h"
 #include "status/AutoPrintQueue.h"
+#include "status/ServiceAdvice.h"
 #include "clientcore/TaskDatabase.h"
 #include "clientcore/forms/FormLayout.h"
 #include "clientcore/forms/WindowIcons.h"
@@ -24,6 +26,7 @@
 #include <QLabel>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QVBoxLayout>
 
 namespace tavrel {
 
@@ -50,25 +53,45 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     tabMain->addTab(pageEventLog, QStringLiteral("E&vent Log"));
     tabMain->addTab(pageTaskEditor, QStringLiteral("&Task Editor"));
     tabMain->addTab(pageParameterEditor, QStringLiteral("&Parameter Editor"));
-    setCentralWidget(tabMain);
+    // Below the tabs, the width of the window: what became of a command given
+    // while the task database was out of reach, said whole whichever tab is up.
+    auto* centre = new QWidget(this);
+    auto* centreLayout = new QVBoxLayout(centre);
+    centreLayout->setContentsMargins(0, 0, 0, 0);
+    centreLayout->addWidget(tabMain, 1);
+    lblCommandFate = new QLabel(centre);
+    lblCommandFate->setObjectName(QStringLiteral("lblCommandFate"));
+    lblCommandFate->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblCommandFate->setWordWrap(true);
+    lblCommandFate->setContentsMargins(6, 2, 6, 2);
+    centreLayout->addWidget(lblCommandFate);
+    setCentralWidget(centre);
     WebBrowser = new ResultAutoPrinter(this);
     WebBrowser->setObjectName(QStringLiteral("WebBrowser"));
     lblServiceState = new QLabel(this);
     lblServiceState->setObjectName(QStringLiteral("lblServiceState"));
     lblServiceState->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // It takes the room the other lines leave; it never widens the window.
+    lblServiceState->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusBar()->addWidget(lblServiceState, 1);
     lblTaskDbState = new QLabel(this);
     lblTaskDbState->setObjectName(QStringLiteral("lblTaskDbState"));
     lblTaskDbState->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Short, and never cut: which database and why are in its tool tip.
+    statusBar()->addWidget(lblTaskDbState);
+    lblServerState = new QLabel(this);
+    lblServerState->setObjectName(QStringLiteral("lblServerState"));
+    lblServerState->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // A long line is cut rather than widening the window; its tool tip has it whole.
-    lblTaskDbState->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    statusBar()->addWidget(lblTaskDbState, 1);
+    lblServerState->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statusBar()->addWidget(lblServerState, 1);
     lblSettingsState = new QLabel(this);
     lblSettingsState->setObjectName(QStringLiteral("lblSettingsState"));
     lblSettingsState->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lblSettingsState->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusBar()->addWidget(lblSettingsState, 1);
-    for (QLabel* line : {lblServiceState, lblTaskDbState, lblSettingsState}) line->setVisible(false);
+    for (QLabel* line : {lblServiceState, lblServerState, lblTaskDbState, lblCommandFate, lblSettingsState})
+        line->setVisible(false);
     settingsSaves_.onChange = [this](const QString& problem) { showSettingsState(problem); };
 
     // The pages lay themselves out and stretch with the window; below this the
@@ -87,13 +110,18 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
 
     buildMenus();
     connectPages();
-    previousOutageView_ = setTaskDbOutageView(this);
+    setTaskDbOutageView(this);
+    // Off-line lasts until the server gives the client a document again.
+    setServerAnswered(this, [this](const QString& url) {
+        if (lblServerState->isVisible() && url.startsWith(BaseUrl)) setStatusLine(lblServerState, QString(), QString());
+    });
     tabMain->setCurrentIndex(TabStatus);
     setHelpContextIds(this);
 }
 
 frmMain::~frmMain() {
-    setTaskDbOutageView(previousOutageView_);
+    removeTaskDbOutageView(this);
+    setServerAnswered(this, {});
     // A window destroyed without being closed still ends its timers before its pages go.
     tmrRefresh.stop();
     for (QTimer& t : tmrJob) t.stop();
@@ -149,28 +177,28 @@ void frmMain::connectPages() {
             guarded(QStringLiteral("showRecentFiles"), [this](const QStringList& paths) { showRecentFiles(paths); }));
     connect(pageStatus, &StatusPage::taskDbStateChanged, this,
             guarded(QStringLiteral("showTaskDbState"), [this](const QString& state) { showTaskDbState(state); }));
-    connect(pageStatus, &StatusPage::localServiceStopped, this,
-            guarded(QStringLiteral("showServiceStopped"),
-                    [this](const QDateTime& lastBeat) { showServiceStopped(lastBeat); }));
+    connect(pageStatus, &StatusPage::serviceStateChanged, this,
+            guarded(QStringLiteral("showServiceState"),
+                    [this](const ServiceVerdict& verdict) { showServiceState(verdict); }));
 }
 
-void frmMain::showServiceStopped(const QDateTime& lastBeat) {
-    serviceLastBeat_ = lastBeat;
-    if (!lastBeat.isValid()) {
-        setStatusLine(lblServiceState, QString(), QString());
+void frmMain::showServiceState(const ServiceVerdict& verdict) {
+    serviceVerdict_ = verdict;
+    if (verdict.working()) {
+        // Nothing wrong with the service itself: what start-up had to say of
+        // reaching it, if anything.
+        setStatusLine(lblServiceState, serviceNote_, serviceNote_);
         return;
     }
-    // The command that starts the service the way this client meets it.
-    const QString program = common::serviceProgramBesideThis();
-    QString command;
-    if (TrayMessageId != 0) command = program + QStringLiteral(" -systray");
-    else if (common::modGlobal_HasArgument(CommandLineArgs, QStringLiteral("-debug")))
-        command = common::handStartCommand(program);
-    else
-        command = common::administratorStartCommand(program);
-    // A process that lives and does not answer is not "not running": starting another would not help.
-    const QString text = serviceSilenceText(lastBeat, command);
-    setStatusLine(lblServiceState, text, text);
+    const ServiceLine line = serviceLine(verdict, QDateTime::currentDateTime(), pageStatus->watchdog().trayProgram);
+    setStatusLine(lblServiceState, line.text, line.toolTip);
+}
+
+void frmMain::setServerOffline(const QString& text) { setStatusLine(lblServerState, text, text); }
+
+void frmMain::setServiceNote(const QString& note) {
+    serviceNote_ = note;
+    showServiceState(serviceVerdict_);
 }
 
 void frmMain::showSettingsState(const QString& problem) {
@@ -253,8 +281,6 @@ void frmMain::tmrRefresh_Timer() {
     // the user is waiting for, and its boxes would stop that wait.
     if (platform::requestWaiting()) return;
     frmMain_RefreshStatus();
-    // A silent service whose process ends (or one that comes back) changes what the line says.
-    if (serviceLastBeat_.isValid()) showServiceStopped(serviceLastBeat_);
 }
 
 void frmMain::tmrJob_Timer(int index) {

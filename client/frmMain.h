@@ -6,6 +6,7 @@
 #include "clientcore/HandlerGuard.h"
 #include "clientcore/SettingsSaves.h"
 #include "clientcore/TaskDbOutageView.h"
+#include "status/ServiceState.h"
 
 #include <QDateTime>
 #include <QMainWindow>
@@ -13,6 +14,7 @@
 #include <QTimer>
 
 #include <array>
+#include <functional>
 
 class QAction;
 class QLabel;
@@ -107,13 +109,25 @@ public:
     // Sets a line of the status bar and its tool tip; a line with nothing to
     // say leaves its room to the others.
     static void setStatusLine(QLabel* line, const QString& text, const QString& toolTip);
+    // What start-up had to say of reaching the service (its channel cannot
+    // be trusted), shown while the service's own state says nothing worse.
+    void setServiceNote(const QString& note);
+    // Start-up went on off-line from the search server: said here until the
+    // server answers one of the client's requests again.
+    void setServerOffline(const QString& text);
+    QLabel* lblServerState = nullptr;
     // The status bar's line about the service: empty while it works the task
-    // database, else since when it does not and the command that starts it.
+    // database, else whether it runs, since when (to the second), and what
+    // gets it going (or whom to ask); the task rows say the same.
     QLabel* lblServiceState = nullptr;
     // The status bar's line about the task database: empty while it answers,
-    // else which one is out of reach and what became of the last command
-    // given meanwhile.
+    // else that it is out of reach, since when (which one, and why, in its
+    // tool tip).
     QLabel* lblTaskDbState = nullptr;
+    // A line of its own below the tabs, in full, for what became of a command
+    // given while the task database was out of reach; it stays until the
+    // next command.
+    QLabel* lblCommandFate = nullptr;
     // The status bar's line about the window's own settings: empty while
     // they can be saved, else which file cannot be written, why, and what
     // to do before the window closes.
@@ -154,10 +168,11 @@ private:
     void buildHelpMenu();
     void connectPages();
     void showRecentFiles(const QStringList& paths);
-    void showServiceStopped(const QDateTime& lastBeat);
+    void showServiceState(const ServiceVerdict& verdict);
     // The task database out of reach: said in the status bar with what became
     // of the command given meanwhile, never in a box.
     bool commandMetOutage(const QString& where, const platform::Error& failure) override;
+    void commandGiven(const QString& where) override;
     void showTaskDbState(const QString& state);
     void showSettingsState(const QString& problem);
     void tmrRefresh_Timer();
@@ -167,10 +182,8 @@ private:
     TimerGuard jobGuard_{QStringLiteral("tmrJob_Timer")};
     bool startupCompleted_ = false;
     bool unloaded_ = false;
-    QString commandFate_;    // what became of the last command given while the task database was out of reach
-    QString commandDetail_;  // its handler and error, for the tool tip
-    TaskDbOutageView* previousOutageView_ = nullptr;
-    QDateTime serviceLastBeat_;  // of this computer's service while its heartbeat stands still
+    ServiceVerdict serviceVerdict_;  // this computer's service, as the status page judged it last
+    QString serviceNote_;            // what start-up said of reaching the service
     SettingsSaves settingsSaves_;  // the placement, tab and column widths, and whether they can be saved
 };
 

@@ -1,7 +1,9 @@
-// The main window's line about the task database while it is out of reach:
-// which database (by the stored connection string), since when, and what
-// became of a command given meanwhile, in words; the handler and the error
-// number only in its tool tip. Clicks that only show something add nothing.
+// The main window's lines about the task database while it is out of reach:
+// a short one that it is and since when (which database and the engine's
+// words in its tool tip), and one of its own, in full, for what became of a
+// command given meanwhile, which stays until the next command; the handler
+// and the error number only in its tool tip. Clicks that only show something
+// add nothing.
 #include "client/frmMain.h"
 
 #include "common/Secrets.h"
@@ -56,25 +58,31 @@ bool frmMain::commandMetOutage(const QString& where, const platform::Error& fail
     if (!pageStatus->noteCommandOutage(failure)) return false;
     const QString fate = fateOf(where);
     if (!fate.isEmpty()) {
-        commandFate_ = fate;
         const QString number = failure.number() < 0 ? platform::adoerr::hexNumber(failure.number())
                                                     : QString::number(failure.number());
-        commandDetail_ = QStringLiteral("(%1: error %2: %3)").arg(where, number, common::maskSecrets(failure.description()));
+        setStatusLine(lblCommandFate, fate,
+                      fate + QStringLiteral("\n(%1: error %2: %3)")
+                                 .arg(where, number, common::maskSecrets(failure.description())));
     }
     showTaskDbState(pageStatus->taskDbState());
     return true;
 }
 
+void frmMain::commandGiven(const QString& where) {
+    // A new command: what became of the one before has been read.
+    if (!fateOf(where).isEmpty()) setStatusLine(lblCommandFate, QString(), QString());
+}
+
 void frmMain::showTaskDbState(const QString& state) {
     if (state.isEmpty()) {
-        commandFate_.clear();
-        commandDetail_.clear();
         setStatusLine(lblTaskDbState, QString(), QString());
         return;
     }
-    const QString text = commandFate_.isEmpty() ? state : state + QLatin1Char(' ') + commandFate_;
-    setStatusLine(lblTaskDbState, text,
-                  commandDetail_.isEmpty() ? text : text + QStringLiteral("\n") + commandDetail_);
+    // Short, so that the command's line beside it is read whole; the rest on demand.
+    const QString since = pageStatus->taskDbLostSince().toString(QStringLiteral("HH:mm:ss"));
+    setStatusLine(lblTaskDbState,
+                  QStringLiteral("Task database out of reach since %1 (off-line): connecting again.").arg(since),
+                  state + QStringLiteral("\n") + pageStatus->taskDbLossReason());
 }
 
 }  // namespace tavrel

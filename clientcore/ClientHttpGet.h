@@ -1,10 +1,13 @@
 #pragma once
 // The client's GET engine: every request to the Sorvex Server. Failures are
 // shown in a message box unless quiet; passwords never appear in them.
+#include "common/HttpGetCore.h"
 #include "platform/Inet.h"
 
 #include <QByteArray>
 #include <QString>
+
+#include <functional>
 
 namespace tavrel {
 
@@ -16,6 +19,17 @@ bool modGlobal_HttpGetDocument(platform::HInternet& session, const QString& prox
                                const QString& webUser, const QString& webPassword, qint32 accessType,
                                const QString& proxy, qint32 protocol, const QString& url, bool quiet,
                                QByteArray& document, bool* unanswered = nullptr);
+
+// What a failed request says to a person, for every message of the client
+// that meets the network: in words first (which server, what went wrong,
+// what to do), the interface's own text last, in brackets.
+QString serverProblemText(const QString& url, const common::HttpGetOutcome& outcome);
+
+// Called whenever a GET of the client got its whole document: the window
+// stops saying it is off-line from the server once one answers. One per
+// owner; an empty function takes the owner's away.
+using ServerAnswered = std::function<void(const QString& url)>;
+void setServerAnswered(const void* owner, ServerAnswered onAnswer);
 
 // modGlobal_HttpGetDocument with InternetSession and the saved settings, under
 // the hourglass pointer.

@@ -39,6 +39,7 @@ QString unexpectedErrorText(const QString& where, std::exception_ptr error) {
 
 bool guardHandler(const QString& where, const std::function<void()>& body) {
     try {
+        sayCommandGiven(where);
         body();
         return true;
     } catch (const platform::Error& e) {

@@ -163,7 +163,7 @@ bool foregroundServiceWorks(bool quiet) {
         show(quiet, serviceSilenceText(last, start) + QStringLiteral("\r\nThe request waits until it answers again."));
     else
         show(quiet, serviceStoppedText(last) +
-                        QStringLiteral("\r\nThe request waits until it runs again. Start it in the foreground%1 with:\r\n")
+                        QStringLiteral("\r\nThe request waits until it runs again. Start it%1 with:\r\n")
                             .arg(common::ownsProgramFolder() ? QString() : QStringLiteral(", as root,")) +
                         start);
     return false;
@@ -212,7 +212,8 @@ ServiceWaitTiming& serviceWaitTiming() {
 
 QString serviceStoppedText(const QDateTime& lastBeat) {
     const QDateTime now = QDateTime::currentDateTime();
-    const QString format = lastBeat.date() == now.date() ? QStringLiteral("HH:mm") : QStringLiteral("yyyy-MM-dd HH:mm");
+    const QString format =
+        lastBeat.date() == now.date() ? QStringLiteral("HH:mm:ss") : QStringLiteral("yyyy-MM-dd HH:mm:ss");
     return QStringLiteral("The service is not running since ") + lastBeat.toString(format);
 }
 
@@ -224,7 +225,8 @@ QString serviceSilenceText(const QDateTime& lastBeat, const QString& startComman
     const QString asRoot = common::ownsProgramFolder() ? QString() : QStringLiteral(", as root,");
     if (!pid) return serviceStoppedText(lastBeat) + QStringLiteral(". Start it%1 with: ").arg(asRoot) + startCommand;
     const QDateTime now = QDateTime::currentDateTime();
-    const QString format = lastBeat.date() == now.date() ? QStringLiteral("HH:mm") : QStringLiteral("yyyy-MM-dd HH:mm");
+    const QString format =
+        lastBeat.date() == now.date() ? QStringLiteral("HH:mm:ss") : QStringLiteral("yyyy-MM-dd HH:mm:ss");
     const QString process = *pid > 0 ? QString::number(*pid) : QStringLiteral("PID");
     return QStringLiteral("The service is not answering since %1 (process %2): it runs, but does not work the task "
                           "database. If it was stopped (kill -STOP), let it go on%4 with: kill -CONT %2. If it hangs, "

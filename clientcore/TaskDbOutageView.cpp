@@ -5,20 +5,31 @@
 #include "common/TaskDbProblem.h"
 #include "platform/Error.h"
 
-#include <utility>
+#include <QList>
 
 namespace tavrel {
 
 namespace {
 
-TaskDbOutageView*& installedView() {
-    static TaskDbOutageView* view = nullptr;
-    return view;
+QList<TaskDbOutageView*>& views() {
+    static QList<TaskDbOutageView*> installed;
+    return installed;
 }
+
+TaskDbOutageView* installedView() { return views().isEmpty() ? nullptr : views().last(); }
 
 }  // namespace
 
-TaskDbOutageView* setTaskDbOutageView(TaskDbOutageView* view) { return std::exchange(installedView(), view); }
+TaskDbOutageView* setTaskDbOutageView(TaskDbOutageView* view) {
+    TaskDbOutageView* covered = installedView();
+    if (view) {
+        views().removeAll(view);
+        views().append(view);
+    }
+    return covered;
+}
+
+void removeTaskDbOutageView(TaskDbOutageView* view) { views().removeAll(view); }
 
 bool sayTaskDbOutage(const QString& where, const platform::Error& failure) {
     TaskDbOutageView* view = installedView();
@@ -28,6 +39,10 @@ bool sayTaskDbOutage(const QString& where, const platform::Error& failure) {
     } catch (...) {
         return false;  // the box says it then
     }
+}
+
+void sayCommandGiven(const QString& where) {
+    if (TaskDbOutageView* view = installedView()) view->commandGiven(where);
 }
 
 QString storedTaskDbConnectionString() {

@@ -19,14 +19,22 @@ public:
     // database that says it could not be reached. False when the view finds
     // the database answering after all: the error is then shown as any other.
     virtual bool commandMetOutage(const QString& where, const platform::Error& failure) = 0;
+    // The handler `where` starts: what became of the command before it has
+    // been said long enough.
+    virtual void commandGiven(const QString& where) { (void)where; }
 };
 
-// Installs a view (null: none) and returns the previous one.
+// Installs a view over the ones installed before and returns the one it
+// covers; removeTaskDbOutageView takes a view out wherever it stands, so
+// windows may come and go in any order.
 TaskDbOutageView* setTaskDbOutageView(TaskDbOutageView* view);
+void removeTaskDbOutageView(TaskDbOutageView* view);
 
 // True when the failure was an outage of the task database and the view
 // installed said it; false when the caller is to report it.
 bool sayTaskDbOutage(const QString& where, const platform::Error& failure);
+// Tells the installed view that the handler `where` starts.
+void sayCommandGiven(const QString& where);
 
 // The connection string of the client's task database: the open
 // connection's, else the one the settings keep (never the empty one of a

@@ -50,6 +50,9 @@ struct HttpGetOutcome {
     bool overrun = false;       // the request's reply ran past its bounds (the server did answer)
     long status = 0;            // the HTTP status of a refusal (probe or document), 0 when none
     QString retryAfter;         // the refusal's Retry-After header, "" when it had none
+    QString location;           // where a refusal that redirects points, "" when it names no place
+    QString contentEncoding;    // the encoding of a document the server sent encoded (never asked for)
+    quint32 readError = 0;      // the error that cut the document's reply short
 };
 
 // "HTTP/1." followed by the protocol minor version.

@@ -151,23 +151,31 @@ HInternet sendGet(const HInternet& connection, const GetTarget& t, const QString
     return request;
 }
 
-// A refusal's status, and when the server says to ask again (a server
-// that is busy or down for a while says so with 503).
+// A refusal's status, when the server says to ask again (a server that is
+// busy or down for a while says so with 503) and where a redirect points.
 void noteRefusal(const HInternet& request, long status, HttpGetOutcome& out) {
     out.status = status;
     QString retryAfter = QStringLiteral("Retry-After");
     out.retryAfter = HttpQueryInfo(request, HTTP_QUERY_CUSTOM, retryAfter, 256) ? retryAfter.trimmed() : QString();
+    QString location;
+    out.location = HttpQueryInfo(request, HTTP_QUERY_LOCATION, location, 2048) ? location : QString();
+}
+
+// " (it points to <where>)" for a redirect, "" for any other refusal.
+QString pointsTo(const HttpGetOutcome& out) {
+    return out.location.isEmpty() ? QString() : QStringLiteral(" (it points to %1)").arg(out.location);
 }
 
 // A probe the server refused: the end of the GET, or, for 401 / 407 before
 // the third round, the credentials set on the connection for the next.
-void answerRefusal(const HInternet& connection, const HttpGetSettings& s, long status, qint16 attempts) {
+void answerRefusal(const HInternet& connection, const HttpGetSettings& s, const HttpGetOutcome& out, qint16 attempts) {
+    const long status = out.status;
     const QString code = QString::number(status);
     if (status == 305)
         throw Failure{QStringLiteral("Must use proxy to access Sorvex Server (HTTP error status code ") + code +
-                      QLatin1Char(')')};
+                      QLatin1Char(')') + pointsTo(out)};
     if (status != 401 && status != 407)
-        throw Failure{QStringLiteral("Sorvex Server returned HTTP error status code ") + code};
+        throw Failure{QStringLiteral("Sorvex Server returned HTTP error status code ") + code + pointsTo(out)};
     const bool web = status == 401;
     if (attempts >= 3)
         throw Failure{(web ? QStringLiteral("Sorvex Server authentication failed (HTTP error status code ")
@@ -195,7 +203,7 @@ void passProbe(const HInternet& connection, const GetTarget& t, const HttpGetSet
         ++attempts;
         noteRefusal(request, status, out);
         InternetCloseHandle(request);
-        answerRefusal(connection, s, status, attempts);
+        answerRefusal(connection, s, out, attempts);
     }
     quint32 readError = 0;
     readBody(request, nullptr, readError);  // a read error here is harmless
@@ -207,18 +215,30 @@ void passProbe(const HInternet& connection, const GetTarget& t, const HttpGetSet
 void fetchDocument(const HInternet& connection, const GetTarget& t, const HttpGetSettings& s, HttpGetOutcome& out,
                    QByteArray& document) {
     HInternet request = sendGet(connection, t, t.object, s, out);
-    // An error page is not the document, whatever its body says.
+    // An error page is not the document, whatever its body says; nor is a
+    // redirect that was not followed (the Internet layer follows only those
+    // that send the request again as it was).
     const long status = statusOf(request);
-    if (status >= 400) {
+    if (status >= 300) {
         noteRefusal(request, status, out);
         throw Failure{QStringLiteral("Sorvex Server returned HTTP error status code ") + QString::number(status) +
-                      QStringLiteral(" for ") + t.url};
+                      QStringLiteral(" for ") + t.url + pointsTo(out)};
+    }
+    // The service asks for replies as they are: an encoded one is not the
+    // document, whatever it decodes to.
+    QString encoding = QStringLiteral("Content-Encoding");
+    if (HttpQueryInfo(request, HTTP_QUERY_CUSTOM, encoding, 256) && !encoding.trimmed().isEmpty() &&
+        encoding.trimmed().compare(QLatin1String("identity"), Qt::CaseInsensitive) != 0) {
+        out.contentEncoding = encoding.trimmed();
+        throw Failure{QStringLiteral("The reply of %1 is encoded (Content-Encoding: %2), which was never asked for")
+                          .arg(t.url, out.contentEncoding)};
     }
     clsStringBuilder builder;
     quint32 readError = 0;
     readBody(request, &builder, readError);
     document = builder.GetContent();
     out.documentRead = true;
+    out.readError = readError;
     InternetCloseHandle(request);
     if (readError != 0)
         throw Failure{QStringLiteral("InternetReadFile error (") + t.url + QStringLiteral("): ") +

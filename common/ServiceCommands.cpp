@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <grp.h>
@@ -78,17 +79,52 @@ QString serviceProgramBesideThis() {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("TavrelService"));
 }
 
+namespace {
+
+// The lasting hand start, as ACCOUNT (root runs it) or, with no account, as
+// the one who types it.
+QString detachedStart(const QString& account, const QString& serviceProgram) {
+    const QString programFolder = platform::resolveProgramFolder();
+    const QString output = shellWord(programFolder + QStringLiteral("/service.out"));
+    QString script;
+    const QString demoEnv = qEnvironmentVariable("TAVREL_DEMO_ENV");
+    if (!demoEnv.isEmpty()) {
+        // The demo's own environment first: the component plug-ins and the Jet
+        // programs of the stand-ins, found beside the service program.
+        script = QStringLiteral("export ") + shellWord(QStringLiteral("TAVREL_HOME=") + programFolder) +
+                 QLatin1Char(' ') + shellWord(QStringLiteral("TAVREL_DEMO_ENV=") + demoEnv) +
+                 QStringLiteral("; set -- ") + shellWord(QFileInfo(serviceProgram).absolutePath()) +
+                 QStringLiteral("; . ") + shellWord(demoEnv) + QStringLiteral("; umask 007; exec ") +
+                 shellWord(serviceProgram);
+    } else {
+        // The folder named when the caller names one: an installed program
+        // finds its own, but runuser does not hand on the caller's TAVREL_HOME.
+        script = QStringLiteral("umask 007; exec ") +
+                 (qEnvironmentVariableIsEmpty("TAVREL_HOME")
+                      ? QString()
+                      : QStringLiteral("env ") + shellWord(QStringLiteral("TAVREL_HOME=") + programFolder) +
+                            QLatin1Char(' ')) +
+                 shellWord(serviceProgram);
+    }
+    script += QStringLiteral(" -service </dev/null >>") + output + QStringLiteral(" 2>&1");
+    // A session of its own: closing the terminal or logging out does not end it.
+    const QString detached = QStringLiteral("setsid -f sh -c ") + shellWord(script);
+    if (account.isEmpty()) return detached;
+    return QStringLiteral("runuser -u %1 -- ").arg(shellWord(account)) + detached;
+}
+
+}  // namespace
+
 QString handStartCommand(const QString& serviceProgram) {
     const QString programFolder = platform::resolveProgramFolder();
     const QString owner = ownerOf(programFolder);
-    // The folder named: an installed program would find its own folder, but
-    // a TAVREL_HOME of the caller's is not the environment runuser hands on.
-    const QString run = shellWord(QStringLiteral("TAVREL_HOME=") + programFolder) + QLatin1Char(' ') +
-                        shellWord(serviceProgram) + QStringLiteral(" -debug");
     struct stat st {};
     const bool ours = ::stat(QFile::encodeName(programFolder).constData(), &st) == 0 && st.st_uid == ::geteuid();
-    if (ours || owner.isEmpty()) return run;
-    return QStringLiteral("runuser -u %1 -- env %2").arg(shellWord(owner), run);
+    return detachedStart(ours ? QString() : owner, serviceProgram);
+}
+
+QString trayStartCommand(const QString& serviceProgram) {
+    return QStringLiteral("setsid -f ") + shellWord(serviceProgram) + QStringLiteral(" -systray");
 }
 
 QString handStartText(const QString& serviceProgram) {
@@ -140,12 +176,9 @@ QString serviceOwnerRefusal(const QString& serviceProgram) {
                  (st.st_mode & S_IWOTH) ? QStringLiteral("every account")
                                         : QStringLiteral("the group %1").arg(groupOf(st.st_gid)),
                  shellWord(folder),
-                 platform::serviceManagerRuns() ? QStringLiteral("systemctl start ") +
-                                                      platform::serviceUnitName(ServiceName)
-                                                : QStringLiteral("runuser -u ACCOUNT -- env ") +
-                                                      shellWord(QStringLiteral("TAVREL_HOME=") + folder) +
-                                                      QLatin1Char(' ') + shellWord(serviceProgram) +
-                                                      QStringLiteral(" -debug"));
+                 platform::serviceManagerRuns()
+                     ? QStringLiteral("systemctl start ") + platform::serviceUnitName(ServiceName)
+                     : detachedStart(QStringLiteral("ACCOUNT"), serviceProgram));
     }
     return QStringLiteral("Sorvex Tavrel Service works the program folder %1 only as its owner, %2 (the tasks of "
                           "every account that shares it run as that account); it was started as %3 and ends. Start "
@@ -161,9 +194,10 @@ QString sharedServiceNotice(const QString& serviceProgram) {
         .arg(folder, ownerOf(folder), administratorStartCommand(serviceProgram));
 }
 
-QString noSystemTrayText() {
+QString noSystemTrayText(const QString& serviceProgram) {
     return QStringLiteral("No system tray is available on this desktop, so the Sorvex Tavrel service cannot run in "
-                          "it (run it in the foreground with -debug instead)");
+                          "it; start it without the tray instead with: ") +
+           handStartCommand(serviceProgram);
 }
 
 }  // namespace common

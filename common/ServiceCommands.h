@@ -31,11 +31,17 @@ bool ownsProgramFolder();
 // The service program beside the running one (the client's TavrelService).
 QString serviceProgramBesideThis();
 
-// The service started by hand where systemd does not run: as the user that
-// owns the program folder, in the foreground, on that program folder.
-// "runuser -u tavrel -- env TAVREL_HOME=/var/lib/tavrel /usr/bin/TavrelService
-// -debug", which root runs (no sudo: a computer may lack it, and the texts
-// say "as root"); "TAVREL_HOME=... TavrelService -debug" for one's own folder.
+// The service started by hand where systemd does not run, in a session of
+// its own so that it outlives the terminal (and the log-in) it was started
+// from, as the README gives it:
+// "runuser -u tavrel -- setsid -f sh -c 'umask 007; exec /usr/bin/TavrelService
+// -service </dev/null >>/var/lib/tavrel/service.out 2>&1'", which root runs
+// (no sudo: a computer may lack it, and the texts say "as root"); without
+// runuser for a folder of one's own. A program folder named by TAVREL_HOME is
+// handed on inside the line (runuser does not pass the caller's environment).
+// In the demo (scripts/demo-env.sh names itself in TAVREL_DEMO_ENV) the line
+// first takes the demo's environment, so that the service it starts loads the
+// component plug-ins.
 QString handStartCommand(const QString& serviceProgram);
 // "Where systemd does not run, the service is started by hand as its user"
 // (", as root" where the folder is not the reader's) and that command on a
@@ -47,17 +53,21 @@ QString handStartText(const QString& serviceProgram);
 // folder is not the reader's.
 QString handRestartText(const QString& serviceProgram);
 
-// The administrator's command, run as root, that starts the service: "systemctl start
-// sorvex-tavrel-service.service" where systemd runs, else the hand start.
+// The administrator's command, run as root, that starts the service:
+// "systemctl start sorvex-tavrel-service" where systemd runs, else the hand start.
 QString administratorStartCommand(const QString& serviceProgram);
+// The tray program, started in a session of its own so that closing the
+// terminal it was typed in does not end it.
+QString trayStartCommand(const QString& serviceProgram);
 
 // Empty when the service may run in the tray for this user (a program folder
 // of the user's own, platform/OwnFolder.h), else why not with the command an
 // administrator runs instead.
 QString trayServiceRefusal(const QString& serviceProgram);
 
-// The tray program on a desktop without a system tray.
-QString noSystemTrayText();
+// The tray program on a desktop without a system tray, and the start that
+// works there instead.
+QString noSystemTrayText(const QString& serviceProgram);
 
 // Empty when this account may run the service on the program folder: it owns
 // the folder, and root only a folder of its own that no group shares. Else

@@ -84,8 +84,10 @@ QList<ColumnDef> taskColumns() {
     QList<ColumnDef> columns;
     const TaskRow row;
     taskRowColumns(row, TaskRowColumnDefs(columns));
-    // Written beside the row by the task's status writer and its folder walk.
-    columns << memo("status_note") << when("last_walk_utc");
+    // Written beside the row by the task's status writer and its folder walk;
+    // the note's kind, as the service wrote it, is read back as a kind,
+    // never from the note's words.
+    columns << memo("status_note") << when("last_walk_utc") << txt("status_note_kind", 20);
     return columns;
 }
 

@@ -49,19 +49,19 @@ void clsJob::waitForTheDatabase(const TaskDbFaultState& database) {
         false);
     // Written when the database takes this write (a lock that comes and
     // goes); written at the next call otherwise.
-    setStatusNote(QStringLiteral("Waiting for the task database: ") + reason);
+    setStatusNote(QStringLiteral("Waiting for the task database: ") + reason, NoteKind::DatabaseWait);
 }
 
 bool clsJob::writeWaitingStatus() {
     if (waitingForDatabase_ && !taskDatabaseState().refuses) {
         waitingForDatabase_ = false;
-        setStatusNote(QString());
+        setStatusNote(QString(), NoteKind::Other);
     }
     if (!statusToWrite_) return false;
     const common::TaskStatus status = *statusToWrite_;
     statusToWrite_.reset();
     if (status == common::TaskStatus::Cancelled) CancelTask();
-    else pause(std::exchange(pauseNoteToWrite_, std::nullopt));
+    else pause(std::exchange(pauseNoteToWrite_, std::nullopt), pauseKindToWrite_);
     return true;
 }
 
@@ -80,7 +80,7 @@ bool clsJob::recordKeptPeakList() {
     if (!storeJobPeakList(*this, kept.path, &problem)) {
         // Kept again while the database takes no write; a row's own failure
         // was said by the row helper.
-        if (mayGoOn()) PauseTask(peakListNotRecorded(kept.path, problem));
+        if (mayGoOn()) PauseTask(PauseReason(peakListNotRecorded(kept.path, problem)));
         return false;
     }
     PeakListFile = kept.path;

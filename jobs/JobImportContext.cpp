@@ -34,7 +34,7 @@ PeakListJobContext jobImportContext(clsJob& job) {
 void pauseForUnwritablePeakList(clsJob& job, const QString& reason) {
     const QString text = QStringLiteral("The peak list cannot be written: ") + reason;
     modGlobal_WriteEventLog(EventError, job.settings.uID, job.settings.task_label, job.Data_file(), text);
-    if (job.mayGoOn()) job.PauseTask(text);
+    if (job.mayGoOn()) job.PauseTask(PauseReason(text));
 }
 
 QString jobSearchType(clsJob& job) {
@@ -68,7 +68,7 @@ void retireJobFile(clsJob& job) {
     job.noteCurrentFileFailed(QStringLiteral("no peak list was made"));
     job.FilesList().setValue(QStringLiteral("next_action"), jetZeroDate());
     QString problem;
-    if (!modGlobal_UpdateRecord(job.FilesList(), problem)) return job.PauseTask(rowNotStored(problem));
+    if (!modGlobal_UpdateRecord(job.FilesList(), problem)) return job.PauseTask(PauseReason(rowNotStored(problem)));
     job.setNextActionTime(clsJob_Now().addSecs(std::max<qint64>(0, NoDataDelay)));
     job.TimerOn();
 }

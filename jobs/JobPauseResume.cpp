@@ -32,13 +32,13 @@ bool writeTaskAnswer(TaskStatusWriter& writer, platform::AdoRecordset& taskRow, 
 
 }  // namespace
 
-void clsJob::PauseTask(const QString& reason) {
-    pause(reason.trimmed().isEmpty() ? QStringLiteral("Paused on an error the service could not name") : reason);
-}
+void clsJob::PauseTask(const PauseReason& reason) { pause(reason); }
+
+void clsJob::pauseForServer(const PauseReason& reason) { pause(reason, NoteKind::PausedForServer); }
 
 void clsJob::pauseAsAsked() { pause(std::nullopt); }
 
-void clsJob::pause(const std::optional<QString>& reason) {
+void clsJob::pause(const std::optional<PauseReason>& reason, NoteKind kind) {
     // A job held by its task database (it met a lock or a full disk a
     // moment ago, or the connection is lost) is not paused for it: it holds
     // still as its row shows it and goes on once the database takes writes.
@@ -69,7 +69,7 @@ void clsJob::pause(const std::optional<QString>& reason) {
         // A paused task waits for nothing: the note of a wait for its server
         // goes. Why, for the user beside the status, written with it.
         const bool waitedForServer = std::exchange(serverFaultNamed_, false);
-        const Note note = reason            ? Note{Note::Kind::Written, *reason}
+        const Note note = reason            ? Note{Note::Kind::Written, reason->words(), kind}
                           : waitedForServer ? Note{Note::Kind::WaitCleared, {}}
                                             : Note{};
         bool databaseFault = false;
@@ -82,6 +82,7 @@ void clsJob::pause(const std::optional<QString>& reason) {
             status_ = before;
             statusToWrite_ = common::TaskStatus::Paused;
             pauseNoteToWrite_ = reason;
+            pauseKindToWrite_ = kind;
             retryAfterTheDatabase();
         }
     } catch (const std::exception& e) {
@@ -89,6 +90,7 @@ void clsJob::pause(const std::optional<QString>& reason) {
             status_ = before;
             statusToWrite_ = common::TaskStatus::Paused;
             pauseNoteToWrite_ = reason;
+            pauseKindToWrite_ = kind;
             return retryAfterTheDatabase();
         }
         log(EventError, jobErrorText(QStringLiteral("(TVS1022) "), e), false);
@@ -189,7 +191,8 @@ void clsJob::SearchUnknownToServer(const QString& reason) {
     // A server started anew forgets the searches it held: the file is
     // searched again rather than given up, as a search the server refused
     // for being too busy is, twice at most. The count is the row's, so that
-    // a service that keeps restarting does not begin it again.
+    // a service that keeps restarting does not begin it again. That road
+    // heals itself: one warning, no error.
     constexpr qint16 kMostResubmissions = 2;
     qint16 times = 0;
     try {
@@ -201,8 +204,11 @@ void clsJob::SearchUnknownToServer(const QString& reason) {
         // A count that cannot be read is no licence to submit again.
         times = kMostResubmissions;
     }
-    if (times >= kMostResubmissions) return AbandonSearch(reason);
-    log(EventWarning, QStringLiteral("The server no longer knows the search; it is submitted again"));
+    if (times >= kMostResubmissions) {
+        log(EventError, QStringLiteral("Invalid task ID"));
+        return AbandonSearch(reason);
+    }
+    log(EventWarning, QStringLiteral("The server no longer knows search %1; it is submitted again").arg(sorvex_task_id));
     // Stored with the row's release of the forgotten search.
     if (!filesList_.eof()) filesList_.setValue(kResubmissionsColumn, qint16(times + 1));
     EndFileSearch();
@@ -228,7 +234,7 @@ void clsJob::AbandonSearch(const QString& reason) {
         log(EventError, text);
         jobSearching_ = False;
         PleasePause = False;
-        PauseTask(text);
+        PauseTask(PauseReason(text));
     }
 }
 

@@ -72,12 +72,12 @@ std::optional<bool> clsJob::PrepareTask() {
         if (settings.parameter_set.isEmpty() || !QFileInfo(parameterPath).isFile()) {
             const QString reason = QStringLiteral("Parameter set (") + settings.parameter_set + QStringLiteral(") not found");
             log(EventError, reason, false);
-            PauseTask(reason);
+            PauseTask(PauseReason(reason));
             return false;
         }
         if (!search_->BuildSearchForm(*this)) {
-            PauseTask(QStringLiteral("The search form could not be made from the parameter set (") +
-                      settings.parameter_set + QStringLiteral("); the event log says why"));
+            PauseTask(PauseReason(QStringLiteral("The search form could not be made from the parameter set (") +
+                      settings.parameter_set + QStringLiteral("); the event log says why")));
             return false;
         }
         if (scheduleType_ == common::ScheduleType::Monitor || scheduleType_ == common::ScheduleType::Follower ||
@@ -90,7 +90,7 @@ std::optional<bool> clsJob::PrepareTask() {
             search_->GetFormValue(*this, common::ParamKey::SEARCH, QString()).toUpper() != common::ParamValue::Mis) {
             const QString reason = QStringLiteral("Data files can only be merged for MS/MS search");
             log(EventError, reason, false);
-            PauseTask(reason);
+            PauseTask(PauseReason(reason));
             return false;
         }
         return true;
@@ -99,7 +99,7 @@ std::optional<bool> clsJob::PrepareTask() {
         if (taskDatabaseHolds(e)) throw;  // the tick holds its step (Take_Action)
         const QString reason = jobErrorText(QStringLiteral("(TVS1014) "), e);
         log(EventError, reason, false);
-        PauseTask(reason);
+        PauseTask(PauseReason(reason));
         return false;
     }
 }
@@ -150,7 +150,7 @@ void clsJob::storeFileRowAndGoOn() {
     QString problem;
     if (!modGlobal_UpdateRecord(filesList_, problem)) {
         PleasePause = False;
-        PauseTask(rowNotStored(problem));
+        PauseTask(PauseReason(rowNotStored(problem)));
         return;
     }
     if (PleasePause) {
@@ -183,7 +183,7 @@ void clsJob::EndFileSearch() {
         log(EventError, reason);
         jobSearching_ = False;
         PleasePause = False;
-        PauseTask(reason);
+        PauseTask(PauseReason(reason));
     }
 }
 
@@ -203,12 +203,12 @@ void clsJob::endInError(const QString& note) {
     // The note first: a cancelled task with a note is one that failed. Only
     // the status is stored in the row: a request waiting there is the
     // user's, as on completion.
-    setStatusNote(note);
+    setStatusNote(note, NoteKind::Ended);
     bool databaseFault = false;
     QString problem;
     if (!statusWriter_.writeStatus(taskRow_, *status_, {}, std::nullopt, databaseFault, problem)) {
         status_ = common::TaskStatus::Running;
-        PauseTask(rowNotStored(problem));
+        PauseTask(PauseReason(rowNotStored(problem)));
         return;
     }
     log(EventError, QStringLiteral("Task ended in error: ") + note, false);
@@ -232,14 +232,14 @@ void clsJob::CompleteTask() {
             removeFromCollection();
             return;
         }
-        setStatusNote(note);  // how many files failed, or nothing
+        setStatusNote(note, NoteKind::Ended);  // how many files failed, or nothing
         bool databaseFault = false;
         QString problem;
         if (!statusWriter_.writeStatus(taskRow_, *status_, {}, std::nullopt, databaseFault, problem)) {
             status_ = common::TaskStatus::Running;
             // The database took no write: the task is completed once it does.
             if (databaseFault) return retryAfterTheDatabase();
-            PauseTask(rowNotStored(problem));
+            PauseTask(PauseReason(rowNotStored(problem)));
             return;
         }
         const std::optional<bool> goOn = RunExternalAction(QStringLiteral("PostTask"));
@@ -256,7 +256,7 @@ void clsJob::CompleteTask() {
         if (noteTaskDatabaseFault(e)) return retryAfterTheDatabase();
         const QString reason = jobErrorText(QStringLiteral("(TVS1020) "), e);
         log(EventError, reason, false);
-        PauseTask(reason);
+        PauseTask(PauseReason(reason));
     }
 }
 

@@ -37,7 +37,7 @@ qint32 clsJob_CreateNewQuellmarkEntries(clsJob& job) {
         // A row that cannot be stored pauses the task before the current row
         // is given a sample number, so the resume adds the samples still missing.
         if (addFurtherSampleRows(job, count)) return 1;
-        job.PauseTask(furtherSamplesNotStored());
+        job.PauseTask(PauseReason(furtherSamplesNotStored()));
         return 0;
     } catch (const std::exception& e) {
         importLogError(context, QStringLiteral("(TVS1063) "), e);

@@ -111,10 +111,10 @@ void finishFile(clsJob& job, const QString& cacheFile, const QString& extension,
     if (PeakListSizeRule(cacheFile)) {
         job.PeakListFile = cacheFile;
         QString problem;
-        if (!storeJobPeakList(job, cacheFile, &problem)) return job.PauseTask(peakListNotRecorded(cacheFile, problem));
+        if (!storeJobPeakList(job, cacheFile, &problem)) return job.PauseTask(PauseReason(peakListNotRecorded(cacheFile, problem)));
         if (job.mergesDataFiles()) {
             job.FilesList().setValue(QStringLiteral("next_action"), jetZeroDate());
-            if (!modGlobal_UpdateRecord(job.FilesList(), problem)) return job.PauseTask(rowNotStored(problem));
+            if (!modGlobal_UpdateRecord(job.FilesList(), problem)) return job.PauseTask(PauseReason(rowNotStored(problem)));
             return job.TimerOn();
         }
     }
@@ -167,7 +167,7 @@ void clsJob_ServiceQuellmark(clsJob& job) {
         const auto* error = dynamic_cast<const platform::Error*>(&e);
         if (error && error->number() == kNoPeakLists) return retireJobFile(job);
         job.PleasePause = clsJob::False;
-        if (job.mayGoOn()) job.PauseTask(platform::errorReport(QStringLiteral("(TVS1067) "), e));
+        if (job.mayGoOn()) job.PauseTask(PauseReason(platform::errorReport(QStringLiteral("(TVS1067) "), e)));
     }
 }
 

@@ -211,14 +211,14 @@ qint32 clsJob_ExpandWiffSamples(clsJob& job) {
                     QStringLiteral("Analyst WIFF import filter options: the merge field [%1] is not True or False")
                         .arg(field);
                 log(job, EventError, reason);
-                job.PauseTask(reason);
+                job.PauseTask(PauseReason(reason));
                 return 0;
             }
             merge = *read;
         }
         if (merge || count == 1) return -1;
         if (addFurtherSampleRows(job, count)) return 1;
-        job.PauseTask(furtherSamplesNotStored());
+        job.PauseTask(PauseReason(furtherSamplesNotStored()));
         return 0;
     } catch (const std::exception& e) {
         const auto* error = dynamic_cast<const platform::Error*>(&e);
@@ -230,7 +230,7 @@ qint32 clsJob_ExpandWiffSamples(clsJob& job) {
         // count written into it would search one sample and call the file
         // done, and the cursor may stand on another row): the task waits for
         // a resume to try the file again.
-        if (counted) job.PauseTask(reason);
+        if (counted) job.PauseTask(PauseReason(reason));
         return 0;
     }
 }

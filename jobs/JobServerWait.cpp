@@ -49,7 +49,7 @@ void clsJob::serverWaitProgress(const platform::RequestProgress& p) {
         if (!noteShowsWait_ || seconds - noteSeconds_ >= kNoteStepSeconds) {
             noteShowsWait_ = true;
             noteSeconds_ = seconds;
-            setStatusNote(text);
+            setStatusNote(text, NoteKind::RequestWait);
         }
         return;
     }
@@ -64,22 +64,25 @@ void clsJob::serverWaitProgress(const platform::RequestProgress& p) {
 
 bool clsJob::clearServerWaitNote() {
     // A note of another kind is not this one's to clear.
-    return statusWriter_.clearNoteBeginningWith(settings.uID, kWaitNoteStart);
+    return statusWriter_.clearNoteOfKind(settings.uID, {NoteKind::RequestWait});
 }
 
 void clsJob::clearStaleServerWaitNote() {
     // A run that ended while a request waited (killed, say) left its note,
-    // or one that waited for its server's fault (a fault still there is
-    // noted again at the job's first try).
+    // or one that waited for its server or for a status of its search (a
+    // fault still there is noted again at the job's first try).
     if (std::exchange(staleWaitNoteCleared_, true)) return;
-    if (!clearServerWaitNote() || !clearServerFaultNote()) staleWaitNoteCleared_ = false;  // the next tick tries again
+    if (!statusWriter_.clearNoteOfKind(settings.uID,
+                                       {NoteKind::RequestWait, NoteKind::ServerWait, NoteKind::SearchWait}))
+        staleWaitNoteCleared_ = false;  // the next tick tries again
 }
 
-void clsJob::knowStoredNote(const QString& note) {
-    statusWriter_.knowStoredNote(note);
+void clsJob::knowStoredNote(const QString& note, NoteKind kind) {
+    statusWriter_.knowStoredNote(note, kind);
     // Only the service writes these notes: one not there at the start needs no
-    // statement to clear it (two writes a task, at thousands of tasks).
-    if (!note.startsWith(kWaitNoteStart) && !isServerFaultNote(note)) staleWaitNoteCleared_ = true;
+    // statement to clear it (one write a task, at thousands of tasks).
+    if (kind != NoteKind::RequestWait && kind != NoteKind::ServerWait && kind != NoteKind::SearchWait)
+        staleWaitNoteCleared_ = true;
 }
 
 void clsJob::endTickOfServerWaits() {

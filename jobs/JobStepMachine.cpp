@@ -18,6 +18,7 @@
 #include "servicecore/EventLog.h"
 #include "servicecore/ServiceGlobals.h"
 #include "servicecore/TaskDbFaults.h"
+#include "servicecore/GrowingPause.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -131,6 +132,8 @@ void clsJob::Take_Action() {
         [this](const platform::RequestProgress& progress) { serverWaitProgress(progress); });
     timer_.stop();
     tickRequests_ = 0;
+    tickWaited_ = false;
+    tickStartedMs_ = serverClockMs();
     try {
         if (writeWaitingStatus()) return;
         clearStaleServerWaitNote();
@@ -144,20 +147,20 @@ void clsJob::Take_Action() {
         if (taskDatabaseHolds(e)) return retryAfterTheDatabase();
         const QString reason = jobErrorText(QStringLiteral("(TVS1013) "), e);
         log(EventError, reason);
-        if (!removed_ && status_ != common::TaskStatus::Paused) PauseTask(reason);
+        if (!removed_ && status_ != common::TaskStatus::Paused) PauseTask(PauseReason(reason));
     }
     endTickOfServerWaits();
 }
 
 void clsJob::stopWithError(const QString& message) {
     log(EventError, message);
-    PauseTask(message);
+    PauseTask(PauseReason(message));
 }
 
 bool clsJob::storeCurrentRow() {
     QString problem;
     if (modGlobal_UpdateRecord(filesList_, problem)) return true;
-    PauseTask(rowNotStored(problem));  // the helper has logged it
+    PauseTask(PauseReason(rowNotStored(problem)));  // the helper has logged it
     return false;
 }
 
@@ -166,16 +169,19 @@ bool clsJob::loginSteps() {
     if (!search.ServerReachable(*this)) {
         // A stop cut the request short, or it never went out: no word of the server.
         if (ShuttingDown) return false;
+        // A fault of the server is its own verdict, named as what it is.
+        if (waitForServer(QStringLiteral("The task could not log in"))) return false;
         const QString reason = QStringLiteral("Cannot connect to Sorvex server at ") + task_sorvex_url;
-        if (waitForServer(reason)) return false;
         // Something else answered in the server's place: the task pauses,
         // and goes on by itself once the server answers.
         log(EventError, reason, false);
-        PauseTask(reason);
+        pauseForServer(PauseReason(reason));
         resumeWhenServerAnswers();
         return false;
     }
-    log(EventInfo, QStringLiteral("Connected to Sorvex server at ") + task_sorvex_url, false);
+    // Said once for the logins that follow, until one goes through.
+    if (!std::exchange(connectedSaid_, true))
+        log(EventInfo, QStringLiteral("Connected to Sorvex server at ") + task_sorvex_url, false);
     if (!search.SorvexLogin(*this) || !search.CheckSessionPermitted(*this)) {
         // A stop cut the login short: no word of the server, no pause; the
         // next start logs in again.
@@ -183,22 +189,21 @@ bool clsJob::loginSteps() {
         // A login the server never answered says why; a refusal was logged
         // with the server's words.
         const QString unanswered = sessionState().loginFailure();
-        if (waitForServer(unanswered.isEmpty()
-                              ? QStringLiteral("Unable to login to Sorvex Server (") + task_sorvex_url + QLatin1Char(')')
-                              : unanswered)) {
+        if (waitForServer(QStringLiteral("The task could not log in"))) {
             // The next try logs in from the start.
             if (sessionState().server) sessionState().server->setSessionID(std::nullopt);
             return false;
         }
         if (!unanswered.isEmpty()) {
             log(EventError, unanswered, false);
-            PauseTask(unanswered);
+            PauseTask(PauseReason(unanswered));
             return false;
         }
-        PauseTask(QStringLiteral("Unable to login to Sorvex Server (") + task_sorvex_url +
-                  QStringLiteral("); the event log says why"));
+        PauseTask(PauseReason(QStringLiteral("Unable to login to Sorvex Server (") + task_sorvex_url +
+                  QStringLiteral("); the event log says why")));
         return false;
     }
+    connectedSaid_ = false;
     search.FindTaskUser(*this);
     return mayGoOn();
 }
@@ -225,7 +230,7 @@ void clsJob::takeActionSteps() {
         const std::optional<bool> prepared = PrepareTask();
         if (!prepared || !*prepared) return;  // refused and paused (the lost connection held)
         const std::optional<bool> preTask = RunExternalAction(QStringLiteral("PreTask"));
-        if (!preTask) return PauseTask(commandFailed(QStringLiteral("PreTask")));
+        if (!preTask) return PauseTask(PauseReason(commandFailed(QStringLiteral("PreTask"))));
         if (!*preTask || !mayGoOn()) return;
     } else if (scheduleType_ == common::ScheduleType::Follower) {
         filesList_.requery();
@@ -364,7 +369,7 @@ bool clsJob::convertCurrentFile(QString& header) {
     // data: the job holds until the row takes it (a pause only when the
     // database will not mend by itself).
     if (keepsPeakListOfCurrentFile()) {
-        if (mayGoOn()) PauseTask(peakListNotRecorded(peakListToRecord_->path, QString()));
+        if (mayGoOn()) PauseTask(PauseReason(peakListNotRecorded(peakListToRecord_->path, QString())));
         return false;
     }
     // A conversion that paused or cancelled the task (or outlasted the
@@ -390,7 +395,7 @@ void clsJob::searchOrRetireCurrentFile(const QString& searchHeader, bool stopMas
         }
         search_->BuildSearchTitle(*this, header);
         const std::optional<bool> preSearch = RunExternalAction(QStringLiteral("PreSearch"));
-        if (!preSearch) return PauseTask(commandFailed(QStringLiteral("PreSearch")));
+        if (!preSearch) return PauseTask(PauseReason(commandFailed(QStringLiteral("PreSearch"))));
         if (!*preSearch || !mayGoOn()) return;
         search_->SubmitSearch(*this);
         return;

@@ -13,7 +13,7 @@ namespace {
 void notAvailable(clsJob& job, const QString& what) {
     const QString reason = what + QStringLiteral(" is not available in this service program");
     modGlobal_WriteEventLog(EventError, job.settings.uID, job.settings.task_label, job.Data_file(), reason);
-    job.PauseTask(reason);
+    job.PauseTask(PauseReason(reason));
 }
 
 class DefaultImportSteps final : public JobImportSteps {

@@ -153,19 +153,19 @@ void clsJob_SciexWiffService(clsJob& job) {
         }
         job.PeakListFile = output;
         QString problem;
-        if (!storeJobPeakList(job, output, &problem)) return job.PauseTask(peakListNotRecorded(output, problem));
+        if (!storeJobPeakList(job, output, &problem)) return job.PauseTask(PauseReason(peakListNotRecorded(output, problem)));
         log(job, EventInfo, QStringLiteral("End processing with sorvex.dll"));
 
         if (job.mergesDataFiles()) {
             job.FilesList().setValue(QStringLiteral("next_action"), jetZeroDate());
-            if (!modGlobal_UpdateRecord(job.FilesList(), problem)) return job.PauseTask(rowNotStored(problem));
+            if (!modGlobal_UpdateRecord(job.FilesList(), problem)) return job.PauseTask(PauseReason(rowNotStored(problem)));
             return job.TimerOn();
         }
         job.searchOrRetireCurrentFile(QStringLiteral("FORMAT=Sorvex generic\r\n"));
     } catch (const std::exception& e) {
         const QString reason = jobErrorText(QStringLiteral("(TVS1084) "), e);
         log(job, EventError, reason);
-        if (job.mayGoOn()) job.PauseTask(reason);
+        if (job.mayGoOn()) job.PauseTask(PauseReason(reason));
     }
 }
 

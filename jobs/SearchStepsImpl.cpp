@@ -132,6 +132,7 @@ void SearchStepsImpl::SubmitSearch(clsJob& job) {
         job.setJob_submitted(now);
         job.sorvex_task_id = r.sorvex_task_id;
         job.fileTally().searched(job.CurrentFileNumber);
+        job.searchHasStatus();  // a new search: nothing of an earlier one is missing
         if (r.rowStored && hasQuellmarkProject(job)) {
             // A new search: nothing of the previous file's search reaches its entry.
             SearchStatusValues& status = job.searchProgress().SearchStatusRecord;
@@ -150,6 +151,12 @@ void SearchStepsImpl::SubmitSearch(clsJob& job) {
     }
     case SubmitOutcome::TimerOn:
         job.sorvex_task_id = r.sorvex_task_id;
+        // Nothing was sent: the server answered without a task id. Its
+        // fault is waited for; any other answer is asked again only after
+        // the task's growing pause, never at every tick.
+        if (job.waitForServer(QStringLiteral("The search of ") + job.Data_file() + QStringLiteral(" was not sent")))
+            return;
+        job.turnedAway();
         job.TimerOn();
         return;
     case SubmitOutcome::Wait:
@@ -157,12 +164,12 @@ void SearchStepsImpl::SubmitSearch(clsJob& job) {
         job.setJob_searching(false);
         if (job.waitForServer(QStringLiteral("The search of ") + job.Data_file() + QStringLiteral(" was not sent"))) return;
         // The task no longer runs (a stop, a cancel): nothing more to do.
-        if (job.mayGoOn()) job.PauseTask(r.failure);
+        if (job.mayGoOn()) job.PauseTask(PauseReason(r.failure));
         return;
     case SubmitOutcome::Pause:
         job.setJob_searching(false);
         job.PleasePause = clsJob::False;
-        job.PauseTask(r.failure);
+        job.PauseTask(PauseReason(r.failure));
         return;
     }
 }

@@ -68,6 +68,7 @@ void SearchStepsImpl::SearchRunning(clsJob& job) {
     in.PleasePause = job.PleasePause != clsJob::False;
     const PollResult r = clsJob_SearchRunning(job.Session(), in, contextOf(job));
     job.searchProgress().PendingNiceValue = r.PendingNiceValue;
+    if (r.hasStatus) job.searchHasStatus();
     if (!r.statusMessage.isEmpty() && hasQuellmarkProject(job)) {
         job.searchProgress().SearchStatusRecord.statusMessage = r.statusMessage;
         clsJob_UpdateQuellmarkProjectStatus(job);
@@ -89,6 +90,21 @@ void SearchStepsImpl::SearchRunning(clsJob& job) {
         return;
     case PollOutcome::FollowUp:
         FollowUp(job, r.completionCode);
+        return;
+    case PollOutcome::WaitForServer:
+        // The search goes on at the server: polled again once it takes requests.
+        if (!job.waitForServer(QStringLiteral("The status of search ") + job.sorvex_task_id + QStringLiteral(" could not be asked")))
+            job.TimerOn();
+        return;
+    case PollOutcome::NoStatus:
+        job.searchHasNoStatus(r.serverWords);
+        return;
+    case PollOutcome::LoginRefused:
+        // A login the server refuses is a pause, as at the task's first step;
+        // the search goes on at the server and is polled after the resume.
+        job.setJob_searching(false);
+        job.PleasePause = clsJob::False;
+        job.PauseTask(PauseReason(r.serverWords));
         return;
     }
 }
@@ -167,7 +183,7 @@ void SearchStepsImpl::FollowUp(clsJob& job, qint16 completionCode) {
                                                                 QStringLiteral(" could not be read")))
             return;
         job.PleasePause = clsJob::False;
-        if (isRunning(job)) job.PauseTask(r.failure);  // a task its command cancelled stays cancelled
+        if (isRunning(job)) job.PauseTask(PauseReason(r.failure));  // a task its command cancelled stays cancelled
         return;
     }
 }

@@ -11,8 +11,10 @@
 #include "jobs/JobPlaceholders.h"
 #include "jobs/JobSteps.h"
 #include "jobs/JobTimer.h"
+#include "jobs/PauseReason.h"
 #include "platform/AdoRecordset.h"
 #include "platform/StackLocals.h"
+#include "servicecore/GrowingPause.h"
 #include "servicecore/TaskStatusWriter.h"
 
 #include <QDateTime>
@@ -65,35 +67,47 @@ public:
 
     // --- public methods ---------------------------------------------------
     void Take_Action();
-    // Pauses the task for `reason`, which its status note keeps for the
-    // user (a reason left empty is named as unknown, never silently).
-    void PauseTask(const QString& reason);
+    // Pauses the task for `reason`, which its status note keeps for the user.
+    void PauseTask(const PauseReason& reason);
+    // The pause of a task whose server could not be reached: it goes on by
+    // itself once the server answers, also after a restart.
+    void pauseForServer(const PauseReason& reason);
     // The pause the user asked for: the user knows why, the note stays.
     void pauseAsAsked();
     void ResumeTask();
     void CancelTask();
 
-    // The service's word to the user beside the task's status: why a
-    // running task waits, why a task ended in error. "" clears it. Written
-    // only when it changes; a note that could not be written is written at
-    // the next call.
-    void setStatusNote(const QString& note) { statusWriter_.writeNote(settings.uID, note); }
+    // The service's word to the user beside the task's status, with what it
+    // is: why a running task waits, why a task ended in error. "" clears it.
+    // Written only when it changes; a note that could not be written is
+    // written at the next call.
+    void setStatusNote(const QString& note, NoteKind kind) { statusWriter_.writeNote(settings.uID, note, kind); }
     // True while a request of the job's tick waits for the server.
     bool waitsForServer() const { return serverWaits_ > 0; }
     // The note of a wait for the server that an earlier run left (it was
     // killed while a request waited) goes: at the job's first tick, and at
     // recovery for a task that comes back paused and has none.
     void clearStaleServerWaitNote();
-    // The note the task's row held when the job took it (Null read as ""):
-    // what the job last wrote, as far as it knows, and a row that holds no
-    // wait's or fault's note has none for the first tick to clear.
-    void knowStoredNote(const QString& note);
-    // A fault of the task's server (out of reach, server errors, a
-    // certificate that is not trusted) is a wait, not an end: true when the
-    // server has one now, and then the task stays running with the reason in
-    // its note (said once) and tries again on a later tick. `reason`: what
-    // the step could not do.
+    // The note the task's row held when the job took it (Null read as ""),
+    // and its kind: what the job last wrote, as far as it knows, and a row
+    // that holds no wait's note has none for the first tick to clear.
+    void knowStoredNote(const QString& note, NoteKind kind);
+    // A fault of the task's server (a wait while it is out, or a refusal a
+    // person must answer: ServerVerdict.h) is a wait, not an end: true when
+    // the tick's own request met one (or the server's pause holds the task
+    // off), and then the task stays running with the reason and what to do
+    // in its note (said once) and tries again once the pause is over.
+    // `reason`: what the step could not do.
     bool waitForServer(const QString& reason = QString());
+    // The server answered the search's status poll without a status: said
+    // once for the search, polled again at the growing pause, and the file
+    // fails once there was none for an hour.
+    void searchHasNoStatus(const QString& serverWords);
+    // It named the search's state again.
+    void searchHasStatus();
+    // A step got an answer that was not its document (a task id refused):
+    // its next try waits the task's growing pause.
+    void turnedAway() { ownPause_.turnedAway(); }
     // A task the service paused because its server could not be reached
     // goes on by itself once the server answers (recovery marks it).
     void resumeWhenServerAnswers();
@@ -347,7 +361,7 @@ private:
     // written again where a step of the wall clock made their time wrong.
     // False when the task database took no write (the job waits for it).
     bool keepRepeatsOnElapsedTime();
-    void pause(const std::optional<QString>& reason);
+    void pause(const std::optional<PauseReason>& reason, NoteKind kind = NoteKind::Paused);
     // Logs a paused task's session out and forgets it.
     void endServerSession();
     void cancelLater(std::optional<common::TaskStatus> before);
@@ -378,19 +392,25 @@ private:
     // A step that needs the server is held while the server's pause after
     // a fault lasts (true: the tick ends there).
     bool keepsOffServer();
-    // After a tick that reached the server: a wait for it that was said ends.
+    // After a tick whose requests went through: a wait for the server that
+    // was said ends.
     void noteServerAnswers();
     // A paused task waiting for its server: the server is tried, at growing
     // pauses, and the task resumed once it answers.
     void tryServerOfPausedTask();
-    // Clears the task's note when it names a wait for its server's fault;
-    // false when the database took no write.
+    // Clears the task's note when it names a wait for its server; false
+    // when the database took no write.
     bool clearServerFaultNote();
     void resumeTask(bool byUser);
     bool serverFaultNamed_ = false;        // the task said it waits for its server
+    bool waitedForPerson_ = false;         // ... for a refusal a person must answer
     bool resumeWhenServerAnswers_ = false; // paused by the service for its server
-    qint64 pausedTryPauseMs_ = 0;
-    qint64 pausedNextTryMs_ = 0;
+    GrowingPause pausedTry_;               // ... tried again at this pause
+    GrowingPause ownPause_;                // after an answer that was not the step's document
+    std::optional<qint64> noStatusSinceMs_;  // the search has had no status since (server clock)
+    bool connectedSaid_ = false;           // "Connected to" said since the last login that went through
+    bool tickWaited_ = false;              // the tick's step waits for its server
+    qint64 tickStartedMs_ = 0;             // server clock
     bool serverWaitNamed_ = false;    // the event log has named the waits that go on
     bool tickNamedAWait_ = false;     // a request of this tick waited long
     bool noteShowsWait_ = false;      // the note names the wait under way
@@ -405,7 +425,8 @@ private:
     // A pause or cancel the task database took no write of: the job stays
     // "running" as its row says and writes it at its next tick.
     std::optional<common::TaskStatus> statusToWrite_;
-    std::optional<QString> pauseNoteToWrite_;  // the reason of that pause; none for the user's
+    std::optional<PauseReason> pauseNoteToWrite_;  // the reason of that pause; none for the user's
+    NoteKind pauseKindToWrite_ = NoteKind::Paused;
     bool waitingForDatabase_ = false;  // said, and noted on the task, until a tick finds the database writable
     struct KeptPeakList {
         qint32 fileNumber = 0;
@@ -421,13 +442,6 @@ private:
     std::unique_ptr<JobSearchSteps> search_;
     std::unique_ptr<JobImportSteps> import_;
 };
-
-// Whether a paused task's note is the one the service pauses a task with
-// when its server cannot be reached (that task goes on by itself once the
-// server answers).
-bool pausedForServerByService(const QString& note);
-// True for the note a wait for the task's faulty server leaves (JobServerFault.cpp).
-bool isServerFaultNote(const QString& note);
 
 // Data items are taken as they lie on disk: a symbolic link is never
 // followed, so nothing it points at is ever searched.

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QUrl>
 
 #include <curl/curl.h>
 
@@ -26,6 +27,9 @@ namespace {
 using namespace inet;
 
 thread_local QString lastResponseInfo;
+
+// A server that sends a request round in circles is given up after a few.
+constexpr int kMostRedirects = 5;
 
 struct ProcessOptions {
     quint32 httpMinor = 1;
@@ -249,30 +253,58 @@ bool takeReply(CURL* c, InetHandle& req, CURLcode rc, const char* errorBuffer, c
     return true;
 }
 
-// One send of a request, on a curl handle of its own that ends with it.
+// A redirect the request follows: a 307 or 308 (which send the request
+// again as it was) to the same scheme, host and port (no credentials go
+// elsewhere), for a request without a body. The next address, or nothing.
+std::optional<QByteArray> redirectFollowed(CURL* c, const InetHandle& req, const QByteArray& url, bool withBody) {
+    if (withBody || (req.status != 307 && req.status != 308)) return std::nullopt;
+    char* next = nullptr;
+    if (curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &next) != CURLE_OK || !next) return std::nullopt;
+    const QUrl from(QString::fromLatin1(url)), to(QString::fromLatin1(next));
+    if (to.scheme() != from.scheme() || to.host() != from.host() || to.port(0) != from.port(0)) return std::nullopt;
+    return QByteArray(next);
+}
+
+// Where a redirect that is not followed points, whole, for HTTP_QUERY_LOCATION.
+void noteRedirect(CURL* c, InetHandle& req) {
+    char* next = nullptr;
+    if (req.status >= 300 && req.status <= 399 && curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &next) == CURLE_OK && next)
+        req.redirectUrl = next;
+}
+
+// One send of a request, on a curl handle of its own that ends with it (one
+// for each redirect it follows).
 bool perform(const HInternet& request, const QString& headerText, qint64 totalLength, const BodySource* source) {
     if (!request) return fail(inet_err::InvalidHandle);
     if (!isKind(request, InetHandle::Kind::Request)) return fail(inet_err::IncorrectHandleType);
     initCurl();
     InetHandle& req = *request.get();
-    req.forgetReply();
-
-    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-    if (!curl) return fail(inet_err::InternalError);
-    CURL* c = curl.get();
-    char errorBuffer[CURL_ERROR_SIZE] = {};
-    const QByteArray url = requestUrl(req);
+    QByteArray url = requestUrl(req);
     const QByteArray verb = req.verb.isEmpty() ? QByteArray("GET") : req.verb.toLatin1();
-    setRequestOptions(c, req, url, processOptions.httpMinor);
-    collectReply(c, req, errorBuffer);
-    const auto headerList = setRequestHeaders(c, req, headerText, source != nullptr);  // lives through the transfer
+    for (int hop = 0;; ++hop) {
+        req.forgetReply();
+        std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+        if (!curl) return fail(inet_err::InternalError);
+        CURL* c = curl.get();
+        char errorBuffer[CURL_ERROR_SIZE] = {};
+        setRequestOptions(c, req, url, processOptions.httpMinor);
+        collectReply(c, req, errorBuffer);
+        const auto headerList = setRequestHeaders(c, req, headerText, source != nullptr);  // lives through the transfer
 
-    watchTransfer(req, verb);
-    Upload upload{source, &req.watch, totalLength};
-    setMethod(c, verb, source ? &upload : nullptr);
-    req.watch.start(source != nullptr);
-    const CURLcode rc = performTransfer(c, req.watch);
-    return takeReply(c, req, rc, errorBuffer, url);
+        watchTransfer(req, verb);
+        Upload upload{source, &req.watch, totalLength};
+        setMethod(c, verb, source ? &upload : nullptr);
+        req.watch.start(source != nullptr);
+        const CURLcode rc = performTransfer(c, req.watch);
+        const bool sent = takeReply(c, req, rc, errorBuffer, url);
+        const std::optional<QByteArray> next = sent ? redirectFollowed(c, req, url, source != nullptr) : std::nullopt;
+        if (!next) {
+            if (sent) noteRedirect(c, req);
+            return sent;
+        }
+        if (hop + 1 >= kMostRedirects) return fail(inet_err::RedirectFailed);
+        url = *next;
+    }
 }
 
 bool setTextOption(InetHandle* h, quint32 option, const QString& value) {
@@ -376,6 +408,10 @@ bool HttpQueryInfo(const HInternet& request, quint32 infoLevel, QString& value, 
         }
         case HTTP_QUERY_VERSION: answer = fromCp1252(req.statusLine.split(' ').value(0)); break;
         case HTTP_QUERY_RAW_HEADERS_CRLF: answer = fromCp1252(req.rawHeaders); break;
+        case HTTP_QUERY_LOCATION:
+            if (req.redirectUrl.isEmpty()) return fail(inet_err::HeaderNotFound);
+            answer = fromCp1252(req.redirectUrl);
+            break;
         case HTTP_QUERY_CONTENT_TYPE:
         case HTTP_QUERY_CONTENT_LENGTH:
         case HTTP_QUERY_CUSTOM: {

@@ -79,6 +79,8 @@ inline constexpr quint32 HTTP_QUERY_VERSION = 18;
 inline constexpr quint32 HTTP_QUERY_STATUS_CODE = 19;
 inline constexpr quint32 HTTP_QUERY_STATUS_TEXT = 20;
 inline constexpr quint32 HTTP_QUERY_RAW_HEADERS_CRLF = 22;
+// Where a redirect that was not followed points, as a whole URL.
+inline constexpr quint32 HTTP_QUERY_LOCATION = 33;
 inline constexpr quint32 HTTP_QUERY_CUSTOM = 65535;
 }  // namespace inet
 
@@ -123,6 +125,10 @@ HInternet HttpOpenRequest(const HInternet& connection, const QString& verb, cons
                           const QString& version, const QString& referrer, quint32 flags, quint64 context);
 // Performs the request; headers are CR LF separated lines. It fails when no
 // response arrives; a response cut short still succeeds and its reads fail.
+// A redirect is followed only where the request goes again as it was: a 307
+// or 308 to the same server, of a request without a body (one read from its
+// source once cannot be sent again); any other is the answer, its Location
+// in HTTP_QUERY_LOCATION.
 bool HttpSendRequest(const HInternet& request, const QString& headers = {}, const QByteArray& body = {});
 // The same with the body taken from a source as it is sent (totalLength bytes).
 bool HttpSendRequestStreamed(const HInternet& request, const QString& headers, qint64 totalLength,

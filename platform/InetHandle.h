@@ -37,6 +37,7 @@ struct InetHandle {
     QByteArray statusLine;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray rawHeaders;
+    QByteArray redirectUrl;    // where a redirect that was not followed points, whole
     QByteArray body;
     qsizetype readPos = 0;
     quint32 pendingError = 0;  // a response cut short: reported by the read that reaches its end
@@ -55,6 +56,7 @@ struct InetHandle {
         statusLine.clear();
         headers.clear();
         rawHeaders.clear();
+        redirectUrl.clear();
         body.clear();
         readPos = 0;
         pendingError = 0;

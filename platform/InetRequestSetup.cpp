@@ -53,14 +53,8 @@ void setTimeouts(CURL* c, const InetHandle& req) {
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max<quint32>((idleMs + 999) / 1000, 1)));
 }
 
-void setRedirects(CURL* c, const InetHandle& req) {
-    if (!(req.flags & INTERNET_FLAG_NO_AUTO_REDIRECT)) {
-        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
-        curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    }
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-}
+// curl follows no redirect: the layer decides which one goes (Inet.cpp).
+void setProtocols(CURL* c) { curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https"); }
 
 // The certificate is always checked in full.
 void setVerification(CURL* c) {
@@ -114,7 +108,7 @@ QByteArray requestUrl(const InetHandle& req) {
 void setRequestOptions(CURL* c, const InetHandle& req, const QByteArray& url, quint32 httpMinor) {
     setTarget(c, req, url, httpMinor);
     setTimeouts(c, req);
-    setRedirects(c, req);
+    setProtocols(c);
     setVerification(c);
     setProxy(c, *sessionOf(&req));
     setCredentials(c, req);

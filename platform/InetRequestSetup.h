@@ -25,7 +25,7 @@ struct SlistDeleter {
 QByteArray requestUrl(const InetHandle& req);
 
 // The address, the program's name, the protocol version (HTTP/1.<httpMinor>
-// when the request names none), the time-outs, where redirects may lead, the
+// when the request names none), the time-outs, the protocols, the
 // certificate checks, the proxy and the credentials.
 void setRequestOptions(CURL* c, const InetHandle& req, const QByteArray& url, quint32 httpMinor);
 

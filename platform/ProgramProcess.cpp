@@ -53,4 +53,13 @@ bool isProgramProcess(qint64 pid, const QString& program, uid_t uid) {
     return QString::fromLocal8Bit(procFile(pid, "comm").trimmed()) == program.left(15);
 }
 
+bool isProcessStopped(qint64 pid) {
+    if (pid <= 0 || pid > INT_MAX) return false;
+    for (const QByteArray& line : procFile(pid, "status").split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.value(0) == "State:") return fields.value(1) == "T" || fields.value(1) == "t";
+    }
+    return false;
+}
+
 }  // namespace platform

@@ -14,4 +14,8 @@ namespace platform {
 // program of that account could have set).
 bool isProgramProcess(qint64 pid, const QString& program, uid_t uid);
 
+// True when the process lives but was stopped by a signal (SIGSTOP, a
+// debugger): it holds its locks and sockets and does nothing until continued.
+bool isProcessStopped(qint64 pid);
+
 }  // namespace platform

@@ -45,7 +45,10 @@ bool JobSession::Try2GetSessionID(const QString& sURL, const QString& sUsername,
         QByteArray document;
         loginAnswered_ = false;
         if (!modGlobal_HttpGet(sURL + request, true, document)) {
-            loginProblem_ = QStringLiteral("it gave no reply");
+            // The answer in words, as the server gave it (a server error is no "no reply").
+            const HttpGetAnswer& answer = lastHttpGetAnswer();
+            loginProblem_ = answer.failure.isEmpty() ? QStringLiteral("it gave no reply") : answer.failure;
+            turnedAway_ = turnedAway_ || turnedAway(answer);
             return true;
         }
         const auto reply = common::parseLoginReply(platform::fromCp1252(document));
@@ -58,14 +61,16 @@ bool JobSession::Try2GetSessionID(const QString& sURL, const QString& sUsername,
         if (reply->error == common::loginerror::None) return true;
         result = false;
         if (action != QLatin1String("login") && action != QLatin1String("guestlogin")) return false;
+        loginRefused_ = true;
         if (reply->error == common::loginerror::NameAndPasswordRequired)
-            logError(QStringLiteral("A user name and password are required to login to this Sorvex Server"));
+            lastRefusal_ = QStringLiteral("A user name and password are required to login to this Sorvex Server");
         else if (reply->error == common::loginerror::OstraneLogin)
-            logError(QStringLiteral("Unable to login to Sorvex Server: ") +
-                     QStringLiteral("Cannot use a Sorvex Ostrane login for Sorvex Tavrel"));
+            lastRefusal_ = QStringLiteral("Unable to login to Sorvex Server: ") +
+                           QStringLiteral("Cannot use a Sorvex Ostrane login for Sorvex Tavrel");
         else
-            logError(QStringLiteral("Unable to login to Sorvex Server (") + sURL + QStringLiteral("): ") +
-                     reply->errorString);
+            lastRefusal_ = QStringLiteral("Unable to login to Sorvex Server (") + sURL + QStringLiteral("): ") +
+                           reply->errorString;
+        logError(lastRefusal_);
     } catch (const platform::Error& e) {
         logError(e.report(QStringLiteral("(TVS1078) ")));
     }
@@ -76,6 +81,8 @@ bool JobSession::clsJob_SorvexLogin(const QString& url, const QString& user, con
                                     bool& securityEnabled) {
     bool result = true;
     loginFailed_ = true;
+    loginRefused_ = false;
+    turnedAway_ = false;
     try {
         sessionID_ = QString();
         if (Try2GetSessionID(url, {}, {}, QStringLiteral("issecuritydisabled")) && !sessionText().isEmpty()) {
@@ -83,7 +90,10 @@ bool JobSession::clsJob_SorvexLogin(const QString& url, const QString& user, con
             loginFailed_ = false;
             return true;
         }
-        if (!user.isEmpty()) {
+        // A server that turned a login request away is not asked again at
+        // once, in other words either: the next try comes after its pause.
+        if (turnedAway_) {
+        } else if (!user.isEmpty()) {
             result = Try2GetSessionID(url, user, password, QStringLiteral("login"));
         } else {
             if (Try2GetSessionID(url, {}, {}, QStringLiteral("webauthentication")) && !sessionText().isEmpty()) {
@@ -91,7 +101,7 @@ bool JobSession::clsJob_SorvexLogin(const QString& url, const QString& user, con
                 loginFailed_ = false;
                 return true;
             }
-            result = Try2GetSessionID(url, {}, {}, QStringLiteral("guestlogin"));
+            if (!turnedAway_) result = Try2GetSessionID(url, {}, {}, QStringLiteral("guestlogin"));
         }
         // A login the server never answered (out of reach, an error page in
         // place of its reply) says nothing of its security: it failed, and
@@ -119,8 +129,10 @@ void JobSession::clsJob_CheckSessionPermitted(const QString& serverUrl, bool qui
     QByteArray document;
     if (!modGlobal_HttpGet(serverUrl + common::permissionRequest(id, kConnectTask), quiet, document)) {
         permitted = false;
-        // A request a stop cut short, or that never went out, says nothing of the server.
-        if (!quiet && !ShuttingDown) logError(QStringLiteral("Unable to connect to ") + serverUrl);
+        // A request a stop cut short, or that never went out, says nothing
+        // of the server; a fault of the server is said for the server.
+        if (!quiet && !ShuttingDown && lastHttpGetAnswer().fault == ServerFault::None)
+            logError(QStringLiteral("Unable to connect to ") + serverUrl);
         return;
     }
     permitted = common::permissionGranted(platform::fromCp1252(document), id);
@@ -183,15 +195,23 @@ QByteArray JobSession::GetHttpDocWithLogin(const QString& ServerUrl, const QStri
 QByteArray JobSession::GetHttpDocWithLogin(const QString& ServerUrl, const QString& DocumentPath,
                                            const platform::ReplyBounds& bounds, const DocumentCheck& notTheDocument) {
     lastFailure_.clear();
+    lastAnswer_ = HttpGetAnswer{};
+    loginRefused_ = false;
     QString path = DocumentPath;
     bool permitted = false;
     // With the server's security on, holding no session is never "permitted";
     // after a login that failed, no session is either.
-    if (!loginFailed_ && !(ServerSecurityEnabled && sessionText().isEmpty()))
+    if (!loginFailed_ && !(ServerSecurityEnabled && sessionText().isEmpty())) {
         clsJob_CheckSessionPermitted(ServerUrl, true, permitted);
+        // A check the server turned away is its answer to this request too:
+        // no login is sent after it at once.
+        if (!permitted && turnedAway(lastHttpGetAnswer())) return refused(lastHttpGetAnswer());
+    }
     if (!permitted) {
         const QString previous = sessionText();
         if (!clsJob_SorvexLogin(ServerUrl, SorvexUserName, SorvexPassword, ServerSecurityEnabled)) {
+            if (turnedAway_) lastAnswer_ = lastHttpGetAnswer();
+            if (loginRefused_) lastFailure_ = lastRefusal_;
             if (lastFailure_.isEmpty())
                 lastFailure_ = QStringLiteral("Unable to login to Sorvex Server (") + ServerUrl + QLatin1Char(')');
             return {};
@@ -203,15 +223,30 @@ QByteArray JobSession::GetHttpDocWithLogin(const QString& ServerUrl, const QStri
         QByteArray document;
         if (!modGlobal_HttpGet(ServerUrl + path, quiet, document, bounds)) {
             problem.clear();
+            // A request the server turned away is never sent again at once:
+            // its fault is said for the server, a refusal by whoever reads it.
+            if (turnedAway(lastHttpGetAnswer())) return refused(lastHttpGetAnswer());
             continue;
         }
         problem = notTheDocument ? notTheDocument(document) : QString();
         if (problem.isEmpty()) return document;
     }
+    if (problem.isEmpty()) lastAnswer_ = lastHttpGetAnswer();
     lastFailure_ = problem.isEmpty() ? lastHttpGetFailure()
                                      : QStringLiteral("The reply of %1 %2").arg(ServerUrl + path, problem);
+    lastAnswer_.failure = lastFailure_;
     if (!problem.isEmpty()) logError(lastFailure_);
     return {};
+}
+
+QByteArray JobSession::refused(const HttpGetAnswer& answer) {
+    lastAnswer_ = answer;
+    lastFailure_ = answer.failure;
+    return {};
+}
+
+bool JobSession::turnedAway(const HttpGetAnswer& answer) {
+    return answer.fault != ServerFault::None || answer.status != 0;
 }
 
 QString JobSession::logoutUrl() const {

@@ -14,6 +14,7 @@
 // its handles in PostRequestHandle / PostConnectionHandle.
 #include "common/ServerReplies.h"
 #include "platform/Inet.h"
+#include "servicecore/ServiceHttpGet.h"
 
 #include <QByteArray>
 #include <QList>
@@ -70,6 +71,13 @@ public:
     // Why the last GetHttpDocWithLogin that gave nothing gave nothing, with
     // the address it is about; "" after one that gave a document.
     const QString& lastFailure() const { return lastFailure_; }
+    // The answer that gave nothing: the fault of the server it met, the
+    // HTTP status of a refusal (ServerVerdict.h), and the failure in words.
+    const HttpGetAnswer& lastAnswer() const { return lastAnswer_; }
+    // The last login the server itself refused (its login reply said so):
+    // the task pauses for it; refusalText() says why.
+    bool loginRefused() const { return loginRefused_; }
+    const QString& refusalText() const { return lastRefusal_; }
     // Ends the server session (task completed or cancelled); the reply is ignored.
     void Logout();
     // The request that ends the session, "" when there is none to end.
@@ -105,11 +113,19 @@ private:
     static inline const QString kNeverLoggedIn = QStringLiteral("X X X");
 
     void logError(const QString& message) const;
+    // Any answer that is not the document asked for, with a status or a
+    // fault: a refusal, never sent again at once.
+    static bool turnedAway(const HttpGetAnswer& answer);
+    QByteArray refused(const HttpGetAnswer& answer);
     std::optional<QString> sessionID_;
     bool loginAnswered_ = false;  // whether the last login exchange got the server's login reply
     QString loginProblem_;        // and why not
     bool loginFailed_ = false;    // the last login failed: the next request logs in first
+    bool turnedAway_ = false;     // a request of the login met a refusal or a fault: no more of it at once
+    bool loginRefused_ = false;   // the server's login reply refused the login
+    QString lastRefusal_;
     QString lastFailure_;
+    HttpGetAnswer lastAnswer_;
 };
 
 }  // namespace tavrelsvc

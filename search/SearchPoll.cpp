@@ -23,6 +23,39 @@ qint16 completionCodeOf(const QString& value) {
     return static_cast<qint16>(*rounded);
 }
 
+PollResult noStatus(PollResult r, const QString& words) {
+    r.outcome = PollOutcome::NoStatus;
+    r.serverWords = words;
+    return r;
+}
+
+// A poll that got no reply of the server's program: a fault of the server
+// (its own verdict), a login it refused, or an answer without a status.
+PollResult noReply(const JobSession& session, PollResult r) {
+    // A reply that trickled past its bounds says nothing of the search:
+    // polled again at the next tick, its wait named as it goes.
+    if (session.lastAnswer().slow) return r;
+    if (session.lastAnswer().fault != ServerFault::None) {
+        r.outcome = PollOutcome::WaitForServer;
+        return r;
+    }
+    if (session.loginRefused()) {
+        r.outcome = PollOutcome::LoginRefused;
+        r.serverWords = session.refusalText();
+        return r;
+    }
+    const long status = session.lastAnswer().status;
+    return noStatus(r, status != 0 ? QStringLiteral("HTTP status %1").arg(status)
+                                   : session.lastFailure().isEmpty() ? QStringLiteral("an empty reply")
+                                                                     : session.lastFailure());
+}
+
+bool isStatusWord(const QString& state) {
+    for (const char* word : {"unknown_id", "id_assigned", "queued", "running", "complete", "error"})
+        if (state == QLatin1String(word)) return true;
+    return false;
+}
+
 }  // namespace
 
 std::pair<QString, QString> splitStatusReply(const QString& reply) {
@@ -43,12 +76,13 @@ PollResult clsJob_SearchRunning(JobSession& session, const SearchPollInput& in, 
         if (in.sinceSubmittedMs < 10 * 1000) return r;
         const QString reply = platform::fromCp1252(session.GetHttpDocWithLogin(
             in.task_sorvex_url, withSession(QStringLiteral("client.pl?status&task_id=") + in.sorvex_task_id, session)));
-        if (reply.isEmpty()) return r;
+        if (reply.isEmpty()) return noReply(session, r);
         const auto [state, value] = splitStatusReply(reply);
         if (state == QLatin1String("problem")) {
-            job.log(EventError, value);
+            return noStatus(r, value);
         } else if (state == QLatin1String("unknown_id")) {
-            job.log(EventError, QStringLiteral("Invalid task ID"));
+            // Said by the job as what it does of it: the search submitted
+            // again (a warning), or abandoned (an error).
             r.statusMessage = QStringLiteral("Invalid task ID");
             r.outcome = PollOutcome::AbandonSearch;
         } else if (state == QLatin1String("id_assigned")) {
@@ -77,8 +111,9 @@ PollResult clsJob_SearchRunning(JobSession& session, const SearchPollInput& in, 
             r.outcome = PollOutcome::FollowUp;
             r.completionCode = code;
         } else if (state == QLatin1String("searchcontrol-error")) {
-            job.log(EventError, QStringLiteral("Error return from ms-searchcontrol.exe: ") + value);
+            return noStatus(r, QStringLiteral("Error return from ms-searchcontrol.exe: ") + value);
         }
+        r.hasStatus = isStatusWord(state);
         return r;
     } catch (const platform::Error& e) {
         job.log(EventError, e.report(QStringLiteral("(TVS1016) ")));

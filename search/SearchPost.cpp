@@ -75,8 +75,10 @@ QString printableStart(const QByteArray& reply) {
 // of the request goes out. Other breaks may come after the server has the
 // search.
 bool neverReachedServer(quint32 error) {
+    ServerAnswer answer;
+    answer.sendError = error;
     return error == platform::inet_err::CannotConnect || error == platform::inet_err::NameNotResolved ||
-           serverFaultOf(error, 0) == ServerFault::Untrusted;
+           serverFaultOf(ServerRequest::Upload, answer) == ServerFault::Untrusted;
 }
 
 quint32 postFlags(const QString& url) {
@@ -129,19 +131,26 @@ void sendBody(const JobSession& session, const QString& url, const SearchBody& b
                             QString::fromLatin1(SearchFormBoundary) + QStringLiteral("\r\nContent-Length: ") +
                             QString::number(body.contentLength()) + QStringLiteral("\r\n");
     SendResult sent = SendResult::Failed;
-    for (int attempt = 0; attempt < 5 && sent == SendResult::Failed; ++attempt)
-        sent = clsJob_SendMultipartBody(session.PostRequestHandle, headers, body, job);
+    QString fileProblem;
+    // A server that took no connection is not asked again at once: its
+    // growing pause says when.
+    for (int attempt = 0; attempt < 5 && sent == SendResult::Failed; ++attempt) {
+        sent = clsJob_SendMultipartBody(session.PostRequestHandle, headers, body, job, &fileProblem);
+        if (sent == SendResult::Failed && neverReachedServer(platform::GetLastError())) break;
+    }
     switch (sent) {
     case SendResult::Sent: return;
-    case SendResult::FileFailed: throw SubmissionRefused{};
+    case SendResult::FileFailed: throw SubmissionRefused{fileProblem, false, true};
     case SendResult::Failed:
         // A stop cut the send short: the next start sends the search again.
         if (ShuttingDown) throw SubmissionRefused{};
         if (const quint32 error = platform::GetLastError(); neverReachedServer(error)) {
             const QString failure = QStringLiteral("Unable to send the search to ") + url + QStringLiteral(": ") +
                                     modGlobal_WinInetErrorText(error);
-            noteUploadRefused(url, serverFaultOf(error, 0), failure, modGlobal_WinInetErrorText(error).trimmed(),
-                              QString());
+            ServerAnswer answer;
+            answer.sendError = error;
+            noteServerFault(url, ServerRequest::Upload, serverFaultOf(ServerRequest::Upload, answer), answer, failure,
+                            QString());
             throw SubmissionRefused{failure, true};
         }
         break;
@@ -166,22 +175,30 @@ void readUploadReply(const JobSession& session, const QString& url, const Search
     QString status;
     platform::HttpQueryInfo(session.PostRequestHandle, HTTP_QUERY_STATUS_CODE, status);
     if (status.toInt() >= 300) {
+        ServerAnswer answer;
+        answer.status = status.toInt();
+        if (!platform::HttpQueryInfo(session.PostRequestHandle, HTTP_QUERY_LOCATION, answer.location, 2048))
+            answer.location.clear();
         const QString failure = QStringLiteral("Sorvex Server returned HTTP error status code ") + status +
-                                QStringLiteral(" after POST to ") + url;
-        // 503 says the server took nothing: the search is sent again once it
-        // does, never before its Retry-After. Other server errors may come
-        // after the search was taken: sending it again could run it twice.
-        if (status.toInt() == 503) {
+                                QStringLiteral(" after POST to ") + url +
+                                (answer.location.isEmpty() ? QString()
+                                                           : QStringLiteral(" (it points to %1)").arg(answer.location));
+        // 503 says the server took nothing, and so does a refusal a person
+        // must answer (credentials, an address that moved, a redirect): the
+        // search is sent again once the server takes it, never before its
+        // pause. Other server errors may come after the search was taken:
+        // sending it again could run it twice.
+        const ServerFault fault = serverFaultOf(ServerRequest::Upload, answer);
+        if (answer.status == 503 || (needsPerson(fault) && fault != ServerFault::Encoded)) {
             QString retryAfter = QStringLiteral("Retry-After");
             if (!platform::HttpQueryInfo(session.PostRequestHandle, HTTP_QUERY_CUSTOM, retryAfter, 256))
                 retryAfter.clear();
-            noteUploadRefused(url, ServerFault::ServerError, failure, QStringLiteral("HTTP status 503"),
-                              retryAfter.trimmed());
+            noteServerFault(url, ServerRequest::Upload, fault, answer, failure, retryAfter.trimmed());
             throw SubmissionRefused{failure, true};
         }
         throw SubmissionRefused{failure};
     }
-    noteUploadTaken(url);
+    noteServerAnswered(url, ServerRequest::Upload);
     QByteArray answer;
     char buffer[4096];
     for (quint32 n = 1; n > 0;) {

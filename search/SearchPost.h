@@ -24,6 +24,8 @@ struct SubmissionRefused {
     // 503): no search runs, the fault is said (ServerFaults), and the upload
     // may be sent again once the server takes it.
     bool serverWait = false;
+    // The message was logged where it arose: it is the pause's reason only.
+    bool logged = false;
 };
 
 // Opens the POST request on a connection of its own; an earlier submission's

@@ -122,7 +122,13 @@ qint64 SearchBody::contentLength() const {
 }
 
 SendResult clsJob_SendMultipartBody(const platform::HInternet& request, const QString& headers, const SearchBody& body,
-                                    const SearchJobContext& job) {
+                                    const SearchJobContext& job, QString* problem) {
+    // What is logged of a file that cannot be sent is the pause's reason too.
+    auto fileFailed = [&](const QString& message) {
+        job.log(EventError, message);
+        if (problem) *problem = message;
+        return SendResult::FileFailed;
+    };
     try {
         const qint64 total = body.contentLength();
         platform::UniqueFd file;
@@ -131,7 +137,7 @@ SendResult clsJob_SendMultipartBody(const platform::HInternet& request, const QS
             // A fifo in its place is refused at once, never waited on.
             file = platform::openNoFollow(body.file, O_RDONLY);
             if (!file) {
-                job.log(EventError, errno == ELOOP
+                return fileFailed(errno == ELOOP
                                         ? QStringLiteral("Peak list %1 is a symbolic link, which is never followed; it "
                                                          "is not sent").arg(body.file)
                                         : errno == EMFILE || errno == ENFILE
@@ -139,7 +145,6 @@ SendResult clsJob_SendMultipartBody(const platform::HInternet& request, const QS
                                                                "its limit of open files (ulimit -n, or LimitNOFILE of "
                                                                "its unit)").arg(body.file)
                                               : QStringLiteral("CreateFile failed with error %1 for %2").arg(errno).arg(body.file));
-                return SendResult::FileFailed;
             }
         }
         QString fileProblem;
@@ -203,10 +208,7 @@ SendResult clsJob_SendMultipartBody(const platform::HInternet& request, const QS
             return 0;
         };
         const bool ok = platform::HttpSendRequestStreamed(request, headers, total, source);
-        if (!fileProblem.isEmpty()) {
-            job.log(EventError, fileProblem);
-            return SendResult::FileFailed;
-        }
+        if (!fileProblem.isEmpty()) return fileFailed(fileProblem);
         if (!ok && !platform::InternetReplyOverrun(request).isEmpty())
             return sent == total ? SendResult::NoReply : SendResult::TooSlow;
         return ok && sent == total ? SendResult::Sent : SendResult::Failed;
@@ -221,8 +223,8 @@ SendResult clsJob_SendMultipartBody(const platform::HInternet& request, const QS
 SubmitResult clsJob_SubmitSearch(JobSession& session, const SubmissionInput& in, platform::AdoRecordset* FilesList,
                                  const SearchJobContext& job) {
     SubmitResult result;
-    auto fail = [&](const QString& message) {
-        if (!message.isEmpty()) job.log(EventError, message);
+    auto fail = [&](const QString& message, bool logged = false) {
+        if (!message.isEmpty() && !logged) job.log(EventError, message);
         result.outcome = SubmitOutcome::Pause;
         result.failure = message;
         return result;
@@ -231,6 +233,14 @@ SubmitResult clsJob_SubmitSearch(JobSession& session, const SubmissionInput& in,
         const SearchBody body = bodyToSend(in);
         const std::optional<CreateTaskIdReply> created = askTaskId(session, in.task_sorvex_url, job);
         if (created) result.sorvex_task_id = created->taskId;
+        // A login the server refused is a pause, as at the task's first
+        // step; a fault of the server is waited for.
+        if (!created && session.loginRefused()) return fail(session.refusalText(), true);
+        if (!created && session.lastAnswer().fault != ServerFault::None) {
+            result.outcome = SubmitOutcome::Wait;
+            result.failure = session.lastFailure();
+            return result;
+        }
         if (!created || !usable(*created, job)) {
             // Nothing was sent: the next tick tries the file again.
             result.outcome = SubmitOutcome::TimerOn;
@@ -249,7 +259,7 @@ SubmitResult clsJob_SubmitSearch(JobSession& session, const SubmissionInput& in,
             result.failure = refused.message;
             return result;
         }
-        return fail(refused.message);
+        return fail(refused.message, refused.logged);
     } catch (const platform::Error& e) {
         return fail(e.report(QStringLiteral("(TVS1035) ")));
     } catch (const std::exception& e) {

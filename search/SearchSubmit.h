@@ -69,8 +69,9 @@ enum class SendResult { Sent, Failed, FileFailed, NoReply, TooSlow };
 // (the server has the search: sending it again would not mend that).
 // TooSlow: the server did not take the body within the bound (nor would it
 // the next time).
-// `headers` are the request's header lines (Content-Type, Content-Length).
+// `headers` are the request's header lines (Content-Type, Content-Length);
+// `problem`, when given, receives what a FileFailed logged.
 SendResult clsJob_SendMultipartBody(const platform::HInternet& request, const QString& headers, const SearchBody& body,
-                                    const SearchJobContext& job);
+                                    const SearchJobContext& job, QString* problem = nullptr);
 
 }  // namespace tavrelsvc

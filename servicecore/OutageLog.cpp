@@ -42,9 +42,11 @@ qint64 OutageLog::minutesLost() const { return lostMs() / 60000; }
 
 qint64 OutageLog::lostMs() const { return (active_ ? clock_() : lastLine_) - since_; }
 
-QString OutageLog::lasted() const {
-    const qint64 ms = lostMs();
-    if (ms >= 60000) return QStringLiteral("%1 minutes").arg(ms / 60000);
+QString OutageLog::lasted() const { return span(lostMs()); }
+
+QString OutageLog::span(qint64 ms) {
+    const qint64 minutes = ms / 60000;
+    if (minutes >= 1) return minutes == 1 ? QStringLiteral("1 minute") : QStringLiteral("%1 minutes").arg(minutes);
     const qint64 seconds = ms / 1000;
     return seconds == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(seconds);
 }

@@ -32,9 +32,11 @@ public:
     bool active() const { return active_; }
     // Whole minutes since the outage began.
     qint64 minutesLost() const;
-    // How long the outage lasted, for its last line: "N minutes", or
-    // "N seconds" when it was shorter than a minute.
+    // How long the outage lasted, for its last line: span() of it.
     QString lasted() const;
+    // A time span in words: "1 minute", "N minutes", or "1 second", "N
+    // seconds" when it is shorter than a minute.
+    static QString span(qint64 ms);
 
 private:
     qint64 lostMs() const;

@@ -3,7 +3,6 @@
 #include "common/Secrets.h"
 #include "platform/Inet.h"
 #include "servicecore/EventLog.h"
-#include "servicecore/ServerWaits.h"
 
 #include <QLocale>
 
@@ -14,168 +13,64 @@ namespace tavrelsvc {
 
 namespace {
 
-// A server may ask for a long pause; past an hour it is asked again all the same.
-constexpr qint64 kLongestRetryAfterMs = qint64(3600) * 1000;
-
 struct Fault {
-    explicit Fault(const OutageLog::Clock& clock) : said(clock) {}
-    ServerFault kind = ServerFault::None;
-    QString reason;
-    OutageLog said;       // active once the fault was said
-    qint64 pauseMs = 0;   // the pause after the last failed try
-    qint64 nextTryMs = 0;
-    bool byUpload = false;  // the last failure was an upload's: other answers do not end it
+    ServerFaultWords words;  // of the fault said, with the last failure's reason
+    OutageLog said{serverClock()};  // active once the fault was said
+    GrowingPause pause;
+    unsigned metBy = 0;  // the kinds of request that met it (bits of ServerRequest)
+    qint64 lastMetMs = 0;
 };
 
-struct Faults {
-    OutageLog::Clock clock = OutageLog::steadyClock();
-    std::map<QString, Fault> byServer;
-};
-
-Faults& faults() {
-    static Faults value;
-    return value;
+std::map<QString, Fault>& faults() {
+    static std::map<QString, Fault> byServer;
+    return byServer;
 }
+
+unsigned bit(ServerRequest request) { return 1u << unsigned(request); }
 
 void log(short type, const QString& message) {
     modGlobal_WriteEventLog(type, 0, QStringLiteral(" "), QStringLiteral(" "), common::maskSecrets(message));
 }
 
-// "the Sorvex server at S <is ...>", "... <still ...> after N minutes", "answers again (<... for> N minutes)".
-QString isText(ServerFault kind) {
-    switch (kind) {
-    case ServerFault::ServerError: return QStringLiteral("answers with server errors");
-    case ServerFault::Untrusted: return QStringLiteral("shows a security certificate that is not trusted");
-    default: return QStringLiteral("is out of reach");
-    }
-}
-
-QString stillText(ServerFault kind) {
-    switch (kind) {
+QString stillText(const ServerFaultWords& w) {
+    switch (w.fault) {
+    case ServerFault::OutOfReach: return QStringLiteral("is still out of reach");
     case ServerFault::ServerError: return QStringLiteral("still answers with server errors");
     case ServerFault::Untrusted: return QStringLiteral("still shows a security certificate that is not trusted");
-    default: return QStringLiteral("is still out of reach");
+    case ServerFault::None: return QStringLiteral("is still slow to answer");
+    default: return QStringLiteral("still ") + w.state;
     }
 }
 
-QString forText(ServerFault kind) {
-    switch (kind) {
-    case ServerFault::ServerError: return QStringLiteral("with server errors for");
-    case ServerFault::Untrusted: return QStringLiteral("with a certificate that is not trusted for");
-    default: return QStringLiteral("out of reach for");
+// The end: "answers again (out of reach for N minutes)", "takes the
+// service's requests again (it asked for web credentials for 2 minutes)".
+QString endText(const ServerFaultWords& w, const QString& lasted) {
+    switch (w.fault) {
+    case ServerFault::OutOfReach: return QStringLiteral("answers again (out of reach for %1)").arg(lasted);
+    case ServerFault::ServerError: return QStringLiteral("answers again (with server errors for %1)").arg(lasted);
+    case ServerFault::Untrusted:
+        return QStringLiteral("answers again (with a certificate that is not trusted for %1)").arg(lasted);
+    case ServerFault::None: return QStringLiteral("answers in time again (slow for %1)").arg(lasted);
+    default: return QStringLiteral("takes the service's requests again (turned away for %1: %2)").arg(lasted, w.reason);
     }
 }
-
-void say(const QString& server, Fault& fault, const QString& failure);
-
-}  // namespace
-
-ServerFault serverFaultOf(quint32 sendError, long httpStatus) {
-    using namespace platform::inet_err;
-    switch (sendError) {
-    case Timeout:
-    case NameNotResolved:
-    case CannotConnect:
-    // Out of descriptors the service reaches no server either: it waits as
-    // for one out of reach, and the words say which it is.
-    case TooManyOpenFiles:
-    case ConnectionAborted:
-    case ConnectionReset:
-    case InvalidServerResponse: return ServerFault::OutOfReach;
-    case CertDateInvalid:
-    case CertCnInvalid:
-    case InvalidCa:
-    case CertRevoked:
-    case SecureChannelError:
-    case SecureFailure: return ServerFault::Untrusted;
-    case 0: return httpStatus >= 500 && httpStatus <= 599 ? ServerFault::ServerError : ServerFault::None;
-    default: return ServerFault::None;
-    }
-}
-
-QString serverOf(const QString& url) {
-    platform::URL_COMPONENTS parts;
-    if (!platform::InternetCrackUrl(url, 0, parts)) return url;
-    return QStringLiteral("%1://%2:%3/").arg(parts.scheme.toLower(), parts.hostName).arg(parts.port);
-}
-
-namespace {
-
-void endFault(const QString& url, bool uploadTaken) {
-    Faults& all = faults();
-    const QString server = serverOf(url);
-    const auto it = all.byServer.find(server);
-    if (it == all.byServer.end()) return;
-    Fault& fault = it->second;
-    if (fault.byUpload && !uploadTaken) return;
-    if (fault.said.ended())
-        log(EventInfo, QStringLiteral("The Sorvex server at %1 answers again (%2 %3)")
-                           .arg(server, forText(fault.kind), fault.said.lasted()));
-    all.byServer.erase(it);
-}
-
-void noteFault(const QString& url, ServerFault kind, const QString& failure, const QString& reason,
-               const QString& retryAfter, bool quiet, bool byUpload) {
-    if (kind == ServerFault::None) return;
-    Faults& all = faults();
-    const QString server = serverOf(url);
-    Fault& fault = all.byServer.try_emplace(server, all.clock).first->second;
-    const qint64 now = all.clock();
-    if (fault.kind == ServerFault::None) fault.kind = kind;
-    fault.reason = reason;
-    fault.byUpload = byUpload;
-    // The requests that were under way when the first of them failed are
-    // the same try: only a try after the pause makes the next one longer.
-    if (now >= fault.nextTryMs) {
-        const ServerWaits& waits = serverWaits();
-        fault.pauseMs = fault.pauseMs == 0 ? waits.firstRetryMs : std::min(fault.pauseMs * 2, waits.longestRetryMs);
-        qint64 pause = fault.pauseMs;
-        if (const std::optional<qint64> asked = retryAfterMs(retryAfter, QDateTime::currentDateTimeUtc()))
-            pause = std::max(pause, std::min(*asked, kLongestRetryAfterMs));
-        fault.nextTryMs = now + pause;
-    } else if (const std::optional<qint64> asked = retryAfterMs(retryAfter, QDateTime::currentDateTimeUtc())) {
-        fault.nextTryMs = std::max(fault.nextTryMs, now + std::min(*asked, kLongestRetryAfterMs));
-    }
-    if (!quiet) say(server, fault, failure);
-}
-
-}  // namespace
-
-void noteServerAnswered(const QString& url) { endFault(url, false); }
-
-void noteUploadTaken(const QString& url) { endFault(url, true); }
-
-void noteServerFault(const QString& url, ServerFault kind, const QString& failure, const QString& reason,
-                     const QString& retryAfter, bool quiet) {
-    noteFault(url, kind, failure, reason, retryAfter, quiet, false);
-}
-
-void noteUploadRefused(const QString& url, ServerFault kind, const QString& failure, const QString& reason,
-                       const QString& retryAfter) {
-    noteFault(url, kind, failure, reason, retryAfter, false, true);
-}
-
-void noteServerSlow(const QString& url, const QString& failure, bool quiet) {
-    if (quiet) return;
-    Faults& all = faults();
-    const QString server = serverOf(url);
-    say(server, all.byServer.try_emplace(server, all.clock).first->second, failure);
-}
-
-namespace {
 
 void say(const QString& server, Fault& fault, const QString& failure) {
     switch (fault.said.failed()) {
     case OutageLog::Say::Start:
-        log(EventError, failure + QStringLiteral("; the Sorvex server at %1 %2: until it answers again this is said at "
-                                                 "most every %3 minutes")
-                                      .arg(server, isText(fault.kind))
-                                      .arg(OutageLog::kReminderMs / 60000));
+        if (needsPerson(fault.words.fault))
+            log(EventError, failure + QStringLiteral("; the Sorvex server at %1 %2: %3. Until it takes the service's "
+                                                     "requests again this is said at most every %4")
+                                          .arg(server, fault.words.state, fault.words.todo,
+                                               OutageLog::span(OutageLog::kReminderMs)));
+        else
+            log(EventError, failure + QStringLiteral("; the Sorvex server at %1 %2: until it answers again this is "
+                                                     "said at most every %3")
+                                          .arg(server, fault.words.state, OutageLog::span(OutageLog::kReminderMs)));
         break;
     case OutageLog::Say::Reminder:
-        log(EventError, QStringLiteral("The Sorvex server at %1 %2 after %3 minutes: ")
-                            .arg(server, stillText(fault.kind))
-                            .arg(fault.said.minutesLost()) +
+        log(EventError, QStringLiteral("The Sorvex server at %1 %2 after %3: ")
+                                .arg(server, stillText(fault.words), OutageLog::span(fault.said.minutesLost() * 60000)) +
                             failure);
         break;
     case OutageLog::Say::Nothing:
@@ -185,29 +80,76 @@ void say(const QString& server, Fault& fault, const QString& failure) {
 
 }  // namespace
 
-std::optional<QString> currentServerFault(const QString& url) {
-    const Faults& all = faults();
+QString serverOf(const QString& url) {
+    platform::URL_COMPONENTS parts;
+    if (!platform::InternetCrackUrl(url, 0, parts)) return url;
+    return QStringLiteral("%1://%2:%3/").arg(parts.scheme.toLower(), parts.hostName).arg(parts.port);
+}
+
+void noteServerAnswered(const QString& url, ServerRequest request) {
+    auto& all = faults();
+    // Every request of every job comes here: with no fault anywhere, the URL is not even taken apart.
+    if (all.empty()) return;
+    const QString server = serverOf(url);
+    const auto it = all.find(server);
+    if (it == all.end()) return;
+    Fault& fault = it->second;
+    fault.metBy &= ~bit(request);
+    if (fault.metBy != 0) return;
+    if (fault.said.ended()) log(EventInfo, QStringLiteral("The Sorvex server at %1 ").arg(server) + endText(fault.words, fault.said.lasted()));
+    all.erase(it);
+}
+
+void noteServerFault(const QString& url, ServerRequest request, ServerFault kind, const ServerAnswer& answer,
+                     const QString& failure, const QString& retryAfter) {
+    if (kind == ServerFault::None) return;
+    const QString server = serverOf(url);
+    Fault& fault = faults()[server];
+    const ServerFaultWords words = serverFaultWords(kind, answer);
+    // A fault of another kind than the one said is a change of state: said anew.
+    if (fault.said.active() && fault.words.fault != kind) fault.said = OutageLog(serverClock());
+    if (!fault.said.active() || fault.words.fault == kind) fault.words = words;
+    fault.words.reason = words.reason;
+    fault.metBy |= bit(request);
+    fault.lastMetMs = serverClockMs();
+    fault.pause.turnedAway(retryAfterMs(retryAfter, QDateTime::currentDateTimeUtc()));
+    say(server, fault, failure);
+}
+
+void noteServerSlow(const QString& url, const QString& failure, bool quiet) {
+    if (quiet) return;
+    const QString server = serverOf(url);
+    // Kept as a fault of no kind: said at most every five minutes, ended by
+    // any answer, and nothing waits for it.
+    Fault& fault = faults()[server];
+    if (fault.words.fault == ServerFault::None) fault.words.state = QStringLiteral("is slow to answer");
+    say(server, fault, failure);
+}
+
+std::optional<ServerFaultWords> currentServerFault(const QString& url, qint64 metSinceMs) {
+    const auto& all = faults();
     // Every job asks at every tick: with no fault anywhere, the URL is not even taken apart.
-    if (all.byServer.empty()) return std::nullopt;
-    const auto it = all.byServer.find(serverOf(url));
-    if (it == all.byServer.end() || it->second.kind == ServerFault::None) return std::nullopt;
-    return it->second.reason;
+    if (all.empty()) return std::nullopt;
+    const auto it = all.find(serverOf(url));
+    if (it == all.end() || it->second.words.fault == ServerFault::None || it->second.lastMetMs < metSinceMs)
+        return std::nullopt;
+    return it->second.words;
 }
 
 qint64 serverHoldOffMs(const QString& url) {
-    Faults& all = faults();
-    if (all.byServer.empty()) return 0;
-    const auto it = all.byServer.find(serverOf(url));
-    if (it == all.byServer.end()) return 0;
-    return std::max<qint64>(0, it->second.nextTryMs - all.clock());
+    const auto& all = faults();
+    if (all.empty()) return 0;
+    const auto it = all.find(serverOf(url));
+    return it == all.end() ? 0 : it->second.pause.leftMs();
 }
 
 std::optional<qint64> retryAfterMs(const QString& value, const QDateTime& now) {
+    constexpr qint64 kLongestSeconds = 3600;
     const QString text = value.trimmed();
     if (text.isEmpty()) return std::nullopt;
     bool ok = false;
     const qint64 seconds = text.toLongLong(&ok);
-    if (ok) return seconds < 0 ? std::nullopt : std::optional<qint64>(std::min(seconds, kLongestRetryAfterMs / 1000) * 1000);
+    if (ok) return seconds < 0 ? std::nullopt : std::optional<qint64>(std::min(seconds, kLongestSeconds) * 1000);
     QDateTime at = QLocale::c().toDateTime(text, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
     if (!at.isValid()) return std::nullopt;
     at.setTimeSpec(Qt::UTC);
@@ -215,9 +157,8 @@ std::optional<qint64> retryAfterMs(const QString& value, const QDateTime& now) {
 }
 
 OutageLog::Clock setServerOutageClock(OutageLog::Clock clock) {
-    OutageLog::Clock previous = std::move(faults().clock);
-    faults().clock = std::move(clock);
-    faults().byServer.clear();
+    OutageLog::Clock previous = std::exchange(serverClock(), clock ? std::move(clock) : OutageLog::steadyClock());
+    faults().clear();
     return previous;
 }
 

@@ -25,6 +25,7 @@ ServerWaits readWaits() {
     if (const qint64 note = given.value(0).toLongLong(&ok); ok && note > 0) waits.noteAfterMs = note;
     if (const quint32 shortMs = given.value(1).toUInt(&ok); ok && shortMs > 0) waits.shortDocumentMs = shortMs;
     if (const qint64 retry = given.value(2).toLongLong(&ok); ok && retry > 0) waits.firstRetryMs = retry;
+    if (const qint64 none = given.value(3).toLongLong(&ok); ok && none > 0) waits.noStatusMs = none;
     return waits;
 }
 

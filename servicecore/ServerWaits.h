@@ -14,10 +14,13 @@ struct ServerWaits {
     // failed try up to the longest.
     qint64 firstRetryMs = 5000;
     qint64 longestRetryMs = 300000;
+    // A search the server gives no status of for this long has failed (the
+    // hour a search is allowed to reach its queue).
+    qint64 noStatusMs = 3600000;
 };
 
 // The service's waits. The tests shorten them through the environment value
-// TAVREL_TEST_SERVER_WAITS, "NOTE_MS,SHORT_DOCUMENT_MS[,FIRST_RETRY_MS]".
+// TAVREL_TEST_SERVER_WAITS, "NOTE_MS,SHORT_DOCUMENT_MS[,FIRST_RETRY_MS[,NO_STATUS_MS]]".
 const ServerWaits& serverWaits();
 
 // The receive time-out (TimeOut, seconds): the whole reply of a submission,

@@ -13,8 +13,10 @@ namespace tavrelsvc {
 
 namespace {
 
-QString& lastFailure() {
-    static QString value;
+// The last GET's answer on this thread: read by the step that made it right
+// after it returns, before anything else can run.
+HttpGetAnswer& lastAnswer() {
+    static HttpGetAnswer value;
     return value;
 }
 
@@ -27,23 +29,29 @@ QString withUrl(const QString& message, const QString& url) {
     return message.contains(url) ? message : message + QStringLiteral(" (") + url + QLatin1Char(')');
 }
 
+// The verdict on the GET's answer (ServerVerdict.h): a fault of the server is
+// said for the server, whatever `quiet`; another failure only unless quiet.
 void noteOutcome(const QString& url, const common::HttpGetOutcome& outcome, bool quiet) {
-    const ServerFault fault = outcome.ok ? ServerFault::None : serverFaultOf(outcome.sendError, outcome.status);
-    if (outcome.ok || (outcome.sendError == 0 && !outcome.openFailed && fault == ServerFault::None))
-        noteServerAnswered(url);
+    const ServerRequest request = serverRequestOf(url);
+    const ServerAnswer answer{outcome.sendError, outcome.status, outcome.location, outcome.contentEncoding,
+                              outcome.readError};
+    HttpGetAnswer& last = lastAnswer();
+    last = HttpGetAnswer{};
+    // A reply past its bounds is the server's slowness, said as such; nothing waits for it.
+    last.fault = outcome.ok || outcome.overrun ? ServerFault::None : serverFaultOf(request, answer);
+    last.status = outcome.status;
+    last.slow = outcome.overrun;
+    // The server answered, and not with a fault of its own.
+    if (outcome.ok || (outcome.sendError == 0 && !outcome.openFailed && last.fault == ServerFault::None))
+        noteServerAnswered(url, request);
     if (outcome.ok) return;
     const QString failure = withUrl(outcome.message, url);
-    lastFailure() = failure;
+    last.failure = failure;
     // A stop cut the request short: that is said where the stop is.
     if (outcome.sendError == platform::inet_err::OperationCancelled) return;
-    // A fault of the server, not of this request: said once for all of them.
     if (outcome.overrun) return noteServerSlow(url, failure, quiet);
-    if (fault != ServerFault::None) {
-        const QString reason = fault == ServerFault::ServerError
-                                   ? QStringLiteral("HTTP status %1").arg(outcome.status)
-                                   : modGlobal_WinInetErrorText(outcome.sendError).trimmed();
-        return noteServerFault(url, fault, failure, reason, outcome.retryAfter, quiet);
-    }
+    if (last.fault != ServerFault::None)
+        return noteServerFault(url, request, last.fault, answer, failure, outcome.retryAfter);
     if (!quiet) log(EventError, failure);
 }
 
@@ -84,7 +92,9 @@ bool modGlobal_HttpGet(const QString& url, bool quiet, QByteArray& document, con
                                      AccessType, Proxy, Protocol, url, quiet, document, bounds);
 }
 
-QString lastHttpGetFailure() { return lastFailure(); }
+QString lastHttpGetFailure() { return lastAnswer().failure; }
+
+const HttpGetAnswer& lastHttpGetAnswer() { return lastAnswer(); }
 
 QString modGlobal_WinInetErrorText(quint32 errorNumber) { return common::winInetErrorText(errorNumber); }
 

@@ -1,9 +1,9 @@
 #pragma once
 // The service's GET engine: logins, session requests, polling and server error
 // texts. Failures are written to the event log (never with a password, with
-// the address they are about) unless the caller asks for quiet. A server that
-// does not answer at all, answers with a server error or shows a certificate
-// that is not trusted is one fault of the server (servicecore/ServerFaults.h).
+// the address they are about) unless the caller asks for quiet. What each
+// answer means is ServerVerdict.h's: a fault of the server (out, or turning
+// the service away) is the server's, said for it (ServerFaults.h).
 #include "platform/Inet.h"
 #include "servicecore/ServerFaults.h"
 #include "servicecore/ServerWaits.h"
@@ -33,8 +33,19 @@ bool modGlobal_HttpGetDocument(platform::HInternet& session, const QString& prox
 bool modGlobal_HttpGet(const QString& url, bool quiet, QByteArray& document);
 bool modGlobal_HttpGet(const QString& url, bool quiet, QByteArray& document, const platform::ReplyBounds& bounds);
 
-// Why the last fetch that failed failed, with its address (quiet ones too).
+// Why the last fetch failed, with its address (quiet ones too); "" after one
+// that got its document.
 QString lastHttpGetFailure();
+
+// The last fetch's answer: the fault of the server it met (ServerVerdict.h),
+// the HTTP status of a refusal (0 when none) and the failure in words.
+struct HttpGetAnswer {
+    ServerFault fault = ServerFault::None;
+    long status = 0;
+    bool slow = false;  // the reply ran past its bounds: the server's slowness, no answer of its own
+    QString failure;
+};
+const HttpGetAnswer& lastHttpGetAnswer();
 
 QString modGlobal_WinInetErrorText(quint32 errorNumber);
 QString modGlobal_LastResponseInfoText();

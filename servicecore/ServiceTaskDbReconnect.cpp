@@ -60,10 +60,9 @@ Reconnect reconnectTaskDatabase() {
         }
     } catch (const platform::Error& e) {
         if (outage().failed() == OutageLog::Say::Reminder)
-            log(EventError, QStringLiteral("The task database is still out of reach after %1 minutes (%2); the "
+            log(EventError, QStringLiteral("The task database is still out of reach after %1 (%2); the "
                                            "service holds its tasks and keeps trying (%3)")
-                                .arg(outage().minutesLost())
-                                .arg(e.description(), database()));
+                                .arg(OutageLog::span(outage().minutesLost() * 60000), e.description(), database()));
         return Reconnect::StillLost;
     }
     outage().ended();

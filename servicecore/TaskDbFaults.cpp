@@ -74,10 +74,9 @@ void noteRefusal(const QString& reason) {
                                              "themselves once it does (") +
                               database() + QLatin1Char(')'));
     else if (say == OutageLog::Say::Reminder)
-        log(EventWarning, QStringLiteral("The task database still takes no writes after %1 minutes (%2); the tasks "
+        log(EventWarning, QStringLiteral("The task database still takes no writes after %1 (%2); the tasks "
                                          "and requests that must write wait for it (%3)")
-                              .arg(s.refusal.minutesLost())
-                              .arg(reason, database()));
+                              .arg(OutageLog::span(s.refusal.minutesLost() * 60000), reason, database()));
 }
 
 // Writes went through long enough: the refusal is over, said once.

@@ -19,19 +19,49 @@ constexpr qsizetype kMostNoteCharacters = 2000;
 
 QVariant storedNote(const QString& text) { return text.isEmpty() ? QVariant() : QVariant(text); }
 
+struct KindWord {
+    NoteKind kind;
+    const char* word;
+};
+constexpr KindWord kKindWords[] = {
+    {NoteKind::RequestWait, "request wait"}, {NoteKind::ServerWait, "server wait"},
+    {NoteKind::SearchWait, "search wait"},   {NoteKind::DatabaseWait, "database wait"},
+    {NoteKind::Paused, "paused"},            {NoteKind::PausedForServer, "paused for server"},
+    {NoteKind::Ended, "ended"},
+};
+
+QVariant storedKind(const QString& text, NoteKind kind) {
+    return text.isEmpty() || kind == NoteKind::Other ? QVariant() : QVariant(noteKindWord(kind));
+}
+
 }  // namespace
+
+QString noteKindWord(NoteKind kind) {
+    for (const KindWord& k : kKindWords)
+        if (k.kind == kind) return QString::fromLatin1(k.word);
+    return QString();
+}
+
+NoteKind noteKindOf(const QVariant& stored) {
+    const QString word = stored.toString();
+    for (const KindWord& k : kKindWords)
+        if (word == QLatin1String(k.word)) return k.kind;
+    return NoteKind::Other;
+}
 
 QString TaskStatusWriter::fitted(const QString& note) { return common::maskSecrets(note).left(kMostNoteCharacters); }
 
-void TaskStatusWriter::writeNote(qint32 taskUID, const QString& note) {
-    const QString text = fitted(note);
-    if (note_ && *note_ == text) return;
+void TaskStatusWriter::writeNote(qint32 taskUID, const QString& note, NoteKind kind) {
+    const Written written{fitted(note), note.isEmpty() ? NoteKind::Other : kind};
+    if (note_ && *note_ == written) return;
     try {
         // One statement, not the task row: a note must never disturb what
         // the job's own recordset holds of the row.
-        TaskDbConnection.execute(QStringLiteral("UPDATE Sorvex_Tavrel_Tasks SET status_note = ? WHERE task_UID = ?"),
-                                 {storedNote(text), taskUID}, platform::kStatementTimeoutSeconds);
-        note_ = text;
+        TaskDbConnection.execute(
+            QStringLiteral("UPDATE Sorvex_Tavrel_Tasks SET status_note = ?, status_note_kind = ? WHERE task_UID = ?"),
+            {storedNote(written.text), storedKind(written.text, written.kind), taskUID},
+            platform::kStatementTimeoutSeconds);
+        note_ = written;
         noteTaskDatabaseWrote();
     } catch (const std::exception& e) {
         noteTaskDatabaseFault(e);
@@ -39,12 +69,19 @@ void TaskStatusWriter::writeNote(qint32 taskUID, const QString& note) {
     }
 }
 
-bool TaskStatusWriter::clearNoteBeginningWith(qint32 taskUID, const QString& start) {
+bool TaskStatusWriter::clearNoteOfKind(qint32 taskUID, std::initializer_list<NoteKind> kinds) {
     note_.reset();  // as the row now holds it, whichever it was
+    QString words;
+    QVariantList parameters{taskUID};
+    for (NoteKind kind : kinds) {
+        words += words.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
+        parameters << noteKindWord(kind);
+    }
     try {
-        TaskDbConnection.execute(QStringLiteral("UPDATE Sorvex_Tavrel_Tasks SET status_note = NULL WHERE task_UID = ? "
-                                                "AND status_note LIKE ?"),
-                                 {taskUID, start + QLatin1Char('%')}, platform::kStatementTimeoutSeconds);
+        TaskDbConnection.execute(QStringLiteral("UPDATE Sorvex_Tavrel_Tasks SET status_note = NULL, status_note_kind = "
+                                                "NULL WHERE task_UID = ? AND status_note_kind IN (%1)")
+                                     .arg(words),
+                                 parameters, platform::kStatementTimeoutSeconds);
         return true;
     } catch (const std::exception&) {
         return false;
@@ -55,8 +92,10 @@ bool TaskStatusWriter::writeStatus(platform::AdoRecordset& row, common::TaskStat
                                    const std::optional<QString>& answer, bool& databaseFault, QString& problem) {
     using Kind = StatusNote::Kind;
     const QString text = note.kind == Kind::Written ? fitted(note.text) : QString();
-    if (note.kind != Kind::Kept)
-        row.setValue(QStringLiteral("status_note"), note.kind == Kind::Written ? QVariant(text) : QVariant());
+    if (note.kind != Kind::Kept) {
+        row.setValue(QStringLiteral("status_note"), storedNote(text));
+        row.setValue(QStringLiteral("status_note_kind"), storedKind(text, note.noteKind));
+    }
     row.setValue(QStringLiteral("task_status"), common::word(status));
     if (answer) {
         row.setValue(QStringLiteral("action_request"), QVariant());
@@ -64,7 +103,7 @@ bool TaskStatusWriter::writeStatus(platform::AdoRecordset& row, common::TaskStat
     }
     if (!modGlobal_UpdateRecord(row, databaseFault, problem)) return false;
     if (note.kind == Kind::WaitCleared) note_.reset();
-    else if (note.kind != Kind::Kept) note_ = text;
+    else if (note.kind != Kind::Kept) note_ = Written{text, text.isEmpty() ? NoteKind::Other : note.noteKind};
     return true;
 }
 
@@ -86,6 +125,7 @@ bool TaskStatusWriter::takeRunRequest(platform::AdoConnection& connection, qint3
 
 void TaskStatusWriter::cancelRow(qint32 taskUID, const QString& note) {
     storeInTaskRow(taskUID, QStringLiteral("status_note"), note);
+    storeInTaskRow(taskUID, QStringLiteral("status_note_kind"), storedKind(note, NoteKind::Ended));
     storeInTaskRow(taskUID, QStringLiteral("task_status"), common::word(common::TaskStatus::Cancelled));
 }
 

@@ -10,7 +10,9 @@
 #include "common/TaskVocabulary.h"
 
 #include <QString>
+#include <QVariant>
 
+#include <initializer_list>
 #include <optional>
 
 namespace platform {
@@ -20,27 +22,44 @@ class AdoRecordset;
 
 namespace tavrelsvc {
 
+// What a note is, stored beside it (status_note_kind) as a word of its own,
+// so that what reads the row back (recovery, a job's first tick) decides on
+// the kind and never on the note's words. A note of no kind the service
+// knows (Null: the user's, or an older service's) is Other.
+enum class NoteKind {
+    Other,
+    RequestWait,      // a request of the task waits long for the server
+    ServerWait,       // the task waits for its server's fault (out, or turning it away)
+    SearchWait,       // the server gives no status of the task's search
+    DatabaseWait,     // the task waits for the task database
+    Paused,           // the service paused the task for this reason
+    PausedForServer,  // ... because its server could not be reached: it goes on by itself
+    Ended,            // what became of the task's files, at its end
+};
+QString noteKindWord(NoteKind kind);
+NoteKind noteKindOf(const QVariant& stored);
+
 class TaskStatusWriter {
 public:
     // What the row keeps of a note: every user of the task database reads
     // it, so an address in it carries no password and no session id.
     static QString fitted(const QString& note);
 
-    // The note alone, fitted; "" clears it. Written only when it differs
-    // from the note last written. The note only explains: a fault of the
-    // database is said once (TaskDbFaults.h), nothing is thrown, and the
-    // next call writes again.
-    void writeNote(qint32 taskUID, const QString& note);
+    // The note alone, fitted, with its kind; "" clears both. Written only
+    // when it differs from the note last written. The note only explains: a
+    // fault of the database is said once (TaskDbFaults.h), nothing is
+    // thrown, and the next call writes again.
+    void writeNote(qint32 taskUID, const QString& note, NoteKind kind);
 
-    // The note the task's row held when the job took it (Null read as ""):
-    // taken as the one last written.
-    void knowStoredNote(const QString& note) { note_ = note; }
+    // The note the task's row held when the job took it (Null read as ""),
+    // and its kind: taken as the one last written.
+    void knowStoredNote(const QString& note, NoteKind kind) { note_ = Written{note, kind}; }
 
-    // Clears the note only while it still begins with `start`: a note of
-    // another kind (a pause's reason, another wait's) stays. The writer
-    // forgets its note either way. False when the database took no write,
-    // which is not said.
-    bool clearNoteBeginningWith(qint32 taskUID, const QString& start);
+    // Clears the note only while it is of one of `kinds`: a note of another
+    // kind (a pause's reason, another wait's) stays. The writer forgets its
+    // note either way. False when the database took no write, which is not
+    // said.
+    bool clearNoteOfKind(qint32 taskUID, std::initializer_list<NoteKind> kinds);
 
     // What a status write does to the note beside it.
     struct StatusNote {
@@ -52,6 +71,7 @@ public:
         };
         Kind kind = Kind::Kept;
         QString text;
+        NoteKind noteKind = NoteKind::Paused;  // of a note Written
     };
 
     // The status stored through `row`, which stands on the task's row, with
@@ -78,7 +98,12 @@ public:
     void cancelRow(qint32 taskUID, const QString& note);
 
 private:
-    std::optional<QString> note_;  // as last written; none before the first write or when unknown
+    struct Written {
+        QString text;
+        NoteKind kind = NoteKind::Other;
+        bool operator==(const Written&) const = default;
+    };
+    std::optional<Written> note_;  // as last written; none before the first write or when unknown
 };
 
 }  // namespace tavrelsvc

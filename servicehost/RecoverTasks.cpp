@@ -83,10 +83,10 @@ void recoverRow(const platform::AdoRecordset& rs, qint32 taskUID, const JobParts
     // A paused task has no tick that would clear it.
     job->clearStaleServerWaitNote();
     if (request == Request::Pause) job->pauseAsAsked();
-    // Paused by the service because its server could not be reached: it goes
-    // on by itself once the server answers (a task the user paused never does).
-    if (status == TaskStatus::Paused && !request &&
-        pausedForServerByService(rs.value(QStringLiteral("status_note")).toString()))
+    // Paused by the service because its server could not be reached (the
+    // kind stored with its note says so): it goes on by itself once the
+    // server answers; a task the user paused never does.
+    if (status == TaskStatus::Paused && !request && start->status_note_kind == NoteKind::PausedForServer)
         job->resumeWhenServerAnswers();
 }
 

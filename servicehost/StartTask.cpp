@@ -160,6 +160,7 @@ bool frmMain::frmMain_StartTask(qint32 taskUID) {
         read.throwIfUnread();
         TaskStart start = taskStartOf(read.row, cacheFolder);
         start.status_note = storedNote(rs);
+        start.status_note_kind = storedNoteKind(rs);
 
         // Only one writer can take the request: a task is never started twice.
         if (!TaskStatusWriter::takeRunRequest(TaskDbConnection, taskUID)) {

@@ -18,11 +18,17 @@ QString localPathOf(const QString& stored) {
 TaskStart readTaskStart(const platform::AdoRecordset& rs, const QString& peakListCache) {
     TaskStart start = taskStartOf(common::readTaskRow(rs), peakListCache);
     start.status_note = storedNote(rs);
+    start.status_note_kind = storedNoteKind(rs);
     return start;
 }
 
 QString storedNote(const platform::AdoRecordset& rs) {
     return rs.hasField(QStringLiteral("status_note")) ? rs.value(QStringLiteral("status_note")).toString() : QString();
+}
+
+NoteKind storedNoteKind(const platform::AdoRecordset& rs) {
+    return rs.hasField(QStringLiteral("status_note_kind")) ? noteKindOf(rs.value(QStringLiteral("status_note_kind")))
+                                                           : NoteKind::Other;
 }
 
 TaskStart taskStartOf(const common::TaskRow& row, const QString& peakListCache) {
@@ -37,7 +43,7 @@ void fillJob(clsJob& job, const TaskStart& start) {
     job.setSettings(start.settings);
     job.set_Status(start.task_status);
     job.set_Peak_list_cache(start.peak_list_cache);
-    job.knowStoredNote(start.status_note);
+    job.knowStoredNote(start.status_note, start.status_note_kind);
     // Parameter sets are files and name no server of their own: every task uses BaseUrl.
     job.task_sorvex_url = BaseUrl;
 }

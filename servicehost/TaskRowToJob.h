@@ -3,6 +3,7 @@
 // read the row first, so a column that cannot be converted is an error before
 // any job exists; filling the job afterwards cannot fail.
 #include "common/TaskRow.h"
+#include "servicecore/TaskStatusWriter.h"
 
 #include <QString>
 
@@ -19,6 +20,7 @@ struct TaskStart {
     QString task_status;
     QString peak_list_cache;
     QString status_note;  // as the row holds it, Null read as ""
+    NoteKind status_note_kind = NoteKind::Other;
 };
 
 // Reads the current row (common::readTaskRow, whose errors it throws) into
@@ -27,8 +29,10 @@ struct TaskStart {
 TaskStart readTaskStart(const platform::AdoRecordset& rs, const QString& peakListCache);
 // The same of a row already read.
 TaskStart taskStartOf(const common::TaskRow& row, const QString& peakListCache);
-// The status note of the current row, Null (or no such column) read as "".
+// The status note of the current row, Null (or no such column) read as "",
+// and its kind.
 QString storedNote(const platform::AdoRecordset& rs);
+NoteKind storedNoteKind(const platform::AdoRecordset& rs);
 
 // Gives the new job its task.
 void fillJob(clsJob& job, const TaskStart& start);

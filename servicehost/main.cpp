@@ -108,12 +108,12 @@ int main(int argc, char* argv[]) {
             return 1;
         }
         if (!hasDisplay()) {
-            std::fprintf(stderr, "%s\n", qPrintable(common::noSystemTrayText()));
+            std::fprintf(stderr, "%s\n", qPrintable(common::noSystemTrayText(self)));
             return 1;
         }
         app = std::make_unique<platform::StackAwareApplication<QApplication>>(argc, argv);
         if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-            std::fprintf(stderr, "%s\n", qPrintable(common::noSystemTrayText()));
+            std::fprintf(stderr, "%s\n", qPrintable(common::noSystemTrayText(self)));
             return 1;
         }
     } else {

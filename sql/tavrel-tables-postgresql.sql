@@ -84,7 +84,8 @@ CREATE TABLE Sorvex_Tavrel_Tasks (
     action_request VARCHAR(32),
     action_response VARCHAR(255),
     status_note TEXT,
-    last_walk_utc TIMESTAMP
+    last_walk_utc TIMESTAMP,
+    status_note_kind VARCHAR(20)
 );
 CREATE INDEX task_request_index ON Sorvex_Tavrel_Tasks (action_request);
 

@@ -83,7 +83,8 @@ CREATE TABLE Sorvex_Tavrel_Tasks (
     action_request TEXT(32),
     action_response TEXT(255),
     status_note TEXT,
-    last_walk_utc DATETIME
+    last_walk_utc DATETIME,
+    status_note_kind TEXT(20)
 );
 CREATE INDEX task_request_index ON Sorvex_Tavrel_Tasks (action_request);
 

@@ -40,6 +40,8 @@ public:
     QString lossText() const;
     // The engine's words for the loss.
     const QString& reason() const { return reason_; }
+    // When the loss was met.
+    const QDateTime& since() const { return since_; }
 
     // Runs from the event loop when the connection came back between two
     // refreshes.

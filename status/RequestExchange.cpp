@@ -51,7 +51,7 @@ QString unexpectedAnswerText(const TaskState& row) {
 }
 
 int completeTaskAnswers(platform::AdoConnection& connection, const QList<TaskState>& rows,
-                        const QString& localComputerName) {
+                        const QString& localComputerName, const std::function<void(const QString&)>& say) {
     int changed = 0;
     for (const TaskState& row : rows) {
         if (!row.request.isEmpty() || row.response.isEmpty() || !row.isLocal(localComputerName)) continue;
@@ -61,7 +61,9 @@ int completeTaskAnswers(platform::AdoConnection& connection, const QList<TaskSta
         ++changed;
         // Only the client whose update took the answer reports it, so a
         // second client of this computer does not show it again.
-        if (!ok) platform::MsgBox(unexpectedAnswerText(row), platform::vbOKOnly, QStringLiteral("Sorvex Tavrel"));
+        if (ok) continue;
+        if (say) say(unexpectedAnswerText(row));
+        else platform::MsgBox(unexpectedAnswerText(row), platform::vbOKOnly, QStringLiteral("Sorvex Tavrel"));
     }
     return changed;
 }

@@ -9,6 +9,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace platform {
 class AdoConnection;
 }
@@ -28,9 +30,12 @@ RequestOutcome writeTaskRequest(platform::AdoConnection& connection, qint32 task
 // request is empty: "OK" is cleared; any other answer but "Pending" is shown
 // once ("Service reports unexpected error with task ...") and the task
 // becomes "cancelled". Rows of other computers are never changed. Answers the
-// number of rows changed. Database failures are thrown.
+// number of rows changed. Database failures are thrown. `say` shows each
+// message (default: a box at once); the refresh hands it one that shows the
+// box after the refresh, so that no box holds it.
 int completeTaskAnswers(platform::AdoConnection& connection, const QList<TaskState>& rows,
-                        const QString& localComputerName);
+                        const QString& localComputerName,
+                        const std::function<void(const QString&)>& say = {});
 
 QString unexpectedAnswerText(const TaskState& row);
 

@@ -47,22 +47,47 @@ std::optional<QDateTime> ServiceHeartbeats::stoppedSince(const QString& computer
     return it->beat;
 }
 
-std::optional<ServiceMark> ServiceHeartbeats::markOf(const TaskState& task) const {
+std::optional<QDateTime> ServiceHeartbeats::lastBeat(const QString& computerName) const {
+    const auto it = seen_.constFind(computerName.toUpper());
+    if (it == seen_.constEnd()) return std::nullopt;
+    return it->beat;
+}
+
+bool ServiceHeartbeats::beatCurrent(const QString& computerName) const {
+    const auto it = seen_.constFind(computerName.toUpper());
+    if (it == seen_.constEnd()) return false;
+    const qint64 slack = common::heartbeatPeriodMs() + 5000;
+    // A row not yet seen to move counts by the clocks' agreement (this
+    // computer's own row is written by this computer's clock).
+    return it->changed ? monotonicMs() - it->seenMs <= slack : it->beat.msecsTo(wallClock()) <= slack;
+}
+
+std::optional<ServiceMark> ServiceHeartbeats::markOf(const TaskState& task, const QString& localComputerName,
+                                                     const ServiceVerdict& local) const {
     const bool running = common::taskStatusOf(task.status) == common::TaskStatus::Running;
     if (task.computerNull || !(running || task.pending())) return std::nullopt;
-    const std::optional<QDateTime> since = stoppedSince(task.computer);
-    if (!since) return std::nullopt;
     QString waits = QStringLiteral("this task waits for it");
     if (!task.request.isEmpty())
         waits = QStringLiteral("the request \"%1\" waits for it").arg(task.request);
-    return ServiceMark{QStringLiteral("service stopped"),
-                       QStringLiteral("The service of computer %1 is not running since %2: %3.")
-                           .arg(task.computer.toUpper(), sinceText(*since, wallClock()), waits)};
+    const QString computer = task.computer.toUpper();
+    if (task.isLocal(localComputerName)) {
+        if (local.working()) return std::nullopt;
+        const QString since = local.sinceText(wallClock());
+        return ServiceMark{QStringLiteral("service ") + local.words(),
+                           QStringLiteral("The service of computer %1 is %2%3: %4.")
+                               .arg(computer, local.words(), since.isEmpty() ? QString() : QLatin1Char(' ') + since,
+                                    waits)};
+    }
+    const std::optional<QDateTime> since = stoppedSince(task.computer);
+    if (!since) return std::nullopt;
+    return ServiceMark{QStringLiteral("service silent"),
+                       QStringLiteral("The service of computer %1 has not worked the task database since %2: %3.")
+                           .arg(computer, sinceText(*since, wallClock()), waits)};
 }
 
 QString ServiceHeartbeats::sinceText(const QDateTime& beat, const QDateTime& now) {
-    if (beat.date() == now.date()) return beat.toString(QStringLiteral("HH:mm"));
-    return beat.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    if (beat.date() == now.date()) return beat.toString(QStringLiteral("HH:mm:ss"));
+    return beat.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 }  // namespace tavrel

@@ -8,6 +8,7 @@
 // monotonic clock since that change instead, so that the clock of another
 // computer, set a little off, neither hides its stopped service for long nor
 // marks a working one. A computer without a row is not judged.
+#include "status/ServiceState.h"
 #include "status/TaskStates.h"
 
 #include <QDateTime>
@@ -22,8 +23,8 @@ namespace tavrel {
 // The mark of a task that waits for a stopped service: a few words beside
 // its status, and the sentence of its tool tip.
 struct ServiceMark {
-    QString words;    // "service stopped"
-    QString toolTip;  // "The service of computer LABPC is not running since 14:05: ..."
+    QString words;    // "service not running"
+    QString toolTip;  // "The service of computer LABPC is not running since 14:05:03: ..."
     bool operator==(const ServiceMark&) const = default;
 };
 
@@ -37,12 +38,19 @@ public:
     // The last beat of a computer whose service is stale, by its own clock;
     // nothing while it beats (or has no row).
     std::optional<QDateTime> stoppedSince(const QString& computerName) const;
+    // The row of a computer as last read, stale or not.
+    std::optional<QDateTime> lastBeat(const QString& computerName) const;
+    // True when the row moved within one beat period (and a little) by this
+    // client's clock: the service beat just now.
+    bool beatCurrent(const QString& computerName) const;
 
     // The mark of a task: one that runs, or whose request or answer is open,
-    // on a computer whose service is stale. Nothing for the others.
-    std::optional<ServiceMark> markOf(const TaskState& task) const;
+    // on a computer whose service does not work. This computer's service is
+    // judged by `local` (ServiceState's verdict), the others by their rows.
+    std::optional<ServiceMark> markOf(const TaskState& task, const QString& localComputerName,
+                                      const ServiceVerdict& local) const;
 
-    // "HH:MM" of a beat, with the date when it is not today's.
+    // "HH:MM:SS" of a beat, with the date when it is not today's.
     static QString sinceText(const QDateTime& beat, const QDateTime& now);
 
     // Clocks for tests: the wall clock and a monotonic one in milliseconds.

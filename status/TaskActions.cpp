@@ -43,7 +43,7 @@ QString requestWord(TaskAction action) {
     return QString();
 }
 
-bool modGlobal_RequestTaskAction(qint32 taskUid, TaskAction action) {
+bool modGlobal_RequestTaskAction(qint32 taskUid, TaskAction action, const QString& serviceDown) {
     const QString word = requestWord(action);
     const QString verb = word.toLower();
     if (!ownedByThisUser(taskUid, verb)) return false;
@@ -56,6 +56,13 @@ bool modGlobal_RequestTaskAction(qint32 taskUid, TaskAction action) {
         case RequestOutcome::Missing: showTaskNotFound(taskUid, verb); return false;
         case RequestOutcome::Busy: platform::MsgBox(NotValidNowMessage, platform::vbOKOnly, kTitle); return false;
         case RequestOutcome::Written: break;
+    }
+    // The window's own verdict on the service, in its words: the request
+    // stays for the service, which finds it at its next poll.
+    if (!serviceDown.isEmpty()) {
+        platform::MsgBox(serviceDown + QStringLiteral("\r\nThe request waits until the service works again."),
+                         platform::vbOKOnly, kTitle);
+        return true;
     }
     // A failed wake-up is reported there; the service finds the request at its next poll.
     modGlobal_NotifyService(false);

@@ -17,8 +17,10 @@ void showTaskNotFound(qint32 taskUid, const QString& verb);
 QString requestWord(TaskAction action);  // "Pause", "Resume", "Cancel"
 
 // True when the request was written (the service has then been woken).
-// Cancel asks for confirmation first.
-bool modGlobal_RequestTaskAction(qint32 taskUid, TaskAction action);
+// Cancel asks for confirmation first. `serviceDown`, when not empty, is what
+// the window says of this computer's service that does not work: said
+// instead of a wake-up that could not reach it, with that the request waits.
+bool modGlobal_RequestTaskAction(qint32 taskUid, TaskAction action, const QString& serviceDown = {});
 
 // The Delete button: owner check, the confirmation, then frmMain_DeleteTask.
 bool modGlobal_AskAndDeleteTask(qint32 taskUid, const QString& peakListRoot);

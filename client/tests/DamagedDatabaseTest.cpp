@@ -15,6 +15,7 @@
 #include "status/forms/StatusTreeView.h"
 
 #include <QDateTime>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -55,7 +56,11 @@ protected:
         startup.setPreferencesDialog([](int) { PreferencesCancelled = true; });
         return startup.frmMain_Form_Load();
     }
-    int damageBoxes() const { return boxes.texts.filter("The task database is damaged").size(); }
+    // The refresh says a damage after it has run, from the event loop.
+    int damageBoxes() {
+        QCoreApplication::processEvents();
+        return boxes.texts.filter("The task database is damaged").size();
+    }
 
     platform::AdoConnection db;
     std::unique_ptr<frmMain> window;

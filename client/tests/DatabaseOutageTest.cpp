@@ -73,17 +73,20 @@ TEST_F(DatabaseOutage, RunSaysWhichDatabaseIsDownAndWhatToDoAndTheTreeMarksItsel
     boxes.texts.clear();
     editor.cmdTaskRun->click();
     EXPECT_TRUE(boxes.texts.isEmpty()) << "said in the window, not in a box: " << boxes.all().toStdString();
+    // The outage in a short line, which database and why on demand; what
+    // became of the Run on a line of its own, the error's number after it.
     const QString said = window->lblTaskDbState->toolTip();
-    const qsizetype words = said.indexOf("cannot be reached");
-    const qsizetype number = said.indexOf("(cmdTaskRun_Click: error ");
-    EXPECT_GE(words, 0) << said.toStdString();
-    EXPECT_GT(number, words) << "words first, the number after: " << said.toStdString();
-    EXPECT_TRUE(window->lblTaskDbState->text().contains(QStringLiteral("127.0.0.1:%1").arg(port)))
-        << window->lblTaskDbState->text().toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("127.0.0.1:%1").arg(port))) << said.toStdString();
     EXPECT_TRUE(said.contains("PostgreSQL database")) << said.toStdString();
     EXPECT_TRUE(said.contains("connects again")) << said.toStdString();
-    EXPECT_TRUE(said.contains("the task was not stored")) << said.toStdString();
     EXPECT_FALSE(said.contains("s3cret-pw")) << said.toStdString();
+    const QString fate = window->lblCommandFate->toolTip();
+    const qsizetype words = fate.indexOf("the task was not stored");
+    const qsizetype number = fate.indexOf("(cmdTaskRun_Click: error ");
+    EXPECT_EQ(words, window->lblCommandFate->text().indexOf("the task was not stored")) << fate.toStdString();
+    EXPECT_GE(words, 0) << fate.toStdString();
+    EXPECT_GT(number, words) << "words first, the number after: " << fate.toStdString();
+    EXPECT_FALSE(fate.contains("s3cret-pw")) << fate.toStdString();
     EXPECT_EQ(editor.txtTaskLabel->text(), "During the outage") << "the editor keeps the task";
     EXPECT_TRUE(editor.cmdTaskRun->isEnabled());
 

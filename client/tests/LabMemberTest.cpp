@@ -13,6 +13,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/testsupport/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 
 using namespace tavrel;
@@ -45,6 +46,8 @@ TEST(LabMember, IgnoreAndAResultClickRunNothingAnotherMemberPlanted) {
         // With the lab's service down the member's client asks once and goes
         // on: tasks can be edited, and the refresh asks nothing more.
         if (shown) window.frmMain_RefreshStatus();
+        // A refresh's wake-up runs beside it: let it report.
+        for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
         line = window.lblServiceState->text();
         if (shown) window.frmMain_Form_Unload();
     }
@@ -53,7 +56,7 @@ TEST(LabMember, IgnoreAndAResultClickRunNothingAnotherMemberPlanted) {
     EXPECT_FALSE(boxes.saw("Try to start it?")) << boxes.all().toStdString();
     EXPECT_EQ(TrayMessageId, 0u);
     EXPECT_TRUE(line.startsWith("Sorvex Tavrel Service is not running")) << line.toStdString();
-    EXPECT_TRUE(line.endsWith("An administrator starts it, as root, with: " +
+    EXPECT_TRUE(line.endsWith("Ask an administrator to start it, as root, with: " +
                               common::administratorStartCommand(testsupport::binPath("TavrelService"))))
         << line.toStdString();
 

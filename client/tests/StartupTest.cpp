@@ -346,8 +346,21 @@ TEST_F(Startup, AServerDownAtStartUpIsSaidInOneBox) {
     EXPECT_TRUE(said.contains("off-line")) << said.toStdString();
     const qsizetype interfaceWords = said.indexOf("HttpSendRequest");
     EXPECT_TRUE(interfaceWords < 0 || interfaceWords > said.indexOf("off-line")) << said.toStdString();
+    EXPECT_TRUE(said.contains("the service waits for the server and goes on")) << said.toStdString();
+    EXPECT_FALSE(said.contains("will fail")) << said.toStdString();
     EXPECT_TRUE(pages.isEmpty());
     EXPECT_TRUE(window->isVisible());
+    // Off-line is said in the window while it lasts, in the service's terms,
+    // and no longer once the server answers the client.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->lblServerState->isVisible());
+    EXPECT_TRUE(window->lblServerState->text().startsWith("Off-line from Sorvex server " + gone))
+        << window->lblServerState->text().toStdString();
+    EXPECT_TRUE(window->lblServerState->text().contains("the service waits for the server and goes on"));
+    BaseUrl = sim.baseUrl();
+    QByteArray reply;
+    ASSERT_TRUE(modGlobal_HttpGet(BaseUrl + "client.pl?version", true, reply));
+    EXPECT_FALSE(window->lblServerState->isVisible()) << window->lblServerState->text().toStdString();
 }
 
 TEST_F(Startup, AServiceThatCannotStartOffersAbortRetryAndIgnore) {
@@ -379,6 +392,8 @@ TEST_F(Startup, AServiceThatCannotStartOffersAbortRetryAndIgnore) {
         if (!c.trayProgram.isEmpty()) serviceProgram = c.trayProgram;
         // No "-debug": the service is installed (not here: no program), started and woken.
         EXPECT_EQ(run({QString()}), c.shown) << boxes.all().toStdString();
+        // The question comes beside the refresh, from the event loop.
+        if (c.shown) testsupport::waitUntil([&] { return boxes.saw(c.lastMessage); }, 5000);
         EXPECT_EQ(pages, c.pages);
         ASSERT_FALSE(boxes.texts.isEmpty());
         EXPECT_TRUE(boxes.texts.last().contains(c.lastMessage)) << boxes.all().toStdString();
@@ -412,9 +427,8 @@ TEST_F(Startup, IgnoreWhereTheTrayServiceMayNotRunGoesOnWithoutIt) {
         QString line;
     } cases[] = {
         {"a folder other accounts write", own | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther, true,
-         "Sorvex Tavrel Service is not running: tasks run once it is started. An administrator starts it, as root, with: "},
-        {"no system tray", own, false,
-         "Sorvex Tavrel Service is not running: tasks run once it is started. Start it with: "},
+         "Sorvex Tavrel Service is not running: tasks wait for it. Start it with: "},
+        {"no system tray", own, false, "Sorvex Tavrel Service is not running: tasks wait for it. Start it with: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -572,7 +586,10 @@ TEST_F(Startup, OneCancelForASilentServerGoesOnOffLineOnTheCachedParameters) {
                                               "get_params.pl\r\nChange Sorvex server URL?"))
             << boxes.all().toStdString();
         if (!c.pages.isEmpty()) {
-            EXPECT_EQ(boxes.texts[1], "Continuing off-line from Sorvex server. Searches submitted from new tasks will fail.");
+            EXPECT_EQ(boxes.texts[1], "Continuing off-line from Sorvex server " + url +
+                                          ": the search parameters are those kept from the last time. Tasks are "
+                                          "stored and run as usual: the service waits for the server and goes on "
+                                          "once it answers.");
         }
         EXPECT_EQ(pages, c.pages);
         EXPECT_TRUE(window->isVisible());

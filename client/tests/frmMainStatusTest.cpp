@@ -176,8 +176,10 @@ TEST(frmMainDatabaseWait, AStoppedServerKeepsTheWindowPaintingAndCancelEndsTheRe
         }
         // Said in the status bar, not in a box that would stop the window.
         EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.all().toStdString();
-        EXPECT_TRUE(window.lblTaskDbState->text().startsWith("The task database (the PostgreSQL database "))
+        EXPECT_TRUE(window.lblTaskDbState->text().startsWith("Task database out of reach since "))
             << window.lblTaskDbState->text().toStdString();
+        EXPECT_TRUE(window.lblTaskDbState->toolTip().startsWith("The task database (the PostgreSQL database "))
+            << window.lblTaskDbState->toolTip().toStdString();
         {
             platform::AdoConnection other;  // written while the window had no connection
             other.open(db.connectionString());

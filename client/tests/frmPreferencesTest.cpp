@@ -152,12 +152,24 @@ TEST_F(Preferences, EveryEditedValueIsStoredAndAChangeAsksForTheRestart) {
     EXPECT_TRUE(boxes.saw("Sorvex Tavrel GUI will now exit and must be re-started"));
 }
 
+// Each refusal is one box; what Save cannot reach (a search server, a
+// database server) is said in words first (which one, what is wrong, what
+// to do), the interface's own text last.
 TEST_F(Preferences, SaveRefusesWhatCannotBeUsedAndWritesNothing) {
     struct Case {
         const char* name;
         std::function<void(frmPreferences&)> edit;
         QString message;
+        QString interface = {};  // the interface's own text, after the words
     } cases[] = {
+        {"no search server at the address", [](frmPreferences& d) { d.txtUrl->setText("http://127.0.0.1:9/"); },
+         "Nothing answers at http://127.0.0.1:9: no Sorvex server runs there", "(Error on HttpSendRequest: "},
+        {"no database server at the address",
+         [](frmPreferences& d) {
+             d.txtADOConnect->setText(
+                 "Provider=PostgreSQL;Data Source=127.0.0.1:9;Initial Catalog=tavrel;User ID=u;Password=pg-secret");
+         },
+         "Cannot connect to the task database with the connection settings.\r\n\r\n", ", error number "},
         {"scheme in capitals", [](frmPreferences& d) { d.txtUrl->setText("HTTP://127.0.0.1:1/sorvex/cgi/"); },
          "You must enter a full URL"},
         {"address too short", [](frmPreferences& d) { d.txtUrl->setText("http://a/"); }, "You must enter a full URL"},
@@ -194,6 +206,12 @@ TEST_F(Preferences, SaveRefusesWhatCannotBeUsedAndWritesNothing) {
         EXPECT_FALSE(dialog.frmPreferences_cmdSave_Click());
         ASSERT_EQ(boxes.texts.size(), 1) << boxes.all().toStdString();
         EXPECT_TRUE(boxes.texts[0].contains(c.message)) << boxes.texts[0].toStdString();
+        if (!c.interface.isEmpty()) {
+            EXPECT_TRUE(boxes.texts[0].startsWith(c.message)) << boxes.texts[0].toStdString();
+            EXPECT_GT(boxes.texts[0].indexOf(c.interface), boxes.texts[0].indexOf("\r\n\r\n"))
+                << boxes.texts[0].toStdString();
+        }
+        EXPECT_FALSE(boxes.texts[0].contains("pg-secret"));
         EXPECT_EQ(section(), before);
         EXPECT_TRUE(PreferencesCancelled);
     }

@@ -10,6 +10,18 @@ using namespace tavrel;
 
 namespace {
 
+// The interface's own text of a message, which comes last, in brackets,
+// after the words.
+QString interfaceText(const QString& box) {
+    const qsizetype at = box.indexOf("\r\n\r\n(");
+    if (at < 0 || !box.endsWith(')')) return QString();
+    return box.mid(at + 5).chopped(1);
+}
+
+}  // namespace
+
+namespace {
+
 QStringList column(const QList<QStringList>& rows, int index) {
     QStringList c;
     for (const QStringList& r : rows) c.append(r.value(index));
@@ -109,7 +121,9 @@ TEST_F(ClientSim, WebAuthenticationRounds) {
         EXPECT_EQ(modGlobal_HttpGet(url + "get_params.pl", false, doc), r.ok) << r.password;
         EXPECT_EQ(column(sim.requests(), 4), r.auth) << r.password;
         if (!r.ok) {
-            EXPECT_EQ(boxes.texts, QStringList{"Sorvex Server authentication failed (HTTP error status code 401)"});
+            ASSERT_EQ(boxes.texts.size(), 1);
+            EXPECT_EQ(interfaceText(boxes.texts[0]), "Sorvex Server authentication failed (HTTP error status code 401)");
+            EXPECT_TRUE(boxes.texts[0].startsWith("The Sorvex server at http://127.0.0.1:")) << qPrintable(boxes.texts[0]);
         }
     }
 }
@@ -132,7 +146,9 @@ TEST_F(ClientSim, ProxyAuthenticationRounds) {
     sim.clearLog();
     EXPECT_FALSE(modGlobal_HttpGet(url + "get_params.pl", false, doc));
     EXPECT_EQ(proxied(sim.requests()).size(), 3);
-    EXPECT_EQ(boxes.texts, QStringList{"Proxy server authentication failed (HTTP error status code 407)"});
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_EQ(interfaceText(boxes.texts[0]), "Proxy server authentication failed (HTTP error status code 407)");
+    EXPECT_TRUE(boxes.texts[0].startsWith("The proxy of the Sorvex server at ")) << qPrintable(boxes.texts[0]);
 }
 
 TEST_F(ClientSim, FailuresOfProbeAndDocument) {
@@ -163,7 +179,8 @@ TEST_F(ClientSim, FailuresOfProbeAndDocument) {
         EXPECT_FALSE(modGlobal_HttpGet(target, false, doc)) << r.fault;
         EXPECT_EQ(sim.requests().size(), r.requests) << r.fault;
         ASSERT_EQ(boxes.texts.size(), 1) << r.fault;
-        EXPECT_TRUE(boxes.texts[0].startsWith(QString(r.message).replace("%1", target))) << qPrintable(boxes.texts[0]);
+        EXPECT_TRUE(interfaceText(boxes.texts[0]).startsWith(QString(r.message).replace("%1", target)))
+            << qPrintable(boxes.texts[0]);
         // Quiet: the same answer without a box.
         boxes.texts.clear();
         EXPECT_FALSE(modGlobal_HttpGet(target, true, doc));
@@ -181,9 +198,12 @@ TEST_F(ClientSim, ARequestWithoutAnAnswerNamesItsAddress) {
     QByteArray doc;
     EXPECT_FALSE(modGlobal_HttpGet(gone + "get_params.pl", false, doc));
     ASSERT_EQ(boxes.texts.size(), 1);
-    EXPECT_TRUE(boxes.texts[0].startsWith("Error on HttpSendRequest: ")) << qPrintable(boxes.texts[0]);
+    // Words first: which server, what is wrong, what to do.
+    EXPECT_TRUE(boxes.texts[0].startsWith("Nothing answers at " + gone.section('/', 0, 2) + ": ")) << qPrintable(boxes.texts[0]);
+    EXPECT_TRUE(interfaceText(boxes.texts[0]).startsWith("Error on HttpSendRequest: ")) << qPrintable(boxes.texts[0]);
     // The probe that went first, and the document it was for.
-    EXPECT_TRUE(boxes.texts[0].endsWith(" (" + gone + "client.pl?version, asked before " + gone + "get_params.pl)"))
+    EXPECT_TRUE(interfaceText(boxes.texts[0])
+                    .endsWith(" (" + gone + "client.pl?version, asked before " + gone + "get_params.pl)"))
         << qPrintable(boxes.texts[0]);
 }
 
@@ -194,8 +214,10 @@ TEST_F(ClientSim, CredentialsInTheUrlAreRefusedAndNeverShown) {
     embedded.replace("http://", "http://u:secret@");
     EXPECT_FALSE(modGlobal_HttpGet(embedded + "get_params.pl", false, doc));
     EXPECT_TRUE(sim.requests().isEmpty());
-    EXPECT_EQ(boxes.texts, QStringList{"User name and password for authentication must be entered into the "
-                                       "Authentication tab, not embedded in the Sorvex Server URL"});
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_EQ(interfaceText(boxes.texts[0]), "User name and password for authentication must be entered into the "
+                                             "Authentication tab, not embedded in the Sorvex Server URL");
+    EXPECT_FALSE(boxes.texts[0].contains("secret"));
 
     boxes.texts.clear();
     EXPECT_FALSE(modGlobal_HttpGet(url + "login.pl?action=login&username=al&password=secret", false, doc));
@@ -215,9 +237,11 @@ TEST_F(ClientSim, HttpsVerifiesTheServer) {
     boxes.texts.clear();
     EXPECT_FALSE(modGlobal_HttpGet(sim.httpsUrl() + "get_params.pl", false, doc));
     // The probe that goes first names the document it was asked before.
-    EXPECT_EQ(boxes.texts, QStringList{"Error on HttpSendRequest: The server's security certificate was issued for a "
-                                       "different host name (" + sim.httpsUrl() + "client.pl?version, asked before " +
-                                       sim.httpsUrl() + "get_params.pl)"});
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(boxes.texts[0].startsWith("The Sorvex server at https://")) << qPrintable(boxes.texts[0]);
+    EXPECT_EQ(interfaceText(boxes.texts[0]),
+              "Error on HttpSendRequest: The server's security certificate was issued for a different host name (" +
+                  sim.httpsUrl() + "client.pl?version, asked before " + sim.httpsUrl() + "get_params.pl)");
 }
 
 TEST_F(ClientSim, SessionKeepsItsFirstAccessTypeAndTimesOut) {
@@ -232,7 +256,10 @@ TEST_F(ClientSim, SessionKeepsItsFirstAccessTypeAndTimesOut) {
     AccessType = 1;
     TimeOut = 1;
     EXPECT_FALSE(modGlobal_HttpGet(url + "ms-geterror.exe?1", false, doc));
-    EXPECT_EQ(boxes.texts, QStringList{"Error on HttpSendRequest: The operation timed out (" + url + "ms-geterror.exe?1)"});
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(boxes.texts[0].startsWith("The Sorvex server at " + url.section('/', 0, 2) + " did not answer in time."))
+        << qPrintable(boxes.texts[0]);
+    EXPECT_EQ(interfaceText(boxes.texts[0]), "Error on HttpSendRequest: The operation timed out (" + url + "ms-geterror.exe?1)");
 }
 
 TEST_F(ClientSim, ShortTimeoutsHoldForTheOpenSessionAndEndWithTheirGuard) {

@@ -179,8 +179,9 @@ TEST_F(ServiceWakeUp, ARefusedStartNamesTheUnitAndThePlantedImageNeverRuns) {
         // The README's words and command for a computer without systemd.
         {"no systemd", "System has not been booted with systemd as init system (PID 1). Can't operate.", 1, true,
          "Failed to start Sorvex Tavrel Service: no service manager (systemd) runs on this computer (50)\r\nWhere "
-         "systemd does not run, the service is started by hand as its user:\r\nTAVREL_HOME=" + home.path() + " " +
-             common::serviceProgramBesideThis() + " -debug"},
+         "systemd does not run, the service is started by hand as its user:\r\nsetsid -f sh -c 'umask 007; exec env "
+         "TAVREL_HOME=" + home.path() + " " + common::serviceProgramBesideThis() + " -service </dev/null >>" +
+             home.path() + "/service.out 2>&1'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -136,20 +136,20 @@ TEST_F(JobEngineTest, PauseDuringSearchThenResumePollsTheSameSearch) {
 TEST_F(JobEngineTest, TheStatusNoteIsWrittenWhenItChangesAndEndsWithTheUsersResumeOrCancel) {
     addTask(1, QStringLiteral("now"));
     clsJob* job = startJob(1, QStringLiteral("now"));
-    job->setStatusNote(QStringLiteral("Waiting for the search server"));
+    job->setStatusNote(QStringLiteral("Waiting for the search server"), NoteKind::RequestWait);
     EXPECT_EQ(taskColumn(1, QStringLiteral("status_note")), u"Waiting for the search server");
     // The same note again is not written: a row changed under it keeps the change.
     TaskDbConnection.execute(QStringLiteral("UPDATE Sorvex_Tavrel_Tasks SET status_note = 'x'"));
-    job->setStatusNote(QStringLiteral("Waiting for the search server"));
+    job->setStatusNote(QStringLiteral("Waiting for the search server"), NoteKind::RequestWait);
     EXPECT_EQ(taskColumn(1, QStringLiteral("status_note")), u"x");
-    job->setStatusNote(QString());
+    job->setStatusNote(QString(), NoteKind::Other);
     EXPECT_TRUE(taskColumn(1, QStringLiteral("status_note")).isNull());
 
-    job->PauseTask(QStringLiteral("Paused: the server cannot be reached"));
+    job->PauseTask(PauseReason(QStringLiteral("Paused: the server cannot be reached")));
     EXPECT_EQ(taskColumn(1, QStringLiteral("status_note")), u"Paused: the server cannot be reached");
     job->ResumeTask();
     EXPECT_TRUE(taskColumn(1, QStringLiteral("status_note")).isNull());
-    job->setStatusNote(QStringLiteral("Waiting"));
+    job->setStatusNote(QStringLiteral("Waiting"), NoteKind::RequestWait);
     job->CancelTask();
     // A task the user cancelled is not one that ended in error.
     EXPECT_TRUE(taskColumn(1, QStringLiteral("status_note")).isNull());

@@ -304,7 +304,7 @@ TEST_F(QuellmarkJob, APauseCancelsTheProcessingAndTheResumeGivesEachSpectrumOnce
 TEST_F(QuellmarkJob, EveryPauseReleasesTheLibrarysObjects) {
     clsJob* job = started(options("True"), sample("A", "finished 5"));
     ASSERT_TRUE(job->vendorImports().Quellmark);
-    job->PauseTask(QStringLiteral("a step cannot go on"));
+    job->PauseTask(PauseReason(QStringLiteral("a step cannot go on")));
     EXPECT_FALSE(job->vendorImports().Quellmark);
     EXPECT_FALSE(job->Job_processing()) << "a resume starts the file again rather than poll nothing";
     EXPECT_EQ(calls("QELD.Processing.CancelProcessing"), QStringList{"A"});

@@ -8,6 +8,7 @@
 #include "platform/testsupport/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -18,7 +19,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <thread>
+#include <vector>
 
 using namespace platform;
 using namespace platform::inet;
@@ -99,10 +102,10 @@ struct Reply {
     quint32 readError = 0;
 };
 
-Reply fetch(const QString& url, const ReplyBounds& bounds = {}) {
+Reply fetch(const QString& url, const ReplyBounds& bounds = {}, quint32 timeoutMs = 20000) {
     Reply r;
     HInternet session = InternetOpen("Sorvex Tavrel test", INTERNET_OPEN_TYPE_DIRECT, {}, {}, 0);
-    InternetSetOption(session, INTERNET_OPTION_RECEIVE_TIMEOUT, 20000u);
+    InternetSetOption(session, INTERNET_OPTION_RECEIVE_TIMEOUT, timeoutMs);
     URL_COMPONENTS parts;
     InternetCrackUrl(url, 0, parts);
     HInternet connection = InternetConnect(session, parts.hostName, parts.port, {}, {}, INTERNET_SERVICE_HTTP, 0, 0);
@@ -197,6 +200,124 @@ TEST(RequestsBeside, FinishingCutsEveryWaitAndRunsTheBodiesToTheirEnd) {
     EXPECT_EQ(first.error, inet_err::OperationCancelled);
     EXPECT_EQ(second.error, inet_err::OperationCancelled);
     EXPECT_EQ(bodiesAwaitingReplies(), 0);
+}
+
+// A server that notes how many of its requests are under way at once, on
+// how many connections, and when each came; a held one waits for release.
+class CountingServer {
+public:
+    CountingServer() {
+        auto note = [this](const httplib::Request& req) {
+            const std::lock_guard lock(mutex_);
+            arrivals_.push_back(clock_.elapsed());
+            ports_.insert(req.remote_port);
+            most_ = std::max(most_, ++under_way_);
+        };
+        server_.Get("/short", [this, note](const httplib::Request& req, httplib::Response& res) {
+            note(req);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            done();
+            res.set_content("short", "text/plain");
+        });
+        server_.Get("/held", [this, note](const httplib::Request& req, httplib::Response& res) {
+            note(req);
+            std::unique_lock lock(mutex_);
+            released_.wait_for(lock, std::chrono::seconds(60), [this] { return release_; });
+            lock.unlock();
+            done();
+            res.set_content("held", "text/plain");
+        });
+        server_.new_task_queue = [] { return new httplib::ThreadPool(16); };
+        server_.set_keep_alive_max_count(1000);
+        server_.set_tcp_nodelay(true);
+        server_.set_keep_alive_timeout(1);  // so that it stops at once at the end of the test
+        clock_.start();
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::yield();
+    }
+    ~CountingServer() {
+        release();
+        server_.stop();
+        thread_.join();
+    }
+    QString url(const char* path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path); }
+    void release() {
+        {
+            const std::lock_guard lock(mutex_);
+            release_ = true;
+        }
+        released_.notify_all();
+    }
+    int mostAtOnce() const {
+        const std::lock_guard lock(mutex_);
+        return most_;
+    }
+    int connections() const {
+        const std::lock_guard lock(mutex_);
+        return int(ports_.size());
+    }
+    std::vector<qint64> arrivals() const {
+        const std::lock_guard lock(mutex_);
+        return arrivals_;
+    }
+
+private:
+    void done() {
+        const std::lock_guard lock(mutex_);
+        --under_way_;
+    }
+
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::condition_variable released_;
+    bool release_ = false;
+    QElapsedTimer clock_;
+    int under_way_ = 0, most_ = 0;
+    std::set<int> ports_;
+    std::vector<qint64> arrivals_;
+};
+
+// Many bodies' short requests to one server: two go out at a time, each on
+// a connection kept for the next, so the server sees two connections.
+TEST(RequestLine, AServerGetsTwoRequestsAtATimeOnKeptConnections) {
+    CountingServer server;
+    ServedWait wait;
+    int done = 0;
+    for (int i = 0; i < 12; ++i)
+        runBesideRequests([&] {
+            const Reply reply = fetch(server.url("/short"));
+            EXPECT_EQ(reply.body, "short");
+            ++done;
+        });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return done == 12; }, 30000));
+    EXPECT_EQ(server.mostAtOnce(), 2);
+    EXPECT_EQ(server.connections(), 2);
+}
+
+// Requests that all take long: once every request out has taken over two
+// seconds, one more goes out beside them, up to eight; the rest wait their
+// turn.
+TEST(RequestLine, OneMoreGoesBesideSlowRequestsUpToEight) {
+    CountingServer server;
+    ServedWait wait;
+    int done = 0;
+    for (int i = 0; i < 10; ++i)
+        runBesideRequests([&] {
+            fetch(server.url("/held"), {}, 120000);
+            ++done;
+        });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return server.arrivals().size() == 8; }, 60000))
+        << server.arrivals().size() << " requests out";
+    EXPECT_FALSE(testsupport::waitUntil([&] { return server.arrivals().size() > 8; }, 3000));
+    const std::vector<qint64> at = server.arrivals();
+    // Two at once, then each of the others only once those out were slow.
+    EXPECT_LT(at[1] - at[0], 1500);
+    for (std::size_t i = 2; i < at.size(); ++i) EXPECT_GE(at[i] - at[i - 1], 1900) << i;
+    server.release();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return done == 10; }, 30000));
 }
 
 // The bounds hold whether the request waits in place or beside the others.

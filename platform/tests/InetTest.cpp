@@ -281,6 +281,87 @@ TEST(InetExchange, StreamedBodyArrivesWhole) {
     EXPECT_FALSE(req);
 }
 
+// A redirect is followed only where the request goes again as it was: a 307
+// or 308 to the same server, of a request without a body. Any other is the
+// answer, with the whole address it points to.
+TEST(InetExchange, ARedirectIsFollowedOnlyWhereTheRequestGoesAgainAsItWas) {
+    Running<httplib::Server> other;
+    other.server.Get("/b", [](const httplib::Request&, httplib::Response& res) { res.set_content("elsewhere", "text/plain"); });
+    other.start();
+    Running<httplib::Server> srv;
+    std::atomic<int> uploads{0};
+    srv.server.Get("/b", [](const httplib::Request&, httplib::Response& res) { res.set_content("there", "text/plain"); });
+    srv.server.Get(R"(/(\d+)/(.*))", [&](const httplib::Request& req, httplib::Response& res) {
+        res.status = std::stoi(req.matches[1]);
+        const std::string to = req.matches[2];
+        res.set_header("Location", to == "other" ? "http://127.0.0.1:" + std::to_string(other.port) + "/b"
+                                   : to == "loop" ? "/" + std::string(req.matches[1]) + "/loop"
+                                                  : "/b");
+    });
+    srv.server.Post("/307/up", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 307;
+        res.set_header("Location", "/up");
+    });
+    srv.server.Post("/up", [&](const httplib::Request&, httplib::Response& res) {
+        ++uploads;
+        res.set_content("taken", "text/plain");
+    });
+    srv.start();
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(srv.port);
+    const struct {
+        const char* path;
+        long status;
+        const char* body;      // when followed
+        QString location;      // when not
+    } rows[] = {
+        {"/307/same", 200, "there", {}},
+        {"/308/same", 200, "there", {}},
+        {"/302/same", 302, "", base + "/b"},
+        {"/301/same", 301, "", base + "/b"},
+        {"/303/same", 303, "", base + "/b"},
+        {"/307/other", 307, "", QStringLiteral("http://127.0.0.1:%1/b").arg(other.port)},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.path);
+        HInternet session = InternetOpen("t", INTERNET_OPEN_TYPE_DIRECT, {}, {}, 0);
+        HInternet conn = InternetConnect(session, "127.0.0.1", quint16(srv.port), {}, {}, INTERNET_SERVICE_HTTP, 0, 0);
+        HInternet req = HttpOpenRequest(conn, "GET", QString::fromLatin1(r.path), "HTTP/1.1", {}, 0, 0);
+        ASSERT_TRUE(HttpSendRequest(req)) << GetLastError();
+        QString status, location;
+        ASSERT_TRUE(HttpQueryInfo(req, HTTP_QUERY_STATUS_CODE, status));
+        EXPECT_EQ(status.toLong(), r.status);
+        EXPECT_EQ(HttpQueryInfo(req, HTTP_QUERY_LOCATION, location), !r.location.isEmpty());
+        EXPECT_EQ(location, r.location);
+        char buffer[64];
+        quint32 n = 0;
+        QByteArray body;
+        while (InternetReadFile(req, buffer, sizeof buffer, n) && n > 0) body.append(buffer, n);
+        if (r.status == 200) {
+            EXPECT_EQ(body, r.body);
+        }
+    }
+    // A server that sends the request round in circles is given up.
+    EXPECT_EQ(get(base + "/307/loop").sendError, inet_err::RedirectFailed);
+
+    // An upload whose body was read from its source once is not sent again.
+    HInternet session = InternetOpen("t", INTERNET_OPEN_TYPE_DIRECT, {}, {}, 0);
+    HInternet conn = InternetConnect(session, "127.0.0.1", quint16(srv.port), {}, {}, INTERNET_SERVICE_HTTP, 0, 0);
+    HInternet req = HttpOpenRequest(conn, "POST", "/307/up", "HTTP/1.1", {}, 0, 0);
+    const QByteArray payload = "the search";
+    bool given = false;
+    ASSERT_TRUE(HttpSendRequestStreamed(req, {}, payload.size(), [&](char* buffer, qint64) -> qint64 {
+        if (std::exchange(given, true)) return 0;
+        memcpy(buffer, payload.constData(), size_t(payload.size()));
+        return payload.size();
+    }));
+    QString status, location;
+    ASSERT_TRUE(HttpQueryInfo(req, HTTP_QUERY_STATUS_CODE, status));
+    EXPECT_EQ(status, "307");
+    ASSERT_TRUE(HttpQueryInfo(req, HTTP_QUERY_LOCATION, location));
+    EXPECT_EQ(location, base + "/up");
+    EXPECT_EQ(uploads, 0);
+}
+
 TEST(InetOptions, WrongKindsAreRefused) {
     HInternet session = InternetOpen("t", 7, {}, {}, 0);
     EXPECT_FALSE(session);

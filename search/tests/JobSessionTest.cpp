@@ -120,22 +120,26 @@ TEST_F(JobSessionSim, LapsedSessionLogsInAgain) {
     EXPECT_NE(job.sessionText(), first);
     EXPECT_TRUE(sim.targets().contains("/sorvex/cgi/client.pl?create_task_id&sessionID=" + job.sessionText()));
 
-    // A re-login that cannot reach the server fails, at every request while
-    // it cannot: no empty session passes as permitted, nor turns the
-    // server's security off. Once the server answers, the job logs in again.
+    // A session check that cannot reach the server fails the request, at
+    // every request while it cannot, and nothing is sent after it at once
+    // (no login, no document): no empty session passes as permitted, nor
+    // turns the server's security off. Once the server answers, the job
+    // logs in again.
     ASSERT_TRUE(sim.expireSessions());
     ASSERT_TRUE(sim.reload(QByteArray(kSecured).replace(
         "\"security\": true", R"("security": true, "faults": [{"match": "login.pl", "reply": "drop"}])")));
     sim.clearLog();
     for (int i = 0; i < 2; ++i) {
         EXPECT_TRUE(job.GetHttpDocWithLogin(url, "client.pl?create_task_id&sessionID=" + job.sessionText()).isEmpty());
-        EXPECT_TRUE(job.lastFailure().startsWith("Unable to login to Sorvex Server (" + url + "): ")) << qPrintable(job.lastFailure());
+        EXPECT_EQ(job.lastAnswer().fault, ServerFault::OutOfReach);
+        EXPECT_TRUE(job.lastFailure().contains(url + "login.pl?")) << qPrintable(job.lastFailure());
     }
+    EXPECT_TRUE(sim.targets().filter("action=issecuritydisabled").isEmpty()) << qPrintable(sim.targets().join("\n"));
     EXPECT_FALSE(sim.targets().join(" ").contains("create_task_id"));
     EXPECT_TRUE(job.ServerSecurityEnabled);
     ASSERT_TRUE(sim.reload(kSecured));
     sim.clearLog();
-    EXPECT_TRUE(job.GetHttpDocWithLogin(url, "client.pl?create_task_id").contains("taskid="));
+    EXPECT_TRUE(job.GetHttpDocWithLogin(url, "client.pl?create_task_id&sessionID=" + job.sessionText()).contains("taskid="));
     EXPECT_FALSE(job.sessionText().isEmpty());
     EXPECT_TRUE(sim.targets().contains("/sorvex/cgi/client.pl?create_task_id&sessionID=" + job.sessionText()));
 }

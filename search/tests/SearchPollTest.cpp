@@ -48,9 +48,11 @@ TEST_F(Poll, StateSequencesDecideTheNextStep) {
         {R"(["RUNNING", "error=51"])", PollOutcome::FollowUp, 51, "Search completed (with error)"},
         {R"(["error=-2"])", PollOutcome::FollowUp, -2, "Search completed (with error)"},
         {R"(["error=abc"])", PollOutcome::RearmTimer, 0, "(TVS1016) 13: "},
-        {R"(["problem=disk full"])", PollOutcome::RearmTimer, 0, "disk full"},
-        {R"(["unknown_id"])", PollOutcome::AbandonSearch, 0, "Invalid task ID"},
-        {R"(["searchcontrol-error=oops=1"])", PollOutcome::RearmTimer, 0, "Error return from ms-searchcontrol.exe: oops=1"},
+        // No status: the job says so once for the search, not the poll at each time.
+        {R"(["problem=disk full"])", PollOutcome::NoStatus, 0, ""},
+        // The job says what it does of it: submits the search again, or abandons it.
+        {R"(["unknown_id"])", PollOutcome::AbandonSearch, 0, ""},
+        {R"(["searchcontrol-error=oops=1"])", PollOutcome::NoStatus, 0, ""},
         {R"(["running"])", PollOutcome::RearmTimer, 0, ""},
     };
     for (const Row& row : rows) {
@@ -106,6 +108,34 @@ TEST_F(Poll, NiceOnceTimingAndPause) {
     sim.clearLog();
     EXPECT_EQ(pollAfter(in, 20).outcome, PollOutcome::Pause);
     EXPECT_TRUE(sim.targets().isEmpty());
+}
+
+// A status poll the server refuses is asked once, not again at once: no
+// status of the search, in the server's words.
+TEST_F(Poll, ARefusedStatusPollIsNoStatusAndAskedOnce) {
+    start(R"("search": {"states": ["running"]})");
+    SearchPollInput in = submit(ionBlock(1, 500));
+    struct Row {
+        const char* faults;
+        PollOutcome outcome;
+        const char* words;
+    } rows[] = {
+        {R"([{"match": "client.pl?status", "status": 400}])", PollOutcome::NoStatus, "HTTP status 400"},
+        {R"([{"match": "client.pl?status", "status": 200, "body": "problem=The queue is full\n"}])",
+         PollOutcome::NoStatus, "The queue is full"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.faults);
+        ASSERT_TRUE(sim.reload("{\"faults\": " + QByteArray(row.faults) + ", \"search\": {\"states\": [\"running\"]}}"));
+        sim.clearLog();
+        testsupport::writeFile(logPath, {});
+        const PollResult r = pollAfter(in, 20);
+        EXPECT_EQ(r.outcome, row.outcome);
+        EXPECT_EQ(r.serverWords, row.words);
+        EXPECT_FALSE(r.hasStatus);
+        EXPECT_EQ(sim.targets().filter("client.pl?status").size(), 1) << qPrintable(sim.targets().join("\n"));
+        EXPECT_TRUE(messages().isEmpty()) << qPrintable(messages().join("\n"));
+    }
 }
 
 TEST_F(Poll, ResultsOfTheSimulatedSearch) {

@@ -81,7 +81,7 @@ TEST_F(ServiceHttp, UrlCredentialsFillTheWebUserOrClash) {
 }
 
 TEST_F(ServiceHttp, FailuresAreLoggedWithoutPasswordsUnlessQuiet) {
-    start(R"({"faults": [{"match": "login.pl", "status": 404}]})");
+    start(R"({"faults": [{"match": "login.pl", "reply": "empty"}]})");
     QByteArray doc;
     const QString login = url + "login.pl?display=nothing&action=login&username=a&password=secret";
     EXPECT_FALSE(modGlobal_HttpGet(login, true, doc));
@@ -89,7 +89,7 @@ TEST_F(ServiceHttp, FailuresAreLoggedWithoutPasswordsUnlessQuiet) {
     EXPECT_FALSE(modGlobal_HttpGet(login, false, doc));
     const QStringList lines = logged();
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(lines[0].startsWith("Error| |Sorvex Server returned HTTP error status code 404 for ")) << qPrintable(lines[0]);
+    EXPECT_TRUE(lines[0].startsWith("Error| |Empty document returned by ")) << qPrintable(lines[0]);
     EXPECT_FALSE(lines[0].contains("secret"));
 }
 
@@ -126,8 +126,12 @@ TEST_F(ServiceHttp, AnOutageIsSaidWhenItStartsEveryFiveMinutesAndWhenItEnds) {
     EXPECT_FALSE(modGlobal_HttpGet(url + "client.pl?status&task_id=2", false, doc));
     ASSERT_TRUE(sim.reload("{}"));
     nowMs += 60 * 1000;
+    // Only a request of the kind that met it ends it: the probe answers, the
+    // status polls still have it.
     EXPECT_TRUE(modGlobal_HttpGet(url + "client.pl?version", false, doc));
-    EXPECT_TRUE(modGlobal_HttpGet(url + "client.pl?version", false, doc));
+    EXPECT_TRUE(currentServerFault(url));
+    EXPECT_TRUE(modGlobal_HttpGet(url + "client.pl?status&task_id=1", false, doc));
+    EXPECT_TRUE(modGlobal_HttpGet(url + "client.pl?status&task_id=1", false, doc));
     const QStringList lines = logged();
     ASSERT_EQ(lines.size(), 3) << qPrintable(lines.join("\n"));
     EXPECT_TRUE(lines[0].contains("; the Sorvex server at " + server + " is out of reach")) << qPrintable(lines[0]);
@@ -145,7 +149,8 @@ TEST_F(ServiceHttp, AServerErrorHoldsTheServerOffForAGrowingPauseOrTheOneItNames
     const QString status = url + "client.pl?status&task_id=1";
     EXPECT_FALSE(modGlobal_HttpGet(status, false, doc));
     EXPECT_EQ(serverHoldOffMs(url), 5000);
-    EXPECT_EQ(currentServerFault(url), QString("HTTP status 503"));
+    ASSERT_TRUE(currentServerFault(url));
+    EXPECT_EQ(currentServerFault(url)->reason, QString("HTTP status 503"));
     // A request under way when the pause began is the same try.
     EXPECT_FALSE(modGlobal_HttpGet(status, false, doc));
     EXPECT_EQ(serverHoldOffMs(url), 5000);

@@ -74,8 +74,10 @@ TEST_F(ServerOutage, AServerAnswering503IsAWaitThatHonoursRetryAfter) {
     const QVariantMap paused = {{"task_status", "paused"}, {"action_response", "OK"}};
     addTask(3, paused);
     addTask(4, paused);
-    rows->connection().execute("UPDATE Sorvex_Tavrel_Tasks SET status_note = ? WHERE task_UID = 3",
-                               {"Cannot connect to Sorvex server at " + url});
+    // The kind stored with the note says why the service paused it, whatever its words.
+    rows->connection().execute(
+        "UPDATE Sorvex_Tavrel_Tasks SET status_note = ?, status_note_kind = 'paused for server' WHERE task_UID = 3",
+        {"The server could not be reached at " + url});
     startService();
     ASSERT_TRUE(testsupport::waitUntil([&] { return refused() >= 1; }, 30000)) << qPrintable(log());
     QElapsedTimer sinceFirst;

@@ -104,13 +104,16 @@ TEST_F(ServerReplies, AWaitNoteDoesNotOutliveAKillOnATaskThatComesBackPaused) {
 
 // One step of task 1 spoiled; `paused` is the text the task pauses with (the
 // fault named with the server's address), empty where the step tries again
-// by itself. No spoiled reply ever becomes a result or a submission. A reply
-// that trickles is named as a wait once, however many ticks it spoils.
+// by itself; with `waits`, the text of the note the task waits with, running,
+// while the fault lasts (a fault of the server). No spoiled reply ever
+// becomes a result or a submission. A reply that trickles is named as a wait
+// once, however many ticks it spoils.
 struct SpoiledStep {
     const char* name;
     const char* faults;
     const char* paused;
     bool trickles = false;
+    bool waits = false;
 };
 
 void PrintTo(const SpoiledStep& c, std::ostream* os) { *os << c.name; }
@@ -124,7 +127,11 @@ TEST_P(SpoiledStepTest, NeverPassesForWhatTheStepAskedAndEndsWellOnceItClears) {
     start(c.faults, 3, "1000,2000");
     addTask(1);
     const QString paused = QString::fromLatin1(c.paused);
-    if (!paused.isEmpty()) {
+    if (c.waits) {
+        ASSERT_TRUE(testsupport::waitUntil([&] { return rows->column(1, "status_note").toString().contains(paused); }, 60000))
+            << qPrintable(rows->column(1, "status_note").toString()) << "\n" << qPrintable(log());
+        EXPECT_EQ(rows->status(1), "running");
+    } else if (!paused.isEmpty()) {
         ASSERT_TRUE(ends(1, "paused")) << qPrintable(log());
         EXPECT_GE(loggedFor(1, paused), 1) << qPrintable(log());
         // The reason goes beside the status once the pause is stored.
@@ -142,6 +149,9 @@ TEST_P(SpoiledStepTest, NeverPassesForWhatTheStepAskedAndEndsWellOnceItClears) {
     EXPECT_EQ(logged("(TVS10"), 0) << qPrintable(log());
     if (!paused.isEmpty()) {
         EXPECT_TRUE(results(1).isEmpty()) << qPrintable(log());
+    }
+    if (c.waits) {
+        EXPECT_EQ(logged("|1|Task paused"), 0) << qPrintable(log());
     }
     endsWithItsOneResult(1);
 }
@@ -168,8 +178,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "is not a results document"},
         SpoiledStep{"ResultsRandomBytes", R"([{"match": "results&task_id=1000", "reply": "random"}])",
                     "is not a results document"},
+        // A reply the connection cut: the server is out for a while.
         SpoiledStep{"ResultsCutShort", R"([{"match": "results&task_id=1000", "reply": "truncated"}])",
-                    "http://127.0.0.1:"},
+                    "Cannot reach the Sorvex server at http://127.0.0.1:", false, true},
         // Half a document under a Content-Length of that half: hits without their top hit.
         SpoiledStep{"ResultsHalfADocument", R"([{"match": "results&task_id=1000", "reply": "halved"}])",
                     "is cut short"},

@@ -85,6 +85,7 @@ protected:
 struct LoginFault {
     const char* name;
     const char* fault;
+    const char* met;  // the requests that meet it: the login, or the session check before it
 };
 
 void PrintTo(const LoginFault& c, std::ostream* os) { *os << c.name; }
@@ -98,7 +99,7 @@ TEST_P(LoginRefused, ASessionThatLapsesMeanwhileLogsInAgainOnceTheLoginWorks) {
     // Before the first poll (ten seconds after the submission).
     ASSERT_TRUE(sim.reload(withBodies(secured(R"("faults": [)" + QByteArray(GetParam().fault) + "]"))));
     ASSERT_TRUE(sim.expireSessions());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return requests("action=login&") >= 3; }, 60000)) << qPrintable(log());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return requests(GetParam().met) >= 3; }, 60000)) << qPrintable(log());
     EXPECT_EQ(requests("client.pl?status"), 0) << "no poll goes out without a session";
 
     ASSERT_TRUE(sim.reload(withBodies(secured(""))));
@@ -108,9 +109,10 @@ TEST_P(LoginRefused, ASessionThatLapsesMeanwhileLogsInAgainOnceTheLoginWorks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, LoginRefused,
-    ::testing::Values(LoginFault{"Refused", R"({"match": "action=login&", "status": 500})"},
-                      LoginFault{"AnsweredByAnErrorPage", R"({"match": "action=login&", "reply": "html"})"},
-                      LoginFault{"OutOfReach", R"({"match": "login.pl", "reply": "drop"})"}),
+    ::testing::Values(LoginFault{"Refused", R"({"match": "action=login&", "status": 500})", "action=login&"},
+                      LoginFault{"AnsweredByAnErrorPage", R"({"match": "action=login&", "reply": "html"})", "action=login&"},
+                      // No login follows a session check the server did not answer.
+                      LoginFault{"OutOfReach", R"({"match": "login.pl", "reply": "drop"})", "action=ispermitted"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The server is started anew while four tasks' first lists are searched (8
@@ -135,6 +137,8 @@ TEST_F(ServerSession, AServerStartedAnewMidSearchHasTheSearchesItForgotSubmitted
         << qPrintable(sim.error());
     everyListEndsWithItsResult(tasks, 2);
     EXPECT_EQ(logged("it is submitted again"), 4) << qPrintable(log());
+    // The road that heals itself: a warning each, no error.
+    for (int uid : tasks) EXPECT_EQ(logged(QStringLiteral("Error|%1|").arg(uid)), 0) << qPrintable(log());
     EXPECT_EQ(requests("nph-sorvex.exe"), 12);
 }
 

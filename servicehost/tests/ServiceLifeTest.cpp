@@ -358,8 +358,11 @@ TEST_F(ServiceLife, TheNamedHandRestartWorksAsWritten) {
     // The shell's child: the process its lock names.
     const qint64 started = testsupport::readFile(env.home.file("run/TavrelService.lock")).trimmed().toLongLong();
     ASSERT_GT(started, 0);
+    // Started in a session of its own, it outlived the shell that typed it.
+    EXPECT_TRUE(start.waitForFinished(10000) || start.state() == QProcess::NotRunning);
+    EXPECT_EQ(::kill(pid_t(started), 0), 0);
     ::kill(pid_t(started), SIGTERM);
-    EXPECT_TRUE(start.waitForFinished(10000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return ::kill(pid_t(started), 0) != 0; }, 10000));
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #    once (status 1) with one message naming the owner and the command that
 #    starts it, and that nothing of the folder ran as them;
 #  - the "runuser" command the message names, run as written where systemd
-#    does not run, starts the service as the owner;
+#    does not run, starts the service as the owner, detached from the shell;
 #  - the member's stop request on the control socket is refused and logged
 #    with the account (a wake-up is still answered); the owner's is taken.
 # Runs as root (it makes the accounts); exits 77 (skipped) otherwise.
@@ -82,7 +82,7 @@ refused $member "$work/member.out" lab_as $member TAVREL_HOME="$folder" COMPUTER
 echo "== the command the message names, as written"
 command=$(grep -A1 "Start it, as root, with:" "$work/root.out" | tail -n 1)
 case "$command" in
-    "runuser -u $owner -- env TAVREL_HOME=$folder "*" -debug") ;;
+    "runuser -u $owner -- setsid -f sh -c 'umask 007; exec env TAVREL_HOME=$folder "*" -service </dev/null >>$folder/service.out 2>&1'") ;;
     *) cat "$work/root.out"; fail "the message does not name the runuser command: $command" ;;
 esac
 before=$(connected)

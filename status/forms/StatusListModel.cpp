@@ -206,6 +206,8 @@ QVariant StatusListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rows_.size()) return QVariant();
     const ListRow& row = rows_[index.row()];
     const ListCell cell = row.cells.value(index.column());
+    // Rows that are not current are greyed, whatever they say.
+    if (stale_ && role == Qt::ForegroundRole) return QVariant(QBrush(QColor(Qt::gray)));
     if (index.column() == 0 && !marks_.isEmpty() && !row.key.isEmpty()) {
         const auto mark = marks_.constFind(row.key);
         if (mark != marks_.constEnd()) {
@@ -229,6 +231,12 @@ QVariant StatusListModel::data(const QModelIndex& index, int role) const {
         case SortValueRole: return cell.sortValue.isValid() ? cell.sortValue : QVariant(cell.text);
         default: return QVariant();
     }
+}
+
+void StatusListModel::setStale(bool stale) {
+    if (stale == stale_) return;
+    stale_ = stale;
+    if (!rows_.isEmpty()) emit dataChanged(index(0, 0), index(int(rows_.size()) - 1, int(titles_.size()) - 1));
 }
 
 void StatusListModel::setServiceMarks(const QHash<QString, ServiceMark>& marks) {

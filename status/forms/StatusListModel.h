@@ -36,8 +36,13 @@ public:
     // The marks of the rows (by key) of tasks whose service has stopped:
     // shown in the status column beside what the row itself says.
     void setServiceMarks(const QHash<QString, ServiceMark>& marks);
+    // The rows are as read last, not current (the task database is out of
+    // reach): they stay, greyed.
+    void setStale(bool stale);
+    bool stale() const { return stale_; }
 
     const ListRow& rowAt(int row) const { return rows_[row]; }
+    const QList<ListRow>& rows() const { return rows_; }
     int sortColumn() const { return sortColumn_; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -58,6 +63,7 @@ private:
     QList<ListRow> rows_;
     QHash<QString, ServiceMark> marks_;
     int sortColumn_ = -1;
+    bool stale_ = false;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };
 

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QLabel>
 #include <QSplitter>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -46,6 +47,7 @@ StatusPage::StatusPage(QWidget* parent) : QWidget(parent) {
     runResultDrag = [this] { startQDrag(); };
     keepSettings = [](const std::function<bool()>& save) { return save(); };
     database_.onBack = [this] { guardHandler(QStringLiteral("RefreshStatus"), [this] { RefreshStatus(); }); };
+    watchdog_.onWakeUp = [this](bool delivered) { noteWakeUp(delivered); };
     buildControls();
     connectHandlers();
 }
@@ -79,10 +81,21 @@ void StatusPage::buildControls() {
     lvwStatus->header()->setSortIndicatorShown(false);
     lvwStatus->header()->setStretchLastSection(false);
 
+    lblListNote = new QLabel(this);
+    lblListNote->setObjectName(QStringLiteral("lblListNote"));
+    lblListNote->setWordWrap(true);
+    lblListNote->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblListNote->setVisible(false);
+    auto* listSide = new QWidget(this);
+    auto* listLayout = new QVBoxLayout(listSide);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->addWidget(lblListNote);
+    listLayout->addWidget(lvwStatus, 1);
+
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setObjectName(QStringLiteral("splStatus"));
     splitter->addWidget(tvwStatus);
-    splitter->addWidget(lvwStatus);
+    splitter->addWidget(listSide);
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 3);
     splitter->setChildrenCollapsible(false);

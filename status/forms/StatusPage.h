@@ -7,9 +7,11 @@
 #include "clientcore/TaskDatabase.h"
 #include "status/AutoPrintQueue.h"
 #include "status/ServiceHeartbeats.h"
+#include "status/ServiceState.h"
 #include "status/ServiceWatchdog.h"
 #include "status/StatusButtons.h"
 #include "status/StatusColumns.h"
+#include "status/StatusListRows.h"
 #include "status/TaskActions.h"
 #include "clientcore/TaskDbDamage.h"
 #include "status/ClientTaskDbReconnect.h"
@@ -25,6 +27,7 @@
 #include <optional>
 
 class QAction;
+class QLabel;
 class QMenu;
 class QPushButton;
 class QStandardItem;
@@ -87,10 +90,15 @@ public:
     ServiceWatchdog& watchdog() { return watchdog_; }
     // While the task database is out of reach: which one, since when; else empty.
     const QString& taskDbState() const { return taskDbState_; }
+    QDateTime taskDbLostSince() const { return database_.since(); }
+    QString taskDbLossReason() const { return database_.reason(); }
     // A command met the task database out of reach: the page goes off-line
     // and connects again beside the window. False when the database answers.
     bool noteCommandOutage(const platform::Error& failure);
     ServiceHeartbeats& heartbeats() { return heartbeats_; }
+    ServiceState& serviceState() { return serviceState_; }
+    // What a wake-up of the service found (the watchdog's, or start-up's).
+    void noteWakeUp(bool delivered);
     // How a result drag is run (default: a QDrag over the tree); tests replace it.
     std::function<void()> runResultDrag;
     // Whether the printing of results can take one now (none when empty: every
@@ -101,6 +109,9 @@ public:
 
     StatusTreeView* tvwStatus = nullptr;
     QTreeView* lvwStatus = nullptr;
+    // Beside the list: that it is not current while the task database is out
+    // of reach, and as of when (hidden otherwise).
+    QLabel* lblListNote = nullptr;
     QPushButton* cmdStatusPause = nullptr;
     QPushButton* cmdStatusResume = nullptr;
     QPushButton* cmdStatusClone = nullptr;
@@ -149,9 +160,8 @@ signals:
     void printEnabledChanged(bool enabled);
     // tmrJob(0) on or off: on while a dragged result rests in a scroll band.
     void autoScrollTimerWanted(bool on);
-    // This computer's service stopped working the task database (its last
-    // heartbeat), or works it again (an invalid time).
-    void localServiceStopped(const QDateTime& lastBeat);
+    // This computer's service changed: the one verdict the window says.
+    void serviceStateChanged(const ServiceVerdict& verdict);
     // The task database went out of reach (what to say of it) or is back (empty).
     void taskDbStateChanged(const QString& text);
 
@@ -183,8 +193,14 @@ private:
     // The services' heartbeats: the marks of the tasks whose service has
     // stopped, and this computer's service for the status line.
     void applyServiceMarks();
-    // The root node says while the task database is out of reach.
+    // The root node says while the task database is out of reach, and the
+    // note beside the list that it is not current.
     void showOffline();
+    // The verdict on this computer's service, from this refresh's signs.
+    void judgeService();
+    // The root node's words: the database off-line, else this computer's service.
+    void showRootState();
+    void setListNote(const QString& note);
     void selectNode(QStandardItem* node);
     void requestAction(TaskAction action);
     void stopAutoScroll();
@@ -203,7 +219,19 @@ private:
     ServiceWatchdog watchdog_;
     ServiceHeartbeats heartbeats_;
     QSet<qint32> markedTasks_;      // task nodes that carry a service mark
-    std::optional<QDateTime> localStoppedSince_;  // as last said by localServiceStopped
+    ServiceState serviceState_;                    // this computer's service: the one verdict
+    bool wakeFailed_ = false;                      // the last wake-up reached no service
+    qint64 knownProcess_ = 0;                      // this computer's service's process, when it was named
+    bool wakeDelivered_ = false;                   // a wake-up was answered since the last judgement
+    QDateTime listReadAt_;                         // when the list was last read whole
+    // The rows each node showed when it was read last: shown, not current,
+    // while the task database is out of reach.
+    struct KeptList {
+        QList<ListRow> rows;
+        QDateTime readAt;
+    };
+    QHash<QString, KeptList> keptLists_;
+    void keepList();
     TaskDbReconnect database_{TaskDbConnection};  // reopened beside the window after an outage
     TaskDbDamageNotice damage_;                   // a damaged page, said once
     QString taskDbState_;                         // as last said by taskDbStateChanged

@@ -3,6 +3,7 @@
 
 #include "clientcore/ClientGlobals.h"
 #include "common/TaskVocabulary.h"
+#include "status/ServiceAdvice.h"
 #include "status/forms/StatusTreeModel.h"
 #include "status/forms/StatusTreeView.h"
 
@@ -23,7 +24,14 @@ qint32 selectedTask(const QString& key) { return nodeNumber(key); }
 
 void StatusPage::requestAction(TaskAction action) {
     const qint32 uid = selectedTask(selectedNodeKey());
-    if (uid == 0 || !modGlobal_RequestTaskAction(uid, action)) return;
+    // This computer's service as the window says it: a request to a service
+    // that does not work says so in the same words, instead of a wake-up.
+    const ServiceVerdict& service = serviceState_.verdict();
+    const QString serviceDown =
+        lastStates_.value(uid).isLocal(LocalComputerName) && !service.working()
+            ? serviceLine(service, QDateTime::currentDateTime(), watchdog_.trayProgram).text
+            : QString();
+    if (uid == 0 || !modGlobal_RequestTaskAction(uid, action, serviceDown)) return;
     // The open request shows at once: the pending icon, and the buttons it allows.
     QStandardItem* node = treeModel_->item(taskNodeKey(uid));
     if (!node) return;
@@ -34,7 +42,7 @@ void StatusPage::requestAction(TaskAction action) {
         asked.request = common::word(action == TaskAction::Pause    ? common::Request::Pause
                                      : action == TaskAction::Resume ? common::Request::Resume
                                                                     : common::Request::Cancel);
-        if (const std::optional<ServiceMark> mark = heartbeats_.markOf(asked)) {
+        if (const std::optional<ServiceMark> mark = heartbeats_.markOf(asked, LocalComputerName, serviceState_.verdict())) {
             treeModel_->setServiceMark(node, mark->toolTip);
             markedTasks_.insert(uid);
         }

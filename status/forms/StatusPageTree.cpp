@@ -16,6 +16,9 @@
 #include "status/forms/StatusTreeModel.h"
 #include "status/forms/StatusTreeView.h"
 #include "platform/Error.h"
+#include "platform/MessageBox.h"
+
+#include <QTimer>
 
 #include <algorithm>
 #include <utility>
@@ -106,6 +109,7 @@ TaskNodePlan StatusPage::applyTaskNodes(const QList<TaskState>& rows) {
                 break;
             }
         treeModel_->removeNode(key);
+        keptLists_.remove(key);
         expandedTasks_.remove(key);
         openedTasks_.remove(key);
     }
@@ -195,6 +199,7 @@ void StatusPage::RefreshStatus() {
         const BusyCursor busy;
         // The event log is a file: it goes on while the database is out of reach.
         bool eventLogRead = false;
+        bool marksApplied = false;
         try {
             if (database_.ready()) {
                 // Taken before anything is read, so that whatever is committed
@@ -216,7 +221,12 @@ void StatusPage::RefreshStatus() {
                     tasksRead = readPart(taskListPart(), [&] { rows = readTaskStates(TaskDbConnection); });
                     whole = tasksRead;
                     if (tasksRead) {
-                        completeTaskAnswers(TaskDbConnection, rows, LocalComputerName);
+                        // Its message comes after the refresh: no box holds the refresh.
+                        completeTaskAnswers(TaskDbConnection, rows, LocalComputerName, [this](const QString& text) {
+                            QTimer::singleShot(0, this, guarded(QStringLiteral("RefreshStatus"), [text] {
+                                platform::MsgBox(text, platform::vbOKOnly, QStringLiteral("Sorvex Tavrel"));
+                            }));
+                        });
                         plan = applyTaskNodes(rows);
                     }
                 }
@@ -232,6 +242,7 @@ void StatusPage::RefreshStatus() {
                 }
                 // Time passes for the heartbeats whether or not a row changed.
                 applyServiceMarks();
+                marksApplied = true;
                 whole = readPart(taskListPart(), [&] { reshowSelection(plan, changes); }) && whole;
                 if (std::exchange(listStale_, false))
                     whole = readPart(taskListPart(), [&] { tvwStatus_NodeClick(tvwStatus->currentIndex()); }) && whole;
@@ -248,6 +259,7 @@ void StatusPage::RefreshStatus() {
                 if (whole) {
                     readMarker_ = marker;
                     damage_.readWell();
+                    keepList();
                 }
             }
         } catch (const platform::Error& e) {
@@ -255,10 +267,16 @@ void StatusPage::RefreshStatus() {
             else if (!damage_.note(e, taskListPart())) throw;
         }
         if (!eventLogRead) emit eventLogDue();
+        // The service's process is seen whether or not its database answers.
+        if (!marksApplied) applyServiceMarks();
     }
     showOffline();
-    damage_.say();
-    watchdog_.run();
+    // Said after the refresh, from the event loop: no box holds the refresh.
+    QTimer::singleShot(0, this, guarded(QStringLiteral("RefreshStatus"), [this] { damage_.say(); }));
+    // A process stopped by a signal cannot take a wake-up (it would only wait
+    // out its answer time): its beat says when it goes on.
+    const ServiceVerdict& service = serviceState_.verdict();
+    if (!(service.condition == ServiceCondition::NotAnswering && service.stopped)) watchdog_.run();
 }
 
 void StatusPage::ShowNewTask(long taskUid) {

@@ -76,10 +76,26 @@ void StatusPage::tvwStatus_NodeClick(const QModelIndex& node) {
     const BusyCursor busy;
     QStandardItem* item = treeModel_->itemFromIndex(node);
     if (database_.lost() && !database_.ready()) {
-        // Said once already, in the window: the list is read when the database is back.
-        listModel_->clearRows();
+        // Said once already, in the window: the list is read when the database
+        // is back. Until then the node it shows keeps its last rows, said not
+        // current; another node's rows were never read.
         listStale_ = true;
+        const QString nodeKey = StatusTreeModel::keyOf(item);
+        const QString kind = splitNodeKey(nodeKey).kind;
+        if (nodeKey != shownNodeKey_) {
+            if (kind == kRootView || kind == kTaskView || kind == kResultView) showColumnsFor(kind);
+            // What this node showed when it was read last, if it was.
+            const auto kept = keptLists_.constFind(nodeKey);
+            listModel_->applyRows(kept != keptLists_.constEnd() ? kept->rows : QList<ListRow>());
+            listReadAt_ = kept != keptLists_.constEnd() ? kept->readAt : QDateTime();
+        }
+        // The commands the node's last known state allows: given now, each
+        // says what became of it.
+        if (kind == kRootView) setButtons(rootViewButtons());
+        else if (kind == kTaskView) setButtons(taskViewButtons(StatusTreeModel::imageOf(item)));
+        else if (kind == kResultView) setButtons(resultViewButtons());
         shownNodeKey_ = StatusTreeModel::keyOf(item);
+        showOffline();
         return;
     }
     const NodeKeyParts key = splitNodeKey(StatusTreeModel::keyOf(item));
@@ -92,6 +108,14 @@ void StatusPage::tvwStatus_NodeClick(const QModelIndex& node) {
     const QString shown = StatusTreeModel::keyOf(item);
     if (shown != shownNodeKey_) lvwStatus->horizontalScrollBar()->setValue(0);
     shownNodeKey_ = shown;
+    keepList();
+    if (!database_.lost()) setListNote(QString());
+}
+
+void StatusPage::keepList() {
+    listReadAt_ = QDateTime::currentDateTime();
+    if (shownNodeKey_.isEmpty()) return;
+    keptLists_.insert(shownNodeKey_, KeptList{listModel_->rows(), listReadAt_});
 }
 
 void StatusPage::showRootView() {

@@ -82,11 +82,14 @@ void StatusTreeModel::setServiceMark(QStandardItem* node, const QString& toolTip
     showToolTipAndIcon(node);
 }
 
-void StatusTreeModel::setOffline(const QString& toolTip) {
+void StatusTreeModel::setRootMark(const QString& words, const QString& toolTip, bool offline) {
     QStandardItem* root = rootNode();
-    if (!root || markOf(root) == toolTip) return;
+    if (!root) return;
+    const QString text = words.isEmpty() ? RootNodeText : RootNodeText + QStringLiteral(" (") + words + QLatin1Char(')');
+    if (markOf(root) == toolTip && root->text() == text && root->data(OfflineRole).toBool() == offline) return;
     root->setData(toolTip, MarkRole);
-    root->setText(toolTip.isEmpty() ? RootNodeText : RootNodeText + QStringLiteral(" (off-line)"));
+    root->setData(offline, OfflineRole);
+    root->setText(text);
     showToolTipAndIcon(root);
 }
 
@@ -97,7 +100,8 @@ void StatusTreeModel::showToolTipAndIcon(QStandardItem* node) {
     if (!note.isEmpty()) tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) + note;
     if (node->toolTip() != tip) node->setToolTip(tip);
     const bool root = keyOf(node) == RootNodeKey;
-    const QString icon = mark.isEmpty() ? imageOf(node) : root ? imagekey::Offline : imagekey::ServiceStopped;
+    const bool offline = root && node->data(OfflineRole).toBool();
+    const QString icon = mark.isEmpty() ? imageOf(node) : offline ? imagekey::Offline : imagekey::ServiceStopped;
     node->setIcon(statusIcon(icon));
 }
 

@@ -13,7 +13,7 @@ namespace tavrel {
 class StatusTreeModel : public QStandardItemModel {
     Q_OBJECT
 public:
-    enum Roles { KeyRole = Qt::UserRole + 1, ImageRole, TagRole, NoteRole, MarkRole };
+    enum Roles { KeyRole = Qt::UserRole + 1, ImageRole, TagRole, NoteRole, MarkRole, OfflineRole };
 
     explicit StatusTreeModel(QObject* parent = nullptr);
 
@@ -38,9 +38,11 @@ public:
     // sentence first in the tool tip.
     void setServiceMark(QStandardItem* node, const QString& toolTip);
     static QString markOf(const QStandardItem* node) { return node ? node->data(MarkRole).toString() : QString(); }
-    // The root node's words and icon while the task database is out of reach
-    // (empty: it is not).
-    void setOffline(const QString& toolTip);
+    // The root node's words in brackets after its text, its tool tip and its
+    // icon: the task database out of reach ("off-line", the off-line icon),
+    // or this computer's service not working ("service not running", the
+    // service's icon); empty words: nothing to say.
+    void setRootMark(const QString& words, const QString& toolTip, bool offline);
 
     // The image of every task node, by task_UID.
     const QHash<qint32, QString>& taskImages() const { return taskImages_; }

@@ -104,32 +104,43 @@ TEST(ServiceHeartbeats, ARowIsStaleOnlyPastTheHeartbeatsStaleAge) {
     EXPECT_TRUE(h.stoppedSince("LAB1"));
 }
 
-TEST(ServiceHeartbeats, MarksTheTasksThatWaitForAStoppedService) {
+// Other computers' services are judged by their rows; this computer's by
+// the one verdict, whose words and time the rows repeat.
+TEST(ServiceHeartbeats, MarksTheTasksThatWaitForAServiceThatDoesNotWork) {
     Clocks c;
     ServiceHeartbeats h = judge(c);
     h.take(QHash<QString, QDateTime>{{"LAB1", kNoon.addSecs(-3600)}, {"LAB2", kNoon}});
+    const ServiceVerdict working;
+    const ServiceVerdict stopped{ServiceCondition::NotAnswering, kNoon.addSecs(-75), 4242, true};
     struct Case {
         TaskState task;
-        QString toolTip;  // empty: no mark
+        ServiceVerdict local;
+        QString words, toolTip;  // empty: no mark
     } cases[] = {
-        {task("running", "lab1"), "The service of computer LAB1 is not running since 11:00: this task waits for it."},
-        {task("paused", "LAB1", "Cancel"),
-         "The service of computer LAB1 is not running since 11:00: the request \"Cancel\" waits for it."},
-        {task("new", "LAB1", "Run"),
-         "The service of computer LAB1 is not running since 11:00: the request \"Run\" waits for it."},
-        {task("paused", "LAB1"), ""},
-        {task("completed", "LAB1"), ""},
-        {task("running", "LAB2"), ""},
-        {task("running", ""), ""},
+        {task("running", "lab1"), working, "service silent",
+         "The service of computer LAB1 has not worked the task database since 11:00:00: this task waits for it."},
+        {task("paused", "LAB1", "Cancel"), working, "service silent",
+         "The service of computer LAB1 has not worked the task database since 11:00:00: the request \"Cancel\" "
+         "waits for it."},
+        {task("new", "LAB1", "Run"), working, "service silent",
+         "The service of computer LAB1 has not worked the task database since 11:00:00: the request \"Run\" waits "
+         "for it."},
+        {task("paused", "LAB1"), working, "", ""},
+        {task("completed", "LAB1"), working, "", ""},
+        {task("running", "LAB2"), working, "", ""},
+        {task("running", ""), working, "", ""},
+        // This computer (LAB2): its verdict, not its row, whatever the row says.
+        {task("running", "lab2"), stopped, "service not answering",
+         "The service of computer LAB2 is not answering since 11:58:45: this task waits for it."},
+        {task("completed", "LAB2"), stopped, "", ""},
     };
     for (const Case& k : cases) {
-        const std::optional<ServiceMark> mark = h.markOf(k.task);
+        const std::optional<ServiceMark> mark = h.markOf(k.task, "LAB2", k.local);
         EXPECT_EQ(mark ? mark->toolTip : QString(), k.toolTip) << k.task.status.toStdString();
-        if (mark) {
-            EXPECT_EQ(mark->words, "service stopped");
-        }
+        EXPECT_EQ(mark ? mark->words : QString(), k.words);
     }
     c.pass(24 * 3600);
-    EXPECT_EQ(h.markOf(task("running", "LAB1"))->toolTip,
-              "The service of computer LAB1 is not running since 2024-05-01 11:00: this task waits for it.");
+    EXPECT_EQ(h.markOf(task("running", "LAB1"), "LAB2", working)->toolTip,
+              "The service of computer LAB1 has not worked the task database since 2024-05-01 11:00:00: this task "
+              "waits for it.");
 }

@@ -1,4 +1,6 @@
-// The end of every refresh: waking the service and offering to start it.
+// The end of every refresh: the service is woken beside the refresh, never
+// with a box; the one offer to start it comes at most once in a run, only to
+// an account that may start it, and starts it through the service manager.
 #include "status/ServiceWatchdog.h"
 
 #include "clientcore/ClientGlobals.h"
@@ -7,6 +9,7 @@
 #include "platform/ServiceControl.h"
 #include "platform/testsupport/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -32,6 +35,7 @@ protected:
         serviceWaitTiming().pollMs = 1;
         serviceWaitTiming().limitMs = 0;
         watchdog.wait = [this](int seconds) { waits << seconds; };
+        watchdog.onWakeUp = [this](bool delivered) { wakeUps << delivered; };
     }
     void TearDown() override {
         platform::setMessageBoxHandler(previous);
@@ -39,51 +43,74 @@ protected:
         TrayMessageId = 0;
         CommandLineArgs.clear();
     }
+    // What the watchdog left for the event loop.
+    void settle() {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    }
     testsupport::TempHome home;  // no service is registered here
     ScriptedBoxes boxes;
     ServiceWatchdog watchdog;
     QList<int> waits;
+    QList<bool> wakeUps;
     platform::MessageBoxHandler* previous = nullptr;
 };
 
 const QString kAsk = "Sorvex Tavrel Service is not running. Try to start it?";
 
-TEST_F(Watchdog, DebugSwitchNeedsNoService) {
-    CommandLineArgs = {"Tavrel", "-DEBUG"};
-    watchdog.run();
-    EXPECT_TRUE(boxes.texts.isEmpty());
-}
-
-// After the user chose to go on without the service, a refresh only tells
-// whether it answers, and asks nothing.
-TEST_F(Watchdog, GoingOnWithoutTheServiceAsksNothingAndReports) {
-    QList<bool> reports;
-    watchdog.goOnWithoutService([&](bool running) { reports << running; });
-    watchdog.run();
-    watchdog.run();
+// Every refresh wakes the service, and a service that cannot be reached is
+// reported to the verdict, never in a box: refresh after refresh, nothing
+// waits for the user.
+TEST_F(Watchdog, WakesTheServiceBesideTheRefreshAndReportsWithoutABox) {
+    for (int i = 0; i < 3; ++i) {
+        watchdog.run();
+        watchdog.run();  // a second refresh while the wake-up is under way sends none
+        settle();
+    }
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
-    EXPECT_EQ(reports, (QList<bool>{false, false}));
-    // A foreground service is neither asked nor started: its heartbeat tells.
-    CommandLineArgs = {"Tavrel", "-debug"};
+    EXPECT_EQ(wakeUps, (QList<bool>{false, false, false}));
+
+    // A foreground service ("-debug") is neither woken nor started: its heartbeat tells.
+    CommandLineArgs = {"Tavrel", "-DEBUG"};
+    wakeUps.clear();
     watchdog.run();
-    EXPECT_EQ(reports.size(), 2);
+    watchdog.offerStart();
+    settle();
+    EXPECT_TRUE(wakeUps.isEmpty());
     EXPECT_TRUE(boxes.texts.isEmpty());
 }
 
-TEST_F(Watchdog, WindowsServiceThatCannotBeReachedOrStarted) {
-    boxes.answers = {platform::vbOK, platform::vbYes, platform::vbOK, platform::vbNo};
-    watchdog.run();
-    ASSERT_EQ(boxes.texts.size(), 4) << boxes.texts.join('|').toStdString();
-    EXPECT_TRUE(boxes.texts[0].startsWith("Cannot open connection to Sorvex Tavrel Service: "));
-    EXPECT_EQ(boxes.texts[1], kAsk);
-    EXPECT_TRUE(boxes.texts[2].startsWith("Cannot open connection to Sorvex Tavrel Service: "));  // the start's own report
-    EXPECT_EQ(boxes.texts[3], "Unable to start Sorvex Tavrel Service. Try again?");
-    EXPECT_TRUE(waits.isEmpty());
+// The question comes once in a run whatever the answer, and never to an
+// account that may not start the service (a lab member: the status line
+// tells whom to ask), nor after start-up asked already.
+TEST_F(Watchdog, OffersToStartOnceAndOnlyWhereTheAccountMayStartIt) {
+    struct Case {
+        const char* name;
+        bool allowed;
+        bool startupAsked;
+        int asked;
+    } cases[] = {
+        {"a member", false, false, 0},
+        {"root", true, false, 1},
+        {"after start-up's question", true, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServiceWatchdog dog;
+        dog.startAllowed = [&] { return c.allowed; };
+        if (c.startupAsked) dog.goOnWithoutService();
+        boxes.texts.clear();
+        for (int i = 0; i < 3; ++i) {
+            dog.offerStart();
+            settle();
+        }
+        EXPECT_EQ(boxes.texts.count(kAsk), c.asked) << boxes.texts.join('|').toStdString();
+    }
 }
 
-// A service that is registered but down is started by the service manager
-// alone: the command in the shared settings never runs.
-TEST_F(Watchdog, AServiceThatIsDownIsStartedThroughTheServiceManagerOnly) {
+// Yes starts a registered service through the service manager alone: the
+// command in the shared settings never runs; a refusal is said once, with
+// the command an administrator runs, and nothing asks again.
+TEST_F(Watchdog, YesStartsTheServiceThroughTheServiceManagerOnly) {
     const QString planted = home.file("planted");
     {
         platform::ScHandle manager, service;
@@ -96,35 +123,30 @@ TEST_F(Watchdog, AServiceThatIsDownIsStartedThroughTheServiceManagerOnly) {
     testsupport::FakeServiceManager systemd;
     systemd.setService("/bin/true", {});
     systemd.refuse("Failed to start sorvex-tavrel-service.service: Access denied", 4);
-    boxes.answers = {platform::vbOK, platform::vbYes, platform::vbOK, platform::vbNo};
-    watchdog.run();
-    ASSERT_EQ(boxes.texts.size(), 4) << boxes.texts.join('|').toStdString();
-    EXPECT_EQ(boxes.texts[0], "Failed to communicate with Sorvex Tavrel Service: the service is not running (1062)");
-    EXPECT_EQ(boxes.texts[1], kAsk);
-    EXPECT_TRUE(boxes.texts[2].startsWith("Failed to start Sorvex Tavrel Service: access is denied (5)"));
-    EXPECT_TRUE(boxes.texts[2].endsWith("\r\nsystemctl start sorvex-tavrel-service.service")) << boxes.texts[2].toStdString();
-    EXPECT_EQ(boxes.texts[3], "Unable to start Sorvex Tavrel Service. Try again?");
+    watchdog.startAllowed = [] { return true; };
+    boxes.answers = {platform::vbYes, platform::vbOK};
+    watchdog.offerStart();
+    settle();
+    watchdog.offerStart();
+    settle();
+    ASSERT_EQ(boxes.texts.size(), 2) << boxes.texts.join('|').toStdString();
+    EXPECT_EQ(boxes.texts[0], kAsk);
+    EXPECT_TRUE(boxes.texts[1].startsWith("Failed to start Sorvex Tavrel Service: access is denied (5)"));
+    EXPECT_TRUE(boxes.texts[1].endsWith("\r\nsystemctl start sorvex-tavrel-service.service")) << boxes.texts[1].toStdString();
     EXPECT_EQ(systemd.calls(), QStringList{"start sorvex-tavrel-service.service"});
     EXPECT_FALSE(QFile::exists(planted));
 }
 
-TEST_F(Watchdog, TrayProgramIsStartedAgainAndAskedUntilItAnswers) {
+TEST_F(Watchdog, TheTrayProgramIsStartedOnYes) {
     TrayMessageId = 0xC100;
     watchdog.trayProgram = "/bin/true";  // starts, but never opens the service window
-    boxes.answers = {platform::vbOK, platform::vbYes, platform::vbOK, platform::vbNo};
-    watchdog.run();
-    ASSERT_EQ(boxes.texts.size(), 4);
-    EXPECT_EQ(boxes.texts[0], "Sorvex Tavrel Service is not running in the system tray");
-    EXPECT_EQ(boxes.texts[1], kAsk);
-    EXPECT_EQ(boxes.texts[3], kAsk);
+    boxes.answers = {platform::vbYes};
+    watchdog.offerStart();
+    settle();
+    ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join('|').toStdString();
+    EXPECT_EQ(boxes.texts[0], kAsk);
     EXPECT_EQ(waits, QList<int>{5});
-
-    boxes.texts.clear();
-    watchdog.trayProgram = home.file("no-such-program");
-    boxes.answers = {platform::vbOK, platform::vbYes};
-    watchdog.run();
-    ASSERT_EQ(boxes.texts.size(), 3);
-    EXPECT_EQ(boxes.texts[2], "Unable to start Sorvex Tavrel Service as system tray application");
+    EXPECT_EQ(wakeUps, QList<bool>{false});
 }
 
 }  // namespace

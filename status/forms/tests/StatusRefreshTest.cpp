@@ -6,6 +6,7 @@
 #include "platform/OleDbConnectionString.h"
 #include "platform/testsupport/ServerFaults.h"
 
+#include <QCoreApplication>
 #include <QScrollBar>
 
 #include <functional>
@@ -107,6 +108,7 @@ TEST_P(Refresh, AnswersOfTheServiceAsThisClientCompletesThem) {
     addTask(4, {{"task_status", "running"}, {"action_response", "Pending"}});
     page->frmMain_BuildStatusTree();
     page->RefreshStatus();
+    QCoreApplication::processEvents();  // the answer's box comes after the refresh
     EXPECT_EQ(image("task_1"), "running");
     EXPECT_EQ(image("task_2"), "running");  // "OK" is no open exchange, though its own client clears it
     EXPECT_EQ(image("task_3"), "pending");  // for one more run
@@ -190,11 +192,12 @@ TEST_P(Refresh, AResultTheServiceQueuesIsPrintedOnceThePrintingIsFree) {
     EXPECT_EQ(printing[0][0].toString(), "http://server/1");
 }
 
-TEST_P(Refresh, NeverRunsInsideItself) {
+// No box holds the refresh: the answers' boxes come after it, and a refresh
+// while one is up (the timer ticks) runs whole; each answer is said once.
+TEST_P(Refresh, ABoxNeverHoldsTheRefresh) {
     addTask(1, {{"task_status", "running"}, {"action_response", "Error 9010: Attempt to resume a task which is not paused"}});
     addTask(2, {{"task_status", "running"}, {"action_response", "Error 9010: Attempt to resume a task which is not paused"}});
     page->frmMain_BuildStatusTree();
-    // The error box of the first answer is open when the timer ticks again.
     struct Nested : statustest::BoxRecorder {
         StatusPage* page = nullptr;
         int show(const QString& text, int style, const QString& title) override {
@@ -206,9 +209,11 @@ TEST_P(Refresh, NeverRunsInsideItself) {
     platform::MessageBoxHandler* before = platform::setMessageBoxHandler(&nested);
     Emissions events(page.get(), &StatusPage::eventLogDue);
     page->RefreshStatus();
+    EXPECT_TRUE(nested.texts.isEmpty()) << "no box inside the refresh";
+    QCoreApplication::processEvents();
     platform::setMessageBoxHandler(before);
     EXPECT_EQ(nested.texts.size(), 2);  // each answer once
-    EXPECT_EQ(events.size(), 1);
+    EXPECT_EQ(events.size(), 2);        // the refresh under the box ran
 }
 
 // The database server went away (a restart) while the client ran: the loss is
