@@ -30,6 +30,8 @@ TEST_P(OlderDatabase, ANewServiceRunsTasksToTheirResults) {
 // result, while one the user paused stays paused.
 TEST_P(OlderDatabase, ATaskThePreviousReleasePausedForItsServerGoesOnByItself) {
     useDatabase(db->connectionString(), true);
+    // That release had the note, not its kind.
+    rows->connection().execute("ALTER TABLE Sorvex_Tavrel_Tasks ADD COLUMN status_note TEXT");
     addNowTask(1, {dataFile(home.file("data/run1.qpl"))});
     addNowTask(2, {dataFile(home.file("data/run2.qpl"))});
     const struct {
