@@ -171,7 +171,8 @@ QByteArray clsJob_ReadWholeFile(const QString& path, const SearchJobContext& job
             throw platform::Error(platform::errnum::FileNotFound, file.errorString() + QStringLiteral(": ") + path);
         const QByteArray content = file.read(length);
         if (content.size() != length)
-            throw platform::Error(62, QStringLiteral("Input past end of file: ") + path);
+            throw platform::Error(platform::errnum::InputPastEndOfFile,
+                                  QStringLiteral("Input past end of file: ") + path);
         return content;
     } catch (const platform::Error& e) {
         job.log(EventError, e.report(QStringLiteral("(TVS1068) ")));
