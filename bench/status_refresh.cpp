@@ -250,7 +250,7 @@ int main(int argc, char* argv[]) {
     tavrel::LocalComputerName = QStringLiteral("BENCHPC");
     tavrel::LocalUserName = QStringLiteral("bench");
     tavrel::CommandLineArgs = {QStringLiteral("Tavrel"), QStringLiteral("-debug")};
-    tavrel::PeakListRoot = home.filePath(QStringLiteral("qpl"));
+    common::preferencevalues::PeakListRoot = home.filePath(QStringLiteral("qpl"));
     bool countOk = argc < 2;
     const int taskCount = countOk ? kDefaultTasks : QString::fromLocal8Bit(argv[1]).toInt(&countOk);
     if (!countOk || taskCount < kFewestTasks) {

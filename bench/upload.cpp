@@ -6,6 +6,7 @@
 // Usage: upload [--size MiB] [--rounds N] [--dir folder]   (default 1024 MiB, 3 rounds)
 #include "BenchReport.h"
 
+#include "common/Preferences.h"
 #include "platform/InetWait.h"
 #include "platform/Process.h"
 #include "search/JobSession.h"
@@ -13,7 +14,6 @@
 #include "search/SearchSubmit.h"
 #include "servicecore/EventLog.h"
 #include "servicecore/ServiceHttpGet.h"
-#include "servicecore/Preferences.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,6 +30,8 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+using namespace common::preferencevalues;
 
 using namespace tavrelsvc;
 

@@ -14,6 +14,7 @@
 #include "BenchReport.h"
 
 #include "clientcore/TaskDbSchema.h"
+#include "common/Preferences.h"
 #include "jobs/ImportStepsImpl.h"
 #include "jobs/JobCollection.h"
 #include "jobs/JobSteps.h"
@@ -22,7 +23,6 @@
 #include "search/JobSession.h"
 #include "servicecore/EventLog.h"
 #include "servicecore/ServiceGlobals.h"
-#include "servicecore/Preferences.h"
 #include "servicecore/TaskDb.h"
 
 #include <QCoreApplication>
@@ -39,6 +39,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+using namespace common::preferencevalues;
 
 using namespace tavrelsvc;
 

@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <utility>
 
+using namespace common::preferencevalues;
+
 namespace tavrel {
 
 namespace {

@@ -43,6 +43,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace common::preferencevalues;
+
 namespace tavrel {
 
 namespace {

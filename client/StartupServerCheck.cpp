@@ -14,6 +14,8 @@
 
 #include <utility>
 
+using namespace common::preferencevalues;
+
 namespace tavrel {
 
 namespace {

@@ -28,6 +28,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+using namespace common::preferencevalues;
+
 namespace tavrel {
 
 namespace {

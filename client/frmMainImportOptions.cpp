@@ -8,6 +8,8 @@
 #include "filteropts/forms/frmOptions.h"
 #include "params/ParameterFileDialogs.h"
 
+using namespace common::preferencevalues;
+
 namespace tavrel {
 
 void frmMain::frmMain_ShowImportOptions(int filter) {

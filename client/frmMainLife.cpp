@@ -13,6 +13,8 @@
 #include <functional>
 #include <utility>
 
+using namespace common::preferencevalues;
+
 namespace tavrel {
 
 namespace {

@@ -24,6 +24,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+using namespace common::preferencevalues;
+
 namespace tavrel {
 
 namespace {

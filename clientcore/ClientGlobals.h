@@ -19,11 +19,6 @@ inline QString LocalUserName;
 // ProgramFolder), set by start-up; the default of ADOConnect.
 inline QString DefaultConnectionString;
 
-// Preferences (section "Preferences"), named as the stored values: the
-// program's one common::Preferences, filled by modGlobal_LoadPreferences.
-// Passwords are held in clear in memory only.
-using namespace common::preferencevalues;
-
 // The client's one Internet session, opened by the first request.
 inline platform::HInternet InternetSession;
 

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <utility>
 
+using namespace common::preferencevalues;
+
 namespace tavrel {
 
 namespace {

@@ -22,6 +22,8 @@
 #include <exception>
 #include <utility>
 
+using namespace common::preferencevalues;
+
 namespace tavrel {
 
 namespace {

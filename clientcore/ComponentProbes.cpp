@@ -9,6 +9,8 @@
 #include "platform/Error.h"
 #include "platform/MessageBox.h"
 
+using namespace common::preferencevalues;
+
 namespace tavrel {
 
 namespace {

@@ -8,6 +8,8 @@
 #include "platform/Cp1252.h"
 #include "platform/MessageBox.h"
 
+using namespace common::preferencevalues;
+
 namespace tavrel {
 
 namespace {

@@ -71,8 +71,9 @@ struct Preferences {
 // each has exactly one; both name its values as the stored ones.
 inline Preferences ProgramPreferences;
 
-// Its values under the names the programs use for them (each program's
-// namespace takes these names in: tavrel::BaseUrl is tavrelsvc::BaseUrl).
+// Its values under the names the programs use for them. A source file that
+// names them takes this namespace in itself, so that no header brings them
+// into another file unasked.
 namespace preferencevalues {
 inline QString& BaseUrl = ProgramPreferences.BaseUrl;
 inline qint32& TimeOut = ProgramPreferences.TimeOut;

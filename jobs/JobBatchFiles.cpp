@@ -1,5 +1,6 @@
 // Choosing the next row of a fixed file list ("now" and "timed" tasks), and
 // the size probe of one data item that every chooser uses.
+#include "common/Preferences.h"
 #include "common/RowTimes.h"
 #include "common/UncName.h"
 #include "jobs/JobClock.h"
@@ -8,7 +9,6 @@
 #include "platform/UniqueFd.h"
 #include "servicecore/DbRows.h"
 #include "servicecore/EventLog.h"
-#include "servicecore/Preferences.h"
 #include "servicecore/TaskDbFaults.h"
 
 #include <QDirIterator>
@@ -22,6 +22,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using namespace common::preferencevalues;
 
 namespace tavrelsvc {
 

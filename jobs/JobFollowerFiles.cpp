@@ -1,15 +1,17 @@
 // Choosing the next row of a follower task, whose list another task fills
 // (follow-up searches moved to it) while this one runs.
+#include "common/Preferences.h"
 #include "common/RowTimes.h"
 #include "common/UncName.h"
 #include "jobs/JobClock.h"
 #include "jobs/JobErrors.h"
 #include "jobs/clsJob.h"
 #include "servicecore/EventLog.h"
-#include "servicecore/Preferences.h"
 #include "servicecore/TaskDbFaults.h"
 
 #include <algorithm>
+
+using namespace common::preferencevalues;
 
 namespace tavrelsvc {
 

@@ -1,6 +1,7 @@
 #include "jobs/JobImportContext.h"
 
 #include "common/ParameterFile.h"
+#include "common/Preferences.h"
 #include "common/UncName.h"
 #include "convert/PeakListCache.h"
 #include "jobs/JobClock.h"
@@ -8,9 +9,10 @@
 #include "jobs/clsJob.h"
 #include "servicecore/DbRows.h"
 #include "servicecore/EventLog.h"
-#include "servicecore/Preferences.h"
 
 #include <algorithm>
+
+using namespace common::preferencevalues;
 
 namespace tavrelsvc {
 

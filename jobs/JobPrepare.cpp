@@ -1,6 +1,7 @@
 // The first run of a task, the current file, the end of one file's search and
 // the completion of the task.
 #include "common/ParameterFile.h"
+#include "common/Preferences.h"
 #include "common/RowTimes.h"
 #include "common/TaskDbTables.h"
 #include "common/TaskVocabulary.h"
@@ -13,13 +14,14 @@
 #include "jobs/clsJob.h"
 #include "servicecore/DbRows.h"
 #include "servicecore/EventLog.h"
-#include "servicecore/Preferences.h"
 #include "servicecore/TaskDb.h"
 #include "servicecore/TaskDbFaults.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlQuery>
+
+using namespace common::preferencevalues;
 
 namespace tavrelsvc {
 

@@ -2,6 +2,7 @@
 // status, and the Quellmark program that imports a finished search into the
 // project and quantitates it, started and polled once per tick.
 #include "common/ComponentChecks.h"
+#include "common/Preferences.h"
 #include "convert/ImportLog.h"
 #include "convert/ImportQuellmarkOptions.h"
 #include "convert/ImportQuellmarkQuant.h"
@@ -10,11 +11,12 @@
 #include "jobs/clsJob.h"
 #include "platform/ExitCodes.h"
 #include "platform/Process.h"
-#include "servicecore/Preferences.h"
 #include "servicecore/Probes.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+using namespace common::preferencevalues;
 
 namespace tavrelsvc {
 

@@ -5,6 +5,7 @@
 // searched twice; a later list naming a sample again is searched again.
 #include "jobs/JobVendorImports.h"
 
+#include "common/Preferences.h"
 #include "common/TaskRow.h"
 #include "common/UncName.h"
 #include "convert/ImportLog.h"
@@ -16,13 +17,15 @@
 #include "jobs/clsJob.h"
 #include "platform/AutomationComponents.h"
 #include "servicecore/DbRows.h"
-#include "servicecore/Preferences.h"
 #include "servicecore/Probes.h"
+#include "servicecore/ServiceGlobals.h"
 #include "servicecore/TaskDb.h"
 #include "servicecore/TaskDbFaults.h"
 
 #include <QFileInfo>
 #include <QSet>
+
+using namespace common::preferencevalues;
 
 namespace tavrelsvc {
 

@@ -2,6 +2,7 @@
 // next file, its conversion and its search. A tick that cannot go on pauses
 // the task with an event the user can see; it never leaves the job "running"
 // with its timer off.
+#include "common/Preferences.h"
 #include "common/TaskVocabulary.h"
 #include "common/UncName.h"
 #include "jobs/JobClock.h"
@@ -16,7 +17,6 @@
 #include "servicecore/DbRows.h"
 #include "servicecore/EventLog.h"
 #include "servicecore/ServiceGlobals.h"
-#include "servicecore/Preferences.h"
 #include "servicecore/TaskDbFaults.h"
 #include "servicecore/GrowingPause.h"
 
@@ -26,6 +26,8 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <unistd.h>
+
+using namespace common::preferencevalues;
 
 namespace tavrelsvc {
 

@@ -2,6 +2,7 @@
 // extractor program, Data Explorer and the 4000 Series export object.
 #include "jobs/JobVendorImports.h"
 
+#include "common/Preferences.h"
 #include "common/UncName.h"
 #include "convert/ImportLcq.h"
 #include "convert/ImportTS2Sorvex.h"
@@ -10,7 +11,8 @@
 #include "jobs/clsJob.h"
 #include "servicecore/DbRows.h"
 #include "servicecore/ServiceGlobals.h"
-#include "servicecore/Preferences.h"
+
+using namespace common::preferencevalues;
 
 namespace tavrelsvc {
 

@@ -18,7 +18,7 @@
 #include "servicecore/DbRows.h"
 #include "servicecore/EventLog.h"
 #include "servicecore/ServiceGlobals.h"
-#include "servicecore/Preferences.h"
+#include "common/Preferences.h"
 #include "servicecore/TaskDb.h"
 #include "servicecore/TaskDbFaults.h"
 
@@ -29,6 +29,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+
+using namespace common::preferencevalues;
 
 namespace tavrelsvc {
 

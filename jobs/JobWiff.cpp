@@ -2,6 +2,7 @@
 // and the poll on each tick until Pondrel has ended.
 #include "jobs/JobVendorImports.h"
 
+#include "common/Preferences.h"
 #include "common/TaskDbTables.h"
 #include "convert/ImportLog.h"
 #include "convert/ImportWiff.h"
@@ -16,7 +17,6 @@
 #include "platform/Process.h"
 #include "servicecore/DbRows.h"
 #include "servicecore/EventLog.h"
-#include "servicecore/Preferences.h"
 #include "servicecore/Probes.h"
 
 #include <algorithm>

@@ -14,7 +14,7 @@
 #include "search/SearchSubmit.h"
 #include "servicecore/ServiceGlobals.h"
 #include "servicecore/ServiceHttpGet.h"
-#include "servicecore/Preferences.h"
+#include "common/Preferences.h"
 #include "servicecore/Probes.h"
 #include "servicecore/SmallConversions.h"
 

@@ -12,12 +12,14 @@
 #include "servicecore/DbRows.h"
 #include "servicecore/EventLog.h"
 #include "servicecore/ServiceGlobals.h"
-#include "servicecore/Preferences.h"
+#include "common/Preferences.h"
 
 #include <QEvent>
 
 #include <algorithm>
 #include <limits>
+
+using namespace common::preferencevalues;
 
 namespace tavrelsvc {
 

@@ -1,5 +1,6 @@
 #include "search/FollowUp.h"
 
+#include "common/Preferences.h"
 #include "common/ServerCodes.h"
 #include "common/TaskDbTables.h"
 #include "common/TaskRow.h"
@@ -10,7 +11,6 @@
 #include "search/FollowUpPlan.h"
 #include "servicecore/DbRows.h"
 #include "servicecore/ServiceHttpGet.h"
-#include "servicecore/Preferences.h"
 #include "servicecore/TaskDb.h"
 #include "servicecore/TaskDbFaults.h"
 
@@ -18,6 +18,8 @@
 #include <QFile>
 
 #include <cmath>
+
+using namespace common::preferencevalues;
 
 namespace tavrelsvc {
 

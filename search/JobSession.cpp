@@ -2,13 +2,15 @@
 
 #include "common/ServerCodes.h"
 
+#include "common/Preferences.h"
 #include "common/Secrets.h"
 #include "platform/Cp1252.h"
 #include "platform/Error.h"
 #include "servicecore/EventLog.h"
 #include "servicecore/ServiceGlobals.h"
 #include "servicecore/ServiceHttpGet.h"
-#include "servicecore/Preferences.h"
+
+using namespace common::preferencevalues;
 
 namespace tavrelsvc {
 

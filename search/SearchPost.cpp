@@ -7,11 +7,13 @@
 #include "search/SearchForm.h"
 #include "servicecore/ServiceGlobals.h"
 #include "servicecore/ServiceHttpGet.h"
-#include "servicecore/Preferences.h"
+#include "common/Preferences.h"
 #include "servicecore/ServerFaults.h"
 #include "servicecore/ServerWaits.h"
 
 #include <cctype>
+
+using namespace common::preferencevalues;
 
 namespace tavrelsvc {
 

@@ -11,7 +11,7 @@
 #include "search/SearchPost.h"
 #include "servicecore/DbRows.h"
 #include "servicecore/ServiceHttpGet.h"
-#include "servicecore/Preferences.h"
+#include "common/Preferences.h"
 #include "servicecore/ServerWaits.h"
 
 #include <QFileInfo>

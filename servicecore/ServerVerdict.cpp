@@ -1,8 +1,10 @@
 #include "servicecore/ServerVerdict.h"
 
 #include "common/HttpGetCore.h"
+#include "common/Preferences.h"
 #include "platform/InetErrors.h"
-#include "servicecore/Preferences.h"
+
+using namespace common::preferencevalues;
 
 namespace tavrelsvc {
 

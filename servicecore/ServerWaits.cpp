@@ -1,11 +1,13 @@
 #include "servicecore/ServerWaits.h"
 
-#include "servicecore/Preferences.h"
+#include "common/Preferences.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <algorithm>
+
+using namespace common::preferencevalues;
 
 namespace tavrelsvc {
 

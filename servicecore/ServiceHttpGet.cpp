@@ -1,11 +1,13 @@
 #include "servicecore/ServiceHttpGet.h"
 
 #include "common/HttpGetCore.h"
+#include "common/Preferences.h"
 #include "common/Secrets.h"
 #include "platform/Cp1252.h"
 #include "servicecore/EventLog.h"
-#include "servicecore/Preferences.h"
 #include "servicecore/ServerFaults.h"
+
+using namespace common::preferencevalues;
 
 namespace tavrelsvc {
 

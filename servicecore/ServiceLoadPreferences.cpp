@@ -15,7 +15,6 @@
 #include "servicecore/EventLog.h"
 #include "servicecore/ServiceGlobals.h"
 #include "servicecore/ServiceHttpGet.h"
-#include "servicecore/Preferences.h"
 #include "servicecore/TaskDb.h"
 
 #include <QByteArray>
@@ -23,6 +22,8 @@
 
 #include <exception>
 #include <utility>
+
+using namespace common::preferencevalues;
 
 namespace tavrelsvc {
 

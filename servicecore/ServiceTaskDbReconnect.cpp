@@ -5,8 +5,10 @@
 #include "platform/Error.h"
 #include "servicecore/EventLog.h"
 #include "servicecore/TaskDb.h"
-#include "servicecore/Preferences.h"
+#include "common/Preferences.h"
 #include "common/TaskDbConnection.h"
+
+using namespace common::preferencevalues;
 
 namespace tavrelsvc {
 

@@ -1,15 +1,17 @@
 #include "servicecore/TaskDbFaults.h"
 
+#include "common/Preferences.h"
 #include "common/TaskDbConnection.h"
 #include "platform/AdoErrors.h"
 #include "platform/Error.h"
 #include "servicecore/EventLog.h"
 #include "servicecore/OutageLog.h"
-#include "servicecore/Preferences.h"
 #include "servicecore/ServiceTaskDbReconnect.h"
 
 #include <algorithm>
 #include <optional>
+
+using namespace common::preferencevalues;
 
 namespace tavrelsvc {
 

@@ -16,7 +16,7 @@
 #include "servicecore/DbRows.h"
 #include "servicecore/EventLog.h"
 #include "servicecore/ServiceGlobals.h"
-#include "servicecore/Preferences.h"
+#include "common/Preferences.h"
 #include "servicecore/TaskDb.h"
 #include "servicecore/TaskDbFaults.h"
 #include "servicecore/ServiceTaskDbReconnect.h"
@@ -28,6 +28,8 @@
 #include <QSet>
 
 #include <algorithm>
+
+using namespace common::preferencevalues;
 
 namespace tavrelsvc {
 

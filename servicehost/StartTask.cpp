@@ -2,6 +2,7 @@
 // answer "OK" and the job.
 #include "common/ImportFilters.h"
 #include "common/PeakListFolders.h"
+#include "common/Preferences.h"
 #include "common/TaskDbTables.h"
 #include "common/TaskRow.h"
 #include "common/TaskVocabulary.h"
@@ -12,7 +13,6 @@
 #include "platform/Error.h"
 #include "platform/SharedFolder.h"
 #include "servicecore/EventLog.h"
-#include "servicecore/Preferences.h"
 #include "servicecore/Probes.h"
 #include "servicecore/TaskDb.h"
 #include "servicecore/TaskDbFaults.h"
@@ -24,6 +24,8 @@
 
 #include <QFileInfo>
 #include <QSqlQuery>
+
+using namespace common::preferencevalues;
 
 namespace tavrelsvc {
 

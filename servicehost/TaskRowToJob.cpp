@@ -1,10 +1,12 @@
 #include "servicehost/TaskRowToJob.h"
 
+#include "common/Preferences.h"
 #include "common/UncName.h"
 #include "jobs/clsJob.h"
 #include "platform/AdoRecordset.h"
 #include "servicecore/ServiceGlobals.h"
-#include "servicecore/Preferences.h"
+
+using namespace common::preferencevalues;
 
 namespace tavrelsvc {
 

@@ -3,6 +3,7 @@
 // which database and engine it is, said once in the event log.
 #include "servicehost/frmMain.h"
 
+#include "common/Preferences.h"
 #include "common/TaskDbConnection.h"
 #include "common/TaskDbTables.h"
 #include "common/TaskDbUpgrade.h"
@@ -12,9 +13,10 @@
 #include "platform/NetworkFileSystem.h"
 #include "platform/OleDbConnectionString.h"
 #include "servicecore/EventLog.h"
-#include "servicecore/Preferences.h"
 #include "servicecore/TaskDb.h"
 #include "servicehost/StartUpEvents.h"
+
+using namespace common::preferencevalues;
 
 namespace tavrelsvc {
 

@@ -3,6 +3,7 @@
 // checks, then the jobs of the earlier run and the request poll.
 #include "servicehost/frmMain.h"
 
+#include "common/Preferences.h"
 #include "common/TaskDbConnection.h"
 #include "jobs/FolderWatchHub.h"
 #include "jobs/ImportStepsImpl.h"
@@ -15,7 +16,6 @@
 #include "platform/ProgramFolder.h"
 #include "platform/SystemNames.h"
 #include "servicecore/EventLog.h"
-#include "servicecore/Preferences.h"
 #include "servicecore/Probes.h"
 #include "servicecore/ServiceGlobals.h"
 #include "servicecore/ServiceLoadPreferences.h"
@@ -28,6 +28,8 @@
 #include <QTimer>
 
 #include <algorithm>
+
+using namespace common::preferencevalues;
 
 namespace tavrelsvc {
 

@@ -14,6 +14,8 @@
 
 #include <QFileInfo>
 
+using namespace common::preferencevalues;
+
 namespace tavrel {
 
 using S = TaskEditorState;

@@ -19,6 +19,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+using namespace common::preferencevalues;
+
 namespace tavrel {
 
 namespace {

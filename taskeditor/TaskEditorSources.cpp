@@ -14,6 +14,8 @@
 #include "platform/AdoRecordset.h"
 #include "platform/Error.h"
 
+using namespace common::preferencevalues;
+
 namespace tavrel {
 
 namespace {

@@ -21,6 +21,8 @@
 #include <thread>
 #include <gtest/gtest.h>
 
+using namespace common::preferencevalues;
+
 using namespace tavrel;
 
 namespace {

@@ -51,18 +51,17 @@ protected:
     void SetUp() override {
         if (!testsupport::SorvexSim::available()) GTEST_SKIP() << "sorvex-sim is not built";
         previousBoxes_ = platform::setMessageBoxHandler(&boxes);
-        using namespace tavrel;
-        ProgramFolder = home.path();
-        DefaultConnectionString = common::defaultConnectionString(ProgramFolder);
-        common::ProgramPreferences = common::Preferences::defaults(ProgramFolder, DefaultConnectionString);
-        InternetSession.reset();
-        ServerSessionID.clear();
-        ServerVersion.clear();
-        TrayMessageId = 0;
-        PreferencesCancelled = true;
-        ExitRequested = false;
-        CommandLineArgs = {QString(), QStringLiteral("-debug")};
-        serviceWaitTiming() = {20, 300, {}};
+        tavrel::ProgramFolder = home.path();
+        tavrel::DefaultConnectionString = common::defaultConnectionString(tavrel::ProgramFolder);
+        common::ProgramPreferences = common::Preferences::defaults(tavrel::ProgramFolder, tavrel::DefaultConnectionString);
+        tavrel::InternetSession.reset();
+        tavrel::ServerSessionID.clear();
+        tavrel::ServerVersion.clear();
+        tavrel::TrayMessageId = 0;
+        tavrel::PreferencesCancelled = true;
+        tavrel::ExitRequested = false;
+        tavrel::CommandLineArgs = {QString(), QStringLiteral("-debug")};
+        tavrel::serviceWaitTiming() = {20, 300, {}};
     }
     void TearDown() override {
         common::ProgramTaskDatabase.close();

@@ -38,8 +38,8 @@ protected:
         tavrel::ProgramFolder = home.path();
         tavrel::LocalComputerName = "LABPC";
         tavrel::LocalUserName = "ann";
-        tavrel::PeakListRoot = home.file("qpl");
-        tavrel::BaseUrl = sim.baseUrl();
+        common::preferencevalues::PeakListRoot = home.file("qpl");
+        common::preferencevalues::BaseUrl = sim.baseUrl();
         tavrel::ServerSessionID.clear();
         tavrel::CommandLineArgs.clear();
         tavrel::TrayMessageId = 0;

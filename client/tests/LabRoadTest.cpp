@@ -157,7 +157,7 @@ TEST_F(LabRoad, TasksMadeInTheClientEndWithTheirResults) {
     // Another member planted a link where the merged list will be written,
     // in a task folder made ready for it (Run uses a folder that is there).
     const long next = value("SELECT MAX(task_UID) FROM Sorvex_Tavrel_Tasks WHERE task_UID > ?", 0).toLongLong() + 1;
-    const QString folder = common::PeakListCacheFolder(tavrel::PeakListRoot, qint32(next), "Lab merged");
+    const QString folder = common::PeakListCacheFolder(common::preferencevalues::PeakListRoot, qint32(next), "Lab merged");
     ASSERT_TRUE(QDir().mkdir(folder));
     ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 02770), 0);
     ASSERT_TRUE(QFile::link(qEnvironmentVariable("TAVREL_LAB_VICTIM"), tavrelsvc::mergeFilePath(folder)));

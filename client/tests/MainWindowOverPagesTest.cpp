@@ -186,8 +186,8 @@ TEST_P(OverPages, EachRefreshPrintsOneQueuedResultPage) {
     if (!testsupport::SorvexSim::available()) GTEST_SKIP() << "sorvex-sim is not built";
     testsupport::SorvexSim sim;
     ASSERT_TRUE(sim.start()) << qPrintable(sim.error());
-    tavrel::AccessType = 1;
-    tavrel::TimeOut = 10;
+    common::preferencevalues::AccessType = 1;
+    common::preferencevalues::TimeOut = 10;
     QTemporaryDir pdfs;
     int pages = 0;
     const tavrel::PrintTarget before = tavrel::setPrintTarget([&](QPrinter& p) {
@@ -240,8 +240,8 @@ TEST_P(OverPages, AResultPageThatNeverArrivesHoldsNeitherTheRefreshNorTheResult)
             open += it.key()->state() == QAbstractSocket::ConnectedState && it.value().startsWith("GET /cgi/");
         return open;
     };
-    tavrel::AccessType = 1;
-    tavrel::TimeOut = 3600;
+    common::preferencevalues::AccessType = 1;
+    common::preferencevalues::TimeOut = 3600;
     QTemporaryDir pdfs;
     const tavrel::PrintTarget before = tavrel::setPrintTarget([&](QPrinter& p) {
         p.setOutputFormat(QPrinter::PdfFormat);
@@ -281,11 +281,11 @@ TEST_P(OverPages, OneCancelInTheWaitForANewTasksOwnerListEndsItsRequests) {
     ASSERT_TRUE(sim.start(R"({"security": true, "users": [{"name": "bob", "password": "right", "id": 5}],
                              "faults": [{"match": "Show=MS_USERS", "hold": true}]})"))
         << qPrintable(sim.error());
-    tavrel::AccessType = 1;
-    tavrel::TimeOut = 3600;
-    tavrel::BaseUrl = sim.baseUrl();
-    tavrel::SorvexUserName = "bob";
-    tavrel::SorvexPassword = "right";
+    common::preferencevalues::AccessType = 1;
+    common::preferencevalues::TimeOut = 3600;
+    common::preferencevalues::BaseUrl = sim.baseUrl();
+    common::preferencevalues::SorvexUserName = "bob";
+    common::preferencevalues::SorvexPassword = "right";
     ASSERT_TRUE(tavrel::modGlobal_SorvexLogin(sim.baseUrl(), "bob", "right", tavrel::ServerSecurityEnabled));
     ASSERT_TRUE(tavrel::ServerSecurityEnabled);
     // Long enough that the requests the server answers show no wait.

@@ -19,6 +19,8 @@
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 
+using namespace common::preferencevalues;
+
 using namespace tavrel;
 
 class Shutdown : public ClientFixture {};

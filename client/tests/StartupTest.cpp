@@ -34,6 +34,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace common::preferencevalues;
+
 using namespace tavrel;
 
 namespace {

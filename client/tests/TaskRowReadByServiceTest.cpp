@@ -2,9 +2,9 @@
 // reads: every column it takes comes back with the value the editor meant.
 #include "EditorAndServiceFixture.h"
 
+#include "common/Preferences.h"
 #include "platform/AdoRecordset.h"
 #include "servicecore/ServiceGlobals.h"
-#include "servicecore/Preferences.h"
 #include "servicehost/TaskRowToJob.h"
 #include "taskeditor/TaskCreation.h"
 #include "taskeditor/TaskEditor.h"
@@ -52,7 +52,7 @@ TEST_P(TaskRowReadByService, EveryColumnComesBackAsTheEditorMeantIt) {
     ASSERT_EQ(tavrel::frmMain_CreateTask(e, context), 10) << qPrintable(boxes.texts.join('\n'));
 
     tavrelsvc::LocalComputerName = "LABPC";
-    tavrelsvc::BaseUrl = sim.baseUrl();
+    common::preferencevalues::BaseUrl = sim.baseUrl();
     platform::AdoRecordset rs;
     rs.openQuery(rows->connection(), "SELECT * FROM Sorvex_Tavrel_Tasks WHERE task_UID = ?", {10});
     const tavrelsvc::TaskStart start = tavrelsvc::readTaskStart(rs, home.file("qpl/10 Sample lists"));

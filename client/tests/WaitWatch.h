@@ -64,7 +64,7 @@ private:
                 ticksShown_ = 0;
             }
             ++ticksShown_;
-            timeOutInForce = tavrel::TimeOut;
+            timeOutInForce = common::preferencevalues::TimeOut;
             // A hidden window paints nothing: a few ticks of the wait do then.
             const bool painted = watched_ && watched_->isVisible() ? paintsDuringWait - paintsAtStart_ >= 3 : ticksShown_ >= 3;
             if (cancel && painted && waitsToCancel != 0)

@@ -30,6 +30,8 @@
 
 #include <unistd.h>
 
+using namespace common::preferencevalues;
+
 using namespace tavrel;
 
 namespace {

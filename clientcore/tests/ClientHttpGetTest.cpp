@@ -4,6 +4,8 @@
 #include "common/HttpGetCore.h"
 #include "common/Secrets.h"
 
+using namespace common::preferencevalues;
+
 using namespace tavrel;
 
 namespace {

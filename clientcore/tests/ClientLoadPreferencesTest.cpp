@@ -9,6 +9,7 @@
 #include "platform/AdoConnection.h"
 #include "platform/testsupport/TestSupport.h"
 
+using namespace common::preferencevalues;
 
 using namespace tavrel;
 

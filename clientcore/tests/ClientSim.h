@@ -23,23 +23,23 @@ protected:
     void SetUp() override {
         if (!testsupport::SorvexSim::available()) GTEST_SKIP() << "sorvex-sim is not built; server tests skipped";
         previous_ = platform::setMessageBoxHandler(&boxes);
-        using namespace tavrel;
-        InternetSession.reset();
-        TimeOut = 10;
-        AccessType = 1;
-        Proxy.clear();
-        Protocol = 1;
-        SorvexUserName.clear();
-        SorvexPassword.clear();
-        ProxyUserName.clear();
-        ProxyPassword.clear();
-        WebUserName.clear();
-        WebPassword.clear();
-        ServerSessionID.clear();
-        ServerSecurityEnabled = false;
-        ServerVersion.clear();
-        ServerUser.clear();
-        ProgramFolder = home.path();
+        tavrel::InternetSession.reset();
+        common::Preferences& prefs = common::ProgramPreferences;
+        prefs.TimeOut = 10;
+        prefs.AccessType = 1;
+        prefs.Proxy.clear();
+        prefs.Protocol = 1;
+        prefs.SorvexUserName.clear();
+        prefs.SorvexPassword.clear();
+        prefs.ProxyUserName.clear();
+        prefs.ProxyPassword.clear();
+        prefs.WebUserName.clear();
+        prefs.WebPassword.clear();
+        tavrel::ServerSessionID.clear();
+        tavrel::ServerSecurityEnabled = false;
+        tavrel::ServerVersion.clear();
+        tavrel::ServerUser.clear();
+        tavrel::ProgramFolder = home.path();
     }
     void TearDown() override {
         platform::setMessageBoxHandler(previous_);

@@ -16,6 +16,8 @@
 
 #include <optional>
 
+using namespace common::preferencevalues;
+
 using namespace tavrel;
 namespace automation = platform::automation;
 using platform::ScopedAutomationComponent;

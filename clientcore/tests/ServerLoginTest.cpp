@@ -4,6 +4,8 @@
 #include "common/ServerReplies.h"
 #include "common/UrlEncode.h"
 
+using namespace common::preferencevalues;
+
 using namespace tavrel;
 
 namespace {

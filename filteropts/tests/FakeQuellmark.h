@@ -13,7 +13,11 @@
 
 namespace fakes {
 
-using namespace platform::automation;
+using platform::automation::QuellmarkAgentMgr;
+using platform::automation::QuellmarkDataSourceCollection;
+using platform::automation::QuellmarkMSMSOptions;
+using platform::automation::QuellmarkProcessingOptions;
+using platform::automation::QuellmarkProcOptsSheet;
 
 struct QuellmarkLog {
     QStringList calls;         // "load <path>", "save <path>", "sheet <name>"

@@ -12,6 +12,8 @@
 
 #include <QSqlQuery>
 
+using namespace common::preferencevalues;
+
 using namespace tavrelsvc;
 using searchtest::ionBlock;
 

@@ -3,7 +3,7 @@
 
 #include <QDir>
 
-namespace jobtest {
+namespace tavrelsvc::jobtest {
 
 TEST(JobPlaceholders, FirstOccurrenceOnlyIgnoringCaseInTableOrder) {
     struct Case {
@@ -80,7 +80,7 @@ TEST_F(JobEngineTest, HostileFileNamesReachCommandsAsSingleArguments) {
 }
 
 TEST(JobProperties, SettersKeepOnlyTheirValues) {
-    tavrelsvc::TimerTick = 10;
+    common::preferencevalues::TimerTick = 10;
     clsJob job;
     job.tmrJob().stop();
     job.set_fu_interval(QStringLiteral("months"));
@@ -91,4 +91,4 @@ TEST(JobProperties, SettersKeepOnlyTheirValues) {
     EXPECT_TRUE(job.schedule_type().isEmpty());
 }
 
-}  // namespace jobtest
+}  // namespace tavrelsvc::jobtest

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace jobtest {
+namespace tavrelsvc::jobtest {
 
 namespace {
 
@@ -95,4 +95,4 @@ TEST_F(JobEngineTest, APartNotGivenIsTheBuiltInOneThatPausesTheTask) {
     }
 }
 
-}  // namespace jobtest
+}  // namespace tavrelsvc::jobtest

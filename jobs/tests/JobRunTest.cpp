@@ -10,7 +10,9 @@
 #include <fcntl.h>
 #include <sys/file.h>
 
-namespace jobtest {
+using namespace common::preferencevalues;
+
+namespace tavrelsvc::jobtest {
 
 namespace {
 
@@ -339,9 +341,9 @@ TEST_F(JobEngineTest, MissingParameterSetPausesTheTask) {
     EXPECT_EQ(taskColumn(1, QStringLiteral("task_status")), u"paused");
 }
 
-}  // namespace jobtest
+}  // namespace tavrelsvc::jobtest
 
-namespace jobtest {
+namespace tavrelsvc::jobtest {
 
 TEST_F(JobEngineTest, CancelDuringACommandWaitKeepsTheRunningJobAliveAndStopsIt) {
     addTask(1, QStringLiteral("now"));
@@ -364,9 +366,9 @@ TEST_F(JobEngineTest, CancelDuringACommandWaitKeepsTheRunningJobAliveAndStopsIt)
     EXPECT_TRUE(alive.isNull());
 }
 
-}  // namespace jobtest
+}  // namespace tavrelsvc::jobtest
 
-namespace jobtest {
+namespace tavrelsvc::jobtest {
 
 // A job's tick that comes while another job waits for the server is put off,
 // not lost: its timer is armed again (a job timer fires once).
@@ -395,4 +397,4 @@ TEST_F(JobEngineTest, ATickInsideAnotherJobsRequestWaitComesAgainLater) {
     EXPECT_TRUE(job->tmrJob().isActive()) << "the tick comes again";
 }
 
-}  // namespace jobtest
+}  // namespace tavrelsvc::jobtest

@@ -3,7 +3,7 @@
 // kind stays, whatever its words.
 #include "JobTestFixture.h"
 
-namespace jobtest {
+namespace tavrelsvc::jobtest {
 
 TEST_F(JobEngineTest, AWaitNoteLeftByAnEarlierRunGoesAtTheFirstTick) {
     const QString waiting = QStringLiteral("Waiting for the search server at 127.0.0.1:9 (GET /x): 40 s, 0 bytes so far");
@@ -32,4 +32,4 @@ TEST_F(JobEngineTest, AWaitNoteLeftByAnEarlierRunGoesAtTheFirstTick) {
         EXPECT_EQ(taskColumn(r.uid, QStringLiteral("status_note")), r.stays ? r.note : QString()) << r.uid;
 }
 
-}  // namespace jobtest
+}  // namespace tavrelsvc::jobtest

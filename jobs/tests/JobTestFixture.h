@@ -3,6 +3,7 @@
 // fake search and conversion steps; external commands are a small script that
 // appends its arguments to a log file.
 #include "clientcore/TaskDbSchema.h"
+#include "common/Preferences.h"
 #include "jobs/JobClock.h"
 #include "jobs/JobCollection.h"
 #include "jobs/JobSteps.h"
@@ -12,9 +13,8 @@
 #include "search/JobSession.h"
 #include "servicecore/DbRows.h"
 #include "servicecore/EventLog.h"
-#include "servicecore/ServiceGlobals.h"
-#include "servicecore/Preferences.h"
 #include "servicecore/ServerFaults.h"
+#include "servicecore/ServiceGlobals.h"
 #include "servicecore/TaskDb.h"
 
 #include <QFile>
@@ -27,9 +27,8 @@
 #include <functional>
 #include <memory>
 
-namespace jobtest {
-
-using namespace tavrelsvc;
+// Inside the service's namespace, so the tests name its procedures as it does.
+namespace tavrelsvc::jobtest {
 
 // What the fake steps of a test's jobs are to do, and what they were asked:
 // one for all the jobs, as each job has steps of its own.
@@ -145,9 +144,9 @@ protected:
         LocalComputerName = QStringLiteral("TESTPC");
         LocalUserName = QStringLiteral("svc");
         ShuttingDown = false;
-        TimerTick = 10;
-        NoDataDelay = 10;
-        FollowerActionDelay = 60;
+        common::ProgramPreferences.TimerTick = 10;
+        common::ProgramPreferences.NoDataDelay = 10;
+        common::ProgramPreferences.FollowerActionDelay = 60;
         NextJobIndex = 1;
         ASSERT_TRUE(EventLogStream::open(home.file(kEventLogFileName)));
         TaskDbConnection.open(db.connectionString());
@@ -269,4 +268,4 @@ protected:
     OnBothEngines() : Fixture(GetParam()) {}
 };
 
-}  // namespace jobtest
+}  // namespace tavrelsvc::jobtest

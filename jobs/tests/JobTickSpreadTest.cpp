@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <functional>
 
-namespace jobtest {
+using namespace common::preferencevalues;
+
+namespace tavrelsvc::jobtest {
 
 namespace {
 
@@ -175,4 +177,4 @@ TEST_F(JobTicks, AJobThatIsGoneLeavesItsPhase) {
 
 }  // namespace
 
-}  // namespace jobtest
+}  // namespace tavrelsvc::jobtest

@@ -5,7 +5,9 @@
 
 #include <QDir>
 
-namespace jobtest {
+using namespace common::preferencevalues;
+
+namespace tavrelsvc::jobtest {
 
 namespace {
 
@@ -188,4 +190,4 @@ TEST_P(MergeRestart, MergesAndSearchesOnce) {
 TAVREL_ON_BOTH_ENGINES(MergeOnBothEngines);
 TAVREL_ON_BOTH_ENGINES(MergeRestart);
 
-}  // namespace jobtest
+}  // namespace tavrelsvc::jobtest

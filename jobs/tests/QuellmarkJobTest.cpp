@@ -15,7 +15,9 @@
 
 #include <QScopeGuard>
 
-namespace jobtest {
+using namespace common::preferencevalues;
+
+namespace tavrelsvc::jobtest {
 
 namespace {
 
@@ -531,4 +533,4 @@ TEST_F(QuellmarkProgram, NothingStartsWithoutTheProjectOrTheProgram) {
 
 }  // namespace
 
-}  // namespace jobtest
+}  // namespace tavrelsvc::jobtest

@@ -8,7 +8,9 @@
 #include "common/UncName.h"
 #include "filteropts/tests/QStringPrinter.h"
 
-namespace jobtest {
+using namespace common::preferencevalues;
+
+namespace tavrelsvc::jobtest {
 
 namespace {
 
@@ -185,4 +187,4 @@ INSTANTIATE_TEST_SUITE_P(Engines, SampleListJob,
 
 }  // namespace
 
-}  // namespace jobtest
+}  // namespace tavrelsvc::jobtest

@@ -14,7 +14,9 @@
 
 #include <cmath>
 
-namespace jobtest {
+using namespace common::preferencevalues;
+
+namespace tavrelsvc::jobtest {
 
 namespace {
 
@@ -416,4 +418,4 @@ TEST_F(SearchStepsTest, TooManySearchesSubmitsTheSameFileAgain) {
 
 }  // namespace
 
-}  // namespace jobtest
+}  // namespace tavrelsvc::jobtest

@@ -12,7 +12,7 @@
 
 #include <QDir>
 
-namespace jobtest {
+namespace tavrelsvc::jobtest {
 
 class VendorJobTest : public JobEngineTest {
 protected:
@@ -90,4 +90,4 @@ protected:
     testsupport::EnvGuard argsVariable{"FAKE_PONDREL_ARGS", argsFile.toUtf8()};
 };
 
-}  // namespace jobtest
+}  // namespace tavrelsvc::jobtest

@@ -7,7 +7,9 @@
 #include "jobs/FolderWatchHub.h"
 #include "platform/FolderWatcher.h"
 
-namespace jobtest {
+using namespace common::preferencevalues;
+
+namespace tavrelsvc::jobtest {
 
 namespace {
 
@@ -214,4 +216,4 @@ TEST_F(ManyWatches, ANotificationRescansTheFolderItNamesAndTheSlowWalkFindsTheRe
     EXPECT_EQ(rows().count(u"a.raw"), 1);
 }
 
-}  // namespace jobtest
+}  // namespace tavrelsvc::jobtest

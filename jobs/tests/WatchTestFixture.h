@@ -7,23 +7,24 @@
 
 #include <QDir>
 
-namespace jobtest {
+namespace tavrelsvc::jobtest {
 
 class WatchTest : public JobEngineTest {
 protected:
     void SetUp() override {
         JobEngineTest::SetUp();
-        savedLockedOut = LockedOutDelay;
-        savedMonitor = MonitorActionDelay;
-        LockedOutDelay = 60;
-        MonitorActionDelay = 60;
+        common::Preferences& prefs = common::ProgramPreferences;
+        savedLockedOut = prefs.LockedOutDelay;
+        savedMonitor = prefs.MonitorActionDelay;
+        prefs.LockedOutDelay = 60;
+        prefs.MonitorActionDelay = 60;
         inbox = home.file(QStringLiteral("inbox"));
         QDir().mkpath(inbox);
         useSteps(WatchOptions{});
     }
     void TearDown() override {
-        LockedOutDelay = savedLockedOut;
-        MonitorActionDelay = savedMonitor;
+        common::ProgramPreferences.LockedOutDelay = savedLockedOut;
+        common::ProgramPreferences.MonitorActionDelay = savedMonitor;
         JobEngineTest::TearDown();
     }
 
@@ -96,4 +97,4 @@ protected:
     qint16 savedLockedOut = 0, savedMonitor = 0;
 };
 
-}  // namespace jobtest
+}  // namespace tavrelsvc::jobtest

@@ -2,7 +2,7 @@
 // the injected clock.
 #include "WatchTestFixture.h"
 
-namespace jobtest {
+namespace tavrelsvc::jobtest {
 
 TEST_F(WatchTest, ItemsBecomeRowsAndAreSearchedOnlyOnceTheirSizeHoldsStill) {
     write(QStringLiteral("a.raw"), QByteArray(100, 'a'));
@@ -182,4 +182,4 @@ TEST_F(WatchTest, CancelEndsTheWatch) {
     EXPECT_EQ(taskColumn(1, QStringLiteral("task_status")), u"cancelled");
 }
 
-}  // namespace jobtest
+}  // namespace tavrelsvc::jobtest

@@ -9,7 +9,9 @@
 
 #include <signal.h>
 
-namespace jobtest {
+using namespace common::preferencevalues;
+
+namespace tavrelsvc::jobtest {
 
 namespace {
 
@@ -184,4 +186,4 @@ TEST_F(WiffJob, AMergeFieldThatCannotBeReadPausesTheTaskAndWritesNoSampleNumber)
 
 }  // namespace
 
-}  // namespace jobtest
+}  // namespace tavrelsvc::jobtest

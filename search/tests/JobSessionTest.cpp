@@ -1,11 +1,13 @@
 #include "search/JobSession.h"
 
+#include "common/Preferences.h"
 #include "platform/testsupport/SorvexSim.h"
 #include "servicecore/EventLog.h"
 #include "servicecore/ServiceHttpGet.h"
-#include "servicecore/Preferences.h"
 
 #include <gtest/gtest.h>
+
+using namespace common::preferencevalues;
 
 using namespace tavrelsvc;
 

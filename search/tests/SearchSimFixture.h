@@ -5,11 +5,11 @@
 #include "search/SearchContext.h"
 #include "search/SearchForm.h"
 
+#include "common/Preferences.h"
 #include "platform/testsupport/SorvexSim.h"
 #include "platform/testsupport/TestSupport.h"
 #include "servicecore/EventLog.h"
 #include "servicecore/ServiceHttpGet.h"
-#include "servicecore/Preferences.h"
 #include "tools/sorvex-sim/SearchOracle.h"
 
 #include <QDir>
@@ -42,9 +42,9 @@ protected:
         logPath = home.file(tavrelsvc::kEventLogFileName);
         ASSERT_TRUE(tavrelsvc::EventLogStream::open(logPath));
         tavrelsvc::InternetHandle.reset();
-        tavrelsvc::AccessType = 1;
-        tavrelsvc::TimeOut = 10;
-        tavrelsvc::SorvexUserName.clear();
+        common::preferencevalues::AccessType = 1;
+        common::preferencevalues::TimeOut = 10;
+        common::preferencevalues::SorvexUserName.clear();
         job.uID = 5;
         job.task_label = "Label";
         job.Data_file = "a.qpl";

@@ -2,10 +2,12 @@
 // the one table every step takes its verdict from.
 #include "servicecore/ServerVerdict.h"
 
+#include "common/Preferences.h"
 #include "platform/InetErrors.h"
-#include "servicecore/Preferences.h"
 
 #include <gtest/gtest.h>
+
+using namespace common::preferencevalues;
 
 using namespace tavrelsvc;
 namespace err = platform::inet_err;

@@ -1,10 +1,12 @@
 #include "servicecore/ServiceHttpGet.h"
 
 #include "servicecore/EventLog.h"
-#include "servicecore/Preferences.h"
+#include "common/Preferences.h"
 #include "platform/testsupport/SorvexSim.h"
 
 #include <gtest/gtest.h>
+
+using namespace common::preferencevalues;
 
 using namespace tavrelsvc;
 

@@ -11,13 +11,14 @@
 #include "servicecore/EventLog.h"
 #include "servicecore/ServiceGlobals.h"
 #include "servicecore/ServiceHttpGet.h"
-#include "servicecore/Preferences.h"
 #include "servicecore/TaskDb.h"
 
 
 #include <gtest/gtest.h>
 
 #include <functional>
+
+using namespace common::preferencevalues;
 
 using namespace tavrelsvc;
 

@@ -5,14 +5,16 @@
 #include "servicecore/ServiceTaskDbReconnect.h"
 #include "LoggedLines.h"
 
+#include "common/Preferences.h"
 #include "platform/testsupport/TestDatabase.h"
 #include "platform/testsupport/TestSupport.h"
 #include "servicecore/EventLog.h"
-#include "servicecore/Preferences.h"
 #include "servicecore/TaskDb.h"
 
 #include <QSqlQuery>
 #include <gtest/gtest.h>
+
+using namespace common::preferencevalues;
 
 using namespace tavrelsvc;
 

@@ -6,13 +6,15 @@
 #include "servicecore/TaskDbFaults.h"
 #include "LoggedLines.h"
 
+#include "common/Preferences.h"
 #include "platform/AdoErrors.h"
 #include "platform/Error.h"
 #include "platform/testsupport/TestSupport.h"
 #include "servicecore/EventLog.h"
-#include "servicecore/Preferences.h"
 
 #include <gtest/gtest.h>
+
+using namespace common::preferencevalues;
 
 using namespace tavrelsvc;
 

@@ -7,7 +7,7 @@
 #include "platform/WindowMessages.h"
 #include "search/JobSession.h"
 #include "servicecore/ServiceGlobals.h"
-#include "servicecore/Preferences.h"
+#include "common/Preferences.h"
 #include "servicecore/Probes.h"
 #include "servicehost/JobFiling.h"
 #include "servicehost/TaskAnswers.h"
@@ -21,6 +21,7 @@
 
 #include <memory>
 
+using namespace common::preferencevalues;
 using namespace tavrelsvc;
 using hosttest::Host;
 using hosttest::HostOnBothEngines;

@@ -11,8 +11,6 @@
 
 namespace hosttest {
 
-using namespace tavrelsvc;
-
 class Host : public ::testing::Test {
 protected:
     explicit Host(testsupport::DbEngine engine = testsupport::DbEngine::Sqlite) : db(engine) {}
@@ -37,8 +35,8 @@ protected:
         qputenv("COMPUTERNAME", previousComputer);
     }
 
-    void load(RunMode mode = RunMode::Debug) {
-        window = std::make_unique<frmMain>(frmMain::Options{mode, true, false});
+    void load(tavrelsvc::RunMode mode = tavrelsvc::RunMode::Debug) {
+        window = std::make_unique<tavrelsvc::frmMain>(tavrelsvc::frmMain::Options{mode, true, false});
         ASSERT_TRUE(window->Form_Load()) << qPrintable(hosttest::eventLog(home.path()).join('\n'));
     }
     void run(int uid) {
@@ -51,7 +49,7 @@ protected:
     testsupport::SorvexSim sim;
     testsupport::TestDatabase db;
     std::unique_ptr<TaskRows> rows;
-    std::unique_ptr<frmMain> window;
+    std::unique_ptr<tavrelsvc::frmMain> window;
     QString root;
     QByteArray previousComputer;
 };

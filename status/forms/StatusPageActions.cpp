@@ -11,6 +11,8 @@
 #include <QMenu>
 #include <QScopedValueRollback>
 
+using namespace common::preferencevalues;
+
 namespace tavrel {
 
 namespace {

@@ -52,7 +52,7 @@ protected:
         tavrel::LocalUserName = "tester";
         tavrel::CommandLineArgs = {"Tavrel", "-debug"};  // the service is not signalled
         tavrel::TrayMessageId = 0;
-        tavrel::PeakListRoot = home.file("qpl");
+        common::preferencevalues::PeakListRoot = home.file("qpl");
         started = true;
     }
     void TearDown() override {

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 
+using namespace common::preferencevalues;
+
 using namespace tavrel;
 using statustest::StatusDb;
 

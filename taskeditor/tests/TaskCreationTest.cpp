@@ -33,7 +33,7 @@ protected:
         c.rows.localUserName = "ann";
         c.rows.localComputerName = "LABPC";
         c.rows.now = QDateTime(QDate(2024, 5, 6), QTime(15, 0, 1));
-        c.peakListRoot = tavrel::PeakListRoot;
+        c.peakListRoot = common::preferencevalues::PeakListRoot;
         return c;
     }
     common::TaskRow storedRow(int uid) {
@@ -49,7 +49,7 @@ protected:
         for (; !rs.eof(); rs.moveNext()) files << common::readTaskFileRow(rs);
         return files;
     }
-    QStringList folders() const { return QDir(tavrel::PeakListRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot); }
+    QStringList folders() const { return QDir(common::preferencevalues::PeakListRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot); }
     void expectNothingStored() {
         EXPECT_EQ(count("Sorvex_Tavrel_Tasks"), 0);
         EXPECT_EQ(count("Sorvex_Tavrel_Files"), 0);
@@ -76,11 +76,11 @@ TEST_P(TaskCreation, StoresTheRowItsFilesItsFolderAndTheRequest) {
         EXPECT_EQ(files[i].next_action, context().rows.now);
         EXPECT_FALSE(files[i].sample_number);
     }
-    EXPECT_TRUE(QFileInfo(common::PeakListCacheFolder(tavrel::PeakListRoot, 1, "Liver digest")).isDir());
+    EXPECT_TRUE(QFileInfo(common::PeakListCacheFolder(common::preferencevalues::PeakListRoot, 1, "Liver digest")).isDir());
 
     // The editor keeps its contents: a second Run is a second task; an
     // existing folder of the same name is used as it is.
-    QDir().mkpath(common::PeakListCacheFolder(tavrel::PeakListRoot, 2, "Liver digest"));
+    QDir().mkpath(common::PeakListCacheFolder(common::preferencevalues::PeakListRoot, 2, "Liver digest"));
     EXPECT_EQ(tavrel::frmMain_CreateTask(e, context()), 2);
     EXPECT_EQ(storedFiles(2).size(), 3);
     EXPECT_EQ(storedFiles(2).first().file_number, 4);
@@ -105,16 +105,16 @@ TEST_P(TaskCreation, InARootItsGroupSharesTheTasksFolderIsTheGroupsWhateverTheUm
     int uid = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(::chmod(QFile::encodeName(tavrel::PeakListRoot).constData(), c.rootMode), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(common::preferencevalues::PeakListRoot).constData(), c.rootMode), 0);
         // A group that is not the account's own, where the test may give one.
         if (!(c.rootMode & S_ISGID) && ::geteuid() == 0) {
-            ASSERT_EQ(::chown(QFile::encodeName(tavrel::PeakListRoot).constData(), uid_t(-1), gid_t(65534)), 0);
+            ASSERT_EQ(::chown(QFile::encodeName(common::preferencevalues::PeakListRoot).constData(), uid_t(-1), gid_t(65534)), 0);
         }
         TaskEditor e = nowTask({"/data/a.qpl"});
         ASSERT_EQ(tavrel::frmMain_CreateTask(e, context()), ++uid);
-        const QString folder = common::PeakListCacheFolder(tavrel::PeakListRoot, uid, "Liver digest");
+        const QString folder = common::PeakListCacheFolder(common::preferencevalues::PeakListRoot, uid, "Liver digest");
         struct stat root {}, made {};
-        ASSERT_EQ(::stat(QFile::encodeName(tavrel::PeakListRoot).constData(), &root), 0);
+        ASSERT_EQ(::stat(QFile::encodeName(common::preferencevalues::PeakListRoot).constData(), &root), 0);
         ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &made), 0);
         EXPECT_EQ(made.st_mode & 07777, c.expected) << std::oct << (made.st_mode & 07777);
         if (c.rootMode & S_IWGRP) {
@@ -136,7 +136,7 @@ TEST_P(TaskCreation, AMonitorTaskHasNoFileRowsAndAnEmptyLabelBecomesUntitled) {
     EXPECT_EQ(r.monitor_directory, "/data/incoming");
     EXPECT_EQ(e.state().txtTaskPath.text, "/data/incoming");
     EXPECT_EQ(count("Sorvex_Tavrel_Files"), 0);
-    EXPECT_TRUE(QFileInfo(tavrel::PeakListRoot + "/1 Untitled").isDir());
+    EXPECT_TRUE(QFileInfo(common::preferencevalues::PeakListRoot + "/1 Untitled").isDir());
 }
 
 TEST_P(TaskCreation, ANewFollowerTaskIsOfferedAtOnceWithTheSelectionKept) {
@@ -171,7 +171,7 @@ TEST_P(TaskCreation, AFailureBetweenTheRowsLeavesNothing) {
          [](TaskCreation&, TaskEditor& e) { e.setText(&S::txtTaskLabel, QString(254, 'x')); },
          "The task label is too long for the name of the task's peak-list folder"},
         {"a folder that cannot be made",
-         [](TaskCreation&, TaskEditor&) { QDir(tavrel::PeakListRoot).removeRecursively(); },
+         [](TaskCreation&, TaskEditor&) { QDir(common::preferencevalues::PeakListRoot).removeRecursively(); },
          "Unable to create required directory "},
         {"a label the service makes no folder for",
          [](TaskCreation&, TaskEditor& e) { e.setText(&S::txtTaskLabel, ".."); },
@@ -189,7 +189,7 @@ TEST_P(TaskCreation, AFailureBetweenTheRowsLeavesNothing) {
         // The shared recordset holds no trace of the rolled-back row.
         tavrel::TasksRecordset.moveFirst();
         EXPECT_TRUE(tavrel::TasksRecordset.eof());
-        QDir().mkpath(tavrel::PeakListRoot);
+        QDir().mkpath(common::preferencevalues::PeakListRoot);
         sql("DROP INDEX IF EXISTS one_name_only");
     }
 }

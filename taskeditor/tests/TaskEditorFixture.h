@@ -28,14 +28,14 @@ using S = tavrel::TaskEditorState;
 class ClientGlobals {
 public:
     ClientGlobals() {
-        saved_ = {tavrel::ProgramFolder, tavrel::LocalUserName, tavrel::LocalComputerName, tavrel::PeakListRoot,
-                  tavrel::LcqPath};
+        saved_ = {tavrel::ProgramFolder, tavrel::LocalUserName, tavrel::LocalComputerName, common::preferencevalues::PeakListRoot,
+                  common::preferencevalues::LcqPath};
         tavrel::ProgramFolder = home.path();
         tavrel::LocalUserName = QStringLiteral("ann");
         tavrel::LocalComputerName = QStringLiteral("LABPC");
-        tavrel::PeakListRoot = home.file(QStringLiteral("qpl"));
-        QDir().mkpath(tavrel::PeakListRoot);
-        tavrel::LcqPath.clear();
+        common::preferencevalues::PeakListRoot = home.file(QStringLiteral("qpl"));
+        QDir().mkpath(common::preferencevalues::PeakListRoot);
+        common::preferencevalues::LcqPath.clear();
         tavrel::ServerUser.clear();
         savedArgs_ = tavrel::CommandLineArgs;
         // The service is not signalled: the tests read the rows themselves.
@@ -60,8 +60,8 @@ public:
         tavrel::ProgramFolder = saved_[0];
         tavrel::LocalUserName = saved_[1];
         tavrel::LocalComputerName = saved_[2];
-        tavrel::PeakListRoot = saved_[3];
-        tavrel::LcqPath = saved_[4];
+        common::preferencevalues::PeakListRoot = saved_[3];
+        common::preferencevalues::LcqPath = saved_[4];
         tavrel::CommandLineArgs = savedArgs_;
     }
 

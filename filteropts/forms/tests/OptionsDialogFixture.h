@@ -26,8 +26,6 @@
 
 namespace optionstest {
 
-using namespace filteropts;
-
 // The client's file and folder dialogs, answered from a script while the
 // object lives; the template dialog answers through the context.
 struct ScriptedSeams : tavrel::DialogHandler {
@@ -96,7 +94,7 @@ protected:
         platform::RegCreateKeyEx(platform::HKEY_LOCAL_MACHINE, common::SharesKey, 0, platform::KEY_ALL_ACCESS, h.out());
         platform::RegSetValueEx(h.get(), QStringLiteral("data"), platform::REG_SZ, data.toUtf8() + '\0');
 
-        for (int f = 0; f < kFilterCount; ++f) options[f] = defaults[f] = builtInOptions(f);
+        for (int f = 0; f < filteropts::kFilterCount; ++f) options[f] = defaults[f] = filteropts::builtInOptions(f);
         context.options = &options;
         context.defaults = &defaults;
         context.lcqPath = QStringLiteral("/opt/thermo/extract_msn.exe");
@@ -107,7 +105,7 @@ protected:
             written << name + QLatin1Char('=') + value;
             return !failingSettings.contains(name);
         };
-        ImportComponents& c = context.components;
+        filteropts::ImportComponents& c = context.components;
         c.sciexLibraryPresent = c.dataExplorerPresent = c.ts2SorvexPresent = c.quellmarkPresent = true;
         c.quellmarkVersion = QStringLiteral("2.4.0.0");
         c.quellmarkQuantitation = true;
@@ -138,13 +136,13 @@ protected:
     testsupport::TempHome home;
     fakes::FakeQuellmarkLibrary library;
     QString data;
-    FilterOptionStrings options, defaults;
+    filteropts::FilterOptionStrings options, defaults;
     QString quellmarkFolder = QStringLiteral("/opt/quellmark");
     ScriptedSeams seams;
     ScriptedBoxes boxes;
     QStringList written;
     QStringList failingSettings;
-    OptionsDialogContext context;
+    filteropts::OptionsDialogContext context;
 
 private:
     QByteArray previousComputer_;

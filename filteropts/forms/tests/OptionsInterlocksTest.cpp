@@ -13,6 +13,8 @@
 
 namespace optionstest {
 
+using namespace filteropts;
+
 TEST_F(OptionsDialogTest, LeavingATextBoxChecksOrNormalisesIt) {
     frmOptions dialog(context);
     struct Case {

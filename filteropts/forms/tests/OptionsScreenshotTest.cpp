@@ -6,6 +6,8 @@
 
 namespace optionstest {
 
+using namespace filteropts;
+
 TEST_F(OptionsDialogTest, RendersEveryTab) {
     const QString folder = qEnvironmentVariable("TAVREL_SCREENSHOT_DIR");
     if (folder.isEmpty()) GTEST_SKIP() << "TAVREL_SCREENSHOT_DIR not set";

@@ -9,6 +9,8 @@
 
 namespace optionstest {
 
+using namespace filteropts;
+
 namespace {
 
 const QString kClosingMessage = QStringLiteral(

@@ -14,6 +14,8 @@
 
 namespace optionstest {
 
+using namespace filteropts;
+
 namespace {
 
 QStringList settingsOf(const FilterOptionStrings& s, bool withQuellmark = true) {
