@@ -3,6 +3,7 @@
 #include "common/RowTimes.h"
 #include "jobs/JobFileTally.h"
 #include "platform/AdoConnection.h"
+#include "platform/AdoErrors.h"
 #include "platform/AdoRecordset.h"
 #include "platform/Error.h"
 #include "search/FollowUpPlan.h"
