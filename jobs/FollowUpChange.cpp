@@ -3,6 +3,7 @@
 #include "common/RowTimes.h"
 #include "jobs/JobFileTally.h"
 #include "platform/AdoConnection.h"
+#include "platform/AdoErrors.h"
 #include "platform/AdoRecordset.h"
 #include "platform/Error.h"
 #include "search/FollowUpPlan.h"
@@ -17,7 +18,8 @@ void toFile(platform::AdoRecordset& files, qint32 fileNumber) {
     files.moveFirst();
     files.find(QStringLiteral("file_number=") + QString::number(fileNumber));
     if (files.eof())
-        throw platform::Error(3021, QStringLiteral("Either BOF or EOF is True: file_number=%1").arg(fileNumber));
+        throw platform::Error(platform::adoerr::NoCurrentRecord,
+                              QStringLiteral("Either BOF or EOF is True: file_number=%1").arg(fileNumber));
 }
 
 // False when the database did not take the row (said already).
