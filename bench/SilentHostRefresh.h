@@ -47,7 +47,8 @@ inline bool silentHostRefresh() {
         try {
             platform::AdoConnection& c = tavrel::TaskDbConnection;
             c.open(relay.through(db.connectionString()));
-            if (!tavrel::modGlobal_CreateTaskDatabase(c)) throw platform::Error(0, QStringLiteral("no tables"));
+            if (!tavrel::modGlobal_CreateTaskDatabase(c))
+                throw platform::Error(platform::errnum::InternalError, QStringLiteral("no tables"));
             for (int uid = 1; uid <= kSilentHostTasks; ++uid)
                 testsupport::insertRow(c, QStringLiteral("Sorvex_Tavrel_Tasks"),
                                        {{QStringLiteral("task_UID"), uid},

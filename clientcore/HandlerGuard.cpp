@@ -29,7 +29,7 @@ QString unexpectedErrorText(const QString& where, std::exception_ptr error) {
             return common::taskDatabaseCommandError(where, e, storedTaskDbConnectionString());
         return e.report(prefix);
     } catch (const std::bad_alloc&) {
-        return prefix + QStringLiteral("7: Out of memory");
+        return platform::numberedReport(prefix, platform::errnum::OutOfMemory, QStringLiteral("Out of memory"));
     } catch (const std::exception& e) {
         return prefix + QString::fromLocal8Bit(e.what());
     } catch (...) {

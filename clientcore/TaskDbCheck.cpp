@@ -43,7 +43,7 @@ void showUnreadable(const platform::Error& e) {
 int taskDatabaseLayoutCode(platform::AdoConnection& connection) {
     platform::AdoRecordset tasks = openColumns(connection, common::kTasksTable);
     if (tasks.hasField(QStringLiteral("gkr_user_name")))
-        throw platform::Error(kOstraneDatabaseError,
+        throw platform::Error(platform::errnum::OstraneDatabase,
                               QStringLiteral("A standard Tavrel client is not permitted to connect to a Sorvex "
                                              "Ostrane database"));
     if (!(tasks.fieldAttributes(QStringLiteral("pre_task_wait")) & platform::adFldIsNullable))

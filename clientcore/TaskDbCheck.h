@@ -9,9 +9,6 @@ class AdoConnection;
 
 namespace tavrel {
 
-// Error raised when the database belongs to the Ostrane product.
-inline constexpr long kOstraneDatabaseError = 1001;
-
 // What the start-up does next.
 enum class TaskDbCheckResult {
     Ready,                   // the database has the current layout (after an upgrade, perhaps)
@@ -22,7 +19,7 @@ enum class TaskDbCheckResult {
 // Reads the columns the start-up relies on and answers 0 for the current
 // layout or the code of an older one; throws platform::Error when the
 // database cannot be read that far (missing table 0x80040E37, missing column
-// 3265, kOstraneDatabaseError, ...).
+// 3265, errnum::OstraneDatabase, ...).
 int taskDatabaseLayoutCode(platform::AdoConnection& connection);
 
 // The whole check with its questions and messages; runs the upgrade when the

@@ -99,7 +99,9 @@ QString modGlobal_GetTaskColumn(const QString& taskKey, const QString& columnNam
                  QStringLiteral("SELECT %1 FROM Sorvex_Tavrel_Tasks where task_UID = ?").arg(column),
                  {taskKeyNumber(taskKey)}, QString(), platform::kStatementTimeoutSeconds);
     const QVariant v = rs.value(0);
-    if (v.isNull()) throw platform::Error(94, QStringLiteral("Invalid use of Null (%1 of task %2)").arg(column, taskKey));
+    if (v.isNull())
+        throw platform::Error(platform::errnum::InvalidUseOfNull,
+                              QStringLiteral("Invalid use of Null (%1 of task %2)").arg(column, taskKey));
     return v.toString();
 }
 

@@ -24,9 +24,9 @@ std::optional<platform::Error> attempt(Fn&& fn) {
     } catch (const platform::Error& e) {
         return e;
     } catch (const std::exception& e) {
-        return platform::Error(440, QString::fromLocal8Bit(e.what()));
+        return platform::Error(platform::errnum::AutomationError, QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        return platform::Error(440, QStringLiteral("Automation error"));
+        return platform::Error(platform::errnum::AutomationError, QStringLiteral("Automation error"));
     }
     return std::nullopt;
 }

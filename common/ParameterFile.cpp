@@ -10,11 +10,8 @@ namespace common {
 
 namespace {
 
-// Run-time error numbers the handlers report with these failures.
-constexpr long kPathFileAccessError = 75;
 // Keys and values of a search, a few kilobytes: a file far larger is no set.
 constexpr qint64 kParameterFileLimit = qint64(16) << 20;
-constexpr long kBadFileFormat = 321;  // "Invalid file format"
 
 ParameterFileError makeError(ParameterFileError::Kind kind, const QString& path, const QString& message,
                              int lineNumber = 0) {
@@ -69,12 +66,12 @@ platform::Error ParameterFileError::toError() const {
     switch (kind) {
     case Kind::NotFound: return platform::Error(platform::errnum::FileNotFound, message);
     case Kind::LineWithoutEquals:
-    case Kind::NotWritable: return platform::Error(kBadFileFormat, message);
+    case Kind::NotWritable: return platform::Error(platform::errnum::InvalidFileFormat, message);
     case Kind::Unreadable:
     case Kind::CannotCreate:
     case Kind::WriteFailed: break;
     }
-    return platform::Error(kPathFileAccessError, message);
+    return platform::Error(platform::errnum::PathFileAccessError, message);
 }
 
 ParameterFileLines parseParameterFileLines(const QByteArray& bytes, const QString& path,

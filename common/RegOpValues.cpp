@@ -15,9 +15,9 @@ namespace common {
 
 namespace {
 
-constexpr long kTypeMismatch = 13;
-
-[[noreturn]] void typeMismatch() { throw platform::Error(kTypeMismatch, QStringLiteral("Type mismatch")); }
+[[noreturn]] void typeMismatch() {
+    throw platform::Error(platform::errnum::TypeMismatch, QStringLiteral("Type mismatch"));
+}
 
 bool isArray(const QVariant& v) {
     return v.typeId() == QMetaType::QStringList || v.typeId() == QMetaType::QVariantList;

@@ -1,6 +1,7 @@
 #include "common/StringBuilder.h"
 
 #include "common/EventSink.h"
+#include "platform/Error.h"
 
 #include <limits>
 
@@ -21,7 +22,8 @@ void clsStringBuilder::CreateBuffer() {
 }
 
 void clsStringBuilder::GrowBuffer() {
-    if (lCapacity_ > std::numeric_limits<long>::max() - lGrowthRate_) throw std::overflow_error("Overflow");
+    if (lCapacity_ > std::numeric_limits<long>::max() - lGrowthRate_)
+        throw platform::Error(platform::errnum::Overflow, QStringLiteral("Overflow"));
     pieces_.reserve(lCapacity_ + lGrowthRate_);
     lCapacity_ += lGrowthRate_;
 }
@@ -33,9 +35,10 @@ void clsStringBuilder::add(const QByteArray& piece) {
         pieces_.append(piece);
         ++lCount_;
     } catch (const std::bad_alloc&) {
-        reportError(QStringLiteral("(TVS1008) 7: Out of memory"));
+        reportError(platform::numberedReport(QStringLiteral("(TVS1008) "), platform::errnum::OutOfMemory,
+                                             QStringLiteral("Out of memory")));
     } catch (const std::exception& e) {
-        reportError(QStringLiteral("(TVS1008) 6: ") + QString::fromUtf8(e.what()));
+        reportError(platform::errorReport(QStringLiteral("(TVS1008) "), e));
     }
 }
 

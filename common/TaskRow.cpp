@@ -12,24 +12,19 @@ namespace common {
 
 namespace {
 
-constexpr long kInvalidUseOfNull = 94;
-constexpr long kTypeMismatch = 13;
-constexpr long kOverflow = 6;
-constexpr long kInvalidPropertyValue = 380;
-
 qint64 toWhole(const QVariant& v) {
-    if (v.isNull()) throw platform::Error(kInvalidUseOfNull, QStringLiteral("Invalid use of Null"));
+    if (v.isNull()) throw platform::Error(platform::errnum::InvalidUseOfNull, QStringLiteral("Invalid use of Null"));
     bool ok = false;
     const double d = v.toDouble(&ok);
-    if (!ok) throw platform::Error(kTypeMismatch, QStringLiteral("Type mismatch"));
-    if (d > 9.2e18 || d < -9.2e18) throw platform::Error(kOverflow, QStringLiteral("Overflow"));
+    if (!ok) throw platform::Error(platform::errnum::TypeMismatch, QStringLiteral("Type mismatch"));
+    if (d > 9.2e18 || d < -9.2e18) throw platform::Error(platform::errnum::Overflow, QStringLiteral("Overflow"));
     return static_cast<qint64>(d < 0 ? d - 0.5 : d + 0.5);
 }
 
 template <class Int>
 Int fitted(qint64 n) {
     if (n < std::numeric_limits<Int>::min() || n > std::numeric_limits<Int>::max())
-        throw platform::Error(kOverflow, QStringLiteral("Overflow"));
+        throw platform::Error(platform::errnum::Overflow, QStringLiteral("Overflow"));
     return static_cast<Int>(n);
 }
 
@@ -106,7 +101,7 @@ private:
     QVariant required(const char* column) const {
         const QVariant v = value(column);
         if (v.isNull())
-            throw platform::Error(kInvalidUseOfNull,
+            throw platform::Error(platform::errnum::InvalidUseOfNull,
                                   QStringLiteral("Invalid use of Null (column %1)").arg(QLatin1String(column)));
         return v;
     }
@@ -121,7 +116,7 @@ private:
     static QDateTime dateOf(const char* column, const QVariant& v) {
         const QDateTime d = v.toDateTime();
         if (!d.isValid())
-            throw platform::Error(kTypeMismatch,
+            throw platform::Error(platform::errnum::TypeMismatch,
                                   QStringLiteral("Type mismatch (column %1)").arg(QLatin1String(column)));
         return d;
     }
@@ -199,7 +194,7 @@ qint16 toShort(const QVariant& v) { return fitted<qint16>(toWhole(v)); }
 qint32 toLong(const QVariant& v) { return fitted<qint32>(toWhole(v)); }
 
 QString requiredText(const QVariant& v) {
-    if (v.isNull()) throw platform::Error(kInvalidUseOfNull, QStringLiteral("Invalid use of Null"));
+    if (v.isNull()) throw platform::Error(platform::errnum::InvalidUseOfNull, QStringLiteral("Invalid use of Null"));
     return v.toString();
 }
 
@@ -232,7 +227,7 @@ void checkRepeatInterval(const TaskSettings& s) {
     const bool repeats = s.follow_up != stored(FollowUpCondition::None) && s.fu_repeat != kFlagClear &&
                          followUpIntervalOf(s.fu_interval).has_value();
     if (!repeats || (s.fu_number >= kFewestRepeatUnits && s.fu_number <= kMostRepeatUnits)) return;
-    throw platform::Error(kInvalidPropertyValue,
+    throw platform::Error(platform::errnum::InvalidPropertyValue,
                           QStringLiteral("Invalid property value (column fu_number): the task repeats its searches "
                                          "every %1 %2, which is no interval; a repeat comes %3 to %4 %2 apart")
                               .arg(s.fu_number)

@@ -84,7 +84,7 @@ void copyIntoWorkspace(const QString& from, const QString& to, const PeakListJob
     if (!QFileInfo::exists(from))
         throw platform::Error(platform::errnum::FileNotFound, QStringLiteral("File not found: ") + from);
     if (QFileInfo(from).isReadable()) throw peakListUnwritable(job, to, source.errorString());
-    throw platform::Error(75, QStringLiteral("Path/File access error"));
+    throw platform::Error(platform::errnum::PathFileAccessError, QStringLiteral("Path/File access error"));
 }
 
 void runExtractor(const LcqImportRequest& request, const QStringList& arguments) {

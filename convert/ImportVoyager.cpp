@@ -111,7 +111,8 @@ QByteArray voyagerPeakListText(const DataExplorerPeakTable& peaks, qint32 count,
         const QList<double>& peak = peaks[row];
         const double mass = peak.value(2), intensity = peak.value(3);
         if (!msms && !(mass > kLowestMass && mass < kHighestMass)) continue;
-        if (intervalWidth == 0) throw platform::Error(11, QStringLiteral("Division by zero"));
+        if (intervalWidth == 0)
+            throw platform::Error(platform::errnum::DivisionByZero, QStringLiteral("Division by zero"));
         const qint64 interval = static_cast<qint64>(std::floor(mass / intervalWidth));
         if (!all) {
             int& counter = counters[interval];

@@ -40,7 +40,8 @@ QString clsJob_PeakListCacheFileName(const QString& dataPath, const QString& ext
 }
 
 platform::Error inputPastEndOfFile(const QString& path) {
-    return platform::Error(62, QStringLiteral("Input past end of file (") + path + ')');
+    return platform::Error(platform::errnum::InputPastEndOfFile,
+                           QStringLiteral("Input past end of file (") + path + ')');
 }
 
 qint64 textLengthOf(int fd, const QString& path) {
@@ -87,8 +88,8 @@ qint64 clsJob_TextFileLength(const QString& path, const PeakListJobContext& job)
 
 platform::Error peakListUnwritable(const PeakListJobContext& job, const QString& path, const QString& reason) {
     job.cannotWritePeakList(path + QStringLiteral(": ") + reason);
-    return platform::Error(75, QStringLiteral("Path/File access error (") + path + QStringLiteral(": ") + reason +
-                                   QLatin1Char(')'));
+    return platform::Error(platform::errnum::PathFileAccessError, QStringLiteral("Path/File access error (") + path +
+                                                                      QStringLiteral(": ") + reason + QLatin1Char(')'));
 }
 
 namespace {

@@ -17,13 +17,13 @@
 namespace tavrelsvc {
 
 platform::Error fileError(int errnoValue, const QString& path) {
-    long number = 57;  // device I/O error
+    long number = platform::errnum::DeviceIoError;
     switch (errnoValue) {
         case ENOENT: case ENOTDIR: number = platform::errnum::FileNotFound; break;
-        case EACCES: case EPERM: case EROFS: number = 70; break;
-        case ENOSPC: case EDQUOT: number = 61; break;
-        case EISDIR: number = 75; break;
-        case ENAMETOOLONG: number = 52; break;
+        case EACCES: case EPERM: case EROFS: number = platform::errnum::PermissionDenied; break;
+        case ENOSPC: case EDQUOT: number = platform::errnum::DiskFull; break;
+        case EISDIR: number = platform::errnum::PathFileAccessError; break;
+        case ENAMETOOLONG: number = platform::errnum::BadFileNameOrNumber; break;
         default: break;
     }
     return platform::Error(number, QString::fromLocal8Bit(std::strerror(errnoValue)) +
@@ -40,8 +40,9 @@ PeakListLineReader::PeakListLineReader(const QString& path, qint64 limit)
     if (!fd_) throw fileError(errno, path);
     struct stat kind {};
     if (::fstat(fd_.get(), &kind) == 0 && !S_ISREG(kind.st_mode) && !S_ISDIR(kind.st_mode))
-        throw platform::Error(75, platform::openFailureText(platform::kNotRegularFile) + QStringLiteral(" (") + path +
-                                      QLatin1Char(')'));
+        throw platform::Error(
+            platform::errnum::PathFileAccessError,
+            platform::openFailureText(platform::kNotRegularFile) + QStringLiteral(" (") + path + QLatin1Char(')'));
     ::fcntl(fd_.get(), F_SETFL, ::fcntl(fd_.get(), F_GETFL) & ~O_NONBLOCK);
     if (limit == kTextLength) {
         if (readWholeText()) return;

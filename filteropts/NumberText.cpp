@@ -75,7 +75,7 @@ std::optional<bool> readYesNo(const QString& text) {
 }
 
 qint16 integer16Of(const QString& text) {
-    if (!isNumber(text)) throw platform::Error(13, QStringLiteral("Type mismatch"));
+    if (!isNumber(text)) throw platform::Error(platform::errnum::TypeMismatch, QStringLiteral("Type mismatch"));
     const double rounded = std::nearbyint(readNumber(text));
     if (!(rounded >= -32768 && rounded <= 32767))
         throw platform::Error(platform::errnum::Overflow, QStringLiteral("Overflow"));
@@ -84,7 +84,7 @@ qint16 integer16Of(const QString& text) {
 
 bool yesNoOf(const QString& text) {
     const std::optional<bool> value = readYesNo(text);
-    if (!value) throw platform::Error(13, QStringLiteral("Type mismatch"));
+    if (!value) throw platform::Error(platform::errnum::TypeMismatch, QStringLiteral("Type mismatch"));
     return *value;
 }
 

@@ -23,7 +23,7 @@ bool QuellmarkOptionsFile::isHeld() const {
     if (!held_) return false;
     return !platform::tryAutomation([&] {
         const auto msms = held_->MSMS();
-        if (!msms) throw platform::Error(91, QStringLiteral("Object variable not set"));
+        if (!msms) throw platform::Error(platform::errnum::ObjectNotSet, QStringLiteral("Object variable not set"));
         msms->PrecursorMZTolerance();
     });
 }
@@ -47,7 +47,7 @@ void QuellmarkOptionsFile::showSheet(const QString& fileName) {
 }
 
 std::optional<platform::Error> QuellmarkOptionsFile::saveTo(const QString& path) {
-    if (!held_) return platform::Error(91, QStringLiteral("Object variable not set"));
+    if (!held_) return platform::Error(platform::errnum::ObjectNotSet, QStringLiteral("Object variable not set"));
     auto failed = platform::tryAutomation([&] { held_->SaveToFile(path); });
     // The library writes with this user's umask: in a folder its group
     // shares, the next member must be able to save over it.

@@ -66,7 +66,9 @@ void frmMain_tmrJob_Timer(qint16 index) {
     if (ShuttingDown || database.lost) return;
     try {
         clsJob* job = JobCollection.Item(QStringLiteral("T") + QString::number(index));
-        if (!job) throw platform::Error(5, QStringLiteral("Invalid procedure call or argument"));
+        if (!job)
+            throw platform::Error(platform::errnum::InvalidProcedureCall,
+                                  QStringLiteral("Invalid procedure call or argument"));
         // A database that took no write a moment ago: the tick comes again
         // once its pause is over, so that one write at a time tries it.
         if (database.held) return job->tmrJob().start(int(std::max<qint64>(1, database.pauseLeftMs)));

@@ -84,8 +84,9 @@ qint32 clsJob::RunCommandLine(const QStringList& arguments, const QString& comma
         const QString program = arguments.first();
         const QStringList rest = arguments.mid(1);
         if (program.isEmpty())
-            throw platform::Error(53, QStringLiteral("File not found: the command names no program (") + commandLine +
-                                          QLatin1Char(')'));
+            throw platform::Error(
+                platform::errnum::FileNotFound,
+                QStringLiteral("File not found: the command names no program (") + commandLine + QLatin1Char(')'));
         if (!wait) {
             try {
                 platform::Process::startDetached(program, rest);

@@ -58,7 +58,8 @@ void clsJob::BuildPlaceholders() {
                             << joinPlaceholderEntry(QStringLiteral("<localuser>"), LocalUserName)
                             << joinPlaceholderEntry(QStringLiteral("<gkr_user_name>"), gkr_user_name);
         const std::optional<common::ServerUser> user = sessionState().taskUser();
-        if (!user) throw platform::Error(9, QStringLiteral("Subscript out of range"));
+        if (!user)
+            throw platform::Error(platform::errnum::SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
         actionPlaceholders_ << joinPlaceholderEntry(QStringLiteral("<sorvex_user_id>"), QString::number(user->user_id))
                             << joinPlaceholderEntry(QStringLiteral("<sorvex_user_name>"), user->user_name)
                             << joinPlaceholderEntry(QStringLiteral("<sorvex_user_full_name>"), user->full_name)

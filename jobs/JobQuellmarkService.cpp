@@ -137,7 +137,8 @@ void clsJob_ServiceQuellmark(clsJob& job) {
             return;
         }
         if (!run || !run->QuellmarkProcessing)
-            throw platform::Error(91, QStringLiteral("Object variable or With block variable not set"));
+            throw platform::Error(platform::errnum::ObjectNotSet,
+                                  QStringLiteral("Object variable or With block variable not set"));
         const qint32 status = run->QuellmarkProcessing->Status();
         if (status == QuellmarkProcessing::Running) return job.TimerOn();
 

@@ -8,6 +8,7 @@
 #include "jobs/SearchStepsShared.h"
 #include "jobs/clsJob.h"
 #include "platform/Cp1252.h"
+#include "platform/Error.h"
 #include "platform/InetWait.h"
 #include "search/JobSession.h"
 #include "search/SearchForm.h"
@@ -130,8 +131,8 @@ void SearchStepsImpl::SubmitSearch(clsJob& job) {
         // row, so that a restart polls it rather than submit it again.
         try {
             rowStored = job.files().storeSubmission(r.sorvex_task_id, in.Search_title);
-        } catch (const platform::Error& e) {
-            r = {SubmitOutcome::Pause, r.sorvex_task_id, e.report(QStringLiteral("(TVS1035) "))};
+        } catch (const std::exception& e) {
+            r = {SubmitOutcome::Pause, r.sorvex_task_id, platform::errorReport(QStringLiteral("(TVS1035) "), e)};
             contextOf(job).log(EventError, r.failure);
         }
         if (rowStored) contextOf(job).log(EventInfo, QStringLiteral("Search submitted"));

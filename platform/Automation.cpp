@@ -9,9 +9,6 @@ namespace platform {
 
 namespace {
 
-constexpr long kCannotCreateObject = errnum::CannotCreateObject;
-constexpr long kAutomationError = 440;
-
 struct Registry {
     std::mutex mutex;
     QHash<QString, AutomationCreator> creators;  // keyed by the upper-cased ProgID
@@ -27,7 +24,7 @@ QString keyOf(const QString& progId) {
 }
 
 Error cannotCreate() {
-    return Error(kCannotCreateObject, QStringLiteral("ActiveX component can't create object"));
+    return Error(errnum::CannotCreateObject, QStringLiteral("ActiveX component can't create object"));
 }
 
 AutomationCreator creatorOf(const QString& progId) {
@@ -75,9 +72,9 @@ std::optional<Error> tryAutomation(const std::function<void()>& calls) {
     } catch (const Error& e) {
         return e;
     } catch (const std::exception& e) {
-        return Error(kAutomationError, QStringLiteral("Automation error: ") + QString::fromLocal8Bit(e.what()));
+        return Error(errnum::AutomationError, QStringLiteral("Automation error: ") + QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        return Error(kAutomationError, QStringLiteral("Automation error"));
+        return Error(errnum::AutomationError, QStringLiteral("Automation error"));
     }
     return std::nullopt;
 }

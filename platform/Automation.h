@@ -53,7 +53,8 @@ template <class T>
 std::shared_ptr<T> CreateObjectAs(const QString& progId) {
     AutomationObjectPtr object = CreateObject(progId);
     std::shared_ptr<T> typed = std::dynamic_pointer_cast<T>(object);
-    if (!typed) throw Error(438, QStringLiteral("Object doesn't support this property or method"));
+    if (!typed)
+        throw Error(errnum::NotSupportedByObject, QStringLiteral("Object doesn't support this property or method"));
     return typed;
 }
 
@@ -81,7 +82,7 @@ namespace automation {
 
 // A member the object does not carry fails as a late-bound call on it does.
 [[noreturn]] inline void notSupported() {
-    throw Error(438, QStringLiteral("Object doesn't support this property or method"));
+    throw Error(errnum::NotSupportedByObject, QStringLiteral("Object doesn't support this property or method"));
 }
 
 }  // namespace automation

@@ -14,7 +14,6 @@ namespace platform {
 
 namespace {
 
-constexpr long kNoPermission = 70;  // "Permission denied"
 constexpr int kEventSliceMs = 50;
 
 void configure(QProcess& p, const ProcessOptions& o) {
@@ -48,7 +47,7 @@ Error startFailure(const QString& program, const QString& detail) {
     QString text = QStringLiteral("Cannot start \"%1\": ").arg(program);
     if (program.isEmpty()) return Error(errnum::FileNotFound, text + QStringLiteral("no program given"));
     if (!found) return Error(errnum::FileNotFound, text + QStringLiteral("program not found"));
-    return Error(kNoPermission, text + (detail.isEmpty() ? QStringLiteral("permission denied") : detail));
+    return Error(errnum::PermissionDenied, text + (detail.isEmpty() ? QStringLiteral("permission denied") : detail));
 }
 
 }  // namespace

@@ -16,10 +16,9 @@ namespace pondrel {
 
 namespace {
 
-constexpr long kTypeMismatch = 13;
-
 qint32 longOf(const QString& text) {
-    if (!filteropts::isNumber(text)) throw platform::Error(kTypeMismatch, QStringLiteral("Type mismatch"));
+    if (!filteropts::isNumber(text))
+        throw platform::Error(platform::errnum::TypeMismatch, QStringLiteral("Type mismatch"));
     const auto value = common::roundToInt32(filteropts::readNumber(text));
     if (!value) throw platform::Error(platform::errnum::Overflow, QStringLiteral("Overflow"));
     return *value;

@@ -54,7 +54,7 @@ void writeIntermediate(QByteArray content, const QStringList& queries, const QSt
     if (content.endsWith("\r\n")) content.chop(2);
     // The cache folder is the group's: a link planted there is replaced, not written through.
     if (!platform::saveFileReplacing(path, content).isEmpty())
-        throw platform::Error(75, QStringLiteral("Path/File access error: ") + path);
+        throw platform::Error(platform::errnum::PathFileAccessError, QStringLiteral("Path/File access error: ") + path);
 }
 
 }  // namespace

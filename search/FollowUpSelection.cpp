@@ -21,7 +21,9 @@ void selectQueries(const FollowUpCriterion& c, const QStringList& lines, FollowU
     qsizetype first = -1;
     for (qsizetype i = 0; i < lines.size() && first < 0; ++i)
         if (lines[i].left(8) == QLatin1String("ionquery")) first = i;
-    if (first < 0) throw platform::Error(5, QStringLiteral("No query lines in the per-query search results"));
+    if (first < 0)
+        throw platform::Error(platform::errnum::InvalidProcedureCall,
+                              QStringLiteral("No query lines in the per-query search results"));
     float threshold = static_cast<float>(c.fu_score);
     // The reply's last line is no query's: it ends the reply.
     for (qsizetype i = first; i + 2 < lines.size() - 1; i += 3) {

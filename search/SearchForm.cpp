@@ -85,10 +85,8 @@ std::optional<SearchFormHeadResult> clsJob_BuildSearchForm(const SearchFormInput
         }
         out.SearchFormHead = form.GetContent();
         return out;
-    } catch (const platform::Error& e) {
-        job.logTask(EventError, e.report(QStringLiteral("(TVS1015) ")));
     } catch (const std::exception& e) {
-        job.logTask(EventError, QStringLiteral("(TVS1015) 5: ") + QString::fromLocal8Bit(e.what()));
+        job.logTask(EventError, platform::errorReport(QStringLiteral("(TVS1015) "), e));
     }
     return std::nullopt;
 }
@@ -131,10 +129,8 @@ std::optional<SearchTitleResult> clsJob_BuildSearchTitle(const SearchTitleInput&
         }
         out.SearchFormPrefix = prefix.GetContent();
         return out;
-    } catch (const platform::Error& e) {
-        job.log(EventError, e.report(QStringLiteral("(TVS1034) ")));
     } catch (const std::exception& e) {
-        job.log(EventError, QStringLiteral("(TVS1034) 5: ") + QString::fromLocal8Bit(e.what()));
+        job.log(EventError, platform::errorReport(QStringLiteral("(TVS1034) "), e));
     }
     return std::nullopt;
 }
@@ -171,7 +167,8 @@ QByteArray clsJob_ReadWholeFile(const QString& path, const SearchJobContext& job
             throw platform::Error(platform::errnum::FileNotFound, file.errorString() + QStringLiteral(": ") + path);
         const QByteArray content = file.read(length);
         if (content.size() != length)
-            throw platform::Error(62, QStringLiteral("Input past end of file: ") + path);
+            throw platform::Error(platform::errnum::InputPastEndOfFile,
+                                  QStringLiteral("Input past end of file: ") + path);
         return content;
     } catch (const platform::Error& e) {
         job.log(EventError, e.report(QStringLiteral("(TVS1068) ")));

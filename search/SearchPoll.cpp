@@ -19,7 +19,8 @@ qint16 completionCodeOf(const QString& value) {
     const double number = value.trimmed().toDouble(&ok);
     const std::optional<qint32> rounded = ok ? common::roundToInt32(number) : std::nullopt;
     if (!rounded || *rounded < -32768 || *rounded > 32767)
-        throw platform::Error(13, QStringLiteral("Type mismatch: search error code \"%1\"").arg(value));
+        throw platform::Error(platform::errnum::TypeMismatch,
+                              QStringLiteral("Type mismatch: search error code \"%1\"").arg(value));
     return static_cast<qint16>(*rounded);
 }
 

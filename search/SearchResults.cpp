@@ -22,10 +22,8 @@ namespace tavrelsvc {
 
 namespace {
 
-constexpr long kTypeMismatch = 13;
-
 [[noreturn]] void badValue(const QString& key, const QString& value) {
-    throw platform::Error(kTypeMismatch, QStringLiteral("Type mismatch: %1=%2").arg(key, value));
+    throw platform::Error(platform::errnum::TypeMismatch, QStringLiteral("Type mismatch: %1=%2").arg(key, value));
 }
 
 double number(const QString& key, const QString& value) {

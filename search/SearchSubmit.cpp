@@ -199,10 +199,8 @@ SendResult clsJob_SendMultipartBody(const platform::HInternet& request, const QS
         if (!ok && !platform::InternetReplyOverrun(request).isEmpty())
             return sent == total ? SendResult::NoReply : SendResult::TooSlow;
         return ok && sent == total ? SendResult::Sent : SendResult::Failed;
-    } catch (const platform::Error& e) {
-        job.log(EventError, e.report(QStringLiteral("(TVS1074) ")));
     } catch (const std::exception& e) {
-        job.log(EventError, QStringLiteral("(TVS1074) 5: ") + QString::fromLocal8Bit(e.what()));
+        job.log(EventError, platform::errorReport(QStringLiteral("(TVS1074) "), e));
     }
     return SendResult::Failed;
 }
@@ -244,10 +242,8 @@ SubmitResult clsJob_SubmitSearch(JobSession& session, const SubmissionInput& in,
             return result;
         }
         return fail(refused.message, refused.logged);
-    } catch (const platform::Error& e) {
-        return fail(e.report(QStringLiteral("(TVS1035) ")));
     } catch (const std::exception& e) {
-        return fail(QStringLiteral("(TVS1035) 5: ") + QString::fromLocal8Bit(e.what()));
+        return fail(platform::errorReport(QStringLiteral("(TVS1035) "), e));
     }
 }
 

@@ -30,7 +30,7 @@ std::vector<float> readStopMasses(const QString& path, bool monoisotopic) {
         case platform::ReadOutcome::Missing:
             throw platform::Error(platform::errnum::FileNotFound, QStringLiteral("No such file: ") + path);
         case platform::ReadOutcome::Failed:
-            throw platform::Error(57, why + QStringLiteral(": ") + path);
+            throw platform::Error(platform::errnum::DeviceIoError, why + QStringLiteral(": ") + path);
         case platform::ReadOutcome::Read:
             break;
     }

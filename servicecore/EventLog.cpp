@@ -1,6 +1,7 @@
 #include "servicecore/EventLog.h"
 
 #include "common/Secrets.h"
+#include "platform/Error.h"
 #include "platform/SharedFile.h"
 #include "platform/SysLog.h"
 #include "platform/UniqueFd.h"
@@ -144,7 +145,8 @@ void modGlobal_WriteEventLog(short eventType, long taskNumber, const QString& ta
     if (EventLogStream::writeLine(common::encodeEventLine(line))) return;
     const QString reason = EventLogStream::isOpen() ? QStringLiteral("Write to event log file failed")
                                                     : QStringLiteral("Event log file is not open");
-    platform::writeSystemEvent(1, 109, QStringLiteral("(TVS1057) 52: ") + reason);
+    platform::writeSystemEvent(
+        1, 109, platform::numberedReport(QStringLiteral("(TVS1057) "), platform::errnum::BadFileNameOrNumber, reason));
 }
 
 }  // namespace tavrelsvc

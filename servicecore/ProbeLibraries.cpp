@@ -11,14 +11,12 @@ namespace tavrelsvc {
 
 namespace {
 
-constexpr long kAutomationError = 440;
-
 void logLine(short type, const QString& message) {
     modGlobal_WriteEventLog(type, 0, QStringLiteral(" "), QStringLiteral(" "), message);
 }
 
 platform::Error asError(const std::exception& e) {
-    return platform::Error(kAutomationError, QString::fromLocal8Bit(e.what()));
+    return platform::Error(platform::errnum::AutomationError, QString::fromLocal8Bit(e.what()));
 }
 
 // Reads the library's version; false when it is not there or cannot be asked.

@@ -55,7 +55,9 @@ QVariantList pollParameters(const QString& computerName) {
 
 clsJob* requireJob(qint32 taskUID, const QString& label) {
     clsJob* job = findJobOfTask(taskUID, label);
-    if (!job) throw platform::Error(5, QStringLiteral("No job is running for task %1").arg(taskUID));
+    if (!job)
+        throw platform::Error(platform::errnum::InvalidProcedureCall,
+                              QStringLiteral("No job is running for task %1").arg(taskUID));
     return job;
 }
 

@@ -38,7 +38,8 @@ void frmMain::hookTray() {
     window_ = std::make_unique<platform::WindowMessageListener>(ServiceWindowClass, ServiceWindowTitle);
     window_->setWindowProc([this](quint32 m, quintptr w, qintptr l) { return modSysTray_WindowProc(m, w, l); });
     QString reason;
-    if (!window_->listen(&reason)) throw platform::Error(5, QStringLiteral("Tray window: ") + reason);
+    if (!window_->listen(&reason))
+        throw platform::Error(platform::errnum::InvalidProcedureCall, QStringLiteral("Tray window: ") + reason);
 
     // Menus and icons need the widget application; without one only the wake-up window exists.
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;

@@ -64,10 +64,12 @@ bool frmMain::databaseTests() {
                         common::kTasksTable);
         if (tasks.hasField(QStringLiteral("gkr_user_name")))
             throw platform::Error(
-                1001, QStringLiteral("A standard Tavrel client is not permitted to connect to a Sorvex Ostrane database"));
+                platform::errnum::OstraneDatabase,
+                QStringLiteral("A standard Tavrel client is not permitted to connect to a Sorvex Ostrane database"));
         requireField(tasks, QStringLiteral("pre_task_wait"));
         if (!(tasks.fieldAttributes(QStringLiteral("pre_task_wait")) & platform::adFldIsNullable))
-            throw platform::Error(1002, QStringLiteral("Sorvex Tavrel Database requires updating"));
+            throw platform::Error(platform::errnum::DatabaseNeedsUpdating,
+                                  QStringLiteral("Sorvex Tavrel Database requires updating"));
         // A new service on a database of an earlier release adds what it
         // lacks itself, before it reads a row.
         upgradeTaskDatabase();

@@ -62,7 +62,8 @@ bool frmMain::startUp() {
     if (options_.mode == RunMode::SysTray) hookTray();
 
     if (!EventLogStream::open(ProgramFolder + QLatin1Char('/') + kEventLogFileName))
-        throw platform::Error(75, QStringLiteral("Path/File access error (") + kEventLogFileName + QLatin1Char(')'));
+        throw platform::Error(platform::errnum::PathFileAccessError,
+                              QStringLiteral("Path/File access error (") + kEventLogFileName + QLatin1Char(')'));
     eventLogOpened_ = true;
     modGlobal_WriteEventLog(EventInfo, 0, kNone, kNone, kDashes + QStringLiteral(" Sorvex Tavrel Service Start Up ") + kDashes);
     modGlobal_WriteEventLog(EventInfo, 0, kNone, kNone, serviceVersionText());
@@ -78,7 +79,9 @@ bool frmMain::startUp() {
     // temporary folder, where another account could plant a link.
     QString tempProblem;
     TempFolder = platform::serviceTempFolder(ProgramFolder, &tempProblem);
-    if (TempFolder.isEmpty()) throw platform::Error(75, QStringLiteral("Path/File access error (") + tempProblem + QLatin1Char(')'));
+    if (TempFolder.isEmpty())
+        throw platform::Error(platform::errnum::PathFileAccessError,
+                              QStringLiteral("Path/File access error (") + tempProblem + QLatin1Char(')'));
     DefaultConnectionString = common::defaultConnectionString(ProgramFolder);
 
     if (!loadPreferences() || stopRequested_) return false;

@@ -19,8 +19,6 @@ using S = TaskEditorState;
 
 namespace {
 
-constexpr long kInvalidValue = 380;  // "Invalid property value", as a control refuses one
-
 int indexOf(const ListControl& list, const QString& text) {
     return static_cast<int>(list.items.indexOf(text));  // exact, the first from index 0
 }
@@ -41,15 +39,17 @@ bool listed(const common::TaskFileRow& file, const QString& filter, bool merged)
 void check(const common::TaskRow& r) {
     const qint16 followUp = r.follow_up;
     if (followUp < FollowUpNone || followUp > FollowUpProbability)
-        throw platform::Error(kInvalidValue, QStringLiteral("Task %1 holds the follow-up condition %2, which this "
-                                                            "editor does not know")
-                                                 .arg(r.uID)
-                                                 .arg(followUp));
+        throw platform::Error(platform::errnum::InvalidPropertyValue,
+                              QStringLiteral("Task %1 holds the follow-up condition %2, which this "
+                                             "editor does not know")
+                                  .arg(r.uID)
+                                  .arg(followUp));
     if (!isFlag(r.auto_print))
-        throw platform::Error(kInvalidValue, QStringLiteral("Task %1 holds the auto-print value %2, which is neither "
-                                                            "0 nor 1")
-                                                 .arg(r.uID)
-                                                 .arg(r.auto_print));
+        throw platform::Error(platform::errnum::InvalidPropertyValue,
+                              QStringLiteral("Task %1 holds the auto-print value %2, which is neither "
+                                             "0 nor 1")
+                                  .arg(r.uID)
+                                  .arg(r.auto_print));
 }
 
 int scheduleOption(const QString& type) {

@@ -47,7 +47,8 @@ TEST(UnexpectedErrorText, NamesTheHandlerAndTheError) {
         std::function<void()> thrower;
         QString expected;
     } cases[] = {
-        {[] { throw platform::Error(5, "Invalid procedure call"); }, "cmdTaskRun_Click: 5: Invalid procedure call"},
+        {[] { throw platform::Error(platform::errnum::InvalidProcedureCall, "Invalid procedure call"); },
+         "cmdTaskRun_Click: 5: Invalid procedure call"},
         {[] { throw std::runtime_error("vector too long"); }, "cmdTaskRun_Click: vector too long"},
         {[] { throw std::bad_alloc(); }, "cmdTaskRun_Click: 7: Out of memory"},
         {[] { throw 42; }, "cmdTaskRun_Click: unknown error"},
@@ -65,7 +66,8 @@ TEST_F(HandlerGuardTest, AnErrorShowsTheReportBoxAndGoesNoFurther) {
     EXPECT_TRUE(guardHandler("ok_Click", [] {}));
     EXPECT_TRUE(boxes.texts.isEmpty());
 
-    EXPECT_FALSE(guardHandler("bad_Click", [] { throw platform::Error(91, "Object variable not set"); }));
+    EXPECT_FALSE(guardHandler(
+        "bad_Click", [] { throw platform::Error(platform::errnum::ObjectNotSet, "Object variable not set"); }));
     ASSERT_EQ(boxes.texts.size(), 1);
     EXPECT_TRUE(boxes.texts[0].endsWith("\r\nbad_Click: 91: Object variable not set")) << boxes.texts[0].toStdString();
 
@@ -78,7 +80,7 @@ TEST_F(HandlerGuardTest, GuardedSlotTakesTheSignalsArguments) {
     QObject sender;
     QObject::connect(&sender, &QObject::objectNameChanged, &sender,
                      tavrel::guarded("txtTaskLabel_Change", [](const QString& name) {
-                         throw platform::Error(13, "Type mismatch: " + name);
+                         throw platform::Error(platform::errnum::TypeMismatch, "Type mismatch: " + name);
                      }));
     sender.setObjectName("abc");
     ASSERT_EQ(boxes.texts.size(), 1);

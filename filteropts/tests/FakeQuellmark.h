@@ -40,20 +40,23 @@ public:
     void LoadFromFile(const QString& path) override {
         log_.calls << QStringLiteral("load ") + path;
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) throw platform::Error(53, QStringLiteral("File not found"));
+        if (!file.open(QIODevice::ReadOnly))
+            throw platform::Error(platform::errnum::FileNotFound, QStringLiteral("File not found"));
         const QString content = QString::fromUtf8(file.readAll());
-        if (content.startsWith(QLatin1String("bad"))) throw platform::Error(5, QStringLiteral("Not an options file"));
+        if (content.startsWith(QLatin1String("bad")))
+            throw platform::Error(platform::errnum::InvalidProcedureCall, QStringLiteral("Not an options file"));
         settings = content;
         loaded = true;
     }
     void SaveToFile(const QString& path) override {
         log_.calls << QStringLiteral("save ") + path;
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) throw platform::Error(75, QStringLiteral("Path/File access error"));
+        if (!file.open(QIODevice::WriteOnly))
+            throw platform::Error(platform::errnum::PathFileAccessError, QStringLiteral("Path/File access error"));
         file.write(settings.toUtf8());
     }
     std::shared_ptr<QuellmarkMSMSOptions> MSMS() override {
-        if (!loaded) throw platform::Error(440, QStringLiteral("No settings"));
+        if (!loaded) throw platform::Error(platform::errnum::AutomationError, QStringLiteral("No settings"));
         return std::make_shared<FakeMSMS>();
     }
     QString settings = QStringLiteral("library defaults");
@@ -69,7 +72,7 @@ public:
     void ShowStdModalDialog(std::shared_ptr<QuellmarkProcessingOptions>& options, const QString& name) override {
         log_.calls << QStringLiteral("sheet ") + name;
         auto* fake = dynamic_cast<FakeOptions*>(options.get());
-        if (!fake) throw platform::Error(91, QStringLiteral("Object variable not set"));
+        if (!fake) throw platform::Error(platform::errnum::ObjectNotSet, QStringLiteral("Object variable not set"));
         fake->settings += log_.sheetEdit;
     }
 
@@ -82,7 +85,8 @@ public:
     explicit FakeSources(QuellmarkLog& log) : log_(log) {}
     void setSession(std::shared_ptr<QuellmarkAgentMgr> session) override { log_.sessionSeen = std::move(session); }
     QVariantList FormatsSupported() override {
-        if (log_.sourcesFail) throw platform::Error(440, QStringLiteral("Automation error"));
+        if (log_.sourcesFail)
+            throw platform::Error(platform::errnum::AutomationError, QStringLiteral("Automation error"));
         return log_.formats;
     }
     QString GetFormatLabel(qint32 code) override { return QStringLiteral("Format %1").arg(code); }

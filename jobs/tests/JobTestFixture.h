@@ -74,7 +74,9 @@ public:
     }
     void FilterStopMasses(clsJob&) override {}
     void SubmitSearch(clsJob& job) override {
-        if (script_->throwOnSubmit) throw platform::Error(5, QStringLiteral("Invalid procedure call or argument"));
+        if (script_->throwOnSubmit)
+            throw platform::Error(platform::errnum::InvalidProcedureCall,
+                                  QStringLiteral("Invalid procedure call or argument"));
         script_->submitted << job.Data_path();
         job.sorvex_task_id = QStringLiteral("T%1").arg(script_->submitted.size());
         job.files().setCurrentValue(QStringLiteral("sorvex_task_id"), job.sorvex_task_id);

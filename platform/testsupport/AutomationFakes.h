@@ -30,7 +30,9 @@ class FakeQuellmark : public platform::automation::QuellmarkLibrary {
 public:
     explicit FakeQuellmark(std::optional<QVariantList> version) : version_(std::move(version)) {}
     QVariantList Version() override {
-        if (!version_) throw platform::Error(438, QStringLiteral("Object doesn't support this property or method"));
+        if (!version_)
+            throw platform::Error(platform::errnum::NotSupportedByObject,
+                                  QStringLiteral("Object doesn't support this property or method"));
         return *version_;
     }
 

@@ -26,17 +26,23 @@ public:
         call("FileIOStream", "Open", {path, QString::number(mode)});
         file_.setFileName(path);
         const auto how = mode == kAppendMode ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate;
-        if (!file_.open(how)) throw platform::Error(75, QStringLiteral("Path/File access error: ") + path);
+        if (!file_.open(how))
+            throw platform::Error(platform::errnum::PathFileAccessError,
+                                  QStringLiteral("Path/File access error: ") + path);
     }
     void Close() override {
         call("FileIOStream", "Close");
         file_.close();
     }
     void write(const QByteArray& bytes) override {
-        if (!file_.isOpen()) throw platform::Error(52, QStringLiteral("Bad file name or number"));
+        if (!file_.isOpen())
+            throw platform::Error(platform::errnum::BadFileNameOrNumber, QStringLiteral("Bad file name or number"));
         file_.write(bytes);
     }
-    QString content() override { throw platform::Error(5, QStringLiteral("The stream is not open for reading")); }
+    QString content() override {
+        throw platform::Error(platform::errnum::InvalidProcedureCall,
+                              QStringLiteral("The stream is not open for reading"));
+    }
 
 private:
     QFile file_;
@@ -60,11 +66,15 @@ public:
         closed_ = true;
     }
     void write(const QByteArray& bytes) override {
-        if (mode_ != kWriting) throw platform::Error(5, QStringLiteral("The stream is not open for writing"));
+        if (mode_ != kWriting)
+            throw platform::Error(platform::errnum::InvalidProcedureCall,
+                                  QStringLiteral("The stream is not open for writing"));
         text_ += bytes;
     }
     QString content() override {
-        if (mode_ != kReading) throw platform::Error(5, QStringLiteral("The stream is not open for reading"));
+        if (mode_ != kReading)
+            throw platform::Error(platform::errnum::InvalidProcedureCall,
+                                  QStringLiteral("The stream is not open for reading"));
         return QString::fromUtf8(text_);
     }
 
@@ -82,7 +92,8 @@ public:
     qint32 ControllerId() override { return state_->file.controller; }
     QuellmarkStreamPtr OpenStream(qint16 mode, qint16 number) override {
         call("Project", "OpenStream", {QString::number(mode), QString::number(number)});
-        if (mode != kReading && mode != kWriting) throw platform::Error(5, QStringLiteral("Invalid stream mode"));
+        if (mode != kReading && mode != kWriting)
+            throw platform::Error(platform::errnum::InvalidProcedureCall, QStringLiteral("Invalid stream mode"));
         if (mode == kReading && !state_->file.streams.contains(number))
             throw platform::Error(-2147287038, QStringLiteral("The project has no stream %1").arg(number));
         return std::make_shared<StandinProjectStream>(state_, mode, number);
@@ -94,7 +105,8 @@ public:
     void Save() override {
         call("Project", "Save", {state_->path});
         if (!writeQuellmarkProject(state_->path, state_->file))
-            throw platform::Error(75, QStringLiteral("Path/File access error: ") + state_->path);
+            throw platform::Error(platform::errnum::PathFileAccessError,
+                                  QStringLiteral("Path/File access error: ") + state_->path);
     }
 
 private:
@@ -162,7 +174,8 @@ public:
     QuellmarkSearchStatusPtr ItemByTaskId(const QString& taskId) override {
         for (const auto& entry : entries_)
             if (entry->values.value(QStringLiteral("TaskId")).toString() == taskId) return entry;
-        throw platform::Error(5, QStringLiteral("Invalid procedure call or argument"));
+        throw platform::Error(platform::errnum::InvalidProcedureCall,
+                              QStringLiteral("Invalid procedure call or argument"));
     }
     void Remove(const QString& taskId) override {
         call("SorvexSearchStatusCollection", "Remove", {taskId});
@@ -170,7 +183,7 @@ public:
     }
     void Add(const QuellmarkSearchStatusPtr& entry) override {
         auto own = std::dynamic_pointer_cast<StandinSearchStatus>(entry);
-        if (!own) throw platform::Error(13, QStringLiteral("Type mismatch"));
+        if (!own) throw platform::Error(platform::errnum::TypeMismatch, QStringLiteral("Type mismatch"));
         call("SorvexSearchStatusCollection", "Add", {own->values.value(QStringLiteral("TaskId")).toString()});
         entries_.append(own);
     }
@@ -193,7 +206,7 @@ platform::AutomationCreator make() {
 
 StandinStreamBase& standinStream(const QuellmarkStreamPtr& stream) {
     auto* own = dynamic_cast<StandinStreamBase*>(stream.get());
-    if (!own) throw platform::Error(13, QStringLiteral("Type mismatch"));
+    if (!own) throw platform::Error(platform::errnum::TypeMismatch, QStringLiteral("Type mismatch"));
     return *own;
 }
 

@@ -50,7 +50,8 @@ public:
         : sample(std::move(sample)), scans(std::move(scans)) {}
     qint32 Count() override { return static_cast<qint32>(scans.size()); }
     std::shared_ptr<QuellmarkScan> Item(qint32 position) override {
-        if (position < 1 || position > scans.size()) throw platform::Error(9, QStringLiteral("Subscript out of range"));
+        if (position < 1 || position > scans.size())
+            throw platform::Error(platform::errnum::SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
         return std::make_shared<StandinScan>(scans[position - 1]);
     }
     QuellmarkScansPtr Subset(qint32 firstId, qint32 lastId) override {
@@ -99,7 +100,9 @@ public:
         path_ = path;
     }
     QuellmarkScansPtr Scans() override {
-        if (!open_) throw platform::Error(91, QStringLiteral("Object variable or With block variable not set"));
+        if (!open_)
+            throw platform::Error(platform::errnum::ObjectNotSet,
+                                  QStringLiteral("Object variable or With block variable not set"));
         return open_;
     }
     void CloseAll() override {
@@ -133,7 +136,8 @@ public:
     void LoadFromFile(const QString& path) override {
         call("ProcessingOptions", "LoadFromFile", {path});
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) throw platform::Error(53, QStringLiteral("File not found: ") + path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw platform::Error(platform::errnum::FileNotFound, QStringLiteral("File not found: ") + path);
         settings_ = file.readAll();
         // As the library: a file without settings is no processing options file.
         if (settings_.isEmpty())
@@ -143,11 +147,13 @@ public:
     void SaveToFile(const QString& path) override {
         call("ProcessingOptions", "SaveToFile", {path});
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) throw platform::Error(75, QStringLiteral("Path/File access error"));
+        if (!file.open(QIODevice::WriteOnly))
+            throw platform::Error(platform::errnum::PathFileAccessError, QStringLiteral("Path/File access error"));
         file.write(settings_);
     }
     std::shared_ptr<QuellmarkMSMSOptions> MSMS() override {
-        if (path_.isEmpty()) throw platform::Error(440, QStringLiteral("No settings loaded"));
+        if (path_.isEmpty())
+            throw platform::Error(platform::errnum::AutomationError, QStringLiteral("No settings loaded"));
         return std::make_shared<StandinMSMS>();
     }
     void SaveToStream(const QuellmarkStreamPtr& stream) override {
@@ -275,7 +281,7 @@ private:
     }
     static StandinFormatOptions& formatOf(const QuellmarkFormatOptionsPtr& format) {
         auto* own = dynamic_cast<StandinFormatOptions*>(format.get());
-        if (!own) throw platform::Error(13, QStringLiteral("Type mismatch"));
+        if (!own) throw platform::Error(platform::errnum::TypeMismatch, QStringLiteral("Type mismatch"));
         return *own;
     }
     std::shared_ptr<StandinScans> scans_;
@@ -301,7 +307,7 @@ public:
     }
     QuellmarkProcessingPtr CreatePeakLists(const QuellmarkScansPtr& scans) override {
         auto own = std::dynamic_pointer_cast<StandinScans>(scans);
-        if (!own) throw platform::Error(13, QStringLiteral("Type mismatch"));
+        if (!own) throw platform::Error(platform::errnum::TypeMismatch, QStringLiteral("Type mismatch"));
         QStringList ids;
         for (const QuellmarkScanData& s : own->scans) ids << QString::number(s.id);
         call("Quellmark", "CreatePeakLists", {own->sample.name, ids.join(QLatin1Char(','))});
