@@ -49,20 +49,21 @@ namespace {
 // The server side is not measured: login succeeds and nothing is submitted.
 class NoServer : public JobSearchSteps {
 public:
-    bool ServerReachable(clsJob&) override { return true; }
-    bool SorvexLogin(clsJob& job) override {
+    bool ServerReachable() override { return true; }
+    bool SorvexLogin() override {
+        clsJob& job = servedJob();
         job.Session().setSessionID(QStringLiteral("bench"));
         return true;
     }
-    bool CheckSessionPermitted(clsJob&) override { return true; }
-    void FindTaskUser(clsJob&) override {}
-    void Logout(clsJob&) override {}
-    bool BuildSearchForm(clsJob&) override { return true; }
-    QString GetFormValue(clsJob&, const QString&, const QString& d) override { return d; }
-    void BuildSearchTitle(clsJob&, const QString&) override {}
-    void FilterStopMasses(clsJob&) override {}
-    void SubmitSearch(clsJob& job) override { job.PauseTask(PauseReason(QStringLiteral("bench"))); }
-    void SearchRunning(clsJob& job) override { job.PauseTask(PauseReason(QStringLiteral("bench"))); }
+    bool CheckSessionPermitted() override { return true; }
+    void FindTaskUser() override {}
+    void Logout() override {}
+    bool BuildSearchForm() override { return true; }
+    QString GetFormValue(const QString&, const QString& d) override { return d; }
+    void BuildSearchTitle(const QString&) override {}
+    void FilterStopMasses() override {}
+    void SubmitSearch() override { servedJob().PauseTask(PauseReason(QStringLiteral("bench"))); }
+    void SearchRunning() override { servedJob().PauseTask(PauseReason(QStringLiteral("bench"))); }
 };
 
 constexpr double kIdleGoalPercent = 1.0;

@@ -32,7 +32,7 @@ QString localPath(const QVariant& stored) { return common::modUncName_GetLocalPa
 
 QList<MergeInput> mergeInputs(clsJob& job) {
     JobFiles& files = job.files();
-    const QString formFormat = job.searchSteps().GetFormValue(job, common::ParamKey::FORMAT, QString());
+    const QString formFormat = job.searchSteps().GetFormValue(common::ParamKey::FORMAT, QString());
     QList<MergeInput> inputs;
     try {
         files.toFirst();

@@ -59,7 +59,7 @@ void clsJob::pause(const std::optional<PauseReason>& reason, NoteKind kind) {
         // A paused task holds no Quellmark objects: the file is processed
         // anew from its first sample after the resume.
         if (jobProcessing_ || vendorImports().Quellmark) {
-            import_->ReleaseQuellmarkObjects(*this);
+            import_->ReleaseQuellmarkObjects();
             jobProcessing_ = False;
         }
         if (!findTaskRow()) {
@@ -102,7 +102,7 @@ void clsJob::endServerSession() {
     // it meanwhile. The next run logs in anew; the search it has submitted
     // is polled under the new session.
     if (!sessionState().holdsServerSession()) return;
-    search_->Logout(*this);
+    search_->Logout();
     sessionState().server->setSessionID(std::nullopt);
 }
 
@@ -168,9 +168,9 @@ void clsJob::CancelTask() {
             return;
         }
         log(EventInfo, QStringLiteral("Task cancelled by user"), false);
-        if (sessionState().holdsServerSession()) search_->Logout(*this);
+        if (sessionState().holdsServerSession()) search_->Logout();
         removeFromCollection();
-        import_->CloseWatch(*this);
+        import_->CloseWatch();
     } catch (const std::exception& e) {
         if (noteTaskDatabaseFault(e)) return cancelLater(before);
         log(EventError, jobErrorText(QStringLiteral("(TVS1024) "), e), false);

@@ -70,7 +70,7 @@ std::optional<bool> clsJob::PrepareTask() {
             PauseTask(PauseReason(reason));
             return false;
         }
-        if (!search_->BuildSearchForm(*this)) {
+        if (!search_->BuildSearchForm()) {
             PauseTask(PauseReason(QStringLiteral("The search form could not be made from the parameter set (") +
                       settings.parameter_set + QStringLiteral("); the event log says why")));
             return false;
@@ -82,7 +82,7 @@ std::optional<bool> clsJob::PrepareTask() {
         }
         if (scheduleType_ != common::ScheduleType::Monitor) recallEarlierRun(files_, settings.uID, fileTally_);
         if (mergesDataFiles() &&
-            search_->GetFormValue(*this, common::ParamKey::SEARCH, QString()).toUpper() != common::ParamValue::Mis) {
+            search_->GetFormValue(common::ParamKey::SEARCH, QString()).toUpper() != common::ParamValue::Mis) {
             const QString reason = QStringLiteral("Data files can only be merged for MS/MS search");
             log(EventError, reason, false);
             PauseTask(PauseReason(reason));
@@ -203,7 +203,7 @@ void clsJob::endInError(const QString& note) {
     // stop: the task stays ended with its note.
     RunExternalAction(QStringLiteral("PostTask"));
     if (removed_) return;
-    if (sessionState().holdsServerSession()) search_->Logout(*this);
+    if (sessionState().holdsServerSession()) search_->Logout();
     removeFromCollection();
 }
 
@@ -232,7 +232,7 @@ void clsJob::CompleteTask() {
         if (goOn && !*goOn) return;  // its halt flag cancelled the task
         if (!note.isEmpty()) log(EventWarning, note, false);
         log(EventInfo, QStringLiteral("Task completed"), false);
-        if (sessionState().holdsServerSession()) search_->Logout(*this);
+        if (sessionState().holdsServerSession()) search_->Logout();
         removeFromCollection();
     } catch (const std::exception& e) {
         if (removed_) return;

@@ -115,7 +115,7 @@ void clsJob::resumeWhenServerAnswers() {
 
 void clsJob::tryServerOfPausedTask() {
     if (pausedTry_.leftMs() > 0 || serverHoldOffMs(task_sorvex_url) > 0) return TimerOn();
-    const bool answers = search_->ServerReachable(*this);
+    const bool answers = search_->ServerReachable();
     // The user resumed or cancelled the task meanwhile, or the service stops.
     if (ShuttingDown || removed_ || status_ != common::TaskStatus::Paused || !resumeWhenServerAnswers_) return;
     if (!answers) {

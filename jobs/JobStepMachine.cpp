@@ -166,7 +166,7 @@ bool clsJob::storeCurrentRow() {
 
 bool clsJob::loginSteps() {
     JobSearchSteps& search = *search_;
-    if (!search.ServerReachable(*this)) {
+    if (!search.ServerReachable()) {
         // A stop cut the request short, or it never went out: no word of the server.
         if (ShuttingDown) return false;
         // A fault of the server is its own verdict, named as what it is.
@@ -182,7 +182,7 @@ bool clsJob::loginSteps() {
     // Said once for the logins that follow, until one goes through.
     if (!std::exchange(connectedSaid_, true))
         log(EventInfo, QStringLiteral("Connected to Sorvex server at ") + task_sorvex_url, false);
-    if (!search.SorvexLogin(*this) || !search.CheckSessionPermitted(*this)) {
+    if (!search.SorvexLogin() || !search.CheckSessionPermitted()) {
         // A stop cut the login short: no word of the server, no pause; the
         // next start logs in again.
         if (ShuttingDown) return false;
@@ -204,7 +204,7 @@ bool clsJob::loginSteps() {
         return false;
     }
     connectedSaid_ = false;
-    search.FindTaskUser(*this);
+    search.FindTaskUser();
     return mayGoOn();
 }
 
@@ -213,10 +213,10 @@ void clsJob::takeActionSteps() {
     // fault's pause lasts, the task waits.
     if (!sessionState().loggedIn() && (keepsOffServer() || !loginSteps())) return;
 
-    if (jobSearching_) return keepsOffServer() ? void() : search_->SearchRunning(*this);
-    if (jobProcessing_) return import_->ServiceQuellmark(*this);
-    if (jobQuanting_) return import_->QuellmarkQuantitateService(*this);
-    if (jobImportWiff_) return import_->SciexWiffService(*this);
+    if (jobSearching_) return keepsOffServer() ? void() : search_->SearchRunning();
+    if (jobProcessing_) return import_->ServiceQuellmark();
+    if (jobQuanting_) return import_->QuellmarkQuantitateService();
+    if (jobImportWiff_) return import_->SciexWiffService();
 
     // A pause asked for while a step ran, that the step could not make.
     if (PleasePause) {
@@ -238,7 +238,7 @@ void clsJob::takeActionSteps() {
     if (!keepRepeatsOnElapsedTime()) return;
 
     if (scheduleType_ == common::ScheduleType::Monitor) {
-        const bool chosen = import_->NextMonitoredFile(*this);
+        const bool chosen = import_->NextMonitoredFile();
         if (!mayGoOn()) return;
         if (!chosen) return stopWithError(QStringLiteral("The next file of the watched folder could not be chosen"));
     } else if (scheduleType_ == common::ScheduleType::Follower) {
@@ -251,7 +251,7 @@ void clsJob::takeActionSteps() {
             return stopWithError(QStringLiteral("The next data file of the task could not be chosen"));
         case FileChoice::Exhausted:
             if (!mergesDataFiles()) return CompleteTask();
-            if (import_->MergePeakLists(*this)) {
+            if (import_->MergePeakLists()) {
                 stopMerging();
                 SetTimerInterval(settingsTickIntervalMs());
                 FirstRun = False;
@@ -328,11 +328,11 @@ bool clsJob::convertCurrentFile(QString& header) {
         break;
     case common::FilterLcq:
         header = kGenericHeader;
-        if (file.PeakListFile.isEmpty()) file.PeakListFile = import.ImportLcq(*this);
+        if (file.PeakListFile.isEmpty()) file.PeakListFile = import.ImportLcq();
         break;
     case common::FilterMassLynx:
         if (dataFile_.toLower().endsWith(QStringLiteral(".spl"))) {
-            import.ExpandMassLynxSampleList(*this);
+            import.ExpandMassLynxSampleList();
             if (mayGoOn()) TimerOn();
             return false;
         }
@@ -342,7 +342,7 @@ bool clsJob::convertCurrentFile(QString& header) {
     case common::FilterQuellmark: {
         const bool wiff = *filter == common::FilterAnalyst;
         if (files_.currentValue(QStringLiteral("sample_number")).isNull()) {
-            const qint32 sample = wiff ? import.ExpandWiffSamples(*this) : import.CreateNewQuellmarkEntries(*this);
+            const qint32 sample = wiff ? import.ExpandWiffSamples() : import.CreateNewQuellmarkEntries();
             if (!mayGoOn()) return false;
             files_.setCurrentValue(QStringLiteral("sample_number"), sample);
             if (!storeCurrentRow()) return false;
@@ -350,21 +350,21 @@ bool clsJob::convertCurrentFile(QString& header) {
         const qint32 sample = files_.currentValue(QStringLiteral("sample_number")).toInt();
         if (sample != 0 && file.PeakListFile.isEmpty()) {
             if (wiff) {
-                if (import.Pondrel(*this, sample)) return false;
+                if (import.Pondrel(sample)) return false;
             } else {
-                if (import.ImportQuellmark(*this, sample)) return false;
-                import.ReleaseQuellmarkObjects(*this);
+                if (import.ImportQuellmark(sample)) return false;
+                import.ReleaseQuellmarkObjects();
             }
         }
         break;
     }
     case common::FilterVoyager:
         header = kGenericHeader;
-        if (file.PeakListFile.isEmpty()) file.PeakListFile = import.ImportVoyager(*this);
+        if (file.PeakListFile.isEmpty()) file.PeakListFile = import.ImportVoyager();
         break;
     case common::FilterTS2Sorvex:
         header = kGenericHeader;
-        if (file.PeakListFile.isEmpty()) file.PeakListFile = import.ImportTS2Sorvex(*this);
+        if (file.PeakListFile.isEmpty()) file.PeakListFile = import.ImportTS2Sorvex();
         break;
     }
     // A list whose row the database took no write of is no file without
@@ -395,13 +395,13 @@ void clsJob::searchOrRetireCurrentFile(const QString& searchHeader, bool stopMas
                 file.PeakListText = readWholeFile(file.PeakListFile);
                 file.PeakListFile.clear();
             }
-            if (!file.PeakListText.isEmpty()) search_->FilterStopMasses(*this);
+            if (!file.PeakListText.isEmpty()) search_->FilterStopMasses();
         }
-        search_->BuildSearchTitle(*this, header);
+        search_->BuildSearchTitle(header);
         const std::optional<bool> preSearch = RunExternalAction(QStringLiteral("PreSearch"));
         if (!preSearch) return PauseTask(PauseReason(commandFailed(QStringLiteral("PreSearch"))));
         if (!*preSearch || !mayGoOn()) return;
-        search_->SubmitSearch(*this);
+        search_->SubmitSearch();
         return;
     }
     const QString message = noDataMessage(*this);

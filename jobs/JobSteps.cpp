@@ -18,39 +18,45 @@ void notAvailable(clsJob& job, const QString& what) {
 
 class DefaultImportSteps final : public JobImportSteps {
 public:
-    bool NextMonitoredFile(clsJob& job) override {
+    bool NextMonitoredFile() override {
+        clsJob& job = servedJob();
         notAvailable(job, QStringLiteral("Watching folders"));
         return false;
     }
-    void CloseWatch(clsJob&) override {}
-    bool MergePeakLists(clsJob& job) override {
+    void CloseWatch() override {}
+    bool MergePeakLists() override {
+        clsJob& job = servedJob();
         notAvailable(job, QStringLiteral("Merging peak lists"));
         return false;
     }
-    QString ImportLcq(clsJob& job) override { return unavailableImport(job); }
-    QString ImportVoyager(clsJob& job) override { return unavailableImport(job); }
-    QString ImportTS2Sorvex(clsJob& job) override { return unavailableImport(job); }
-    void ExpandMassLynxSampleList(clsJob& job) override { unavailableImport(job); }
-    qint32 ExpandWiffSamples(clsJob& job) override {
+    QString ImportLcq() override { return unavailableImport(servedJob()); }
+    QString ImportVoyager() override { return unavailableImport(servedJob()); }
+    QString ImportTS2Sorvex() override { return unavailableImport(servedJob()); }
+    void ExpandMassLynxSampleList() override { unavailableImport(servedJob()); }
+    qint32 ExpandWiffSamples() override {
+        clsJob& job = servedJob();
         unavailableImport(job);
         return 0;
     }
-    qint32 CreateNewQuellmarkEntries(clsJob& job) override {
+    qint32 CreateNewQuellmarkEntries() override {
+        clsJob& job = servedJob();
         unavailableImport(job);
         return 0;
     }
-    bool Pondrel(clsJob& job, qint32) override {
+    bool Pondrel(qint32) override {
+        clsJob& job = servedJob();
         unavailableImport(job);
         return false;
     }
-    bool ImportQuellmark(clsJob& job, qint32) override {
+    bool ImportQuellmark(qint32) override {
+        clsJob& job = servedJob();
         unavailableImport(job);
         return false;
     }
-    void ReleaseQuellmarkObjects(clsJob&) override {}
-    void ServiceQuellmark(clsJob& job) override { unavailableImport(job); }
-    void QuellmarkQuantitateService(clsJob& job) override { unavailableImport(job); }
-    void SciexWiffService(clsJob& job) override { unavailableImport(job); }
+    void ReleaseQuellmarkObjects() override {}
+    void ServiceQuellmark() override { unavailableImport(servedJob()); }
+    void QuellmarkQuantitateService() override { unavailableImport(servedJob()); }
+    void SciexWiffService() override { unavailableImport(servedJob()); }
 
 private:
     static QString unavailableImport(clsJob& job) {

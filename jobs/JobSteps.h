@@ -10,10 +10,12 @@
 // and pauses the task, so no task is lost or marked done by a missing
 // component.
 //
-// Each call gets the job. A step that ends a busy state or decides about the
-// timer uses the job's public step controls (clsJob::TimerOn, EndFileSearch,
-// AbandonSearch, PauseTask, RunExternalAction ...). A step reaches the state
-// its part keeps through the job (clsJob::sessionState, vendorImports ...).
+// Steps serve one job, which hands itself to them as it takes them (serve):
+// a step works on that job (servedJob). A step that ends a busy state or
+// decides about the timer uses the job's public step controls
+// (clsJob::TimerOn, EndFileSearch, AbandonSearch, PauseTask,
+// RunExternalAction ...). A step reaches the state its part keeps through the
+// job (clsJob::sessionState, vendorImports ...).
 #include "jobs/JobImportState.h"
 #include "jobs/JobSearchState.h"
 #include "jobs/JobSessionState.h"
@@ -27,7 +29,20 @@ namespace tavrelsvc {
 
 class clsJob;
 
-class JobSearchSteps {
+// The job a job's steps serve: set once, by the job that takes them, which
+// outlives them (it owns them).
+class JobStepsBase {
+public:
+    void serve(clsJob& job) { job_ = &job; }
+
+protected:
+    clsJob& servedJob() const { return *job_; }
+
+private:
+    clsJob* job_ = nullptr;
+};
+
+class JobSearchSteps : public JobStepsBase {
 public:
     JobSearchSteps() = default;
     virtual ~JobSearchSteps() = default;
@@ -41,28 +56,28 @@ public:
     SearchProgressState& searchProgress() { return progress_; }
 
     // Login of a job that has not logged in yet.
-    virtual bool ServerReachable(clsJob& job) = 0;         // the server test
-    virtual bool SorvexLogin(clsJob& job) = 0;             // may set the session id
-    virtual bool CheckSessionPermitted(clsJob& job) = 0;   // not quiet
-    virtual void FindTaskUser(clsJob& job) = 0;            // fills the session's TaskUser
+    virtual bool ServerReachable() = 0;        // the server test
+    virtual bool SorvexLogin() = 0;            // may set the session id
+    virtual bool CheckSessionPermitted() = 0;  // not quiet
+    virtual void FindTaskUser() = 0;           // fills the session's TaskUser
     // Completion and cancellation: ends the server session (reply ignored).
-    virtual void Logout(clsJob& job) = 0;
+    virtual void Logout() = 0;
 
     // First run: builds the search form from the task's parameter set. False
     // when the form cannot be built (the step has logged why); the task pauses.
-    virtual bool BuildSearchForm(clsJob& job) = 0;
+    virtual bool BuildSearchForm() = 0;
     // A value of the search form, or the default when the form has none.
-    virtual QString GetFormValue(clsJob& job, const QString& name, const QString& defaultValue) = 0;
+    virtual QString GetFormValue(const QString& name, const QString& defaultValue) = 0;
     // Sets the job's Search_title from the form's title template.
-    virtual void BuildSearchTitle(clsJob& job, const QString& searchHeader) = 0;
+    virtual void BuildSearchTitle(const QString& searchHeader) = 0;
     // Removes the stop masses from the current file's PeakListText.
-    virtual void FilterStopMasses(clsJob& job) = 0;
+    virtual void FilterStopMasses() = 0;
     // Submits the current file's search; decides about the timer and the
     // searching flag.
-    virtual void SubmitSearch(clsJob& job) = 0;
+    virtual void SubmitSearch() = 0;
     // One poll of the submitted search (Job_searching is set); leaves through
     // TimerOn, PauseTask, AbandonSearch, EndFileSearch or the follow-up.
-    virtual void SearchRunning(clsJob& job) = 0;
+    virtual void SearchRunning() = 0;
 
 private:
     JobSessionState session_;
@@ -70,7 +85,7 @@ private:
     SearchProgressState progress_;
 };
 
-class JobImportSteps {
+class JobImportSteps : public JobStepsBase {
 public:
     JobImportSteps() = default;
     virtual ~JobImportSteps() = default;
@@ -83,33 +98,33 @@ public:
 
     // Watched folders: chooses the next row (see NextBatchFile for the
     // meaning of the answer); CloseWatch ends the folder's watch on cancel.
-    virtual bool NextMonitoredFile(clsJob& job) = 0;
-    virtual void CloseWatch(clsJob& job) = 0;
+    virtual bool NextMonitoredFile() = 0;
+    virtual void CloseWatch() = 0;
 
     // Merges the peak lists of every row into one new row. False when the
     // merge stopped (pause, shut-down) or its row was not stored.
-    virtual bool MergePeakLists(clsJob& job) = 0;
+    virtual bool MergePeakLists() = 0;
 
     // Import filters: the peak-list path made for the current file, or "".
-    virtual QString ImportLcq(clsJob& job) = 0;
-    virtual QString ImportVoyager(clsJob& job) = 0;
-    virtual QString ImportTS2Sorvex(clsJob& job) = 0;
+    virtual QString ImportLcq() = 0;
+    virtual QString ImportVoyager() = 0;
+    virtual QString ImportTS2Sorvex() = 0;
 
     // Sample lists: expand the current file into rows of its own.
-    virtual void ExpandMassLynxSampleList(clsJob& job) = 0;
-    virtual qint32 ExpandWiffSamples(clsJob& job) = 0;           // the row's sample_number
-    virtual qint32 CreateNewQuellmarkEntries(clsJob& job) = 0;   // the row's sample_number
+    virtual void ExpandMassLynxSampleList() = 0;
+    virtual qint32 ExpandWiffSamples() = 0;          // the row's sample_number
+    virtual qint32 CreateNewQuellmarkEntries() = 0;  // the row's sample_number
 
     // Conversions that run over several ticks: True when started (the step
     // has set its busy flag).
-    virtual bool Pondrel(clsJob& job, qint32 sampleNumber) = 0;
-    virtual bool ImportQuellmark(clsJob& job, qint32 sampleNumber) = 0;
-    virtual void ReleaseQuellmarkObjects(clsJob& job) = 0;
+    virtual bool Pondrel(qint32 sampleNumber) = 0;
+    virtual bool ImportQuellmark(qint32 sampleNumber) = 0;
+    virtual void ReleaseQuellmarkObjects() = 0;
 
     // One poll of a busy conversion (its flag is set).
-    virtual void ServiceQuellmark(clsJob& job) = 0;
-    virtual void QuellmarkQuantitateService(clsJob& job) = 0;
-    virtual void SciexWiffService(clsJob& job) = 0;
+    virtual void ServiceQuellmark() = 0;
+    virtual void QuellmarkQuantitateService() = 0;
+    virtual void SciexWiffService() = 0;
 
 private:
     // Declared first: a conversion still running ends before the watch goes.

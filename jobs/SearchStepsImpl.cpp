@@ -39,15 +39,16 @@ using namespace searchsteps;
 
 std::unique_ptr<JobSearchSteps> makeSearchSteps() { return std::make_unique<SearchStepsImpl>(); }
 
-bool SearchStepsImpl::ServerReachable(clsJob& job) { return modGlobal_ProbeGetErrorScript(job.task_sorvex_url); }
+bool SearchStepsImpl::ServerReachable() { return modGlobal_ProbeGetErrorScript(servedJob().task_sorvex_url); }
 
-bool SearchStepsImpl::SorvexLogin(clsJob& job) { return job.Session().login(); }
+bool SearchStepsImpl::SorvexLogin() { return servedJob().Session().login(); }
 
-bool SearchStepsImpl::CheckSessionPermitted(clsJob& job) { return job.Session().loginPermitted(); }
+bool SearchStepsImpl::CheckSessionPermitted() { return servedJob().Session().loginPermitted(); }
 
-void SearchStepsImpl::FindTaskUser(clsJob& job) { job.Session().findTaskUser(); }
+void SearchStepsImpl::FindTaskUser() { servedJob().Session().findTaskUser(); }
 
-void SearchStepsImpl::Logout(clsJob& job) {
+void SearchStepsImpl::Logout() {
+    clsJob& job = servedJob();
     // Its reply is not read: it waits beside everything else (a cancel asked
     // by the host's poll too), and holds nothing of the job, which may be gone
     // before a slow server answers.
@@ -59,7 +60,8 @@ void SearchStepsImpl::Logout(clsJob& job) {
     });
 }
 
-bool SearchStepsImpl::BuildSearchForm(clsJob& job) {
+bool SearchStepsImpl::BuildSearchForm() {
+    clsJob& job = servedJob();
     SearchFormInput in;
     in.parameter_set = common::modUncName_GetLocalPathFromUnc(job.settings.parameter_set);
     in.import_filter = job.importFilter();
@@ -77,12 +79,14 @@ bool SearchStepsImpl::BuildSearchForm(clsJob& job) {
     return true;
 }
 
-QString SearchStepsImpl::GetFormValue(clsJob& job, const QString& name, const QString& defaultValue) {
+QString SearchStepsImpl::GetFormValue(const QString& name, const QString& defaultValue) {
+    clsJob& job = servedJob();
     const QString value = clsJob_GetFormValue(name, platform::toCp1252(job.files().file().PeakListText), job.searchForm().SearchFormHead);
     return value.isEmpty() ? defaultValue : value;
 }
 
-void SearchStepsImpl::BuildSearchTitle(clsJob& job, const QString& searchHeader) {
+void SearchStepsImpl::BuildSearchTitle(const QString& searchHeader) {
+    clsJob& job = servedJob();
     JobFiles& files = job.files();
     SearchFormState& form = job.searchForm();
     SearchTitleInput in;
@@ -109,14 +113,16 @@ void SearchStepsImpl::BuildSearchTitle(clsJob& job, const QString& searchHeader)
     form.SearchFormPrefix = built->SearchFormPrefix;
 }
 
-void SearchStepsImpl::FilterStopMasses(clsJob& job) {
+void SearchStepsImpl::FilterStopMasses() {
+    clsJob& job = servedJob();
     QByteArray list = platform::toCp1252(job.files().file().PeakListText);
     clsJob_FilterStopMasses(list, job.searchForm().SearchFormHead,
                             ProgramFolder + QLatin1Char('/') + kStopMassFileName, contextOf(job));
     job.files().file().PeakListText = platform::fromCp1252(list);
 }
 
-void SearchStepsImpl::SubmitSearch(clsJob& job) {
+void SearchStepsImpl::SubmitSearch() {
+    clsJob& job = servedJob();
     SubmissionInput in;
     in.SearchFormPrefix = job.searchForm().SearchFormPrefix;
     in.PeakListText = platform::toCp1252(job.files().file().PeakListText);

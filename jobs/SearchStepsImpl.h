@@ -11,21 +11,21 @@ namespace tavrelsvc {
 
 class SearchStepsImpl final : public JobSearchSteps {
 public:
-    bool ServerReachable(clsJob& job) override;
-    bool SorvexLogin(clsJob& job) override;
-    bool CheckSessionPermitted(clsJob& job) override;
-    void FindTaskUser(clsJob& job) override;
-    void Logout(clsJob& job) override;
+    bool ServerReachable() override;
+    bool SorvexLogin() override;
+    bool CheckSessionPermitted() override;
+    void FindTaskUser() override;
+    void Logout() override;
 
-    bool BuildSearchForm(clsJob& job) override;
-    QString GetFormValue(clsJob& job, const QString& name, const QString& defaultValue) override;
-    void BuildSearchTitle(clsJob& job, const QString& searchHeader) override;
-    void FilterStopMasses(clsJob& job) override;
-    void SubmitSearch(clsJob& job) override;
-    void SearchRunning(clsJob& job) override;
+    bool BuildSearchForm() override;
+    QString GetFormValue(const QString& name, const QString& defaultValue) override;
+    void BuildSearchTitle(const QString& searchHeader) override;
+    void FilterStopMasses() override;
+    void SubmitSearch() override;
+    void SearchRunning() override;
 
 private:
-    void FollowUp(clsJob& job, qint16 completionCode);
+    void FollowUp(qint16 completionCode);
 };
 
 std::unique_ptr<JobSearchSteps> makeSearchSteps();

@@ -117,7 +117,8 @@ void settleFollowUp(clsJob& job, qint16 code, const FollowUpResult& r) {
 
 }  // namespace searchsteps
 
-void SearchStepsImpl::SearchRunning(clsJob& job) {
+void SearchStepsImpl::SearchRunning() {
+    clsJob& job = servedJob();
     SearchPollInput in;
     in.task_sorvex_url = job.task_sorvex_url;
     in.sorvex_task_id = job.sorvex_task_id;
@@ -147,7 +148,7 @@ void SearchStepsImpl::SearchRunning(clsJob& job) {
         job.EndFileSearch();
         return;
     case PollOutcome::FollowUp:
-        FollowUp(job, r.completionCode);
+        FollowUp(r.completionCode);
         return;
     case PollOutcome::WaitForServer:
         // The search goes on at the server: polled again once it takes requests.
@@ -167,7 +168,8 @@ void SearchStepsImpl::SearchRunning(clsJob& job) {
     }
 }
 
-void SearchStepsImpl::FollowUp(clsJob& job, qint16 completionCode) {
+void SearchStepsImpl::FollowUp(qint16 completionCode) {
+    clsJob& job = servedJob();
     FollowUpInput in;
     in.settings = job.settings;
     in.fu_interval = job.fuInterval();

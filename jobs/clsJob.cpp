@@ -29,6 +29,8 @@ clsJob::clsJob(JobParts parts)
     : timer_(JobCollection.ticks(), [this] { frmMain_tmrJob_Timer(controlIndex_); }),
       search_(parts.search ? std::move(parts.search) : makeSearchSteps()),
       import_(parts.import ? std::move(parts.import) : makeBuiltInImportSteps()) {
+    search_->serve(*this);
+    import_->serve(*this);
     try {
         created_ = clsJob_Now();
         NextActionTime = created_;

@@ -53,27 +53,31 @@ class FakeSearch : public JobSearchSteps {
 public:
     explicit FakeSearch(std::shared_ptr<SearchScript> script) : script_(std::move(script)) {}
 
-    bool ServerReachable(clsJob&) override { return true; }
-    bool SorvexLogin(clsJob& job) override {
+    bool ServerReachable() override { return true; }
+    bool SorvexLogin() override {
+        clsJob& job = servedJob();
         job.Session().setSessionID(QStringLiteral("S1"));
         return true;
     }
-    bool CheckSessionPermitted(clsJob&) override { return true; }
-    void FindTaskUser(clsJob& job) override {
+    bool CheckSessionPermitted() override { return true; }
+    void FindTaskUser() override {
+        clsJob& job = servedJob();
         job.Session().TaskUser =
             common::ServerUser{QStringLiteral("ann"), 7, 0, QStringLiteral("Ann Lee"), QStringLiteral("ann@x")};
     }
-    void Logout(clsJob&) override { ++script_->logouts; }
-    bool BuildSearchForm(clsJob&) override { return true; }
-    QString GetFormValue(clsJob&, const QString& name, const QString& d) override {
+    void Logout() override { ++script_->logouts; }
+    bool BuildSearchForm() override { return true; }
+    QString GetFormValue(const QString& name, const QString& d) override {
         return name == u"SEARCH" ? script_->searchType : d;
     }
-    void BuildSearchTitle(clsJob& job, const QString& header) override {
+    void BuildSearchTitle(const QString& header) override {
+        clsJob& job = servedJob();
         job.setSearch_title(job.Data_file());
         script_->headers << header;
     }
-    void FilterStopMasses(clsJob&) override {}
-    void SubmitSearch(clsJob& job) override {
+    void FilterStopMasses() override {}
+    void SubmitSearch() override {
+        clsJob& job = servedJob();
         if (script_->throwOnSubmit)
             throw platform::Error(platform::errnum::InvalidProcedureCall,
                                   QStringLiteral("Invalid procedure call or argument"));
@@ -86,7 +90,8 @@ public:
         script_->polls = 0;
         job.TimerOn();
     }
-    void SearchRunning(clsJob& job) override {
+    void SearchRunning() override {
+        clsJob& job = servedJob();
         script_->polled << job.sorvex_task_id;
         if (job.PleasePause) {
             job.setJob_searching(false);
@@ -110,21 +115,21 @@ class FakeImport : public JobImportSteps {
 public:
     explicit FakeImport(std::shared_ptr<ImportScript> script) : script_(std::move(script)) {}
 
-    bool NextMonitoredFile(clsJob&) override { return false; }
-    void CloseWatch(clsJob&) override {}
-    bool MergePeakLists(clsJob&) override { return script_->mergeResult; }
-    QString ImportLcq(clsJob&) override { return {}; }
-    QString ImportVoyager(clsJob&) override { return {}; }
-    QString ImportTS2Sorvex(clsJob&) override { return {}; }
-    void ExpandMassLynxSampleList(clsJob&) override {}
-    qint32 ExpandWiffSamples(clsJob&) override { return 0; }
-    qint32 CreateNewQuellmarkEntries(clsJob&) override { return 0; }
-    bool Pondrel(clsJob&, qint32) override { return false; }
-    bool ImportQuellmark(clsJob&, qint32) override { return false; }
-    void ReleaseQuellmarkObjects(clsJob&) override {}
-    void ServiceQuellmark(clsJob&) override {}
-    void QuellmarkQuantitateService(clsJob&) override {}
-    void SciexWiffService(clsJob&) override {}
+    bool NextMonitoredFile() override { return false; }
+    void CloseWatch() override {}
+    bool MergePeakLists() override { return script_->mergeResult; }
+    QString ImportLcq() override { return {}; }
+    QString ImportVoyager() override { return {}; }
+    QString ImportTS2Sorvex() override { return {}; }
+    void ExpandMassLynxSampleList() override {}
+    qint32 ExpandWiffSamples() override { return 0; }
+    qint32 CreateNewQuellmarkEntries() override { return 0; }
+    bool Pondrel(qint32) override { return false; }
+    bool ImportQuellmark(qint32) override { return false; }
+    void ReleaseQuellmarkObjects() override {}
+    void ServiceQuellmark() override {}
+    void QuellmarkQuantitateService() override {}
+    void SciexWiffService() override {}
 
 private:
     std::shared_ptr<ImportScript> script_;

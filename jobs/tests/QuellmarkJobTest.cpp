@@ -130,7 +130,7 @@ TEST_P(QuellmarkRows, SamplesBecomeRowsUnlessMergedOrSingle) {
     EXPECT_TRUE(calls("QELD.DataSourceCollection.GetSampleCount").value(0).startsWith("0 ")) << "format code 0";
     clsJob* job = JobCollection.items().value(0);
     ASSERT_TRUE(job);
-    EXPECT_EQ(steps->CreateNewQuellmarkEntries(*job), 1) << "a retry";
+    EXPECT_EQ(job->importSteps().CreateNewQuellmarkEntries(), 1) << "a retry";
     EXPECT_EQ(sampleNumbers(), (QStringList{"1", "2"})) << "no sample twice";
 }
 

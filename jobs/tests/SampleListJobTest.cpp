@@ -88,7 +88,7 @@ TEST_P(SampleListJob, AWatchedTaskGetsEverySampleAtOnceWaitingForItsFile) {
     ASSERT_TRUE(sampleRows().isEmpty());
     reader->next = read;
     job->set_schedule_type(QStringLiteral("monitor"));
-    steps->ExpandMassLynxSampleList(*job);
+    job->importSteps().ExpandMassLynxSampleList();
     EXPECT_EQ(sampleRows(), (QStringList{"liver_01.pkl||-1", "liver_02.pkl||-1", "liver_03.pkl||-1"}))
         << "every sample inside the folder, its size to be watched";
 }
@@ -104,7 +104,7 @@ TEST_P(SampleListJob, ARetryAfterAFailureHalfWayAddsNoSampleTwice) {
     job->files().requery();
     job->files().toFile(1);
     job->files().choose();
-    steps->ExpandMassLynxSampleList(*job);
+    job->importSteps().ExpandMassLynxSampleList();
     EXPECT_EQ(sampleRows(), (QStringList{"liver_01.pkl||", "liver_03.pkl||", "liver_02.pkl||"}))
         << "only the sample whose peak list has come since";
 }
@@ -120,7 +120,7 @@ TEST_P(SampleListJob, ALaterListThatNamesASampleAgainGetsItsSearch) {
     job->files().toFile(2);
     job->files().choose();
     reader->next.table.rows = {{"liver_01", "S1", "again"}};
-    steps->ExpandMassLynxSampleList(*job);
+    job->importSteps().ExpandMassLynxSampleList();
     EXPECT_EQ(sampleRows().filter("liver_01.pkl").size(), 2) << "the later batch's sample is searched too";
     EXPECT_EQ(fileColumn(2, "next_action").toDateTime(), jetZeroDate());
 }
@@ -141,7 +141,7 @@ TEST_P(SampleListJob, TheNameColumnAndThePeakListsAreFoundInAnyLetterCase) {
     job->files().toFile(1);
     job->files().choose();
     reader->next.table.columns = QStringList{"name", "SampleID", "Text"};
-    steps->ExpandMassLynxSampleList(*job);
+    job->importSteps().ExpandMassLynxSampleList();
     EXPECT_TRUE(eventLog().contains("Cannot open MassLynx sample list: the table ANALYSIS has no column file_name"));
     EXPECT_TRUE(sampleRows().isEmpty());
     EXPECT_EQ(fileColumn(1, "next_action").toDateTime(), jetZeroDate());
