@@ -100,7 +100,7 @@ bool JobFiles::storeSubmission(const QString& taskId, const QString& title) {
 void JobFiles::reread() {
     try {
         rows_.requery();
-        if (!rows_.eof()) rows_.find(kFileNumber + QLatin1Char('=') + QString::number(number_));
+        if (!rows_.eof()) toFile(number_);
     } catch (const platform::Error&) {
         // The next tick reads the list again.
     }
