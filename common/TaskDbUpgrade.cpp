@@ -1,12 +1,15 @@
 #include "common/TaskDbUpgrade.h"
 
 #include "common/TaskDbTables.h"
+#include "common/TaskVocabulary.h"
 #include "platform/AdoConnection.h"
 #include "platform/AdoErrors.h"
 
 #include <QHash>
 #include <QSet>
 #include <QRegularExpression>
+
+#include <optional>
 
 namespace common {
 
@@ -15,7 +18,51 @@ namespace {
 struct Step {
     QString sql;
     QString what;
+    QVariantList parameters = {};
 };
+
+// A release before status_note_kind told its notes apart by how they began.
+// When the column is added, the notes it left get their kind once, so that a
+// task it paused for its server still goes on by itself once the server
+// answers, and its waits' notes are still cleared when the wait ends.
+struct OlderNote {
+    const char* opening;
+    std::optional<TaskStatus> status;
+    NoteKind kind;
+};
+constexpr OlderNote kOlderNotes[] = {
+    {"Cannot connect to Sorvex server at ", TaskStatus::Paused, NoteKind::PausedForServer},
+    {"Waiting for the search server at ", std::nullopt, NoteKind::RequestWait},
+    {"Cannot reach the Sorvex server at ", std::nullopt, NoteKind::ServerWait},
+    {"Waiting for the task database", std::nullopt, NoteKind::DatabaseWait},
+};
+
+void classifyOlderNotes(QList<Step>& steps) {
+    for (const OlderNote& older : kOlderNotes) {
+        QString sql = QStringLiteral("UPDATE %1 SET status_note_kind = ? WHERE status_note LIKE ?").arg(kTasksTable);
+        QVariantList parameters{word(older.kind), QString::fromLatin1(older.opening) + QLatin1Char('%')};
+        if (older.status) {
+            sql += QStringLiteral(" AND task_status = ?");
+            parameters << word(*older.status);
+        }
+        steps.append({sql, QString(), parameters});
+    }
+}
+
+// A step as the tables' owner runs it by hand: its values are the words
+// above, written in as SQL literals.
+QString printable(const Step& step) {
+    QString sql;
+    qsizetype next = 0;
+    for (const QChar ch : step.sql) {
+        if (ch == QLatin1Char('?') && next < step.parameters.size()) {
+            QString value = step.parameters[next++].toString();
+            sql += QLatin1Char('\'') + value.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+        } else
+            sql += ch;
+    }
+    return sql + QLatin1Char(';');
+}
 
 bool isPostgres(const platform::AdoConnection& c) { return c.engine() == platform::AdoConnection::Engine::Postgres; }
 
@@ -58,6 +105,8 @@ QList<Step> plan(platform::AdoConnection& c) {
             if (it == present.constEnd()) {
                 steps.append({QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table.name, addedColumnSql(def, pg)),
                               QStringLiteral("added the column %1 to %2").arg(def.name, table.name)});
+                if (table.name == kTasksTable && def.name == QLatin1String("status_note_kind"))
+                    classifyOlderNotes(steps);
             } else if (pg && narrower(def, *it)) {
                 steps.append({QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3")
                                   .arg(table.name, def.name, sqlType(def, true)),
@@ -91,17 +140,18 @@ TaskDbUpgrade upgradeTaskDatabase(platform::AdoConnection& connection) {
             takeUpgradeLock(connection);
             // Again under the lock: another program may have made them meanwhile.
             steps = plan(connection);
-            for (const Step& step : steps) connection.execute(step.sql);
+            for (const Step& step : steps) connection.execute(step.sql, step.parameters);
             together.commit();
-            for (const Step& step : steps) result.changes << step.what;
+            for (const Step& step : steps)
+                if (!step.what.isEmpty()) result.changes << step.what;
         }
     } catch (const platform::Error& e) {
         result.failure = e;
         result.changes.clear();
         try {
-            for (const Step& step : plan(connection)) result.wanted << step.sql + QLatin1Char(';');
+            for (const Step& step : plan(connection)) result.wanted << printable(step);
         } catch (const platform::Error&) {
-            for (const Step& step : steps) result.wanted << step.sql + QLatin1Char(';');
+            for (const Step& step : steps) result.wanted << printable(step);
         }
         return result;
     }

@@ -54,6 +54,19 @@ const Spellings<Request, 4>& requestWords() {
     return table;
 }
 
+const Spellings<NoteKind, 7>& noteKindWords() {
+    static const Spellings<NoteKind, 7> table{{
+        {NoteKind::RequestWait, QStringLiteral("request wait")},
+        {NoteKind::ServerWait, QStringLiteral("server wait")},
+        {NoteKind::SearchWait, QStringLiteral("search wait")},
+        {NoteKind::DatabaseWait, QStringLiteral("database wait")},
+        {NoteKind::Paused, QStringLiteral("paused")},
+        {NoteKind::PausedForServer, QStringLiteral("paused for server")},
+        {NoteKind::Ended, QStringLiteral("ended")},
+    }};
+    return table;
+}
+
 template <typename E, std::size_t N>
 const QString& wordIn(const Spellings<E, N>& table, E value) {
     for (const auto& [listed, spelt] : table)
@@ -75,6 +88,7 @@ const QString& word(TaskStatus status) { return wordIn(taskStatusWords(), status
 const QString& word(ScheduleType type) { return wordIn(scheduleTypeWords(), type); }
 const QString& word(FollowUpInterval unit) { return wordIn(followUpIntervalWords(), unit); }
 const QString& word(Request request) { return wordIn(requestWords(), request); }
+const QString& word(NoteKind kind) { return wordIn(noteKindWords(), kind); }
 
 std::optional<TaskStatus> taskStatusOf(const QString& word) { return valueIn(taskStatusWords(), word); }
 std::optional<ScheduleType> scheduleTypeOf(const QString& word) { return valueIn(scheduleTypeWords(), word); }
@@ -82,6 +96,7 @@ std::optional<FollowUpInterval> followUpIntervalOf(const QString& word) {
     return valueIn(followUpIntervalWords(), word);
 }
 std::optional<Request> requestOf(const QString& word) { return valueIn(requestWords(), word); }
+NoteKind noteKindOf(const QString& word) { return valueIn(noteKindWords(), word).value_or(NoteKind::Other); }
 
 QString followUpTaskText(qint32 taskUid, const QString& label) {
     return QString::number(taskUid) + QLatin1Char(' ') + label;

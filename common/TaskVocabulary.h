@@ -32,11 +32,28 @@ inline constexpr qint16 stored(FollowUpCondition condition) { return static_cast
 // action_request, written by the client with action_response Null.
 enum class Request { Run, Pause, Resume, Cancel };
 
+// status_note_kind: what the service's note is, stored beside it so that
+// what reads the row back (recovery, a job's first tick, the upgrade of an
+// older database) decides on the kind and never on the note's words. A note
+// of no kind the service knows (Null: the user's, or an older service's) is
+// Other, which has no word.
+enum class NoteKind {
+    Other,
+    RequestWait,      // a request of the task waits long for the server
+    ServerWait,       // the task waits for its server's fault (out, or turning it away)
+    SearchWait,       // the server gives no status of the task's search
+    DatabaseWait,     // the task waits for the task database
+    Paused,           // the service paused the task for this reason
+    PausedForServer,  // ... because its server could not be reached: it goes on by itself
+    Ended,            // what became of the task's files, at its end
+};
+
 // The stored word of each value.
 const QString& word(TaskStatus status);
 const QString& word(ScheduleType type);
 const QString& word(FollowUpInterval unit);
 const QString& word(Request request);
+const QString& word(NoteKind kind);  // "" for Other
 
 // The value a stored word names, compared exactly as the stored words are
 // compared everywhere ("Running" or "run" is no word of ours); nothing for
@@ -45,6 +62,7 @@ std::optional<TaskStatus> taskStatusOf(const QString& word);
 std::optional<ScheduleType> scheduleTypeOf(const QString& word);
 std::optional<FollowUpInterval> followUpIntervalOf(const QString& word);
 std::optional<Request> requestOf(const QString& word);
+NoteKind noteKindOf(const QString& word);  // Other for any text no kind has
 
 // The entry "no choice" of the filter and follow-up task lists, stored as it is shown.
 inline const QString NoneChosen = QStringLiteral("--- None ---");

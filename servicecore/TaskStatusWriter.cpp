@@ -19,35 +19,11 @@ constexpr qsizetype kMostNoteCharacters = 2000;
 
 QVariant storedNote(const QString& text) { return text.isEmpty() ? QVariant() : QVariant(text); }
 
-struct KindWord {
-    NoteKind kind;
-    const char* word;
-};
-constexpr KindWord kKindWords[] = {
-    {NoteKind::RequestWait, "request wait"}, {NoteKind::ServerWait, "server wait"},
-    {NoteKind::SearchWait, "search wait"},   {NoteKind::DatabaseWait, "database wait"},
-    {NoteKind::Paused, "paused"},            {NoteKind::PausedForServer, "paused for server"},
-    {NoteKind::Ended, "ended"},
-};
-
 QVariant storedKind(const QString& text, NoteKind kind) {
-    return text.isEmpty() || kind == NoteKind::Other ? QVariant() : QVariant(noteKindWord(kind));
+    return text.isEmpty() || kind == NoteKind::Other ? QVariant() : QVariant(common::word(kind));
 }
 
 }  // namespace
-
-QString noteKindWord(NoteKind kind) {
-    for (const KindWord& k : kKindWords)
-        if (k.kind == kind) return QString::fromLatin1(k.word);
-    return QString();
-}
-
-NoteKind noteKindOf(const QVariant& stored) {
-    const QString word = stored.toString();
-    for (const KindWord& k : kKindWords)
-        if (word == QLatin1String(k.word)) return k.kind;
-    return NoteKind::Other;
-}
 
 QString TaskStatusWriter::fitted(const QString& note) { return common::maskSecrets(note).left(kMostNoteCharacters); }
 
@@ -75,7 +51,7 @@ bool TaskStatusWriter::clearNoteOfKind(qint32 taskUID, std::initializer_list<Not
     QVariantList parameters{taskUID};
     for (NoteKind kind : kinds) {
         words += words.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
-        parameters << noteKindWord(kind);
+        parameters << common::word(kind);
     }
     try {
         TaskDbConnection.execute(QStringLiteral("UPDATE Sorvex_Tavrel_Tasks SET status_note = NULL, status_note_kind = "

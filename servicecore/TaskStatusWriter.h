@@ -23,22 +23,8 @@ class AdoRecordset;
 
 namespace tavrelsvc {
 
-// What a note is, stored beside it (status_note_kind) as a word of its own,
-// so that what reads the row back (recovery, a job's first tick) decides on
-// the kind and never on the note's words. A note of no kind the service
-// knows (Null: the user's, or an older service's) is Other.
-enum class NoteKind {
-    Other,
-    RequestWait,      // a request of the task waits long for the server
-    ServerWait,       // the task waits for its server's fault (out, or turning it away)
-    SearchWait,       // the server gives no status of the task's search
-    DatabaseWait,     // the task waits for the task database
-    Paused,           // the service paused the task for this reason
-    PausedForServer,  // ... because its server could not be reached: it goes on by itself
-    Ended,            // what became of the task's files, at its end
-};
-QString noteKindWord(NoteKind kind);
-NoteKind noteKindOf(const QVariant& stored);
+// A note's kind (status_note_kind) is a word of the task rows' vocabulary.
+using common::NoteKind;
 
 class TaskStatusWriter {
 public:

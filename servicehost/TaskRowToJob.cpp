@@ -27,8 +27,8 @@ QString storedNote(const platform::AdoRecordset& rs) {
 }
 
 NoteKind storedNoteKind(const platform::AdoRecordset& rs) {
-    return rs.hasField(QStringLiteral("status_note_kind")) ? noteKindOf(rs.value(QStringLiteral("status_note_kind")))
-                                                           : NoteKind::Other;
+    const QString column = QStringLiteral("status_note_kind");
+    return rs.hasField(column) ? common::noteKindOf(rs.value(column).toString()) : NoteKind::Other;
 }
 
 TaskStart taskStartOf(const common::TaskRow& row, const QString& peakListCache) {

@@ -118,8 +118,10 @@ TEST(AdoServerWait, EveryConnectionHasKeepAlivesAndABoundOnUnacknowledgedData) {
 // and the lock it holds, alive on the server. Reopened, the connection ends
 // its own ghost and takes the lock again; so does a connection that finds
 // the lock held by a session of a process of this computer that has ended.
-// One of another computer (or of a program that names no process) is left
-// alone; another connection of this very process is alive (see AdoTest).
+// One of another computer is left alone, maybe a ghost; one of a program
+// that names no process is nobody's ghost but a live holder (a login of
+// another program holds it); another connection of this very process is
+// alive (see AdoTest).
 TEST(AdoServerWait, AGhostSessionHoldingALockIsEndedAndOnlyAGhost) {
     testsupport::TestDatabase db(DbEngine::Postgres);
     if (!db.available()) GTEST_SKIP() << "TAVREL_TEST_PG is not set";
@@ -143,7 +145,7 @@ TEST(AdoServerWait, AGhostSessionHoldingALockIsEndedAndOnlyAGhost) {
     } cases[] = {
         {thisComputer + ".999999999.1", true, Holder::Ended},  // no such process here any more
         {"0badc0de.4242.1", false, Holder::Unknown},           // another computer's
-        {"", false, Holder::Unknown},                          // a program that names no process
+        {"", false, Holder::Live},                             // a program that names no process
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(qPrintable(k.identity));

@@ -23,6 +23,32 @@ TEST_P(OlderDatabase, ANewServiceRunsTasksToTheirResults) {
     EXPECT_FALSE(log().contains("3265")) << qPrintable(log());
 }
 
+// A task the previous release paused because its server could not be
+// reached went on by itself once the server answered; that release told it
+// by its note's words alone. Brought up to the kind stored beside the note,
+// the database keeps that promise: the task goes on and ends with its
+// result, while one the user paused stays paused.
+TEST_P(OlderDatabase, ATaskThePreviousReleasePausedForItsServerGoesOnByItself) {
+    useDatabase(db->connectionString(), true);
+    // That release had the note, not its kind.
+    rows->connection().execute("ALTER TABLE Sorvex_Tavrel_Tasks ADD COLUMN status_note TEXT");
+    addNowTask(1, {dataFile(home.file("data/run1.qpl"))});
+    addNowTask(2, {dataFile(home.file("data/run2.qpl"))});
+    const struct {
+        int uid;
+        QString note;
+    } paused[] = {{1, "Cannot connect to Sorvex server at " + sim.baseUrl()}, {2, "Paused by the user"}};
+    for (const auto& p : paused)
+        rows->connection().execute("UPDATE Sorvex_Tavrel_Tasks SET task_status = 'paused', action_request = NULL, "
+                                   "action_response = 'OK', status_note = ? WHERE task_UID = ?",
+                                   {p.note, p.uid});
+    startService();
+    ASSERT_TRUE(ends(1, "completed")) << qPrintable(log());
+    EXPECT_EQ(results(1), 1);
+    EXPECT_EQ(rows->status(2), "paused");
+    EXPECT_EQ(results(2), 0);
+}
+
 // A file deep in a watched folder, its path longer than the 255 characters
 // the old columns held: on the server the column refused it and blocked the
 // folder, in the file the result's data file was cut. Its row and result
