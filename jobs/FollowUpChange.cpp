@@ -1,69 +1,124 @@
 #include "jobs/FollowUpChange.h"
 
-#include "common/RowTimes.h"
+#include "common/TaskDbTables.h"
 #include "jobs/JobFileTally.h"
+#include "jobs/JobFiles.h"
 #include "platform/AdoConnection.h"
 #include "platform/AdoErrors.h"
 #include "platform/AdoRecordset.h"
 #include "platform/Error.h"
-#include "search/FollowUpPlan.h"
 #include "servicecore/DbRows.h"
 #include "servicecore/TaskDb.h"
+#include "servicecore/TaskDbFaults.h"
 
 namespace tavrelsvc {
 
 namespace {
 
-void toFile(platform::AdoRecordset& files, qint32 fileNumber) {
-    files.moveFirst();
-    files.find(QStringLiteral("file_number=") + QString::number(fileNumber));
-    if (files.eof())
-        throw platform::Error(platform::adoerr::NoCurrentRecord,
-                              QStringLiteral("Either BOF or EOF is True: file_number=%1").arg(fileNumber));
+// The follower's new row; false when the database took none (said already).
+bool addFollowerRow(const common::TaskFileRow& row) {
+    platform::AdoRecordset rs;
+    rs.openQuery(TaskDbConnection, QStringLiteral("select * FROM Sorvex_Tavrel_Files WHERE task_UID = 0"), {},
+                 common::kFilesTable, platform::kStatementTimeoutSeconds);
+    rs.addNew();
+    common::assignNewTaskFileRow(rs, row);
+    return modGlobal_AddRowWithNewKey(rs, MaxFileNumberCommand, QStringLiteral("file_number")) != 0;
 }
 
 // False when the database did not take the row (said already).
-bool writeRelease(platform::AdoRecordset& files, qint32 fileNumber, const FileRelease& release) {
-    toFile(files, fileNumber);
+bool writeRelease(JobFiles& files, qint32 fileNumber, const FileRelease& release) {
+    if (!files.toCurrent())
+        throw platform::Error(platform::adoerr::NoCurrentRecord,
+                              QStringLiteral("Either BOF or EOF is True: file_number=%1").arg(fileNumber));
     if (release.intermediate) files.setValue(QStringLiteral("intermediate"), *release.intermediate);
-    common::setRowTime(files, QStringLiteral("next_action"), release.next_action);
+    files.setTime(QStringLiteral("next_action"), release.next_action);
     files.setValue(QStringLiteral("sorvex_task_id"), QVariant());
     // The search ended at the server: a repeat of it may be submitted again
     // as often, should the server forget it.
     files.setValue(kResubmissionsColumn, QVariant());
-    return modGlobal_UpdateRecord(files);
+    return files.store();
 }
 
-// What was written was taken back: the list shows the rows as they are.
-void rereadFiles(platform::AdoRecordset& files, qint32 fileNumber) {
-    try {
-        files.requery();
-        if (!files.eof()) files.find(QStringLiteral("file_number=") + QString::number(fileNumber));
-    } catch (const platform::Error&) {
-        // The next tick reads the list again.
-    }
+// Nothing of the follow-up was kept: `failure` (a row not stored was said
+// already) is said once, and the search is read again later, after the
+// database's wait when it holds.
+FollowUpResult putOffFollowUp(FollowUpResult r, const platform::Error* failure, const SearchJobContext& job) {
+    const bool databaseFault = failure && noteTaskDatabaseFault(*failure);
+    r.database = taskDatabaseState();
+    // A database that failed for a while is said once by its own log; this
+    // search was only put off: its row keeps its search, which is read again.
+    if (failure && !databaseFault)
+        job.log(EventError, failure->report(QStringLiteral("(TVS1025) ")));
+    else if (databaseFault && r.database.lost)
+        job.log(EventWarning, QStringLiteral("Search results not stored yet: the connection to the task database is "
+                                             "lost; they are read again once it is back"));
+    // A database that takes no writes for a while (locked, full) is waited
+    // for: the search stays the file's, and its end is written once it can be.
+    r.outcome = r.database.held ? FollowUpOutcome::WaitForDatabase : FollowUpOutcome::Pause;
+    return r;
 }
 
 }  // namespace
 
-FollowUpResult carryOutFollowUp(platform::AdoRecordset& files, JobSession& session, qint16 code,
-                                const FollowUpInput& in, FollowUpResult read, const SearchJobContext& job) {
+bool clsJob_WriteResultRow(const common::ResultRow& row, const SearchJobContext& job) {
+    try {
+        // The check and the insert are one change, so that two writers can
+        // never both find the result missing.
+        platform::TransactionGuard together(TaskDbConnection);
+        // The same search's result stored already (its reply was read twice):
+        // the same task, data file and submission, and the same result page.
+        // A page another search of the task recorded was refused as its
+        // reply was read.
+        if (row.result_url && row.submitted.isValid()) {
+            // Under the time-out of the row's own recordset below: the two
+            // are one change.
+            const QVariant known = TaskDbConnection.scalarPrepared(
+                QStringLiteral("SELECT COUNT(*) FROM Sorvex_Tavrel_Results WHERE task_UID = ? AND input_data_file = ? "
+                               "AND submitted = ? AND result_url = ?"),
+                {row.task_UID, row.input_data_file, row.submitted, *row.result_url}, platform::kStatementTimeoutSeconds);
+            if (known.toLongLong() > 0) {
+                job.log(EventInfo, QStringLiteral("Result already recorded: ") + *row.result_url);
+                together.commit();
+                return true;
+            }
+        }
+        platform::AdoRecordset rs;
+        rs.openQuery(TaskDbConnection, QStringLiteral("select * FROM Sorvex_Tavrel_Results WHERE task_UID = 0"), {},
+                     common::kResultsTable, platform::kStatementTimeoutSeconds);
+        rs.addNew();
+        common::assignNewResultRow(rs, row);
+        if (modGlobal_AddRowWithNewKey(rs, MaxResultNumberCommand, QStringLiteral("result_number")) == 0) return false;
+        together.commit();
+        noteTaskDatabaseWrote();
+        return true;
+    } catch (const platform::Error& e) {
+        // A fault of the database is said once, not at every result it refuses.
+        if (!noteTaskDatabaseFault(e)) job.log(EventError, e.report(QStringLiteral("(TVS1019) ")));
+    }
+    return false;
+}
+
+FollowUpResult carryOutFollowUp(JobFiles& files, JobSession& session, qint16 code, const FollowUpInput& in,
+                                FollowUpResult read, const SearchJobContext& job) {
     FollowUpResult r = std::move(read);
     try {
-        const FollowUpPlan plan = clsJob_FollowUp(session, code, in, r, job);
+        const FollowUpRows rows = clsJob_FollowUp(session, code, in, r, job);
+        // The follower's row first: a file that could not be handed on stays
+        // as it is, with no result, and its search is read again later.
         platform::TransactionGuard together(TaskDbConnection);
-        const FollowUpRows rows = clsJob_WriteFollowUp(in, plan, r, job);
-        if (rows.stored && (!rows.release || writeRelease(files, in.file_number, *rows.release))) {
-            if (rows.release) together.commit();
+        if ((!rows.follower || addFollowerRow(*rows.follower)) &&
+            (!rows.result || clsJob_WriteResultRow(*rows.result, job)) &&
+            writeRelease(files, in.file_number, rows.release)) {
+            together.commit();
             r.outcome = FollowUpOutcome::Done;
             return r;
         }
     } catch (const platform::Error& e) {
-        rereadFiles(files, in.file_number);
-        return clsJob_PutOffFollowUp(std::move(r), &e, job);
+        files.reread();
+        return putOffFollowUp(std::move(r), &e, job);
     }
-    rereadFiles(files, in.file_number);
-    return clsJob_PutOffFollowUp(std::move(r), nullptr, job);
+    files.reread();
+    return putOffFollowUp(std::move(r), nullptr, job);
 }
 
 }  // namespace tavrelsvc

@@ -83,7 +83,7 @@ qint64 clsJob::GetItemSize(const QString& localPath) {
 
 clsJob::RowDue clsJob::rowDue() const {
     // Read once: a long list is walked at every choice.
-    const QDateTime at = filesList_.value(QStringLiteral("next_action")).toDateTime();
+    const QDateTime at = files_.value(QStringLiteral("next_action")).toDateTime();
     if (!at.isValid()) return RowDue::NoDueTime;
     return at > jetZeroDate() ? RowDue::Due : RowDue::Done;
 }
@@ -91,16 +91,16 @@ clsJob::RowDue clsJob::rowDue() const {
 // Marks the current row done after its data item was found missing.
 bool clsJob::retireCurrentRow(const QString& message) {
     modGlobal_WriteEventLog(EventError, settings.uID, settings.task_label, QStringLiteral(" "),
-                            filesList_.value(QStringLiteral("file_name")).toString() + message);
-    filesList_.setValue(QStringLiteral("next_action"), jetZeroDate());
-    return modGlobal_UpdateRecord(filesList_);
+                            files_.value(QStringLiteral("file_name")).toString() + message);
+    files_.setValue(QStringLiteral("next_action"), jetZeroDate());
+    return files_.store();
 }
 
 // The same for a file of the task's own list: it counts among the files that
 // could not be searched.
 bool clsJob::retireFailedRow(const QString& message) {
-    const QVariant fileNumber = filesList_.value(QStringLiteral("file_number"));
-    const QString reason = filesList_.value(QStringLiteral("file_name")).toString() + message;
+    const QVariant fileNumber = files_.value(QStringLiteral("file_number"));
+    const QString reason = files_.value(QStringLiteral("file_name")).toString() + message;
     if (!retireCurrentRow(message)) return false;
     fileTally_.failed(fileNumber.toInt(), reason);
     return true;
@@ -109,10 +109,10 @@ bool clsJob::retireFailedRow(const QString& message) {
 void clsJob::noteRowWithoutDueTime() {
     // Named once, and counted among the files not searched: the row is
     // left as it is, for whoever wrote it to mend.
-    const qint32 fileNumber = filesList_.value(QStringLiteral("file_number")).toInt();
+    const qint32 fileNumber = files_.value(QStringLiteral("file_number")).toInt();
     if (!fileTally_.failure(fileNumber).isEmpty()) return;
-    const QString problem = common::fileRowDueProblem(filesList_);
-    const QString reason = filesList_.value(QStringLiteral("file_name")).toString() +
+    const QString problem = common::fileRowDueProblem(files_.row());
+    const QString reason = files_.value(QStringLiteral("file_name")).toString() +
                            QStringLiteral(" is not searched: the due time of its row (column next_action) ") +
                            problem + QStringLiteral("; the service writes a date there, 0 once the file is done");
     modGlobal_WriteEventLog(EventError, settings.uID, settings.task_label, QStringLiteral(" "), reason);
@@ -121,10 +121,10 @@ void clsJob::noteRowWithoutDueTime() {
 
 // Said once per row, so a long write is not reported at every tick.
 void clsJob::waitForWriter() {
-    const qint32 fileNumber = filesList_.value(QStringLiteral("file_number")).toInt();
+    const qint32 fileNumber = files_.value(QStringLiteral("file_number")).toInt();
     if (!fileTally_.noteWaiting(fileNumber)) return;
     modGlobal_WriteEventLog(EventWarning, settings.uID, settings.task_label, QStringLiteral(" "),
-                            filesList_.value(QStringLiteral("file_name")).toString() +
+                            files_.value(QStringLiteral("file_name")).toString() +
                                 QStringLiteral(" is held by another program that is still writing it: it is "
                                                "searched once that program lets it go"));
 }
@@ -132,23 +132,23 @@ void clsJob::waitForWriter() {
 FileChoice clsJob::NextBatchFile() {
     try {
         try {
-            filesList_.moveFirst();
+            files_.toFirst();
         } catch (const platform::Error&) {
         }
         const bool takeAsStored = importFilter_ == common::FilterTS2Sorvex;
         bool waiting = false;
-        while (!filesList_.eof()) {
+        while (!files_.atEnd()) {
             const RowDue state = rowDue();
             if (state == RowDue::NoDueTime) {
                 noteRowWithoutDueTime();
             } else if (state == RowDue::Due) {
-                const QDateTime due = common::fileRowDue(filesList_);
+                const QDateTime due = common::fileRowDue(files_.row());
                 if (takeAsStored) {
                     NextActionTime = due;
                     return FileChoice::Chosen;
                 }
                 const QString path =
-                    common::modUncName_GetLocalPathFromUnc(filesList_.value(QStringLiteral("file_name")).toString());
+                    common::modUncName_GetLocalPathFromUnc(files_.value(QStringLiteral("file_name")).toString());
                 qint64 size = 0;
                 if (isSymbolicLink(path)) {
                     if (!retireFailedRow(kSymbolicLinkMessage)) return FileChoice::Failed;
@@ -163,7 +163,7 @@ FileChoice clsJob::NextBatchFile() {
                     return FileChoice::Failed;
                 }
             }
-            filesList_.moveNext();
+            files_.toNext();
         }
         if (!waiting) return FileChoice::Exhausted;
         NextActionTime = clsJob_Now().addSecs(std::max<qint64>(1, LockedOutDelay));

@@ -65,10 +65,10 @@ bool clsJob::writeWaitingStatus() {
     return true;
 }
 
-void clsJob::keepPeakListToRecord(const QString& path) { peakListToRecord_ = KeptPeakList{CurrentFileNumber, path}; }
+void clsJob::keepPeakListToRecord(const QString& path) { peakListToRecord_ = KeptPeakList{files_.number(), path}; }
 
 bool clsJob::keepsPeakListOfCurrentFile() const {
-    return peakListToRecord_ && peakListToRecord_->fileNumber == CurrentFileNumber;
+    return peakListToRecord_ && peakListToRecord_->fileNumber == files_.number();
 }
 
 bool clsJob::recordKeptPeakList() {
@@ -83,8 +83,8 @@ bool clsJob::recordKeptPeakList() {
         if (mayGoOn()) PauseTask(PauseReason(peakListNotRecorded(kept.path, problem)));
         return false;
     }
-    PeakListFile = kept.path;
-    PeakListText.clear();
+    files_.file().PeakListFile = kept.path;
+    files_.file().PeakListText.clear();
     return true;
 }
 

@@ -27,22 +27,22 @@ bool clsJob::NextFollowerFile() {
     try {
         NextActionTime = now.addDays(1);
         try {
-            filesList_.moveFirst();
+            files_.toFirst();
         } catch (const platform::Error&) {
         }
-        while (!filesList_.eof()) {
+        while (!files_.atEnd()) {
             const RowDue state = rowDue();
             if (state == RowDue::NoDueTime) noteRowWithoutDueTime();
             if (state == RowDue::Due) {
-                const QDateTime due = common::fileRowDue(filesList_);
-                const QString intermediate = filesList_.value(QStringLiteral("intermediate")).toString();
-                const QString peakList = filesList_.value(QStringLiteral("peak_list")).toString();
+                const QDateTime due = common::fileRowDue(files_.row());
+                const QString intermediate = files_.value(QStringLiteral("intermediate")).toString();
+                const QString peakList = files_.value(QStringLiteral("peak_list")).toString();
                 if (!intermediate.isEmpty() || !peakList.isEmpty()) {
                     NextActionTime = due;
                     break;
                 }
                 const QString path =
-                    common::modUncName_GetLocalPathFromUnc(filesList_.value(QStringLiteral("file_name")).toString());
+                    common::modUncName_GetLocalPathFromUnc(files_.value(QStringLiteral("file_name")).toString());
                 const qint64 size = GetItemSize(path);
                 if (size > 0) {
                     NextActionTime = due;
@@ -54,7 +54,7 @@ bool clsJob::NextFollowerFile() {
                     return false;
                 }
             }
-            filesList_.moveNext();
+            files_.toNext();
         }
         const QDateTime latest = now.addSecs(followerDelaySeconds());
         if (NextActionTime.dateTime() > latest) NextActionTime = latest;

@@ -42,7 +42,7 @@ QString jobSearchType(clsJob& job) {
 }
 
 QString jobPeakListCacheFile(clsJob& job, const QString& extension) {
-    const QVariant sample = job.FilesList().value(QStringLiteral("sample_number"));
+    const QVariant sample = job.files().currentValue(QStringLiteral("sample_number"));
     std::optional<qint64> sampleNumber;
     if (!sample.isNull()) sampleNumber = sample.toLongLong();
     return clsJob_PeakListCacheFileName(job.Data_path(), extension, job.Peak_list_cache().toString(),
@@ -50,10 +50,10 @@ QString jobPeakListCacheFile(clsJob& job, const QString& extension) {
 }
 
 bool storeJobPeakList(clsJob& job, const QString& path, QString* problem) {
-    job.FilesList().setValue(QStringLiteral("peak_list"), common::modUncName_GetUncPath(path));
+    job.files().setCurrentValue(QStringLiteral("peak_list"), common::modUncName_GetUncPath(path));
     bool databaseFault = false;
     QString said;
-    if (modGlobal_UpdateRecord(job.FilesList(), databaseFault, said)) return true;
+    if (job.files().storeCurrent(databaseFault, said)) return true;
     if (databaseFault) job.keepPeakListToRecord(path);
     if (problem) *problem = said;
     return false;
@@ -66,9 +66,9 @@ QString peakListNotRecorded(const QString& path, const QString& problem) {
 
 void retireJobFile(clsJob& job) {
     job.noteCurrentFileFailed(QStringLiteral("no peak list was made"));
-    job.FilesList().setValue(QStringLiteral("next_action"), jetZeroDate());
+    job.files().setCurrentValue(QStringLiteral("next_action"), jetZeroDate());
     QString problem;
-    if (!modGlobal_UpdateRecord(job.FilesList(), problem)) return job.PauseTask(PauseReason(rowNotStored(problem)));
+    if (!job.files().storeCurrent(problem)) return job.PauseTask(PauseReason(rowNotStored(problem)));
     job.setNextActionTime(clsJob_Now().addSecs(std::max<qint64>(0, NoDataDelay)));
     job.TimerOn();
 }

@@ -31,15 +31,15 @@ constexpr qint32 kMergedListSample = -1;
 QString localPath(const QVariant& stored) { return common::modUncName_GetLocalPathFromUnc(stored.toString()); }
 
 QList<MergeInput> mergeInputs(clsJob& job) {
-    platform::AdoRecordset& files = job.FilesList();
+    JobFiles& files = job.files();
     const QString formFormat = job.searchSteps().GetFormValue(job, common::ParamKey::FORMAT, QString());
     QList<MergeInput> inputs;
     try {
-        files.moveFirst();
+        files.toFirst();
     } catch (const platform::Error&) {
         return inputs;
     }
-    for (; !files.eof(); files.moveNext()) {
+    for (; !files.atEnd(); files.toNext()) {
         const auto input = mergeInputForRow(localPath(files.value(QStringLiteral("peak_list"))),
                                             localPath(files.value(QStringLiteral("file_name"))), job.import_filter(),
                                             formFormat);
@@ -98,10 +98,7 @@ bool clsJob_MergePeakLists(clsJob& job) {
         merged.next_action = spectra == 0 ? jetZeroDate() : clsJob_Now();
         merged.peak_list = stored;
         merged.sample_number = kMergedListSample;
-        platform::AdoRecordset& files = job.FilesList();
-        files.addNew();
-        common::assignNewTaskFileRow(files, merged);
-        const long key = modGlobal_AddRowWithNewKey(files, MaxFileNumberCommand, QStringLiteral("file_number"));
+        const long key = job.files().add(merged);
         if (key != 0 && spectra == 0) job.fileTally().failed(qint32(key), kMergeFileName + QStringLiteral(": ") + empty);
         // A list the merge could not take is a file that failed; with no
         // spectrum at all, the merged list's own failure says it.
@@ -112,7 +109,7 @@ bool clsJob_MergePeakLists(clsJob& job) {
         return key != 0;
     } catch (const std::exception& e) {
         try {
-            job.FilesList().cancelUpdate();
+            job.files().cancelChange();
         } catch (...) {
         }
         // The merge is made again once the database works.

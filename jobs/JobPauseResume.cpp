@@ -197,8 +197,7 @@ void clsJob::SearchUnknownToServer(const QString& reason) {
     constexpr qint16 kMostResubmissions = 2;
     qint16 times = 0;
     try {
-        toCurrentFile();
-        const QVariant stored = filesList_.value(kResubmissionsColumn);
+        const QVariant stored = files_.currentValue(kResubmissionsColumn);
         times = stored.isNull() ? 0 : common::toShort(stored);
     } catch (const std::exception& e) {
         if (taskDatabaseHolds(e)) throw;  // the tick holds its step (Take_Action)
@@ -211,7 +210,7 @@ void clsJob::SearchUnknownToServer(const QString& reason) {
     }
     log(EventWarning, QStringLiteral("The server no longer knows search %1; it is submitted again").arg(sorvex_task_id));
     // Stored with the row's release of the forgotten search.
-    if (!filesList_.eof()) filesList_.setValue(kResubmissionsColumn, qint16(times + 1));
+    if (files_.toCurrent()) files_.setCurrentValue(kResubmissionsColumn, qint16(times + 1));
     EndFileSearch();
 }
 
@@ -223,11 +222,10 @@ void clsJob::AbandonSearch(const QString& reason) {
         // failures, so a task that found nothing never ends "completed".
         noteCurrentFileFailed(reason.isEmpty() ? QStringLiteral("the server gave up the search") : reason,
                               FileFailure::SearchAbandoned);
-        toCurrentFile();
-        filesList_.setValue(QStringLiteral("next_action"), jetZeroDate());
+        files_.setCurrentValue(QStringLiteral("next_action"), jetZeroDate());
         // With the row, so that the task's end counts it after a restart too.
-        filesList_.setValue(kAbandonReasonColumn,
-                            common::fitColumn(common::kFilesTable, kAbandonReasonColumn, fileTally_.failure(CurrentFileNumber)));
+        files_.setCurrentValue(kAbandonReasonColumn, common::fitColumn(common::kFilesTable, kAbandonReasonColumn,
+                                                                       fileTally_.failure(files_.number())));
         storeFileRowAndGoOn();
     } catch (const std::exception& e) {
         if (taskDatabaseHolds(e)) throw;  // the tick holds its step (Take_Action)

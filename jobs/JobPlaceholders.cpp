@@ -79,12 +79,15 @@ QList<PlaceholderEntry> clsJob::filePlaceholderEntries() const {
     QList<PlaceholderEntry> out;
     if (!dataFile_.isEmpty()) out << PlaceholderEntry{QStringLiteral("<datafilename>"), dataFile_};
     if (!dataPath_.isEmpty()) out << PlaceholderEntry{QStringLiteral("<datafilepath>"), dataPath_};
-    QString peakList = StoredPeakList;
+    QString peakList = files_.file().StoredPeakList;
     qint64 sample = 0;
-    if (filesList_.isOpen() && !filesList_.eof() && !filesList_.bof()) {
+    // Read where the list's cursor stands: on the current file's row while
+    // a file is worked on, at the end once the task's files are done.
+    const platform::AdoRecordset& row = files_.row();
+    if (row.isOpen() && !row.eof() && !row.bof()) {
         try {
-            peakList = filesList_.value(QStringLiteral("peak_list")).toString();
-            sample = filesList_.value(QStringLiteral("sample_number")).toLongLong();
+            peakList = row.value(QStringLiteral("peak_list")).toString();
+            sample = row.value(QStringLiteral("sample_number")).toLongLong();
         } catch (const platform::Error&) {
         }
     }

@@ -28,9 +28,9 @@ namespace tavrelsvc {
 namespace {
 // An earlier run merged already: its merged list is searched (or was) as a
 // row of its own, and merging again would search the same data twice.
-bool holdsMergedList(platform::AdoRecordset& files) {
-    for (files.moveFirst(); !files.eof(); files.moveNext())
-        if (isMergedListRow(files)) return true;
+bool holdsMergedList(JobFiles& files) {
+    for (files.toFirst(); !files.atEnd(); files.toNext())
+        if (isMergedListRow(files.row())) return true;
     return false;
 }
 
@@ -38,10 +38,10 @@ bool holdsMergedList(platform::AdoRecordset& files) {
 // gave up is abandoned in this run's tally too, so the task's end still says
 // so. The rows it finished count as searched when it left results: what this
 // run makes of the rest cannot show the task as searching nothing.
-void recallEarlierRun(platform::AdoRecordset& files, qint32 taskUID, JobFileTally& tally) {
+void recallEarlierRun(JobFiles& files, qint32 taskUID, JobFileTally& tally) {
     int done = 0;
-    for (files.moveFirst(); !files.eof(); files.moveNext()) {
-        if (common::fileRowDue(files).isValid() || !common::fileRowDueProblem(files).isEmpty()) continue;
+    for (files.toFirst(); !files.atEnd(); files.toNext()) {
+        if (common::fileRowDue(files.row()).isValid() || !common::fileRowDueProblem(files.row()).isEmpty()) continue;
         const QString abandoned = files.value(kAbandonReasonColumn).toString();
         if (abandoned.isEmpty()) {
             ++done;
@@ -62,12 +62,7 @@ void recallEarlierRun(platform::AdoRecordset& files, qint32 taskUID, JobFileTall
 std::optional<bool> clsJob::PrepareTask() {
     try {
         BuildPlaceholders();
-        // Rows in due order; rows due at the same time keep the order in
-        // which they were written.
-        filesList_.openQuery(TaskDbConnection,
-                             QStringLiteral("select * FROM Sorvex_Tavrel_Files WHERE task_UID = ? "
-                                            "ORDER BY next_action ASC, file_number ASC"),
-                             {settings.uID}, common::kFilesTable, platform::kStatementTimeoutSeconds);
+        files_.open(settings.uID);
         const QString parameterPath = common::modUncName_GetLocalPathFromUnc(settings.parameter_set);
         if (settings.parameter_set.isEmpty() || !QFileInfo(parameterPath).isFile()) {
             const QString reason = QStringLiteral("Parameter set (") + settings.parameter_set + QStringLiteral(") not found");
@@ -81,11 +76,11 @@ std::optional<bool> clsJob::PrepareTask() {
             return false;
         }
         if (scheduleType_ == common::ScheduleType::Monitor || scheduleType_ == common::ScheduleType::Follower ||
-            filesList_.recordCount() < 2 || holdsMergedList(filesList_)) {
+            files_.count() < 2 || holdsMergedList(files_)) {
             stopMerging();
             SetTimerInterval(settingsTickIntervalMs());
         }
-        if (scheduleType_ != common::ScheduleType::Monitor) recallEarlierRun(filesList_, settings.uID, fileTally_);
+        if (scheduleType_ != common::ScheduleType::Monitor) recallEarlierRun(files_, settings.uID, fileTally_);
         if (mergesDataFiles() &&
             search_->GetFormValue(*this, common::ParamKey::SEARCH, QString()).toUpper() != common::ParamValue::Mis) {
             const QString reason = QStringLiteral("Data files can only be merged for MS/MS search");
@@ -106,36 +101,38 @@ std::optional<bool> clsJob::PrepareTask() {
 
 void clsJob::SetCurrentFile() {
     try {
+        // Chosen first: everything below reads the current file's row.
+        const qint32 number = files_.choose();
         const bool namesAsStored = importFilter_ == common::FilterTS2Sorvex;
-        const QString fileName = filesList_.value(QStringLiteral("file_name")).toString();
+        const QString fileName = files_.value(QStringLiteral("file_name")).toString();
         dataPath_ = namesAsStored ? fileName : common::modUncName_GetLocalPathFromUnc(fileName);
 
-        StoredPeakList = filesList_.value(QStringLiteral("peak_list")).toString();
-        PeakListFile = common::modUncName_GetLocalPathFromUnc(StoredPeakList);
-        if (!PeakListFile.isEmpty() && !QFileInfo(PeakListFile).isFile()) PeakListFile.clear();
-        PeakListText.clear();
+        CurrentFile& file = files_.file();
+        file.StoredPeakList = files_.value(QStringLiteral("peak_list")).toString();
+        file.PeakListFile = common::modUncName_GetLocalPathFromUnc(file.StoredPeakList);
+        if (!file.PeakListFile.isEmpty() && !QFileInfo(file.PeakListFile).isFile()) file.PeakListFile.clear();
+        file.PeakListText.clear();
 
-        if (PeakListFile.isEmpty()) {
-            QuellmarkProjectPath.clear();
-        } else if (!PeakListRoot.isEmpty() && PeakListFile.startsWith(PeakListRoot)) {
+        if (file.PeakListFile.isEmpty()) {
+            file.QuellmarkProjectPath.clear();
+        } else if (!PeakListRoot.isEmpty() && file.PeakListFile.startsWith(PeakListRoot)) {
             // Named as the processing named it: the cache file of the data with "rov".
             const QString project = jobPeakListCacheFile(*this, QStringLiteral("rov"));
-            QuellmarkProjectPath = QFileInfo(project).isFile() ? project : QString();
+            file.QuellmarkProjectPath = QFileInfo(project).isFile() ? project : QString();
         }
 
         if (!namesAsStored) {
             const QFileInfo info(dataPath_);
             dataFile_ = info.isDir() ? QDir(dataPath_).dirName() : info.fileName();
         }
-        CurrentFileNumber = filesList_.value(QStringLiteral("file_number")).toInt();
-        fileTally_.startFile(CurrentFileNumber);
-        repeatsDue_.erase(CurrentFileNumber);  // its repeat has come
-        if (filesList_.value(QStringLiteral("intermediate")).isNull()) {
-            CurrentMethodCode = QStringLiteral("?1");
-            CurrentMethod = importFilterName_;
+        fileTally_.startFile(number);
+        repeatsDue_.erase(number);  // its repeat has come
+        if (files_.value(QStringLiteral("intermediate")).isNull()) {
+            file.CurrentMethodCode = QStringLiteral("?1");
+            file.CurrentMethod = importFilterName_;
         } else {
-            CurrentMethodCode = QStringLiteral("?4");
-            CurrentMethod = FollowUpMethod;
+            file.CurrentMethodCode = QStringLiteral("?4");
+            file.CurrentMethod = FollowUpMethod;
         }
     } catch (const std::exception& e) {
         if (taskDatabaseHolds(e)) throw;  // the tick holds its step (Take_Action)
@@ -148,7 +145,7 @@ void clsJob::storeFileRowAndGoOn() {
     // A row that cannot be stored still names the search: pause rather than
     // leave the job with its timer off for ever.
     QString problem;
-    if (!modGlobal_UpdateRecord(filesList_, problem)) {
+    if (!files_.storeCurrent(problem)) {
         PleasePause = False;
         PauseTask(PauseReason(rowNotStored(problem)));
         return;
@@ -161,21 +158,10 @@ void clsJob::storeFileRowAndGoOn() {
     TimerOn();
 }
 
-void clsJob::toCurrentFile() {
-    if (filesList_.bof() && filesList_.eof()) return;
-    // Already there: a change of the row may be pending.
-    if (!filesList_.bof() && !filesList_.eof() &&
-        filesList_.value(QStringLiteral("file_number")).toInt() == CurrentFileNumber)
-        return;
-    filesList_.moveFirst();
-    filesList_.find(QStringLiteral("file_number=") + QString::number(CurrentFileNumber));
-}
-
 void clsJob::EndFileSearch() {
     try {
         jobSearching_ = False;
-        toCurrentFile();
-        filesList_.setValue(QStringLiteral("sorvex_task_id"), QVariant());
+        files_.setCurrentValue(QStringLiteral("sorvex_task_id"), QVariant());
         storeFileRowAndGoOn();
     } catch (const std::exception& e) {
         if (taskDatabaseHolds(e)) throw;  // the tick holds its step (Take_Action)
@@ -190,7 +176,7 @@ void clsJob::EndFileSearch() {
 void clsJob::noteCurrentFileFailed(const QString& fallback, FileFailure kind) {
     const QString problem = kind == FileFailure::Conversion ? fileTally_.currentProblem() : QString();
     const QString name = dataFile_.trimmed().isEmpty() ? QString() : dataFile_ + QStringLiteral(": ");
-    fileTally_.failed(CurrentFileNumber, name + (problem.isEmpty() ? fallback : problem));
+    fileTally_.failed(files_.number(), name + (problem.isEmpty() ? fallback : problem));
 }
 
 void clsJob::endInError(const QString& note) {

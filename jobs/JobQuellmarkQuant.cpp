@@ -32,14 +32,14 @@ void importFailed(clsJob& job, const PeakListJobContext& context, const QString&
 }  // namespace
 
 bool clsJob_UpdateQuellmarkProjectStatus(clsJob& job) {
-    return updateQuellmarkProjectStatus(job.QuellmarkProjectPath, job.searchProgress().SearchStatusRecord,
+    return updateQuellmarkProjectStatus(job.files().file().QuellmarkProjectPath, job.searchProgress().SearchStatusRecord,
                                         QuellmarkSession, jobImportContext(job));
 }
 
 bool clsJob_QuellmarkQuantitateInit(clsJob& job) {
     const PeakListJobContext context = jobImportContext(job);
     try {
-        const QString project = job.QuellmarkProjectPath;
+        const QString project = job.files().file().QuellmarkProjectPath;
         if (!QFileInfo(project).isFile()) {
             importFailed(job, context, QStringLiteral("Sorvex Quellmark project file not found: ") + project);
             return false;
@@ -103,7 +103,7 @@ void clsJob_QuellmarkQuantitateService(clsJob& job) {
             if (!job.vendorImports().QuantImportOnly)
                 importLog(context, EventInfo, QStringLiteral("End Sorvex Quellmark quantitation"));
         } else {
-            const QString errorFile = quellmarkErrorFile(job.QuellmarkProjectPath);
+            const QString errorFile = quellmarkErrorFile(job.files().file().QuellmarkProjectPath);
             if (QFileInfo::exists(errorFile)) {
                 const QString prefix = job.vendorImports().QuantImportOnly
                                            ? QStringLiteral("Sorvex Quellmark search import error: ")

@@ -79,8 +79,8 @@ void exportSample(clsJob& job, QuellmarkRun& run, const QuellmarkOptions& option
     if (const QString problem = appendToPeakList(made.fileName(), cacheFile); !problem.isEmpty())
         throw peakListUnwritable(context, cacheFile, problem);
     if (!options.saveProject()) return;
-    job.QuellmarkProjectPath = jobPeakListCacheFile(job, QStringLiteral("rov"));
-    createQuellmarkProject(job.QuellmarkProjectPath, QuellmarkSession, run.QuellmarkSources, processing, context);
+    job.files().file().QuellmarkProjectPath = jobPeakListCacheFile(job, QStringLiteral("rov"));
+    createQuellmarkProject(job.files().file().QuellmarkProjectPath, QuellmarkSession, run.QuellmarkSources, processing, context);
 }
 
 // A sample whose processing did not finish is logged and left out: the
@@ -109,12 +109,12 @@ void finishFile(clsJob& job, const QString& cacheFile, const QString& extension,
     job.setJob_processing(false);
     clsJob_ReleaseQuellmarkObjects(job);
     if (PeakListSizeRule(cacheFile)) {
-        job.PeakListFile = cacheFile;
+        job.files().file().PeakListFile = cacheFile;
         QString problem;
         if (!storeJobPeakList(job, cacheFile, &problem)) return job.PauseTask(PauseReason(peakListNotRecorded(cacheFile, problem)));
         if (job.mergesDataFiles()) {
-            job.FilesList().setValue(QStringLiteral("next_action"), jetZeroDate());
-            if (!modGlobal_UpdateRecord(job.FilesList(), problem)) return job.PauseTask(PauseReason(rowNotStored(problem)));
+            job.files().setCurrentValue(QStringLiteral("next_action"), jetZeroDate());
+            if (!job.files().storeCurrent(problem)) return job.PauseTask(PauseReason(rowNotStored(problem)));
             return job.TimerOn();
         }
     }

@@ -104,8 +104,8 @@ bool clsJob_ImportQuellmark(clsJob& job, qint32 sample) {
         applyQuellmarkFormatOptions(*run->QuellmarkFormatOptions, options, QuellmarkLibraryVersion, server);
         run->PeakListExtension = quellmarkPeakListExtension(options);
 
-        job.FilesList().setValue(QStringLiteral("file_comment"), sampleComment(*run, options, dataPath));
-        if (!modGlobal_UpdateRecord(job.FilesList())) return false;
+        job.files().setCurrentValue(QStringLiteral("file_comment"), sampleComment(*run, options, dataPath));
+        if (!job.files().storeCurrent()) return false;
 
         run->QuellmarkSources->Open(format, dataPath, run->FirstSample, run->QuellmarkSourceParams);
         importLog(context, EventInfo, QStringLiteral("Begin Sorvex Quellmark processing"));

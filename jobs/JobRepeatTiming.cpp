@@ -24,14 +24,14 @@ bool sameTime(const QDateTime& a, const QDateTime& b) { return std::llabs(a.msec
 }  // namespace
 
 void clsJob::noteRepeatDue() {
-    repeatsDue_.erase(CurrentFileNumber);
+    const qint32 number = files_.number();
+    repeatsDue_.erase(number);
     try {
-        toCurrentFile();
-        if (filesList_.eof()) return;
-        const QDateTime due = common::fileRowDue(filesList_);
+        if (!files_.toCurrent()) return;
+        const QDateTime due = common::fileRowDue(files_.row());
         const QDateTime now = clsJob_Now();
         if (!due.isValid() || due <= now) return;
-        repeatsDue_[CurrentFileNumber] = RepeatDue{due, clsJob_SteadyMs() + now.msecsTo(due)};
+        repeatsDue_[number] = RepeatDue{due, clsJob_SteadyMs() + now.msecsTo(due)};
     } catch (const platform::Error&) {
         // Not known as a repeat: its row's time holds.
     }
@@ -41,14 +41,12 @@ bool clsJob::keepRepeatsOnElapsedTime() {
     if (repeatsDue_.empty()) return true;
     const QDateTime now = clsJob_Now();
     const qint64 steadyNow = clsJob_SteadyMs();
-    if (filesList_.bof() && filesList_.eof()) {
+    if (files_.isEmpty()) {
         repeatsDue_.clear();
         return true;
     }
     for (auto it = repeatsDue_.begin(); it != repeatsDue_.end();) {
-        filesList_.moveFirst();
-        filesList_.find(QStringLiteral("file_number=") + QString::number(it->first));
-        const QDateTime stored = filesList_.eof() ? QDateTime() : common::fileRowDue(filesList_);
+        const QDateTime stored = files_.toFile(it->first) ? common::fileRowDue(files_.row()) : QDateTime();
         // Gone, or given another time since (by a program or a person): the
         // row's time is the one that holds.
         if (!stored.isValid() || !sameTime(stored, it->second.stored)) {
@@ -57,10 +55,10 @@ bool clsJob::keepRepeatsOnElapsedTime() {
         }
         const QDateTime due = now.addMSecs(std::max<qint64>(0, it->second.steadyMs - steadyNow));
         if (!sameTime(due, stored)) {
-            common::setRowTime(filesList_, QStringLiteral("next_action"), due);
+            files_.setTime(QStringLiteral("next_action"), due);
             bool databaseFault = false;
             QString problem;
-            if (!modGlobal_UpdateRecord(filesList_, databaseFault, problem)) {
+            if (!files_.store(databaseFault, problem)) {
                 if (databaseFault) {
                     retryAfterTheDatabase();
                     return false;

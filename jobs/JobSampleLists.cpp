@@ -34,9 +34,9 @@ namespace {
 void log(clsJob& job, short type, const QString& message) { importLog(jobImportContext(job), type, message); }
 
 // The rows the task has, as "file name|sample number" ("" for Null).
-QSet<QString> existingRows(platform::AdoRecordset& files) {
+QSet<QString> existingRows(JobFiles& files) {
     QSet<QString> keys;
-    for (files.moveFirst(); !files.eof(); files.moveNext()) {
+    for (files.toFirst(); !files.atEnd(); files.toNext()) {
         const QVariant sample = files.value(QStringLiteral("sample_number"));
         keys.insert(files.value(QStringLiteral("file_name")).toString() + QLatin1Char('|') +
                     (sample.isNull() ? QString() : sample.toString()));
@@ -48,23 +48,12 @@ QString rowKey(const QString& fileName, std::optional<qint32> sample) {
     return fileName + QLatin1Char('|') + (sample ? QString::number(*sample) : QString());
 }
 
-// Back on the job's current row (the one being expanded).
-void backToCurrentRow(clsJob& job, qint32 fileNumber) {
-    platform::AdoRecordset& files = job.FilesList();
-    files.moveFirst();
-    files.find(QStringLiteral("file_number=") + QString::number(fileNumber));
-}
-
-bool addRow(clsJob& job) {
-    return modGlobal_AddRowWithNewKey(job.FilesList(), MaxFileNumberCommand, QStringLiteral("file_number")) != 0;
-}
-
 }  // namespace
 
 void clsJob_ExpandMassLynxSampleList(clsJob& job, SampleListReader& reader) {
-    platform::AdoRecordset& files = job.FilesList();
+    JobFiles& files = job.files();
     try {
-        const qint32 current = files.value(QStringLiteral("file_number")).toInt();
+        const qint32 current = files.number();
         const SampleListReader::Result read = reader.readAnalysis(job.Data_path());
         if (read.status == SampleListReader::Status::ReaderMissing) {
             // Installing the reader brings the list back: it stays due.
@@ -85,8 +74,8 @@ void clsJob_ExpandMassLynxSampleList(clsJob& job, SampleListReader& reader) {
                          ? QStringLiteral("the table ANALYSIS has no column file_name")
                          : read.error));
             job.noteCurrentFileFailed(QStringLiteral("Cannot open MassLynx sample list"));
-            files.setValue(QStringLiteral("next_action"), jetZeroDate());
-            if (modGlobal_UpdateRecord(files)) job.setNextActionTime(clsJob_Now());
+            files.setCurrentValue(QStringLiteral("next_action"), jetZeroDate());
+            if (files.storeCurrent()) job.setNextActionTime(clsJob_Now());
             return;
         }
         if (read.status == SampleListReader::Status::TableUnavailable) {
@@ -120,20 +109,17 @@ void clsJob_ExpandMassLynxSampleList(clsJob& job, SampleListReader& reader) {
             }
             const QString comment = sampleComment(job.searchForm().TitleTemplate, read.table.columns, row);
             if (!comment.isEmpty()) sample.file_comment = comment;
-            files.addNew();
-            common::assignNewTaskFileRow(files, sample);
-            if (!addRow(job)) {
+            if (files.add(sample) == 0) {
                 // The list stays due; its next expansion adds the samples still missing.
-                backToCurrentRow(job, current);
+                files.toCurrent();
                 return;
             }
             made.insert(stored);
         }
         // Later titles come from each sample's own comment.
         job.searchForm().TitleTemplate.clear();
-        backToCurrentRow(job, current);
-        files.setValue(QStringLiteral("next_action"), jetZeroDate());
-        if (modGlobal_UpdateRecord(files)) job.setNextActionTime(clsJob_Now());
+        files.setCurrentValue(QStringLiteral("next_action"), jetZeroDate());
+        if (files.storeCurrent()) job.setNextActionTime(clsJob_Now());
     } catch (const std::exception& e) {
         if (taskDatabaseHolds(e)) throw;  // the tick holds its step (Take_Action)
         log(job, EventError, jobErrorText(QStringLiteral("(TVS1027) "), e));
@@ -147,13 +133,12 @@ QString furtherSamplesNotStored() {
 }
 
 bool addFurtherSampleRows(clsJob& job, qint32 count) {
-    platform::AdoRecordset& files = job.FilesList();
-    const qint32 current = files.value(QStringLiteral("file_number")).toInt();
-    const QString fileName = files.value(QStringLiteral("file_name")).toString();
-    const QString comment = files.value(QStringLiteral("file_comment")).toString();
-    const QVariant size = files.value(QStringLiteral("file_size"));
-    const QVariant checked = files.value(QStringLiteral("size_checked"));
-    const QString intermediate = files.value(QStringLiteral("intermediate")).toString();
+    JobFiles& files = job.files();
+    const QString fileName = files.currentValue(QStringLiteral("file_name")).toString();
+    const QString comment = files.currentValue(QStringLiteral("file_comment")).toString();
+    const QVariant size = files.currentValue(QStringLiteral("file_size"));
+    const QVariant checked = files.currentValue(QStringLiteral("size_checked"));
+    const QString intermediate = files.currentValue(QStringLiteral("intermediate")).toString();
     const QSet<QString> existing = existingRows(files);
     for (qint32 sample = 2; sample <= count; ++sample) {
         if (existing.contains(rowKey(fileName, sample))) continue;
@@ -166,16 +151,14 @@ bool addFurtherSampleRows(clsJob& job, qint32 count) {
         if (!checked.isNull() && checked.toDateTime() > jetZeroDate()) further.size_checked = checked.toDateTime();
         if (!intermediate.isEmpty()) further.intermediate = intermediate;
         further.sample_number = sample;
-        files.addNew();
-        common::assignNewTaskFileRow(files, further);
-        if (!addRow(job)) {
+        if (files.add(further) == 0) {
             // Nothing is written into the current row: it is expanded again
             // after the resume, for the samples still missing.
-            backToCurrentRow(job, current);
+            files.toCurrent();
             return false;
         }
     }
-    backToCurrentRow(job, current);
+    files.toCurrent();
     return true;
 }
 

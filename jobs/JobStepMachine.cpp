@@ -68,12 +68,12 @@ constexpr qint64 kLargestFilteredPeakList = 65535;
 // The filter of the current file: nothing for a follow-up search, which
 // searches what an earlier search chose, and for a name no filter has.
 std::optional<common::ImportFilterIndex> currentFilter(const clsJob& job) {
-    if (job.CurrentMethod == clsJob::FollowUpMethod) return std::nullopt;
+    if (job.files().file().CurrentMethod == clsJob::FollowUpMethod) return std::nullopt;
     return job.importFilter();
 }
 
 QString noDataMessage(const clsJob& job) {
-    if (job.CurrentMethod == clsJob::FollowUpMethod) return QStringLiteral("No queries selected for repeat search?");
+    if (job.files().file().CurrentMethod == clsJob::FollowUpMethod) return QStringLiteral("No queries selected for repeat search?");
     const std::optional<common::ImportFilterIndex> filter = currentFilter(job);
     if (!filter) return QString();
     switch (*filter) {
@@ -159,7 +159,7 @@ void clsJob::stopWithError(const QString& message) {
 
 bool clsJob::storeCurrentRow() {
     QString problem;
-    if (modGlobal_UpdateRecord(filesList_, problem)) return true;
+    if (files_.storeCurrent(problem)) return true;
     PauseTask(PauseReason(rowNotStored(problem)));  // the helper has logged it
     return false;
 }
@@ -233,7 +233,7 @@ void clsJob::takeActionSteps() {
         if (!preTask) return PauseTask(PauseReason(commandFailed(QStringLiteral("PreTask"))));
         if (!*preTask || !mayGoOn()) return;
     } else if (scheduleType_ == common::ScheduleType::Follower) {
-        filesList_.requery();
+        files_.requery();
     }
     if (!keepRepeatsOnElapsedTime()) return;
 
@@ -265,26 +265,27 @@ void clsJob::takeActionSteps() {
     }
 
     FirstRun = False;
-    if (NextActionTime.isAfter(clsJob_NowMs()) || filesList_.eof()) return TimerOn();
+    if (NextActionTime.isAfter(clsJob_NowMs()) || files_.atEnd()) return TimerOn();
     if (keepsOffServer()) return;
 
     SetCurrentFile();
     if (!recordKeptPeakList()) return;
 
-    const QString submittedId = filesList_.value(QStringLiteral("sorvex_task_id")).toString();
+    const QString submittedId = files_.currentValue(QStringLiteral("sorvex_task_id")).toString();
     if (!submittedId.isEmpty()) {
         stopMerging();
         jobSearching_ = True;
         setJob_submitted(clsJob_Now());
         sorvex_task_id = submittedId;
-        searchTitle_ = filesList_.value(QStringLiteral("file_comment")).toString();
-        if (!QuellmarkProjectPath.isEmpty() && QFileInfo(QuellmarkProjectPath).isFile()) {
+        searchTitle_ = files_.currentValue(QStringLiteral("file_comment")).toString();
+        const QString& project = files_.file().QuellmarkProjectPath;
+        if (!project.isEmpty() && QFileInfo(project).isFile()) {
             // Nothing of the previous file's search may reach this one's entry.
             SearchStatusValues& status = searchProgress().SearchStatusRecord;
             status = {};
             status.taskId = sorvex_task_id;
         }
-        fileTally_.searched(CurrentFileNumber);
+        fileTally_.searched(files_.number());
         log(EventInfo, QStringLiteral("Search has already been submitted"));
         return TimerOn();
     }
@@ -293,7 +294,7 @@ void clsJob::takeActionSteps() {
     if (!convertCurrentFile(searchHeader)) return;
 
     if (mergesDataFiles()) {
-        filesList_.setValue(QStringLiteral("next_action"), jetZeroDate());
+        files_.setCurrentValue(QStringLiteral("next_action"), jetZeroDate());
         if (!storeCurrentRow()) return;
         SetTimerInterval(10);
         return TimerOn();
@@ -303,14 +304,15 @@ void clsJob::takeActionSteps() {
 
 bool clsJob::convertCurrentFile(QString& header) {
     JobImportSteps& import = *import_;
-    if (CurrentMethod == FollowUpMethod) {
-        const QString intermediate = filesList_.value(QStringLiteral("intermediate")).toString();
+    CurrentFile& file = files_.file();
+    if (file.CurrentMethod == FollowUpMethod) {
+        const QString intermediate = files_.currentValue(QStringLiteral("intermediate")).toString();
         if (intermediate.startsWith(QStringLiteral("--"))) {
-            PeakListFile.clear();
-            PeakListText = intermediate;
+            file.PeakListFile.clear();
+            file.PeakListText = intermediate;
         } else {
-            PeakListFile = common::modUncName_GetLocalPathFromUnc(intermediate);
-            PeakListText.clear();
+            file.PeakListFile = common::modUncName_GetLocalPathFromUnc(intermediate);
+            file.PeakListText.clear();
         }
         return mayGoOn();
     }
@@ -319,14 +321,14 @@ bool clsJob::convertCurrentFile(QString& header) {
     if (!filter) return mayGoOn();
     switch (*filter) {
     case common::FilterNone:
-        if (PeakListFile.isEmpty())
-            PeakListFile = dataPath_;
-        else if (!PeakListRoot.isEmpty() && PeakListFile.startsWith(PeakListRoot))
+        if (file.PeakListFile.isEmpty())
+            file.PeakListFile = dataPath_;
+        else if (!PeakListRoot.isEmpty() && file.PeakListFile.startsWith(PeakListRoot))
             header = kGenericHeader;
         break;
     case common::FilterLcq:
         header = kGenericHeader;
-        if (PeakListFile.isEmpty()) PeakListFile = import.ImportLcq(*this);
+        if (file.PeakListFile.isEmpty()) file.PeakListFile = import.ImportLcq(*this);
         break;
     case common::FilterMassLynx:
         if (dataFile_.toLower().endsWith(QStringLiteral(".spl"))) {
@@ -334,19 +336,19 @@ bool clsJob::convertCurrentFile(QString& header) {
             if (mayGoOn()) TimerOn();
             return false;
         }
-        PeakListFile = dataPath_;
+        file.PeakListFile = dataPath_;
         break;
     case common::FilterAnalyst:
     case common::FilterQuellmark: {
         const bool wiff = *filter == common::FilterAnalyst;
-        if (filesList_.value(QStringLiteral("sample_number")).isNull()) {
+        if (files_.currentValue(QStringLiteral("sample_number")).isNull()) {
             const qint32 sample = wiff ? import.ExpandWiffSamples(*this) : import.CreateNewQuellmarkEntries(*this);
             if (!mayGoOn()) return false;
-            filesList_.setValue(QStringLiteral("sample_number"), sample);
+            files_.setCurrentValue(QStringLiteral("sample_number"), sample);
             if (!storeCurrentRow()) return false;
         }
-        const qint32 sample = filesList_.value(QStringLiteral("sample_number")).toInt();
-        if (sample != 0 && PeakListFile.isEmpty()) {
+        const qint32 sample = files_.currentValue(QStringLiteral("sample_number")).toInt();
+        if (sample != 0 && file.PeakListFile.isEmpty()) {
             if (wiff) {
                 if (import.Pondrel(*this, sample)) return false;
             } else {
@@ -358,11 +360,11 @@ bool clsJob::convertCurrentFile(QString& header) {
     }
     case common::FilterVoyager:
         header = kGenericHeader;
-        if (PeakListFile.isEmpty()) PeakListFile = import.ImportVoyager(*this);
+        if (file.PeakListFile.isEmpty()) file.PeakListFile = import.ImportVoyager(*this);
         break;
     case common::FilterTS2Sorvex:
         header = kGenericHeader;
-        if (PeakListFile.isEmpty()) PeakListFile = import.ImportTS2Sorvex(*this);
+        if (file.PeakListFile.isEmpty()) file.PeakListFile = import.ImportTS2Sorvex(*this);
         break;
     }
     // A list whose row the database took no write of is no file without
@@ -378,20 +380,22 @@ bool clsJob::convertCurrentFile(QString& header) {
 }
 
 void clsJob::searchOrRetireCurrentFile(const QString& searchHeader, bool stopMassFilter) {
-    const QFileInfo peakList(PeakListFile);
-    const bool hasData =
-        !PeakListText.isEmpty() || (!PeakListFile.isEmpty() && peakList.isFile() && peakList.size() > 3);
+    CurrentFile& file = files_.file();
+    const QFileInfo peakList(file.PeakListFile);
+    const bool hasData = !file.PeakListText.isEmpty() ||
+                         (!file.PeakListFile.isEmpty() && peakList.isFile() && peakList.size() > 3);
     if (hasData) {
         const QString header =
-            !searchHeader.isEmpty() && opensWithHeader(searchHeader, PeakListFile, PeakListText) ? QString()
-                                                                                                 : searchHeader;
-        if (stopMassFilter && CurrentMethod != FollowUpMethod &&
+            !searchHeader.isEmpty() && opensWithHeader(searchHeader, file.PeakListFile, file.PeakListText)
+                ? QString()
+                : searchHeader;
+        if (stopMassFilter && file.CurrentMethod != FollowUpMethod &&
             QFileInfo(ProgramFolder + QLatin1Char('/') + kStopMassFile).isFile()) {
-            if (!PeakListFile.isEmpty() && peakList.size() <= kLargestFilteredPeakList) {
-                PeakListText = readWholeFile(PeakListFile);
-                PeakListFile.clear();
+            if (!file.PeakListFile.isEmpty() && peakList.size() <= kLargestFilteredPeakList) {
+                file.PeakListText = readWholeFile(file.PeakListFile);
+                file.PeakListFile.clear();
             }
-            if (!PeakListText.isEmpty()) search_->FilterStopMasses(*this);
+            if (!file.PeakListText.isEmpty()) search_->FilterStopMasses(*this);
         }
         search_->BuildSearchTitle(*this, header);
         const std::optional<bool> preSearch = RunExternalAction(QStringLiteral("PreSearch"));
@@ -403,7 +407,7 @@ void clsJob::searchOrRetireCurrentFile(const QString& searchHeader, bool stopMas
     const QString message = noDataMessage(*this);
     if (!message.isEmpty()) log(EventError, message);
     noteCurrentFileFailed(message.isEmpty() ? QStringLiteral("no peak list was made") : message);
-    filesList_.setValue(QStringLiteral("next_action"), jetZeroDate());
+    files_.setCurrentValue(QStringLiteral("next_action"), jetZeroDate());
     if (!storeCurrentRow()) return;
     NextActionTime = clsJob_Now().addSecs(std::max<qint64>(0, NoDataDelay));
     TimerOn();

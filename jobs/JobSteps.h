@@ -55,7 +55,7 @@ public:
     virtual QString GetFormValue(clsJob& job, const QString& name, const QString& defaultValue) = 0;
     // Sets the job's Search_title from the form's title template.
     virtual void BuildSearchTitle(clsJob& job, const QString& searchHeader) = 0;
-    // Removes the stop masses from job.PeakListText.
+    // Removes the stop masses from the current file's PeakListText.
     virtual void FilterStopMasses(clsJob& job) = 0;
     // Submits the current file's search; decides about the timer and the
     // searching flag.

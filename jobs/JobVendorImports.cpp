@@ -44,7 +44,7 @@ QString clsJob_ImportVoyager(clsJob& job) {
     request.outputPath = jobPeakListCacheFile(job);
     const VoyagerImportResult result = importVoyagerFile(request, jobImportContext(job));
     if (result.peakList.isEmpty()) return QString();
-    job.FilesList().setValue(QStringLiteral("file_comment"), result.comment);
+    job.files().setCurrentValue(QStringLiteral("file_comment"), result.comment);
     return recorded(job, result.peakList);
 }
 

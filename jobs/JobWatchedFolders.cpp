@@ -44,9 +44,9 @@ int columnIndex(const platform::AdoRecordset& rs, const QString& name) {
     throw platform::Error(platform::adoerr::ItemNotFound, QStringLiteral("Item cannot be found in the collection: ") + name);
 }
 
-void moveFirstIgnoringErrors(platform::AdoRecordset& rs) {
+void toFirstIgnoringErrors(JobFiles& files) {
     try {
-        rs.moveFirst();
+        files.toFirst();
     } catch (const platform::Error&) {
     }
 }
@@ -61,13 +61,13 @@ const QString kLastWalkColumn = QStringLiteral("last_walk_utc");
 // when, or its Files rows what it found) is past its first walk.
 std::shared_ptr<JobFolderWatch> startWatch(clsJob& job, const WatchOptions& options) {
     auto watch = std::make_shared<JobFolderWatch>();
-    platform::AdoRecordset& files = job.FilesList();
-    watch->walkedBefore = files.recordCount() > 0 || !job.taskRowValue(kLastWalkColumn).isNull();
-    moveFirstIgnoringErrors(files);
-    if (!files.eof()) {
-        const int name = columnIndex(files, QStringLiteral("file_name"));
-        for (; !files.eof(); files.moveNext()) {
-            const QString stored = files.value(name).toString();
+    JobFiles& files = job.files();
+    watch->walkedBefore = files.count() > 0 || !job.taskRowValue(kLastWalkColumn).isNull();
+    toFirstIgnoringErrors(files);
+    if (!files.atEnd()) {
+        const int name = columnIndex(files.row(), QStringLiteral("file_name"));
+        for (; !files.atEnd(); files.toNext()) {
+            const QString stored = files.row().value(name).toString();
             watch->RecordedNames.insert(stored);
             watch->KnownFiles.insert(common::modUncName_GetLocalPathFromUnc(stored));
         }
@@ -83,13 +83,12 @@ std::shared_ptr<JobFolderWatch> startWatch(clsJob& job, const WatchOptions& opti
     return watch;
 }
 
-// Stores the new row `files` stands on. True when stored; false, with the
-// row cancelled, when the database refused it. `fault`: the database itself
+// Stores the new row of an item. True when stored; false, with the row
+// cancelled, when the database refused it. `fault`: the database itself
 // failed (locked, full, lost, damaged: said once elsewhere), not the row.
-bool storeNewRow(clsJob& job, JobFolderWatch& watch, const QString& unc, bool& fault) {
-    platform::AdoRecordset& files = job.FilesList();
-    const common::NewKeyOutcome stored =
-        common::addRowWithNewKey(files, MaxFileNumberCommand, QStringLiteral("file_number"));
+bool storeNewRow(clsJob& job, JobFolderWatch& watch, const common::TaskFileRow& row, bool& fault) {
+    const QString& unc = row.file_name;
+    const common::NewKeyOutcome stored = job.files().addQuietly(row);
     fault = false;
     if (stored.key != 0) {
         noteTaskDatabaseWrote();
@@ -119,7 +118,6 @@ bool storeNewRow(clsJob& job, JobFolderWatch& watch, const QString& unc, bool& f
 // full, out of reach): that item and the ones after it stay new for the next
 // walk. A row the database refuses for itself stays new alone.
 bool recordNewItems(clsJob& job, JobFolderWatch& watch, bool searchNone, const QDateTime& now) {
-    platform::AdoRecordset& files = job.FilesList();
     const QStringList items = watch.NewFiles.order;
     qsizetype done = 0;
     bool stored = true;
@@ -138,10 +136,8 @@ bool recordNewItems(clsJob& job, JobFolderWatch& watch, bool searchNone, const Q
                 found.next_action = now;  // with its UTC value: see common/RowTimes.h
                 found.size_checked = now;
             }
-            files.addNew();
-            common::assignNewTaskFileRow(files, found);
             bool fault = false;
-            if (!storeNewRow(job, watch, unc, fault)) {
+            if (!storeNewRow(job, watch, found, fault)) {
                 if (fault) {
                     stored = false;
                     break;
@@ -231,14 +227,15 @@ private:
 // for its next reading (a new file is never held back by a repeat that is
 // not due). False when a checked size could not be stored.
 bool chooseStableRow(clsJob& job, const QDateTime& now, bool& rowsWait) {
-    platform::AdoRecordset& files = job.FilesList();
+    JobFiles& files = job.files();
+    const platform::AdoRecordset& rows = files.row();
     rowsWait = false;
     job.setNextActionTime(now.addDays(1));
-    moveFirstIgnoringErrors(files);
-    if (files.eof()) return true;
-    const int nextAction = columnIndex(files, QStringLiteral("next_action"));
-    const int fileNumber = columnIndex(files, QStringLiteral("file_number"));
-    const int intermediate = columnIndex(files, QStringLiteral("intermediate"));
+    toFirstIgnoringErrors(files);
+    if (files.atEnd()) return true;
+    const int nextAction = columnIndex(rows, QStringLiteral("next_action"));
+    const int fileNumber = columnIndex(rows, QStringLiteral("file_number"));
+    const int intermediate = columnIndex(rows, QStringLiteral("intermediate"));
     const QDateTime zero = jetZeroDate();
     const qint64 nowMs = now.toMSecsSinceEpoch();
     const qint64 lockedOutMs = qint64(LockedOutDelay) * 1000;
@@ -247,15 +244,15 @@ bool chooseStableRow(clsJob& job, const QDateTime& now, bool& rowsWait) {
     // the last row's is taken as read, as RowInstants does.
     QVariant lastStored;
     bool isDue = false;
-    RowInstants dueAt(files, QStringLiteral("next_action")), checkedAt(files, QStringLiteral("size_checked"));
+    RowInstants dueAt(rows, QStringLiteral("next_action")), checkedAt(rows, QStringLiteral("size_checked"));
     QList<Candidate> candidates;
     std::optional<qint64> nextReading;  // the soonest a waiting row is read again
     const auto readAgainAt = [&nextReading](qint64 ms) {
         if (!nextReading || ms < *nextReading) nextReading = ms;
     };
     qsizetype position = 0;
-    for (; !files.eof(); files.moveNext(), ++position) {
-        const QVariant stored = files.value(nextAction);
+    for (; !files.atEnd(); files.toNext(), ++position) {
+        const QVariant stored = rows.value(nextAction);
         if (stored.isNull()) continue;
         if (!lastStored.isValid() || stored.typeId() != lastStored.typeId() || stored != lastStored) {
             lastStored = stored;
@@ -266,29 +263,27 @@ bool chooseStableRow(clsJob& job, const QDateTime& now, bool& rowsWait) {
         rowsWait = true;
         // A reading stamped later than now (the clock was put back) is older
         // than its stamp: it is compared now.
-        const std::optional<qint64> lastCheck = checkedAt.of(files);
+        const std::optional<qint64> lastCheck = checkedAt.of(rows);
         if (lastCheck && *lastCheck <= nowMs && nowMs - *lastCheck <= lockedOutMs) {
             readAgainAt(*lastCheck + lockedOutMs + 1000);
             continue;
         }
         // Its due time, stamped with it, goes back as far: no row waits for
         // the clock to catch up with the hour it was put back.
-        qint64 dueMs = dueAt.of(files).value_or(0);
+        qint64 dueMs = dueAt.of(rows).value_or(0);
         if (lastCheck && *lastCheck > nowMs) dueMs -= *lastCheck - nowMs;
-        candidates.append({dueMs, !files.value(intermediate).isNull(), files.value(fileNumber).toInt(), position});
+        candidates.append({dueMs, !rows.value(intermediate).isNull(), rows.value(fileNumber).toInt(), position});
     }
     std::sort(candidates.begin(), candidates.end());
     for (const Candidate& candidate : std::as_const(candidates)) {
-        files.moveFirst();
-        files.find(QStringLiteral("file_number=") + QString::number(candidate.fileNumber));
-        if (files.eof()) continue;
+        if (!files.toFile(candidate.fileNumber)) continue;
         const QString stored = files.value(QStringLiteral("file_name")).toString();
         const QString item = common::modUncName_GetLocalPathFromUnc(stored);
         if (isSymbolicLink(item)) {  // put in the item's place since it was recorded
             modGlobal_WriteEventLog(EventError, job.settings.uID, job.settings.task_label, QStringLiteral(" "),
                                     stored + kSymbolicLinkMessage);
             files.setValue(QStringLiteral("next_action"), zero);
-            if (!modGlobal_UpdateRecord(files)) return false;
+            if (!files.store()) return false;
             continue;
         }
         const qint64 size = job.GetItemSize(item);
@@ -297,14 +292,13 @@ bool chooseStableRow(clsJob& job, const QDateTime& now, bool& rowsWait) {
             job.setNextActionTime(dueMs <= nowMs ? now : now.addMSecs(dueMs - nowMs));
             return true;
         }
-        common::setRowTime(files, QStringLiteral("size_checked"), now);
+        files.setTime(QStringLiteral("size_checked"), now);
         files.setValue(QStringLiteral("file_size"), std::abs(size));
-        if (!modGlobal_UpdateRecord(files)) return false;
+        if (!files.store()) return false;
         readAgainAt(nowMs + lockedOutMs + 1000);
     }
     // Nothing to take yet: the cursor at the end of the list.
-    files.moveLast();
-    files.moveNext();
+    files.toEnd();
     if (nextReading) job.setNextActionTime(now.addMSecs(*nextReading - nowMs));
     return true;
 }

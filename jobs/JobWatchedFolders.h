@@ -116,7 +116,7 @@ struct WatchOptions {
     }
 };
 
-// One due tick of a "monitor" task. Leaves job.FilesList() on the chosen row
+// One due tick of a "monitor" task. Leaves the job's Files list on the chosen row
 // (or at its end) and sets the job's next due time. Always true.
 bool clsJob_NextMonitoredFile(clsJob& job, const WatchOptions& options = {});
 

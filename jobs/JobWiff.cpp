@@ -77,9 +77,9 @@ bool clsJob_Pondrel(clsJob& job, qint32 sampleNumber, const QString& pondrelProg
             info->setFileNameAndIndex(job.Data_path(), sampleNumber, 0, 0, clsJob::True);
             comment = info->GetSampleName();
         }
-        job.FilesList().setValue(QStringLiteral("file_comment"),
+        job.files().setCurrentValue(QStringLiteral("file_comment"),
                                  common::fitColumn(common::kFilesTable, QStringLiteral("file_comment"), comment));
-        if (!modGlobal_UpdateRecord(job.FilesList())) return false;
+        if (!job.files().storeCurrent()) return false;
 
         const QString searchType = jobSearchType(job);
         if (const QString refused = wiffDataRefusal(info->isMSMS(), searchType, SciexLibraryVersion); !refused.isEmpty()) {
@@ -151,14 +151,14 @@ void clsJob_SciexWiffService(clsJob& job) {
             log(job, EventError, QStringLiteral("No output from sorvex.dll"));
             return retireJobFile(job);
         }
-        job.PeakListFile = output;
+        job.files().file().PeakListFile = output;
         QString problem;
         if (!storeJobPeakList(job, output, &problem)) return job.PauseTask(PauseReason(peakListNotRecorded(output, problem)));
         log(job, EventInfo, QStringLiteral("End processing with sorvex.dll"));
 
         if (job.mergesDataFiles()) {
-            job.FilesList().setValue(QStringLiteral("next_action"), jetZeroDate());
-            if (!modGlobal_UpdateRecord(job.FilesList(), problem)) return job.PauseTask(PauseReason(rowNotStored(problem)));
+            job.files().setCurrentValue(QStringLiteral("next_action"), jetZeroDate());
+            if (!job.files().storeCurrent(problem)) return job.PauseTask(PauseReason(rowNotStored(problem)));
             return job.TimerOn();
         }
         job.searchOrRetireCurrentFile(QStringLiteral("FORMAT=Sorvex generic\r\n"));

@@ -8,6 +8,7 @@
 #include "jobs/SearchStepsShared.h"
 #include "jobs/clsJob.h"
 #include "platform/Cp1252.h"
+#include "platform/Error.h"
 #include "platform/InetWait.h"
 #include "search/JobSession.h"
 #include "search/SearchForm.h"
@@ -29,7 +30,7 @@ SearchJobContext contextOf(const clsJob& job) {
 }
 
 bool hasQuellmarkProject(const clsJob& job) {
-    return !job.QuellmarkProjectPath.isEmpty() && QFileInfo(job.QuellmarkProjectPath).isFile();
+    return !job.files().file().QuellmarkProjectPath.isEmpty() && QFileInfo(job.files().file().QuellmarkProjectPath).isFile();
 }
 
 }  // namespace searchsteps
@@ -77,12 +78,12 @@ bool SearchStepsImpl::BuildSearchForm(clsJob& job) {
 }
 
 QString SearchStepsImpl::GetFormValue(clsJob& job, const QString& name, const QString& defaultValue) {
-    const QString value = clsJob_GetFormValue(name, platform::toCp1252(job.PeakListText), job.searchForm().SearchFormHead);
+    const QString value = clsJob_GetFormValue(name, platform::toCp1252(job.files().file().PeakListText), job.searchForm().SearchFormHead);
     return value.isEmpty() ? defaultValue : value;
 }
 
 void SearchStepsImpl::BuildSearchTitle(clsJob& job, const QString& searchHeader) {
-    platform::AdoRecordset& row = job.FilesList();
+    JobFiles& files = job.files();
     SearchFormState& form = job.searchForm();
     SearchTitleInput in;
     in.SearchFormHead = form.SearchFormHead;
@@ -90,10 +91,10 @@ void SearchStepsImpl::BuildSearchTitle(clsJob& job, const QString& searchHeader)
     in.ActionPlaceholders = job.ActionPlaceholders();
     in.Data_file = job.Data_file();
     in.Data_path = job.Data_path();
-    in.file_comment = row.value(QStringLiteral("file_comment"));
-    in.peak_list = row.value(QStringLiteral("peak_list"));
-    in.sample_number = row.value(QStringLiteral("sample_number"));
-    in.CurrentMethod = job.CurrentMethod;
+    in.file_comment = files.currentValue(QStringLiteral("file_comment"));
+    in.peak_list = files.currentValue(QStringLiteral("peak_list"));
+    in.sample_number = files.currentValue(QStringLiteral("sample_number"));
+    in.CurrentMethod = files.file().CurrentMethod;
     const auto built = clsJob_BuildSearchTitle(in, platform::toCp1252(searchHeader), contextOf(job));
     if (!built) {
         // The prefix of the previous file would send this file under that
@@ -104,26 +105,38 @@ void SearchStepsImpl::BuildSearchTitle(clsJob& job, const QString& searchHeader)
     }
     job.setSearch_title(built->Search_title);
     form.FileComment = built->FileComment;
-    form.FileCommentFileNumber = job.CurrentFileNumber;
+    form.FileCommentFileNumber = files.number();
     form.SearchFormPrefix = built->SearchFormPrefix;
 }
 
 void SearchStepsImpl::FilterStopMasses(clsJob& job) {
-    QByteArray list = platform::toCp1252(job.PeakListText);
+    QByteArray list = platform::toCp1252(job.files().file().PeakListText);
     clsJob_FilterStopMasses(list, job.searchForm().SearchFormHead,
                             ProgramFolder + QLatin1Char('/') + kStopMassFileName, contextOf(job));
-    job.PeakListText = platform::fromCp1252(list);
+    job.files().file().PeakListText = platform::fromCp1252(list);
 }
 
 void SearchStepsImpl::SubmitSearch(clsJob& job) {
     SubmissionInput in;
     in.SearchFormPrefix = job.searchForm().SearchFormPrefix;
-    in.PeakListText = platform::toCp1252(job.PeakListText);
-    in.PeakListFile = job.PeakListFile;
-    in.CurrentMethodCode = job.CurrentMethodCode;
+    in.PeakListText = platform::toCp1252(job.files().file().PeakListText);
+    in.PeakListFile = job.files().file().PeakListFile;
+    in.CurrentMethodCode = job.files().file().CurrentMethodCode;
     in.task_sorvex_url = job.task_sorvex_url;
     in.Search_title = job.Search_title().toString();
-    const SubmitResult r = clsJob_SubmitSearch(job.Session(), in, &job.FilesList(), contextOf(job));
+    SubmitResult r = clsJob_SubmitSearch(job.Session(), in, contextOf(job));
+    bool rowStored = false;
+    if (r.outcome == SubmitOutcome::Submitted) {
+        // The search runs at the server: its task id goes into the file's
+        // row, so that a restart polls it rather than submit it again.
+        try {
+            rowStored = job.files().storeSubmission(r.sorvex_task_id, in.Search_title);
+        } catch (const std::exception& e) {
+            r = {SubmitOutcome::Pause, r.sorvex_task_id, platform::errorReport(QStringLiteral("(TVS1035) "), e)};
+            contextOf(job).log(EventError, r.failure);
+        }
+        if (rowStored) contextOf(job).log(EventInfo, QStringLiteral("Search submitted"));
+    }
     switch (r.outcome) {
     case SubmitOutcome::Submitted: {
         const QDateTime now = clsJob_Now();
@@ -131,9 +144,9 @@ void SearchStepsImpl::SubmitSearch(clsJob& job) {
         job.setJob_searching(true);
         job.setJob_submitted(now);
         job.sorvex_task_id = r.sorvex_task_id;
-        job.fileTally().searched(job.CurrentFileNumber);
+        job.fileTally().searched(job.files().number());
         job.searchHasStatus();  // a new search: nothing of an earlier one is missing
-        if (r.rowStored && hasQuellmarkProject(job)) {
+        if (rowStored && hasQuellmarkProject(job)) {
             // A new search: nothing of the previous file's search reaches its entry.
             SearchStatusValues& status = job.searchProgress().SearchStatusRecord;
             status = {};

@@ -10,6 +10,7 @@
 #include "jobs/JobQuellmark.h"
 #include "jobs/SearchStepsShared.h"
 #include "jobs/clsJob.h"
+#include "platform/Error.h"
 #include "platform/SharedFolder.h"
 #include "search/FollowUp.h"
 #include "search/JobSession.h"
@@ -30,9 +31,9 @@ bool isRunning(const clsJob& job) { return job.taskStatus() == common::TaskStatu
 // title over it; a job restarted since then has only the row's value.
 QString currentFileComment(clsJob& job) {
     const SearchFormState& form = job.searchForm();
-    if (form.FileCommentFileNumber == job.CurrentFileNumber) return form.FileComment;
-    job.toCurrentFile();
-    return job.FilesList().eof() ? QString() : job.FilesList().value(QStringLiteral("file_comment")).toString();
+    JobFiles& files = job.files();
+    if (form.FileCommentFileNumber == files.number()) return form.FileComment;
+    return files.toCurrent() ? files.currentValue(QStringLiteral("file_comment")).toString() : QString();
 }
 
 // The job's "PostSearch" command, once for a search. Its outcome does not
@@ -49,15 +50,72 @@ void runPostSearch(clsJob& job, const SearchResultsRecord& record) {
 // the wait before a refused search goes again, the "PostSearch" command
 // between the result and what is written of it.
 FollowUpResult followUp(clsJob& job, qint16 code, const FollowUpInput& in) {
-    FollowUpResult r = clsJob_ReadSearchEnd(job.Session(), code, in, contextOf(job));
+    FollowUpResult r = readSearchEnd(job.Session(), code, in, contextOf(job));
     if (r.outcome == FollowUpOutcome::EndFileSearch)
         common::modGlobal_WaitSeconds(r.waitSeconds, [&job] { return !job.mayGoOn(); });
     if (r.outcome != FollowUpOutcome::Read) return r;
     if (r.postSearch) runPostSearch(job, r.record);
-    return carryOutFollowUp(job.FilesList(), job.Session(), code, in, std::move(r), contextOf(job));
+    return carryOutFollowUp(job.files(), job.Session(), code, in, std::move(r), contextOf(job));
 }
 
 }  // namespace
+
+namespace searchsteps {
+
+void settleFollowUp(clsJob& job, qint16 code, const FollowUpResult& r) {
+    switch (r.outcome) {
+    case FollowUpOutcome::EndFileSearch:
+        if (!job.mayGoOn()) {
+            // Shut down (or stopped) during the wait: the row keeps its task
+            // id, so the next start polls the refused search and retries it.
+            job.setJob_searching(false);
+            return;
+        }
+        job.EndFileSearch();
+        return;
+    case FollowUpOutcome::Done:
+        job.noteRepeatDue();
+        job.setJob_searching(false);
+        if (job.PleasePause) {
+            job.PleasePause = clsJob::False;
+            if (isRunning(job)) job.pauseAsAsked();
+        } else {
+            job.TimerOn();
+        }
+        return;
+    case FollowUpOutcome::WaitForDatabase:
+        // Still searching: a pause asked for meanwhile waits for the search's end.
+        job.retryAfterTheDatabase(r.database);
+        return;
+    case FollowUpOutcome::Read:
+        // Every search's end read is carried out to one of the outcomes
+        // above or below: one left "read" is a fault of the service itself,
+        // said as one. The task pauses as for any error of the follow-up:
+        // the row keeps its search, which a resume reads again.
+        job.setJob_searching(false);
+        job.PleasePause = clsJob::False;
+        contextOf(job).log(EventError, platform::internalErrorReport(
+                                           QStringLiteral("(TVS1025) "),
+                                           QStringLiteral("the end of search %1 (code %2) was read but not carried out")
+                                               .arg(job.sorvex_task_id)
+                                               .arg(code)));
+        if (isRunning(job)) job.PauseTask(PauseReason(QStringLiteral("The end of search ") + job.sorvex_task_id +
+                                                      QStringLiteral(" was not carried out; the event log says why")));
+        return;
+    case FollowUpOutcome::Pause:
+        job.setJob_searching(false);
+        // The results could not be read for a fault of the server: the next
+        // tick, once the server answers, reads them again.
+        if (!job.PleasePause && job.waitForServer(QStringLiteral("The results of search ") + job.sorvex_task_id +
+                                                                QStringLiteral(" could not be read")))
+            return;
+        job.PleasePause = clsJob::False;
+        if (isRunning(job)) job.PauseTask(PauseReason(r.failure));  // a task its command cancelled stays cancelled
+        return;
+    }
+}
+
+}  // namespace searchsteps
 
 void SearchStepsImpl::SearchRunning(clsJob& job) {
     SearchPollInput in;
@@ -116,16 +174,16 @@ void SearchStepsImpl::FollowUp(clsJob& job, qint16 completionCode) {
     in.task_sorvex_url = job.task_sorvex_url;
     in.sorvex_task_id = job.sorvex_task_id;
     in.Peak_list_cache = job.Peak_list_cache().toString();
-    in.file_number = job.CurrentFileNumber;
+    in.file_number = job.files().number();
     in.FileComment = currentFileComment(job);
-    in.storedPeakList = job.StoredPeakList;
-    in.PeakListFile = job.PeakListFile;
+    in.storedPeakList = job.files().file().StoredPeakList;
+    in.PeakListFile = job.files().file().PeakListFile;
     in.row.uID = job.settings.uID;
     in.row.Data_path = job.Data_path();
     in.row.Search_title = job.Search_title().toString();
     in.row.Job_submitted = job.Job_submitted();
     in.row.auto_print = job.settings.auto_print != clsJob::False;
-    in.row.QuellmarkProjectPath = hasQuellmarkProject(job) ? job.QuellmarkProjectPath : QString();
+    in.row.QuellmarkProjectPath = hasQuellmarkProject(job) ? job.files().file().QuellmarkProjectPath : QString();
     in.row.now = clsJob_Now();
     // The intermediate file of a per-query follow-up is written into the
     // task's cache folder, which no conversion may have made yet.
@@ -150,42 +208,7 @@ void SearchStepsImpl::FollowUp(clsJob& job, qint16 completionCode) {
             clsJob_QuellmarkQuantitateInit(job);
     }
 
-    switch (r.outcome) {
-    case FollowUpOutcome::EndFileSearch:
-        if (!job.mayGoOn()) {
-            // Shut down (or stopped) during the wait: the row keeps its task
-            // id, so the next start polls the refused search and retries it.
-            job.setJob_searching(false);
-            return;
-        }
-        job.EndFileSearch();
-        return;
-    case FollowUpOutcome::Done:
-        job.noteRepeatDue();
-        job.setJob_searching(false);
-        if (job.PleasePause) {
-            job.PleasePause = clsJob::False;
-            if (isRunning(job)) job.pauseAsAsked();
-        } else {
-            job.TimerOn();
-        }
-        return;
-    case FollowUpOutcome::WaitForDatabase:
-        // Still searching: a pause asked for meanwhile waits for the search's end.
-        job.retryAfterTheDatabase(r.database);
-        return;
-    case FollowUpOutcome::Read:  // clsJob_FollowUp ends every search it reads
-    case FollowUpOutcome::Pause:
-        job.setJob_searching(false);
-        // The results could not be read for a fault of the server: the next
-        // tick, once the server answers, reads them again.
-        if (!job.PleasePause && job.waitForServer(QStringLiteral("The results of search ") + job.sorvex_task_id +
-                                                                QStringLiteral(" could not be read")))
-            return;
-        job.PleasePause = clsJob::False;
-        if (isRunning(job)) job.PauseTask(PauseReason(r.failure));  // a task its command cancelled stays cancelled
-        return;
-    }
+    settleFollowUp(job, code, r);
 }
 
 }  // namespace tavrelsvc

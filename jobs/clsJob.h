@@ -8,6 +8,7 @@
 #include "common/TaskVocabulary.h"
 #include "jobs/JobClock.h"
 #include "jobs/JobFileTally.h"
+#include "jobs/JobFiles.h"
 #include "jobs/JobPlaceholders.h"
 #include "jobs/JobSteps.h"
 #include "jobs/JobTimer.h"
@@ -34,7 +35,7 @@ struct TaskDbFaultState;
 
 // What a file chooser for a fixed list found.
 enum class FileChoice {
-    Chosen,     // the FilesList cursor stands on the next row; NextActionTime is its due time
+    Chosen,     // the Files list's cursor stands on the next row; NextActionTime is its due time
     Exhausted,  // no usable row is left
     Failed,     // the chooser could not go on (a row could not be stored, an error); logged
 };
@@ -157,14 +158,10 @@ public:
     // Out of the phases new jobs keep apart from (the job is gone or going).
     void leaveTickPhases();
 
-    // --- state of the current file, shared with the search and conversion steps
-    QString PeakListFile;          // local path of the current file's peak list, "" when none
-    QString PeakListText;          // the peak list held in memory, "" when none
-    QString CurrentMethod;         // import filter, or the follow-up method
-    QString CurrentMethodCode;     // "?1" ordinary search, "?4" follow-up search
-    QString QuellmarkProjectPath;  // the project beside the cached peak list, "" when none
-    QString StoredPeakList;        // the current row's peak_list as stored (UNC form)
-    qint32 CurrentFileNumber = 0;  // file_number of the current row
+    // --- the task's Files rows and the current file, which the search and
+    // conversion steps read and write through their owner
+    JobFiles& files() { return files_; }
+    const JobFiles& files() const { return files_; }
 
     static inline const QString FollowUpMethod = QStringLiteral("Follow-up search of selected queries");
 
@@ -179,10 +176,6 @@ public:
     VendorImportState& vendorImports() { return import_->vendorImports(); }
 
     // --- step controls for the search and conversion steps ----------------
-    platform::AdoRecordset& FilesList() { return filesList_; }
-    // The FilesList cursor on the current file's row (CurrentFileNumber), or
-    // at its end when the row is gone.
-    void toCurrentFile();
     JobSession& Session();  // the job's server session, made on first use
     // Arms the timer for the job's next tick that has something to do.
     void TimerOn();
@@ -419,7 +412,7 @@ private:
     int tickIntervalMs_ = 10000;
     qint64 firstTickMs_ = 0;  // job clock, since the epoch
     qint64 phaseInterval_ = 0;  // the interval the job's phase is kept under, 0 when none
-    platform::AdoRecordset filesList_;
+    JobFiles files_;
     QStringList actionPlaceholders_;
     TaskStatusWriter statusWriter_;  // the task's status and note, and the note last written
     // A pause or cancel the task database took no write of: the job stays

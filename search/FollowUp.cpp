@@ -5,14 +5,8 @@
 #include "common/TaskDbTables.h"
 #include "common/TaskRow.h"
 #include "common/UncName.h"
-#include "platform/AdoConnection.h"
-#include "platform/AdoRecordset.h"
-#include "platform/Error.h"
 #include "search/FollowUpPlan.h"
-#include "servicecore/DbRows.h"
 #include "servicecore/ServiceHttpGet.h"
-#include "servicecore/TaskDb.h"
-#include "servicecore/TaskDbFaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,14 +53,23 @@ FileRelease repeatLater(const FollowUpInput& in, const FollowUpPlan& plan) {
     return release;
 }
 
-// A new row of the follower task for the file, due now; false when the
-// database took none.
-bool addFollowerRow(qint32 follower, const FollowUpInput& in, const FollowUpPlan& plan) {
-    platform::AdoRecordset rs;
-    rs.openQuery(TaskDbConnection, QStringLiteral("select * FROM Sorvex_Tavrel_Files WHERE task_UID = 0"), {},
-                 common::kFilesTable, platform::kStatementTimeoutSeconds);
+// The file handed to the follower task: a new row of that task, due now. A
+// follower not named, or named by no task number, is said, and the file
+// handed to none.
+std::optional<common::TaskFileRow> followerRow(const FollowUpInput& in, const FollowUpPlan& plan,
+                                               const SearchJobContext& job) {
+    const QString& task = in.settings.fu_task;
+    const std::optional<common::FollowUpTaskText> named = common::parseFollowUpTaskText(task);
+    if (!named) {
+        job.log(EventError, QStringLiteral("Follow-up task not specified"));
+        return std::nullopt;
+    }
+    if (!named->uid || *named->uid < 1) {
+        job.log(EventError, QStringLiteral("Follow-up task (") + task + QStringLiteral(") does not exist"));
+        return std::nullopt;
+    }
     common::TaskFileRow handed;
-    handed.task_UID = follower;
+    handed.task_UID = *named->uid;
     handed.file_name = common::modUncName_GetUncPath(in.row.Data_path);
     handed.next_action = in.row.now;
     if (!in.FileComment.isEmpty())
@@ -76,52 +79,33 @@ bool addFollowerRow(qint32 follower, const FollowUpInput& in, const FollowUpPlan
         handed.peak_list = in.storedPeakList;
     else if (!in.PeakListFile.isEmpty())
         handed.peak_list = common::modUncName_GetUncPath(in.PeakListFile);
-    rs.addNew();
-    common::assignNewTaskFileRow(rs, handed);
-    return modGlobal_AddRowWithNewKey(rs, MaxFileNumberCommand, QStringLiteral("file_number")) != 0;
+    return handed;
 }
 
-// The file handed to the follower task. A follower not named, or named by no
-// task number, is logged and the file stays where it is. False when the
-// follower's row could not be added.
-bool handToFollower(const FollowUpInput& in, const FollowUpPlan& plan, const SearchJobContext& job) {
-    const QString& task = in.settings.fu_task;
-    const std::optional<common::FollowUpTaskText> named = common::parseFollowUpTaskText(task);
-    if (!named) {
-        job.log(EventError, QStringLiteral("Follow-up task not specified"));
-        return true;
-    }
-    if (!named->uid || *named->uid < 1) {
-        job.log(EventError, QStringLiteral("Follow-up task (") + task + QStringLiteral(") does not exist"));
-        return true;
-    }
-    return addFollowerRow(*named->uid, in, plan);
-}
-
-// The follow-up the task asks for, when the search selected one, and what
-// becomes of the file; nothing when the file was not handed on.
-std::optional<FileRelease> applyFollowUp(const FollowUpInput& in, const FollowUpPlan& plan,
-                                         const SearchJobContext& job) {
-    const FileRelease never{common::jetZeroDate(), std::nullopt};
+// The follow-up the task asks for, when the search selected one: the
+// follower's row and what becomes of the file.
+void applyFollowUp(const FollowUpInput& in, const FollowUpPlan& plan, FollowUpRows& rows, const SearchJobContext& job) {
+    rows.release = FileRelease{common::jetZeroDate(), std::nullopt};
     if (!plan.selection.selected) {
         QFile::remove(plan.intermediate);
-        return never;
+        return;
     }
-    if (in.settings.fu_repeat != common::kFlagClear) return repeatLater(in, plan);
-    if (in.settings.fu_move != common::kFlagClear && !handToFollower(in, plan, job)) return std::nullopt;
-    return never;
+    if (in.settings.fu_repeat != common::kFlagClear) {
+        rows.release = repeatLater(in, plan);
+        return;
+    }
+    if (in.settings.fu_move != common::kFlagClear) rows.follower = followerRow(in, plan, job);
 }
 
-// The result row, unless the task drops such results; false when the
-// database took none.
-bool recordResult(const FollowUpInput& in, const FollowUpPlan& plan, FollowUpResult& r, const SearchJobContext& job) {
+// The result row, unless the task drops such results.
+std::optional<common::ResultRow> resultToRecord(const FollowUpInput& in, const FollowUpPlan& plan,
+                                                const FollowUpResult& r, const SearchJobContext& job) {
     if (plan.selection.discard) {
         job.log(EventInfo, QStringLiteral("Search results discarded (score of %1 less than specified threshold)")
                                .arg(r.result.score));
-        return true;
+        return std::nullopt;
     }
-    r.resultRowWritten = clsJob_WriteResultRow(in.row, r.result, r.record.resultUrl, job);
-    return r.resultRowWritten;
+    return resultRowOf(in.row, r.result, r.record.resultUrl);
 }
 
 }  // namespace
@@ -147,8 +131,7 @@ QDateTime followUpTime(const QDateTime& now, qint32 n, std::optional<common::Fol
     return common::jetZeroDate();
 }
 
-FollowUpResult clsJob_ReadSearchEnd(JobSession& session, qint16 code, const FollowUpInput& in,
-                                    const SearchJobContext& job) {
+FollowUpResult readSearchEnd(JobSession& session, qint16 code, const FollowUpInput& in, const SearchJobContext& job) {
     if (code == common::searchcode::TooManySearches) return submitAgainLater(job);
     FollowUpResult r;
     r.outcome = FollowUpOutcome::Read;
@@ -168,38 +151,14 @@ FollowUpResult clsJob_ReadSearchEnd(JobSession& session, qint16 code, const Foll
     return r;
 }
 
-FollowUpPlan clsJob_FollowUp(JobSession& session, qint16 code, const FollowUpInput& in, FollowUpResult& read,
+FollowUpRows clsJob_FollowUp(JobSession& session, qint16 code, const FollowUpInput& in, FollowUpResult& read,
                              const SearchJobContext& job) {
     completeResult(code, in, read);
-    return planFollowUp(session, in, read, job);
-}
-
-FollowUpRows clsJob_WriteFollowUp(const FollowUpInput& in, const FollowUpPlan& plan, FollowUpResult& r,
-                                  const SearchJobContext& job) {
+    const FollowUpPlan plan = planFollowUp(session, in, read, job);
     FollowUpRows rows;
-    // Not handed on: the row keeps its task id, so the search is read again later.
-    rows.release = applyFollowUp(in, plan, job);
-    // The file is released only with its result: a result the database took
-    // no row of is read again, never lost.
-    if (rows.release) rows.stored = recordResult(in, plan, r, job);
+    applyFollowUp(in, plan, rows, job);
+    rows.result = resultToRecord(in, plan, read, job);
     return rows;
-}
-
-FollowUpResult clsJob_PutOffFollowUp(FollowUpResult r, const platform::Error* failure, const SearchJobContext& job) {
-    const bool databaseFault = failure && noteTaskDatabaseFault(*failure);
-    r.database = taskDatabaseState();
-    // A database that failed for a while is said once by its own log; this
-    // search was only put off: its row keeps its search, which is read again.
-    if (failure && !databaseFault)
-        job.log(EventError, failure->report(QStringLiteral("(TVS1025) ")));
-    else if (databaseFault && r.database.lost)
-        job.log(EventWarning, QStringLiteral("Search results not stored yet: the connection to the task database is "
-                                             "lost; they are read again once it is back"));
-    r.resultRowWritten = false;
-    // A database that takes no writes for a while (locked, full) is waited
-    // for: the search stays the file's, and its end is written once it can be.
-    r.outcome = r.database.held ? FollowUpOutcome::WaitForDatabase : FollowUpOutcome::Pause;
-    return r;
 }
 
 }  // namespace tavrelsvc

@@ -1,10 +1,12 @@
 #pragma once
 // The end of one data file's search: retry after "too many searches", error
-// results, the result itself, the follow-up decision (repeat the search, move
-// the file to the follower task, limit the next search to the queries that
-// failed), the follower's row and the result row, and what becomes of the
-// searched file's Files row, which the job writes with them.
+// results, the result itself, and the follow-up decision (repeat the search,
+// move the file to the follower task, limit the next search to the queries
+// that failed) with the rows it asks for: the follower's row, the result row
+// and what becomes of the searched file's Files row. Nothing here writes to
+// the task database: the job writes the rows as one change.
 #include "common/TaskDbTables.h"
+#include "common/TaskRow.h"
 #include "common/TaskSettings.h"
 #include "common/TaskVocabulary.h"
 #include "search/JobSession.h"
@@ -15,13 +17,7 @@
 #include <QDateTime>
 #include <QString>
 
-namespace platform {
-class Error;
-}
-
 namespace tavrelsvc {
-
-struct FollowUpPlan;
 
 struct FollowUpInput {
     // The task's settings, flags as the service holds them; the follow-up
@@ -42,7 +38,7 @@ struct FollowUpInput {
 
 enum class FollowUpOutcome {
     Read,           // the search's end was read: the job runs its "PostSearch" command when
-                    // asked, then carries out clsJob_FollowUp's plan
+                    // asked, then carries out what clsJob_FollowUp decides
     EndFileSearch,  // too many searches: after waitSeconds (events flowing) clsJob_EndFileSearch,
                     // the same file is submitted again
     Done,           // the follow-up was kept: Job_searching := False; PleasePause ? clear it and
@@ -58,7 +54,6 @@ struct FollowUpResult {
     QString quellmarkStatus;  // status message for a Quellmark project of the file
     SearchResultOutputs result;
     SearchResultsRecord record;
-    bool resultRowWritten = false;
     QString failure;  // Pause: why no result could be read from the server, with its address
     int waitSeconds = 0;      // EndFileSearch: the wait before the file is submitted again
     bool postSearch = false;  // Read: the job's "PostSearch" runs with record.file and record.resultUrl
@@ -82,35 +77,24 @@ struct FileRelease {
     std::optional<QString> intermediate;
 };
 
-// What clsJob_WriteFollowUp wrote.
+// The rows a search's end asks for. The job writes them as one change: a
+// crash between them would run the follow-up again.
 struct FollowUpRows {
-    bool stored = true;                  // false: the database took no result row (said already)
-    std::optional<FileRelease> release;  // nothing: the file could not be handed on and stays
-                                         // as it is, its search read again later
+    std::optional<common::TaskFileRow> follower;  // the file handed to the follower task
+    std::optional<common::ResultRow> result;      // nothing: the result was discarded (said)
+    FileRelease release;                          // the searched file's row
 };
 
 // The end of the search as the server tells it (Read, EndFileSearch or
 // Pause); nothing is written.
-FollowUpResult clsJob_ReadSearchEnd(JobSession& session, qint16 code, const FollowUpInput& in,
-                                    const SearchJobContext& job);
+FollowUpResult readSearchEnd(JobSession& session, qint16 code, const FollowUpInput& in, const SearchJobContext& job);
 
 // What follows a search read (`read`, once the job ran its "PostSearch"),
 // decided before the database is touched: the result is completed in `read`
 // and, for a follow-up limited to the queries that failed, the intermediate
-// file written. Throws platform::Error when that cannot be done.
-FollowUpPlan clsJob_FollowUp(JobSession& session, qint16 code, const FollowUpInput& in, FollowUpResult& read,
+// file written. A follower task named wrongly is said, and the file handed
+// to none. Throws platform::Error when the follow-up cannot be decided.
+FollowUpRows clsJob_FollowUp(JobSession& session, qint16 code, const FollowUpInput& in, FollowUpResult& read,
                              const SearchJobContext& job);
-
-// The plan's rows, written inside the caller's transaction, which then
-// writes the searched file's release (when there is one) and commits: the
-// follower's row, the result row and the file's row are one change, and a
-// crash between them would run the follow-up again. Throws platform::Error.
-FollowUpRows clsJob_WriteFollowUp(const FollowUpInput& in, const FollowUpPlan& plan, FollowUpResult& r,
-                                  const SearchJobContext& job);
-
-// Nothing of the follow-up was kept: `failure` (a row not stored was said
-// already) is said once, and the search is read again later, after the
-// database's wait when it holds.
-FollowUpResult clsJob_PutOffFollowUp(FollowUpResult r, const platform::Error* failure, const SearchJobContext& job);
 
 }  // namespace tavrelsvc

@@ -245,66 +245,28 @@ ParseOutcome clsJob_ParseResult(JobSession& session, const QString& task_sorvex_
     return ParseOutcome::Failed;
 }
 
-bool clsJob_WriteResultRow(const ResultRowInput& in, const SearchResultOutputs& out, const QString& resultUrl,
-                           const SearchJobContext& job) {
-    try {
-        const auto fit = [](const char* column, const QString& text) {
-            return common::fitColumn(common::kResultsTable, QString::fromLatin1(column), text);
-        };
-        const bool storableUrl = out.accession != QLatin1String("<error>") && !resultUrl.isEmpty() &&
-                                 resultUrl.size() <= common::columnLength(common::kResultsTable,
-                                                                          QStringLiteral("result_url"));
-        const QString dataFile = resultDataFile(in);
-        // The check and the insert are one change, so that two writers can
-        // never both find the result missing.
-        platform::TransactionGuard together(TaskDbConnection);
-        // The same search's result stored already (its reply was read twice):
-        // the same task, data file and submission, and the same result page.
-        // A page another search of the task recorded was refused as its
-        // reply was read.
-        if (storableUrl && in.Job_submitted.isValid()) {
-            // Under the time-out of the row's own recordset below: the two
-            // are one change.
-            const QVariant known = TaskDbConnection.scalarPrepared(
-                QStringLiteral("SELECT COUNT(*) FROM Sorvex_Tavrel_Results WHERE task_UID = ? AND input_data_file = ? "
-                               "AND submitted = ? AND result_url = ?"),
-                {qint32(in.uID), dataFile, in.Job_submitted, resultUrl}, platform::kStatementTimeoutSeconds);
-            if (known.toLongLong() > 0) {
-                job.log(EventInfo, QStringLiteral("Result already recorded: ") + resultUrl);
-                together.commit();
-                return true;
-            }
-        }
-        common::ResultRow row;
-        row.task_UID = qint32(in.uID);
-        if (!out.accession.isEmpty()) row.accession = out.accession;
-        row.hit_mass = out.mass;
-        row.hit_score = out.score;
-        if (!out.title.isEmpty()) row.title_text = fit("title_text", out.title);
-        if (!out.database.isEmpty()) row.seq_database = fit("seq_database", out.database);
-        row.input_data_file = dataFile;
-        if (!in.Search_title.isEmpty()) row.result_comment = fit("result_comment", in.Search_title);
-        // A URL longer than its column would be a broken link: it is not stored.
-        if (storableUrl) row.result_url = resultUrl;
-        row.submitted = in.Job_submitted;
-        row.returned = in.now;
-        row.auto_print = qint16(in.auto_print ? 1 : 0);
-        if (!in.QuellmarkProjectPath.isEmpty() && QFileInfo::exists(in.QuellmarkProjectPath))
-            row.quellmark_project = fit("quellmark_project", common::modUncName_GetUncPath(in.QuellmarkProjectPath));
-        platform::AdoRecordset rs;
-        rs.openQuery(TaskDbConnection, QStringLiteral("select * FROM Sorvex_Tavrel_Results WHERE task_UID = 0"), {},
-                     common::kResultsTable, platform::kStatementTimeoutSeconds);
-        rs.addNew();
-        common::assignNewResultRow(rs, row);
-        if (modGlobal_AddRowWithNewKey(rs, MaxResultNumberCommand, QStringLiteral("result_number")) == 0) return false;
-        together.commit();
-        noteTaskDatabaseWrote();
-        return true;
-    } catch (const platform::Error& e) {
-        // A fault of the database is said once, not at every result it refuses.
-        if (!noteTaskDatabaseFault(e)) job.log(EventError, e.report(QStringLiteral("(TVS1019) ")));
-    }
-    return false;
+common::ResultRow resultRowOf(const ResultRowInput& in, const SearchResultOutputs& out, const QString& resultUrl) {
+    const auto fit = [](const char* column, const QString& text) {
+        return common::fitColumn(common::kResultsTable, QString::fromLatin1(column), text);
+    };
+    common::ResultRow row;
+    row.task_UID = qint32(in.uID);
+    if (!out.accession.isEmpty()) row.accession = out.accession;
+    row.hit_mass = out.mass;
+    row.hit_score = out.score;
+    if (!out.title.isEmpty()) row.title_text = fit("title_text", out.title);
+    if (!out.database.isEmpty()) row.seq_database = fit("seq_database", out.database);
+    row.input_data_file = resultDataFile(in);
+    if (!in.Search_title.isEmpty()) row.result_comment = fit("result_comment", in.Search_title);
+    if (out.accession != QLatin1String("<error>") && !resultUrl.isEmpty() &&
+        resultUrl.size() <= common::columnLength(common::kResultsTable, QStringLiteral("result_url")))
+        row.result_url = resultUrl;
+    row.submitted = in.Job_submitted;
+    row.returned = in.now;
+    row.auto_print = qint16(in.auto_print ? 1 : 0);
+    if (!in.QuellmarkProjectPath.isEmpty() && QFileInfo::exists(in.QuellmarkProjectPath))
+        row.quellmark_project = fit("quellmark_project", common::modUncName_GetUncPath(in.QuellmarkProjectPath));
+    return row;
 }
 
 }  // namespace tavrelsvc

@@ -1,6 +1,7 @@
 #pragma once
 // The result of a finished search: "client.pl?results" read into the top hit
-// and the search's record, and one row of Sorvex_Tavrel_Results.
+// and the search's record, and the row of Sorvex_Tavrel_Results that records it.
+#include "common/TaskRow.h"
 #include "search/JobSession.h"
 #include "search/SearchContext.h"
 
@@ -86,9 +87,10 @@ ParseOutcome clsJob_ParseResult(JobSession& session, const QString& task_sorvex_
                                 qint16 code, SearchResultOutputs& out, SearchResultsRecord& record,
                                 const SearchJobContext& job, const ResultRowInput* searched = nullptr);
 
-// Appends the row on TaskDbConnection with a new result_number; false after
-// "(TVS1019) ..." (or the key helper's own report).
-bool clsJob_WriteResultRow(const ResultRowInput& in, const SearchResultOutputs& out, const QString& resultUrl,
-                           const SearchJobContext& job);
+// The result row of the search `in` with its outputs, as the job stores it
+// (clsJob_WriteResultRow, jobs/FollowUpChange.h): texts cut to their
+// columns; the result page's address only for a result that is no error and
+// an address its column holds whole (a longer one would be a broken link).
+common::ResultRow resultRowOf(const ResultRowInput& in, const SearchResultOutputs& out, const QString& resultUrl);
 
 }  // namespace tavrelsvc

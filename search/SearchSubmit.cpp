@@ -1,15 +1,12 @@
 #include "search/SearchSubmit.h"
 
 #include "common/ServerReplies.h"
-#include "common/TaskDbTables.h"
-#include "platform/AdoRecordset.h"
 #include "platform/Cp1252.h"
 #include "platform/Error.h"
 #include "platform/InetErrors.h"
 #include "platform/UniqueFd.h"
 #include "search/SearchForm.h"
 #include "search/SearchPost.h"
-#include "servicecore/DbRows.h"
 #include "servicecore/ServiceHttpGet.h"
 #include "common/Preferences.h"
 #include "servicecore/ServerWaits.h"
@@ -103,16 +100,6 @@ bool usable(const CreateTaskIdReply& created, const SearchJobContext& job) {
         return false;
     }
     return true;
-}
-
-// The search's task id and title on the file's row; true when stored (or
-// when there is no row to store them on).
-bool storeSubmission(platform::AdoRecordset* FilesList, const QString& taskId, const QString& title) {
-    if (!FilesList) return true;
-    FilesList->setValue(QStringLiteral("sorvex_task_id"), taskId);
-    FilesList->setValue(QStringLiteral("file_comment"),
-                        common::fitColumn(common::kFilesTable, QStringLiteral("file_comment"), title));
-    return modGlobal_UpdateRecord(*FilesList);
 }
 
 }  // namespace
@@ -218,8 +205,7 @@ SendResult clsJob_SendMultipartBody(const platform::HInternet& request, const QS
     return SendResult::Failed;
 }
 
-SubmitResult clsJob_SubmitSearch(JobSession& session, const SubmissionInput& in, platform::AdoRecordset* FilesList,
-                                 const SearchJobContext& job) {
+SubmitResult clsJob_SubmitSearch(JobSession& session, const SubmissionInput& in, const SearchJobContext& job) {
     SubmitResult result;
     auto fail = [&](const QString& message, bool logged = false) {
         if (!message.isEmpty() && !logged) job.log(EventError, message);
@@ -248,8 +234,6 @@ SubmitResult clsJob_SubmitSearch(JobSession& session, const SubmissionInput& in,
         sendBody(session, in.task_sorvex_url, body, job);
         readUploadReply(session, in.task_sorvex_url, *created);
         result.outcome = SubmitOutcome::Submitted;
-        result.rowStored = storeSubmission(FilesList, created->taskId, in.Search_title);
-        if (result.rowStored) job.log(EventInfo, QStringLiteral("Search submitted"));
         return result;
     } catch (const SubmissionRefused& refused) {
         if (refused.serverWait) {

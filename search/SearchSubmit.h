@@ -8,10 +8,6 @@
 #include <QByteArray>
 #include <QString>
 
-namespace platform {
-class AdoRecordset;
-}
-
 namespace tavrelsvc {
 
 // The job's values the submission reads.
@@ -25,7 +21,8 @@ struct SubmissionInput {
 };
 
 enum class SubmitOutcome {
-    Submitted,  // Job_searching := True, PendingNiceValue := -search_priority,
+    Submitted,  // the job stores the task id and title on the file's row ("Search submitted"
+                // logged once stored); Job_searching := True, PendingNiceValue := -search_priority,
                 // Job_submitted := now, sorvex_task_id := result; timer on
     TimerOn,    // nothing sent; the next tick tries the file again
     Pause,      // failed (logged): Job_searching and PleasePause := False, PauseTask
@@ -36,7 +33,6 @@ enum class SubmitOutcome {
 struct SubmitResult {
     SubmitOutcome outcome = SubmitOutcome::Pause;
     QString sorvex_task_id;  // from the reply (also on TimerOn, as the job field is set)
-    bool rowStored = false;  // the Files row holds the task id ("Search submitted" logged)
     QString failure;         // Pause: what was logged, when it was about the server; Wait: the fault
 };
 
@@ -52,13 +48,8 @@ struct SearchBody {
     qint64 contentLength() const;
 };
 
-// Runs the whole exchange. `FilesList` stands on the current Files row: on
-// success it gets sorvex_task_id and file_comment (first 255 characters of
-// the title), stored with modGlobal_UpdateRecord; nullptr skips the row.
-// When the row cannot be stored the search still counts as submitted, so that
-// the job polls it, but "Search submitted" is not logged.
-SubmitResult clsJob_SubmitSearch(JobSession& session, const SubmissionInput& in, platform::AdoRecordset* FilesList,
-                                 const SearchJobContext& job);
+// Runs the whole exchange; nothing is written to the task database.
+SubmitResult clsJob_SubmitSearch(JobSession& session, const SubmissionInput& in, const SearchJobContext& job);
 
 enum class SendResult { Sent, Failed, FileFailed, NoReply, TooSlow };
 

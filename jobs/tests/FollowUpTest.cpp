@@ -1,4 +1,5 @@
 #include "jobs/FollowUpChange.h"
+#include "jobs/JobFiles.h"
 #include "search/SearchSubmit.h"
 
 #include "search/tests/SearchSimFixture.h"
@@ -37,7 +38,7 @@ protected:
     }
     virtual testsupport::DbEngine engine() const { return testsupport::DbEngine::Sqlite; }
     void TearDown() override {
-        FilesList.close();
+        files.reset();
         TaskDbConnection.close();
         searchtest::SearchSim::TearDown();
     }
@@ -52,10 +53,10 @@ protected:
         TaskDbConnection.execute("INSERT INTO Sorvex_Tavrel_Files (file_number, task_UID, file_name, next_action) "
                                  "VALUES (?, 5, 'a.qpl', ?)",
                                  {fileNumber, now});
-        FilesList.close();
-        FilesList.openQuery(TaskDbConnection, "select * FROM Sorvex_Tavrel_Files WHERE task_UID = 5", {},
-                            common::kFilesTable);
-        FilesList.find(QStringLiteral("file_number=%1").arg(fileNumber));
+        files = std::make_unique<JobFiles>();
+        files->open(5);
+        files->toFile(fileNumber);
+        files->choose();
         SubmissionInput in;
         in.SearchFormPrefix = searchFormPart("FORMVER", "1.01") + searchFormPart("COM", comValue) + "--" +
                               SearchFormBoundary + "\r\nContent-Disposition: form-data; name=\"FILE\"; filename=\"a\"\r\n\r\n";
@@ -63,8 +64,9 @@ protected:
         in.CurrentMethodCode = method;
         in.task_sorvex_url = url;
         in.Search_title = "Run";
-        const SubmitResult r = clsJob_SubmitSearch(*session, in, &FilesList, job);
+        const SubmitResult r = clsJob_SubmitSearch(*session, in, job);
         EXPECT_EQ(r.outcome, SubmitOutcome::Submitted);
+        EXPECT_TRUE(files->storeSubmission(r.sorvex_task_id, in.Search_title));
         FollowUpInput f;
         f.task_sorvex_url = url;
         f.sorvex_task_id = r.sorvex_task_id;
@@ -80,10 +82,10 @@ protected:
     // The search's end read and followed up as the job does it, with its
     // "PostSearch" command (recorded) and its wait (none) between.
     FollowUpResult followUp(qint16 code, const FollowUpInput& in) {
-        FollowUpResult r = clsJob_ReadSearchEnd(*session, code, in, job);
+        FollowUpResult r = readSearchEnd(*session, code, in, job);
         if (r.outcome != FollowUpOutcome::Read) return r;
         if (r.postSearch) postSearch = r.record.file + " " + r.record.resultUrl;
-        return carryOutFollowUp(FilesList, *session, code, in, std::move(r), job);
+        return carryOutFollowUp(*files, *session, code, in, std::move(r), job);
     }
     QVariant filesValue(const QString& column, int fileNumber = 1) {
         platform::AdoRecordset rs;
@@ -101,7 +103,7 @@ protected:
     }
 
     std::unique_ptr<testsupport::TestDatabase> db;
-    platform::AdoRecordset FilesList;
+    std::unique_ptr<JobFiles> files;
     QString postSearch;  // the result file and page the last "PostSearch" command was given
     QString comValue = "Run";  // the search's title, as the server keeps it
     QDateTime now = QDateTime(QDate(2024, 3, 1), QTime(10, 0));
@@ -130,7 +132,7 @@ TEST_F(FollowUpSim, CompletedSearchWritesItsResultAndReleasesTheFile) {
     // written before the end of a search became one change): one result row stays.
     TaskDbConnection.execute("UPDATE Sorvex_Tavrel_Files SET sorvex_task_id = ?, next_action = ? WHERE file_number = 1",
                              {in.sorvex_task_id, now});
-    FilesList.requery();
+    files->requery();
     code = 0;
     ASSERT_EQ(followUp(code, in).outcome, FollowUpOutcome::Done);
     EXPECT_EQ(results().size(), 1);
@@ -230,7 +232,7 @@ TEST_F(FollowUpSim, PerQueryFollowUpSendsTheSelectedQueries) {
     next.PeakListFile = intermediate;
     next.CurrentMethodCode = "?4";
     next.task_sorvex_url = url;
-    const SubmitResult r = clsJob_SubmitSearch(*session, next, nullptr, job);
+    const SubmitResult r = clsJob_SubmitSearch(*session, next, job);
     ASSERT_EQ(r.outcome, SubmitOutcome::Submitted);
     EXPECT_TRUE(sim.targets().last().contains("?4+--taskID+" + r.sorvex_task_id));
     EXPECT_EQ(body(2), next.SearchFormPrefix + written + SearchFormClosing);
@@ -349,7 +351,7 @@ TEST_P(FollowUpOnBothEngines, AFailureAtTheEndOfASearchLeavesNothingHalfWritten)
     EXPECT_TRUE(results().isEmpty());
     EXPECT_EQ(followerRows(), 0);
     EXPECT_EQ(filesValue("sorvex_task_id").toString(), in.sorvex_task_id);
-    EXPECT_FALSE(FilesList.eof());
+    EXPECT_FALSE(files->atEnd());
 
     TaskDbConnection.execute("DROP TRIGGER refuse_update" + QString(postgres ? " ON Sorvex_Tavrel_Files" : ""));
     code = 0;
@@ -412,7 +414,7 @@ TEST_P(FollowUpOnBothEngines, FollowUpsAndRepeatedRepliesOnALongHistory) {
     // The same reply read again: one row stays, and the history is as it was.
     TaskDbConnection.execute("UPDATE Sorvex_Tavrel_Files SET sorvex_task_id = ?, next_action = ? WHERE file_number = ?",
                              {in.sorvex_task_id, now, kFile});
-    FilesList.requery();
+    files->requery();
     in.settings.follow_up = stored(common::FollowUpCondition::None);
     code = 0;
     ASSERT_EQ(followUp(code, in).outcome, FollowUpOutcome::Done);

@@ -79,8 +79,8 @@ public:
                                   QStringLiteral("Invalid procedure call or argument"));
         script_->submitted << job.Data_path();
         job.sorvex_task_id = QStringLiteral("T%1").arg(script_->submitted.size());
-        job.FilesList().setValue(QStringLiteral("sorvex_task_id"), job.sorvex_task_id);
-        modGlobal_UpdateRecord(job.FilesList());
+        job.files().setCurrentValue(QStringLiteral("sorvex_task_id"), job.sorvex_task_id);
+        job.files().storeCurrent();
         job.setJob_searching(true);
         job.setJob_submitted(clsJob_Now());
         script_->polls = 0;
@@ -98,7 +98,7 @@ public:
         const auto go = job.RunExternalAction(QStringLiteral("PostSearch"), QStringLiteral("/data/r/F1.dat"),
                                               QStringLiteral("http://127.0.0.1/r?f=F1"));
         if (!go || !*go) return;
-        job.FilesList().setValue(QStringLiteral("next_action"), jetZeroDate());
+        job.files().setCurrentValue(QStringLiteral("next_action"), jetZeroDate());
         job.EndFileSearch();
     }
 

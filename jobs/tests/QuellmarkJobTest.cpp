@@ -114,7 +114,7 @@ TEST_P(QuellmarkRows, SamplesBecomeRowsUnlessMergedOrSingle) {
         JobCollection.clear();
         clsJob* job = started(options(c.merge), c.samples);
         EXPECT_EQ(sampleNumbers(), c.rows);
-        EXPECT_EQ(job->FilesList().value("file_number").toInt(), 1) << "back on the current row";
+        EXPECT_EQ(job->files().row().value("file_number").toInt(), 1) << "back on the current row";
         EXPECT_EQ(fileColumn(2, "next_action").toDateTime().isValid(), c.rows.size() > 1);
         job->tmrJob().stop();
     }
@@ -361,7 +361,7 @@ TEST_F(QuellmarkJob, ASavedProjectHoldsTheProcessingAndItsOptions) {
     clsJob* job = started(options("True", "1"), sample("A"));
     tickWhileProcessing(job);
     const QString project = cacheFile("-1", QStringLiteral("rov"));
-    EXPECT_EQ(job->QuellmarkProjectPath, project);
+    EXPECT_EQ(job->files().file().QuellmarkProjectPath, project);
     const auto file = standins::readQuellmarkProject(project);
     ASSERT_TRUE(file);
     EXPECT_EQ(file->controller, 1);
@@ -388,7 +388,7 @@ TEST_F(QuellmarkJob, TheProjectOfACachedPeakListIsFoundAgainAfterARestart) {
         clsJob* again = vendorJob(kQuellmark, options("True", "1", format));
         again->Take_Action();
         EXPECT_TRUE(eventLog().contains("Search has already been submitted"));
-        EXPECT_EQ(again->QuellmarkProjectPath, project);
+        EXPECT_EQ(again->files().file().QuellmarkProjectPath, project);
         again->tmrJob().stop();
     }
 }
@@ -408,7 +408,7 @@ protected:
         file.sources = home.file("data/run.qmd");
         EXPECT_TRUE(standins::writeQuellmarkProject(project, file));
         clsJob* job = vendorJob(kQuellmark, opts);
-        job->QuellmarkProjectPath = project;
+        job->files().file().QuellmarkProjectPath = project;
         job->sorvex_task_id = QStringLiteral("T7");
         return job;
     }
@@ -516,7 +516,7 @@ TEST_F(QuellmarkProgram, APauseLetsTheProgramFinishOnItsOwn) {
 
 TEST_F(QuellmarkProgram, NothingStartsWithoutTheProjectOrTheProgram) {
     clsJob* job = vendorJob(kQuellmark, options());
-    job->QuellmarkProjectPath = project;
+    job->files().file().QuellmarkProjectPath = project;
     EXPECT_FALSE(clsJob_QuellmarkQuantitateInit(*job));
     EXPECT_TRUE(eventLog().contains("Sorvex Quellmark project file not found: " + project));
 

@@ -101,8 +101,9 @@ TEST_P(SampleListJob, ARetryAfterAFailureHalfWayAddsNoSampleTwice) {
     TaskDbConnection.execute(QStringLiteral("UPDATE Sorvex_Tavrel_Files SET next_action = ? WHERE file_number = 1"),
                              {now.addSecs(-600)});
     testsupport::writeFile(pkl + "/liver_02.pkl", "645.5 1000 2\r\n400.1 5\r\n");
-    job->FilesList().requery();
-    job->FilesList().find(QStringLiteral("file_number=1"));
+    job->files().requery();
+    job->files().toFile(1);
+    job->files().choose();
     steps->ExpandMassLynxSampleList(*job);
     EXPECT_EQ(sampleRows(), (QStringList{"liver_01.pkl||", "liver_03.pkl||", "liver_02.pkl||"}))
         << "only the sample whose peak list has come since";
@@ -115,8 +116,9 @@ TEST_P(SampleListJob, ALaterListThatNamesASampleAgainGetsItsSearch) {
     clsJob* job = listJob();
     job->Take_Action();
     ASSERT_EQ(sampleRows().size(), 3);  // the second list's own row and two samples
-    job->FilesList().requery();
-    job->FilesList().find(QStringLiteral("file_number=2"));
+    job->files().requery();
+    job->files().toFile(2);
+    job->files().choose();
     reader->next.table.rows = {{"liver_01", "S1", "again"}};
     steps->ExpandMassLynxSampleList(*job);
     EXPECT_EQ(sampleRows().filter("liver_01.pkl").size(), 2) << "the later batch's sample is searched too";
@@ -135,8 +137,9 @@ TEST_P(SampleListJob, TheNameColumnAndThePeakListsAreFoundInAnyLetterCase) {
     TaskDbConnection.execute(QStringLiteral("UPDATE Sorvex_Tavrel_Files SET next_action = ? WHERE file_number = 1"),
                              {now.addSecs(-600)});
     job->vendorImports().SampleListRowsMade.clear();
-    job->FilesList().requery();
-    job->FilesList().find(QStringLiteral("file_number=1"));
+    job->files().requery();
+    job->files().toFile(1);
+    job->files().choose();
     reader->next.table.columns = QStringList{"name", "SampleID", "Text"};
     steps->ExpandMassLynxSampleList(*job);
     EXPECT_TRUE(eventLog().contains("Cannot open MassLynx sample list: the table ANALYSIS has no column file_name"));

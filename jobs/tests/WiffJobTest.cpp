@@ -150,7 +150,7 @@ TEST_F(WiffJob, SamplesBecomeRowsOnceAndTheMergeFlagKeepsOneRow) {
     EXPECT_EQ(sampleNumbers(), (QStringList{"1", "2", "3", "4"})) << "the first row is sample 1";
     waitForPondrel(job);
     EXPECT_EQ(pondrelArguments().value(0), "1");
-    EXPECT_EQ(job->FilesList().value("file_number").toInt(), 1) << "back on the expanded row";
+    EXPECT_EQ(job->files().row().value("file_number").toInt(), 1) << "back on the expanded row";
     ASSERT_EQ(steps->ExpandWiffSamples(*job), 1) << "a retry";
     EXPECT_EQ(sampleNumbers(), (QStringList{"1", "2", "3", "4"})) << "no sample twice";
 

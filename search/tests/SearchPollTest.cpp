@@ -20,7 +20,7 @@ protected:
         in.PeakListText = peaks;
         in.CurrentMethodCode = "?1";
         in.task_sorvex_url = url;
-        const SubmitResult r = clsJob_SubmitSearch(*session, in, nullptr, job);
+        const SubmitResult r = clsJob_SubmitSearch(*session, in, job);
         EXPECT_EQ(r.outcome, SubmitOutcome::Submitted);
         SearchPollInput poll;
         poll.task_sorvex_url = url;
