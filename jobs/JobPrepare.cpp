@@ -144,10 +144,9 @@ void clsJob::SetCurrentFile() {
 void clsJob::storeFileRowAndGoOn() {
     // A row that cannot be stored still names the search: pause rather than
     // leave the job with its timer off for ever.
-    QString problem;
-    if (!files_.storeCurrent(problem)) {
+    if (const platform::Done stored = files_.storeCurrent(); !stored) {
         PleasePause = False;
-        PauseTask(PauseReason(rowNotStored(problem)));
+        PauseTask(PauseReason(rowNotStored(stored.failure())));
         return;
     }
     if (PleasePause) {

@@ -39,18 +39,6 @@ long modGlobal_AddRowWithNewKey(platform::AdoRecordset& rs, const platform::AdoC
 
 bool modGlobal_UpdateRecord(platform::AdoRecordset& rs) { return storeRow(rs).ok(); }
 
-bool modGlobal_UpdateRecord(platform::AdoRecordset& rs, bool& databaseFault, QString& problem) {
-    const platform::Done stored = storeRow(rs);
-    databaseFault = !stored && stored.failure().databaseFault();
-    problem = stored ? QString() : stored.failure().explanation();
-    return stored.ok();
-}
-
-bool modGlobal_UpdateRecord(platform::AdoRecordset& rs, QString& problem) {
-    bool databaseFault = false;
-    return modGlobal_UpdateRecord(rs, databaseFault, problem);
-}
-
 bool storeInTaskRow(qint32 taskUID, const QString& column, const QVariant& value) {
     platform::AdoRecordset row;
     row.openQuery(TaskDbConnection, QStringLiteral("SELECT * FROM Sorvex_Tavrel_Tasks WHERE task_UID = ?"), {taskUID},
@@ -60,9 +48,8 @@ bool storeInTaskRow(qint32 taskUID, const QString& column, const QVariant& value
     return modGlobal_UpdateRecord(row);
 }
 
-QString rowNotStored(const platform::Failure& failure) { return rowNotStored(failure.explanation()); }
-
-QString rowNotStored(const QString& problem) {
+QString rowNotStored(const platform::Failure& failure) {
+    const QString& problem = failure.explanation();
     return QStringLiteral("The task database did not take a row of the task") +
            (problem.isEmpty() ? QString() : QStringLiteral(": ") + problem);
 }

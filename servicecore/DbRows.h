@@ -27,18 +27,12 @@ long modGlobal_AddRowWithNewKey(platform::AdoRecordset& rs, const platform::AdoC
 platform::Done storeRow(platform::AdoRecordset& rs);
 // The same, true when stored.
 bool modGlobal_UpdateRecord(platform::AdoRecordset& rs);
-// The same, with the failure's explanation in `problem` and whether it was
-// a fault of the database in `databaseFault`: for the steps of the job's
-// Files rows until they take storeRow's result.
-bool modGlobal_UpdateRecord(platform::AdoRecordset& rs, bool& databaseFault, QString& problem);
-bool modGlobal_UpdateRecord(platform::AdoRecordset& rs, QString& problem);
 // Stores one column of a task's row through a recordset of that row alone
 // (through a walk's own, each store would read every row of the walk again);
 // false for a row that is gone or not stored, after "(TVS1059) ...".
 bool storeInTaskRow(qint32 taskUID, const QString& column, const QVariant& value);
 // Why a task pauses for a row the database did not take.
 QString rowNotStored(const platform::Failure& failure);
-QString rowNotStored(const QString& problem);
 
 QVariant modGlobal_NullToDefault(const QVariant& value, const QVariant& defaultValue);
 
