@@ -36,7 +36,7 @@ bool writeRelease(JobFiles& files, qint32 fileNumber, const FileRelease& release
     // The search ended at the server: a repeat of it may be submitted again
     // as often, should the server forget it.
     files.setValue(kResubmissionsColumn, QVariant());
-    return files.store();
+    return files.store().ok();
 }
 
 // Nothing of the follow-up was kept: `failure` (a row not stored was said

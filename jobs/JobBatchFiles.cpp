@@ -93,7 +93,7 @@ bool clsJob::retireCurrentRow(const QString& message) {
     modGlobal_WriteEventLog(EventError, settings.uID, settings.task_label, QStringLiteral(" "),
                             files_.value(QStringLiteral("file_name")).toString() + message);
     files_.setValue(QStringLiteral("next_action"), jetZeroDate());
-    return files_.store();
+    return files_.store().ok();
 }
 
 // The same for a file of the task's own list: it counts among the files that

@@ -33,13 +33,7 @@ bool JobFiles::toFile(qint32 fileNumber) {
 
 void JobFiles::setTime(const QString& column, const QDateTime& when) { common::setRowTime(rows_, column, when); }
 
-bool JobFiles::store() { return modGlobal_UpdateRecord(rows_); }
-
-bool JobFiles::store(QString& problem) { return modGlobal_UpdateRecord(rows_, problem); }
-
-bool JobFiles::store(bool& databaseFault, QString& problem) {
-    return modGlobal_UpdateRecord(rows_, databaseFault, problem);
-}
+platform::Done JobFiles::store() { return storeRow(rows_); }
 
 long JobFiles::add(const common::TaskFileRow& row) {
     rows_.addNew();
@@ -75,26 +69,16 @@ void JobFiles::setCurrentValue(const QString& column, const QVariant& value) {
     rows_.setValue(column, value);
 }
 
-bool JobFiles::storeCurrent() {
+platform::Done JobFiles::storeCurrent() {
     toCurrent();
     return store();
-}
-
-bool JobFiles::storeCurrent(QString& problem) {
-    toCurrent();
-    return store(problem);
-}
-
-bool JobFiles::storeCurrent(bool& databaseFault, QString& problem) {
-    toCurrent();
-    return store(databaseFault, problem);
 }
 
 bool JobFiles::storeSubmission(const QString& taskId, const QString& title) {
     setCurrentValue(QStringLiteral("sorvex_task_id"), taskId);
     setCurrentValue(QStringLiteral("file_comment"),
                     common::fitColumn(common::kFilesTable, QStringLiteral("file_comment"), title));
-    return store();
+    return store().ok();
 }
 
 void JobFiles::reread() {

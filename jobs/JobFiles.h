@@ -7,6 +7,7 @@
 // looked up in one place (toFile).
 #include "common/NewKey.h"
 #include "platform/AdoRecordset.h"
+#include "platform/Result.h"
 
 #include <QDateTime>
 #include <QString>
@@ -56,12 +57,10 @@ public:
     QVariant value(const QString& column) const { return rows_.value(column); }
     void setValue(const QString& column, const QVariant& value) { rows_.setValue(column, value); }
     void setTime(const QString& column, const QDateTime& when);
-    // Stores the changed row under the cursor: false once the row helper has
-    // said why (`problem`; `databaseFault`: the database as a whole failed,
-    // said once). The cursor stays on the row.
-    bool store();
-    bool store(QString& problem);
-    bool store(bool& databaseFault, QString& problem);
+    // Stores the changed row under the cursor: done, or the failure the row
+    // helper said (or a fault of the database as a whole, said once; see
+    // storeRow). The cursor stays on the row.
+    platform::Done store();
     // Adds `row` under a new key (the row helper says what failed): the key,
     // 0 when it was not stored. The cursor is left where the key helper
     // leaves it; the current file's row is found again when next asked for.
@@ -84,9 +83,7 @@ public:
     // throws as the recordset does.
     QVariant currentValue(const QString& column);
     void setCurrentValue(const QString& column, const QVariant& value);
-    bool storeCurrent();
-    bool storeCurrent(QString& problem);
-    bool storeCurrent(bool& databaseFault, QString& problem);
+    platform::Done storeCurrent();
     // A submitted search on the current row: its task id, and its title as
     // the row's comment; false when the row was not stored (said).
     bool storeSubmission(const QString& taskId, const QString& title);

@@ -49,14 +49,11 @@ QString jobPeakListCacheFile(clsJob& job, const QString& extension) {
                                         sampleNumber);
 }
 
-bool storeJobPeakList(clsJob& job, const QString& path, QString* problem) {
+platform::Done storeJobPeakList(clsJob& job, const QString& path) {
     job.files().setCurrentValue(QStringLiteral("peak_list"), common::modUncName_GetUncPath(path));
-    bool databaseFault = false;
-    QString said;
-    if (job.files().storeCurrent(databaseFault, said)) return true;
-    if (databaseFault) job.keepPeakListToRecord(path);
-    if (problem) *problem = said;
-    return false;
+    platform::Done stored = job.files().storeCurrent();
+    if (!stored && stored.failure().databaseFault()) job.keepPeakListToRecord(path);
+    return stored;
 }
 
 QString peakListNotRecorded(const QString& path, const QString& problem) {
@@ -67,8 +64,8 @@ QString peakListNotRecorded(const QString& path, const QString& problem) {
 void retireJobFile(clsJob& job) {
     job.noteCurrentFileFailed(QStringLiteral("no peak list was made"));
     job.files().setCurrentValue(QStringLiteral("next_action"), jetZeroDate());
-    QString problem;
-    if (!job.files().storeCurrent(problem)) return job.PauseTask(PauseReason(rowNotStored(problem)));
+    if (const platform::Done stored = job.files().storeCurrent(); !stored)
+        return job.PauseTask(PauseReason(rowNotStored(stored.failure())));
     job.setNextActionTime(clsJob_Now().addSecs(std::max<qint64>(0, NoDataDelay)));
     job.TimerOn();
 }

@@ -3,6 +3,7 @@
 // fields and the search form, the cache file of the current row, and storing
 // a made peak list in that row.
 #include "convert/PeakListFormats.h"
+#include "platform/Result.h"
 
 #include <QString>
 
@@ -20,9 +21,10 @@ QString jobSearchType(clsJob& job);
 QString jobPeakListCacheFile(clsJob& job, const QString& extension = QStringLiteral("qpl"));
 
 // The current row's peak_list := the path in UNC form, and the row stored;
-// false when it could not be stored (reported by the row helper). A row the
-// task database took no write of keeps its list in the job, recorded later.
-bool storeJobPeakList(clsJob& job, const QString& path, QString* problem = nullptr);
+// its failure when it could not be stored (said by the row helper, or a
+// fault of the database said once). A row the task database took no write
+// of keeps its list in the job, recorded later.
+platform::Done storeJobPeakList(clsJob& job, const QString& path);
 // The reason of a pause for a converted list whose row was not stored.
 QString peakListNotRecorded(const QString& path, const QString& problem);
 

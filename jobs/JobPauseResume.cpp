@@ -21,14 +21,15 @@ namespace {
 
 using Note = TaskStatusWriter::StatusNote;
 
-// Writes the task row's status with its note and answers the request.
-// `databaseFault`: the database took no write (said once), and the row is as
-// it was.
-bool writeTaskAnswer(TaskStatusWriter& writer, platform::AdoRecordset& taskRow, common::TaskStatus status,
-                     const Note& note, bool& databaseFault) {
-    QString problem;
-    return writer.writeStatus(taskRow, status, note, common::answer::OK, databaseFault, problem);
+// Writes the task row's status with its note and answers the request. A
+// fault of the database: it took no write (said once), and the row is as it
+// was.
+platform::Done writeTaskAnswer(TaskStatusWriter& writer, platform::AdoRecordset& taskRow, common::TaskStatus status,
+                               const Note& note) {
+    return writer.writeStatus(taskRow, status, note, common::answer::OK);
 }
+
+bool databaseFault(const platform::Done& written) { return !written && written.failure().databaseFault(); }
 
 }  // namespace
 
@@ -72,13 +73,13 @@ void clsJob::pause(const std::optional<PauseReason>& reason, NoteKind kind) {
         const Note note = reason            ? Note{Note::Kind::Written, reason->words(), kind}
                           : waitedForServer ? Note{Note::Kind::WaitCleared, {}}
                                             : Note{};
-        bool databaseFault = false;
-        if (writeTaskAnswer(statusWriter_, taskRow_, *status_, note, databaseFault)) {
+        const platform::Done written = writeTaskAnswer(statusWriter_, taskRow_, *status_, note);
+        if (written) {
             statusToWrite_.reset();
             pauseNoteToWrite_.reset();
             log(EventInfo, QStringLiteral("Task paused"), false);
             endServerSession();
-        } else if (databaseFault) {
+        } else if (databaseFault(written)) {
             status_ = before;
             statusToWrite_ = common::TaskStatus::Paused;
             pauseNoteToWrite_ = reason;
@@ -132,14 +133,14 @@ void clsJob::resumeTask(bool byUser) {
             return;
         }
         // Whatever held the task, the user's resume ends it: its note goes.
-        bool databaseFault = false;
-        if (writeTaskAnswer(statusWriter_, taskRow_, *status_, Note{Note::Kind::Cleared, {}}, databaseFault)) {
+        const platform::Done written = writeTaskAnswer(statusWriter_, taskRow_, *status_, Note{Note::Kind::Cleared, {}});
+        if (written) {
             // A pause that waited for the database is overtaken by the user's resume.
             statusToWrite_.reset();
             pauseNoteToWrite_.reset();
             if (byUser) log(EventInfo, QStringLiteral("Task resumed by user"), false);
             TimerOn();
-        } else if (databaseFault) {
+        } else if (databaseFault(written)) {
             // The request stays in the row: the poll asks again.
             status_ = before;
         }
@@ -162,9 +163,9 @@ void clsJob::CancelTask() {
         }
         // The user's cancel ends what any note said: a cancelled task with
         // a note is one that ended in error.
-        bool databaseFault = false;
-        if (!writeTaskAnswer(statusWriter_, taskRow_, *status_, Note{Note::Kind::Cleared, {}}, databaseFault)) {
-            if (databaseFault) cancelLater(before);
+        const platform::Done written = writeTaskAnswer(statusWriter_, taskRow_, *status_, Note{Note::Kind::Cleared, {}});
+        if (!written) {
+            if (databaseFault(written)) cancelLater(before);
             return;
         }
         log(EventInfo, QStringLiteral("Task cancelled by user"), false);

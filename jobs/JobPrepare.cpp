@@ -144,10 +144,9 @@ void clsJob::SetCurrentFile() {
 void clsJob::storeFileRowAndGoOn() {
     // A row that cannot be stored still names the search: pause rather than
     // leave the job with its timer off for ever.
-    QString problem;
-    if (!files_.storeCurrent(problem)) {
+    if (const platform::Done stored = files_.storeCurrent(); !stored) {
         PleasePause = False;
-        PauseTask(PauseReason(rowNotStored(problem)));
+        PauseTask(PauseReason(rowNotStored(stored.failure())));
         return;
     }
     if (PleasePause) {
@@ -190,11 +189,9 @@ void clsJob::endInError(const QString& note) {
     // the status is stored in the row: a request waiting there is the
     // user's, as on completion.
     setStatusNote(note, NoteKind::Ended);
-    bool databaseFault = false;
-    QString problem;
-    if (!statusWriter_.writeStatus(taskRow_, *status_, {}, std::nullopt, databaseFault, problem)) {
+    if (const platform::Done written = statusWriter_.writeStatus(taskRow_, *status_, {}, std::nullopt); !written) {
         status_ = common::TaskStatus::Running;
-        PauseTask(PauseReason(rowNotStored(problem)));
+        PauseTask(PauseReason(rowNotStored(written.failure())));
         return;
     }
     log(EventError, QStringLiteral("Task ended in error: ") + note, false);
@@ -219,13 +216,11 @@ void clsJob::CompleteTask() {
             return;
         }
         setStatusNote(note, NoteKind::Ended);  // how many files failed, or nothing
-        bool databaseFault = false;
-        QString problem;
-        if (!statusWriter_.writeStatus(taskRow_, *status_, {}, std::nullopt, databaseFault, problem)) {
+        if (const platform::Done written = statusWriter_.writeStatus(taskRow_, *status_, {}, std::nullopt); !written) {
             status_ = common::TaskStatus::Running;
             // The database took no write: the task is completed once it does.
-            if (databaseFault) return retryAfterTheDatabase();
-            PauseTask(PauseReason(rowNotStored(problem)));
+            if (written.failure().databaseFault()) return retryAfterTheDatabase();
+            PauseTask(PauseReason(rowNotStored(written.failure())));
             return;
         }
         const std::optional<bool> goOn = RunExternalAction(QStringLiteral("PostTask"));

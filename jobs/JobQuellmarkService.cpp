@@ -110,11 +110,12 @@ void finishFile(clsJob& job, const QString& cacheFile, const QString& extension,
     clsJob_ReleaseQuellmarkObjects(job);
     if (PeakListSizeRule(cacheFile)) {
         job.files().file().PeakListFile = cacheFile;
-        QString problem;
-        if (!storeJobPeakList(job, cacheFile, &problem)) return job.PauseTask(PauseReason(peakListNotRecorded(cacheFile, problem)));
+        if (const platform::Done stored = storeJobPeakList(job, cacheFile); !stored)
+            return job.PauseTask(PauseReason(peakListNotRecorded(cacheFile, stored.failure().explanation())));
         if (job.mergesDataFiles()) {
             job.files().setCurrentValue(QStringLiteral("next_action"), jetZeroDate());
-            if (!job.files().storeCurrent(problem)) return job.PauseTask(PauseReason(rowNotStored(problem)));
+            if (const platform::Done stored = job.files().storeCurrent(); !stored)
+                return job.PauseTask(PauseReason(rowNotStored(stored.failure())));
             return job.TimerOn();
         }
     }

@@ -56,10 +56,8 @@ bool clsJob::keepRepeatsOnElapsedTime() {
         const QDateTime due = now.addMSecs(std::max<qint64>(0, it->second.steadyMs - steadyNow));
         if (!sameTime(due, stored)) {
             files_.setTime(QStringLiteral("next_action"), due);
-            bool databaseFault = false;
-            QString problem;
-            if (!files_.store(databaseFault, problem)) {
-                if (databaseFault) {
+            if (const platform::Done stored = files_.store(); !stored) {
+                if (stored.failure().databaseFault()) {
                     retryAfterTheDatabase();
                     return false;
                 }

@@ -158,9 +158,9 @@ void clsJob::stopWithError(const QString& message) {
 }
 
 bool clsJob::storeCurrentRow() {
-    QString problem;
-    if (files_.storeCurrent(problem)) return true;
-    PauseTask(PauseReason(rowNotStored(problem)));  // the helper has logged it
+    const platform::Done stored = files_.storeCurrent();
+    if (stored) return true;
+    PauseTask(PauseReason(rowNotStored(stored.failure())));  // the helper has logged it
     return false;
 }
 

@@ -20,7 +20,7 @@ namespace {
 
 QString recorded(clsJob& job, const QString& peakList) {
     if (peakList.isEmpty()) return QString();
-    return storeJobPeakList(job, peakList) ? peakList : QString();
+    return storeJobPeakList(job, peakList).ok() ? peakList : QString();
 }
 
 }  // namespace

@@ -152,13 +152,14 @@ void clsJob_SciexWiffService(clsJob& job) {
             return retireJobFile(job);
         }
         job.files().file().PeakListFile = output;
-        QString problem;
-        if (!storeJobPeakList(job, output, &problem)) return job.PauseTask(PauseReason(peakListNotRecorded(output, problem)));
+        if (const platform::Done stored = storeJobPeakList(job, output); !stored)
+            return job.PauseTask(PauseReason(peakListNotRecorded(output, stored.failure().explanation())));
         log(job, EventInfo, QStringLiteral("End processing with sorvex.dll"));
 
         if (job.mergesDataFiles()) {
             job.files().setCurrentValue(QStringLiteral("next_action"), jetZeroDate());
-            if (!job.files().storeCurrent(problem)) return job.PauseTask(PauseReason(rowNotStored(problem)));
+            if (const platform::Done stored = job.files().storeCurrent(); !stored)
+                return job.PauseTask(PauseReason(rowNotStored(stored.failure())));
             return job.TimerOn();
         }
         job.searchOrRetireCurrentFile(QStringLiteral("FORMAT=Sorvex generic\r\n"));

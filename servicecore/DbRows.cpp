@@ -37,20 +37,7 @@ long modGlobal_AddRowWithNewKey(platform::AdoRecordset& rs, const platform::AdoC
     return outcome.key;
 }
 
-bool modGlobal_UpdateRecord(platform::AdoRecordset& rs) {
-    bool databaseFault = false;
-    return modGlobal_UpdateRecord(rs, databaseFault);
-}
-
-bool modGlobal_UpdateRecord(platform::AdoRecordset& rs, bool& databaseFault) {
-    QString problem;
-    return modGlobal_UpdateRecord(rs, databaseFault, problem);
-}
-
-bool modGlobal_UpdateRecord(platform::AdoRecordset& rs, QString& problem) {
-    bool databaseFault = false;
-    return modGlobal_UpdateRecord(rs, databaseFault, problem);
-}
+bool modGlobal_UpdateRecord(platform::AdoRecordset& rs) { return storeRow(rs).ok(); }
 
 bool storeInTaskRow(qint32 taskUID, const QString& column, const QVariant& value) {
     platform::AdoRecordset row;
@@ -61,29 +48,25 @@ bool storeInTaskRow(qint32 taskUID, const QString& column, const QVariant& value
     return modGlobal_UpdateRecord(row);
 }
 
-QString rowNotStored(const QString& problem) {
+QString rowNotStored(const platform::Failure& failure) {
+    const QString& problem = failure.explanation();
     return QStringLiteral("The task database did not take a row of the task") +
            (problem.isEmpty() ? QString() : QStringLiteral(": ") + problem);
 }
 
-bool modGlobal_UpdateRecord(platform::AdoRecordset& rs, bool& databaseFault, QString& problem) {
-    problem.clear();
+platform::Done storeRow(platform::AdoRecordset& rs) {
     const QString source = rs.source();
     const auto failure = common::updateAndReread(rs);
-    databaseFault = false;
     if (!failure) {
         noteTaskDatabaseWrote();
-        return true;
+        return {};
     }
-    databaseFault = noteTaskDatabaseFault(*failure);
-    if (databaseFault) {
-        problem = failure->description();
-        return false;  // said once, not at every row
-    }
-    problem = QStringLiteral("(TVS1059) ActivX automation error updating ") + source + QLatin1Char(' ') +
-              QString::number(failure->number()) + QStringLiteral(": ") + failure->description();
-    logError(problem);
-    return false;
+    platform::Failure stored(failure->number(), failure->description(), source);
+    if (noteTaskDatabaseFault(*failure)) return stored.asDatabaseFault();  // said once, not at every row
+    const QString said = QStringLiteral("(TVS1059) ActivX automation error updating ") + source + QLatin1Char(' ') +
+                         QString::number(failure->number()) + QStringLiteral(": ") + failure->description();
+    logError(said);
+    return stored.saidAs(said);
 }
 
 QVariant modGlobal_NullToDefault(const QVariant& value, const QVariant& defaultValue) {

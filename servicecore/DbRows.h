@@ -1,6 +1,8 @@
 #pragma once
 // The service's helpers for task-database rows. Each reports its own failure
 // to the event log (an Error with task 0) and raises nothing.
+#include "platform/Result.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -17,23 +19,20 @@ namespace tavrelsvc {
 long modGlobal_AddRowWithNewKey(platform::AdoRecordset& rs, const platform::AdoCommand& nextKeyCommand,
                                 const QString& keyColumn);
 
-// Stores the changed current row; false after "(TVS1059) ...". Either way the
-// recordset is re-read and stands on the same row.
+// Stores the changed current row; either way the recordset is re-read and
+// stands on the same row. A failure of the row itself is said as
+// "(TVS1059) ..." (the failure's said()); a fault of the database as a
+// whole (locked, full, damaged, its connection lost) is said once
+// (TaskDbFaults.h) and is the failure's databaseFault(). Where: the table.
+platform::Done storeRow(platform::AdoRecordset& rs);
+// The same, true when stored.
 bool modGlobal_UpdateRecord(platform::AdoRecordset& rs);
-// The same; `databaseFault` tells a failure that was a fault of the database
-// (locked, full, damaged, its connection lost: said once, TaskDbFaults.h)
-// from one of the row itself.
-bool modGlobal_UpdateRecord(platform::AdoRecordset& rs, bool& databaseFault);
-// The same; `problem` gets what was said of a row's own failure (empty for
-// a fault of the database as a whole, which is said once).
-bool modGlobal_UpdateRecord(platform::AdoRecordset& rs, bool& databaseFault, QString& problem);
-bool modGlobal_UpdateRecord(platform::AdoRecordset& rs, QString& problem);
 // Stores one column of a task's row through a recordset of that row alone
 // (through a walk's own, each store would read every row of the walk again);
 // false for a row that is gone or not stored, after "(TVS1059) ...".
 bool storeInTaskRow(qint32 taskUID, const QString& column, const QVariant& value);
 // Why a task pauses for a row the database did not take.
-QString rowNotStored(const QString& problem);
+QString rowNotStored(const platform::Failure& failure);
 
 QVariant modGlobal_NullToDefault(const QVariant& value, const QVariant& defaultValue);
 

@@ -64,8 +64,8 @@ bool TaskStatusWriter::clearNoteOfKind(qint32 taskUID, std::initializer_list<Not
     }
 }
 
-bool TaskStatusWriter::writeStatus(platform::AdoRecordset& row, common::TaskStatus status, const StatusNote& note,
-                                   const std::optional<QString>& answer, bool& databaseFault, QString& problem) {
+platform::Done TaskStatusWriter::writeStatus(platform::AdoRecordset& row, common::TaskStatus status,
+                                             const StatusNote& note, const std::optional<QString>& answer) {
     using Kind = StatusNote::Kind;
     const QString text = note.kind == Kind::Written ? fitted(note.text) : QString();
     if (note.kind != Kind::Kept) {
@@ -77,17 +77,11 @@ bool TaskStatusWriter::writeStatus(platform::AdoRecordset& row, common::TaskStat
         row.setValue(QStringLiteral("action_request"), QVariant());
         row.setValue(QStringLiteral("action_response"), *answer);
     }
-    if (!modGlobal_UpdateRecord(row, databaseFault, problem)) return false;
+    platform::Done stored = storeRow(row);
+    if (!stored) return stored;
     if (note.kind == Kind::WaitCleared) note_.reset();
     else if (note.kind != Kind::Kept) note_ = Written{text, text.isEmpty() ? NoteKind::Other : note.noteKind};
-    return true;
-}
-
-bool TaskStatusWriter::writeStatus(platform::AdoRecordset& row, common::TaskStatus status, const StatusNote& note,
-                                   const std::optional<QString>& answer) {
-    bool databaseFault = false;
-    QString problem;
-    return writeStatus(row, status, note, answer, databaseFault, problem);
+    return stored;
 }
 
 bool TaskStatusWriter::takeRunRequest(platform::AdoConnection& connection, qint32 taskUID) {

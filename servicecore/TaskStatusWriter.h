@@ -8,6 +8,7 @@
 // (the Run request it takes, a start that failed, a task recovery cannot take
 // up) is written by a writer made for that one write.
 #include "common/TaskVocabulary.h"
+#include "platform/Result.h"
 
 #include <QString>
 #include <QVariant>
@@ -63,13 +64,11 @@ public:
     // The status stored through `row`, which stands on the task's row, with
     // the note as `note` says and, when `answer` is given, the request
     // answered (action_request Null, action_response the answer). Stored by
-    // modGlobal_UpdateRecord, which says a failure and fills `databaseFault`
-    // and `problem`; the writer takes the note as written only once stored.
-    // Errors of the recordset throw.
-    bool writeStatus(platform::AdoRecordset& row, common::TaskStatus status, const StatusNote& note,
-                     const std::optional<QString>& answer, bool& databaseFault, QString& problem);
-    bool writeStatus(platform::AdoRecordset& row, common::TaskStatus status, const StatusNote& note,
-                     const std::optional<QString>& answer);
+    // storeRow, whose failure it hands back (said by it, or a fault of the
+    // database said once); the writer takes the note as written only once
+    // stored. Errors of the recordset throw.
+    platform::Done writeStatus(platform::AdoRecordset& row, common::TaskStatus status, const StatusNote& note,
+                               const std::optional<QString>& answer);
 
     // Takes the "Run" request of a task: the row becomes "running" with the
     // answer "OK" only while it still holds the request, so that of two

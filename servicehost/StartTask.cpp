@@ -191,7 +191,8 @@ bool frmMain::frmMain_StartTask(qint32 taskUID) {
                 rs.requery();
                 if (!rs.eof()) {
                     // A task it accepted is "new" again, with the error as the answer.
-                    if (accepted) TaskStatusWriter().writeStatus(rs, common::TaskStatus::New, {}, errorAnswer(e));
+                    // A row not stored is said by the row helper; the request stays for the next poll.
+                    if (accepted) (void)TaskStatusWriter().writeStatus(rs, common::TaskStatus::New, {}, errorAnswer(e));
                     else writeAnswer(rs, errorAnswer(e));
                 }
             } catch (...) {

@@ -84,7 +84,7 @@ public:
         script_->submitted << job.Data_path();
         job.sorvex_task_id = QStringLiteral("T%1").arg(script_->submitted.size());
         job.files().setCurrentValue(QStringLiteral("sorvex_task_id"), job.sorvex_task_id);
-        job.files().storeCurrent();
+        (void)job.files().storeCurrent();
         job.setJob_searching(true);
         job.setJob_submitted(clsJob_Now());
         script_->polls = 0;

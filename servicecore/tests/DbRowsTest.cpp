@@ -118,9 +118,25 @@ TEST_P(ServiceDbRows, UpdateRecordReportsAndRereads) {
     EXPECT_FALSE(modGlobal_UpdateRecord(rs));
     EXPECT_EQ(rs.value("task_UID").toInt(), 2);
     EXPECT_EQ(rs.value("action_response").toString(), "OK");
-    const QStringList log = events();
+    QStringList log = events();
     ASSERT_EQ(log.size(), 1);
     EXPECT_TRUE(log[0].startsWith("(TVS1059) ActivX automation error updating Sorvex_Tavrel_Tasks -2147217887: "));
+
+    // The failure handed back says the same, once: its number, its words,
+    // the table, and the line already logged, which the caller passes on
+    // as the pause's reason rather than saying it again.
+    rs.setValue("task_status", QVariant());
+    const platform::Done refused = storeRow(rs);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.failure().number(), -2147217887);
+    EXPECT_EQ(refused.failure().where(), "Sorvex_Tavrel_Tasks");
+    EXPECT_FALSE(refused.failure().databaseFault());
+    log = events();
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_EQ(refused.failure().said(), log[1]);
+    EXPECT_TRUE(log[1].endsWith(": " + refused.failure().description())) << log[1].toStdString();
+    EXPECT_EQ(rowNotStored(refused.failure()), "The task database did not take a row of the task: " + log[1]);
+    EXPECT_EQ(rs.value("task_UID").toInt(), 2);
 }
 
 TEST_P(ServiceDbRows, TaskOfThisComputer) {
