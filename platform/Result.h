@@ -8,7 +8,6 @@
 
 #include <QString>
 
-#include <exception>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -20,21 +19,15 @@ public:
     Failure(long number, QString description, QString where = {})
         : number_(number), description_(std::move(description)), where_(std::move(where)) {}
 
-    // An exception trapped by a step: an Error keeps its number, any other
-    // counts as an internal error (51), as in every report.
-    static Failure of(const std::exception& e, QString where = {}) {
-        if (const auto* err = dynamic_cast<const Error*>(&e)) return Failure(err->number(), err->description(), where);
-        return Failure(errnum::InternalError, QString::fromUtf8(e.what()), std::move(where));
-    }
-
     long number() const { return number_; }
     const QString& description() const { return description_; }
     // What failed: the table, the file or the request, as the reader of the
     // event log names it; empty when the step's own message says it.
     const QString& where() const { return where_; }
 
-    // "(TVS1059) 3251: description": the message code, the number, ": " and
-    // the description, the one shape of every numbered report.
+    // "(TVS1003) 3265: Item cannot be found in the collection": the message
+    // code, the number, ": " and the description, the one shape of every
+    // numbered report.
     QString report(const QString& messageCode) const { return numberedReport(messageCode, number_, description_); }
 
     // A fault of the task database as a whole (locked, full, damaged, its
