@@ -19,7 +19,8 @@ grep -o -- '--target [A-Za-z0-9_ -]*' "$source/README.md" | sed 's/^--target //'
     done || fail "a README build command names a target that does not exist"
 
 poll=$build/bench/service_poll
-[ -x "$poll" ] || fail "$poll is not built"
+# A build of some targets only (the sanitizers' build) has no benchmarks to judge.
+[ -x "$poll" ] || { echo "SKIPPED: $poll is not built"; exit 77; }
 
 # A folder without programs: said before anything is measured.
 "$poll" 1 1 0 --baseline "$work/nothing" >"$work/none.out" 2>&1

@@ -36,7 +36,10 @@ TEST_F(RowValues, AFilesRowWithoutADueTimeIsNamedNeverDone) {
     EXPECT_TRUE(note(1).startsWith("1 of 2 files could not be converted: ")) << qPrintable(note(1));
     EXPECT_TRUE(note(1).contains("task1-2.qpl is not searched: the due time of its row (column next_action) is Null"))
         << qPrintable(note(1));
-    // Named once as it is found, and once more with the task's end.
+    // Named once as it is found, and once more with the task's end, whose
+    // line is written just after its status.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return loggedFor(1, "(column next_action) is Null") >= 2; }, 10000))
+        << qPrintable(log());
     EXPECT_EQ(loggedFor(1, "(column next_action) is Null"), 2) << qPrintable(log());
     QSqlQuery q = rows->connection().query("SELECT next_action FROM Sorvex_Tavrel_Files WHERE file_number = 2");
     ASSERT_TRUE(q.next());
