@@ -31,6 +31,12 @@ sanitize_status=$?
 
 ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 600
 status=$?
+# The sanitizers' run printed its failures long before here: name them again
+# where the output ends.
+if [ "$sanitize_status" -ne 0 ]; then
+  echo "The sanitizers' run failed (exit $sanitize_status):"
+  scripts/ctest-failures.sh build-sanitize 40
+fi
 if [ "$status" -ne 0 ]; then exit "$status"; fi
 if [ "$sanitize_status" -ne 0 ]; then exit "$sanitize_status"; fi
 exit "$fuzz_status"
