@@ -20,7 +20,9 @@ TEST_P(OlderDatabase, ANewServiceRunsTasksToTheirResults) {
     }
     EXPECT_TRUE(log().contains("The task database was brought up to this version: added the column status_note"))
         << qPrintable(log());
-    EXPECT_FALSE(log().contains("3265")) << qPrintable(log());
+    // No column missing ("3265: Item cannot be found"; the bare number may be
+    // in the server's port).
+    EXPECT_FALSE(log().contains("3265: ")) << qPrintable(log());
 }
 
 // A task the previous release paused because its server could not be

@@ -36,6 +36,15 @@ protected:
         if (!waits.isEmpty()) env.insert("TAVREL_TEST_SERVER_WAITS", waits);
         startService(env);
     }
+    // Lines of the event log that name the fault, each read with the
+    // server's port taken out: a port such as 35001 holds "500".
+    int namedLines(const QString& named) const {
+        const QString port = QStringLiteral("127.0.0.1:%1").arg(sim.httpPort());
+        int n = 0;
+        for (QString line : hosttest::eventLog(home.path()))
+            n += line.replace(port, QStringLiteral("127.0.0.1:PORT")).contains(named) ? 1 : 0;
+        return n;
+    }
 };
 
 TEST_P(ServerVerdicts, EachTaskWaitsWithTheReasonAndGoesOnByItself) {
@@ -65,8 +74,8 @@ TEST_P(ServerVerdicts, EachTaskWaitsWithTheReasonAndGoesOnByItself) {
     EXPECT_LE(asked, 2 * seconds) << asked << " requests in " << seconds << " s:\n"
                               << qPrintable(sim.targets().mid(before).join('\n'));
     const QString named = QString::fromLatin1(c.named);
-    EXPECT_GE(logged(named), 1) << qPrintable(log());
-    EXPECT_LE(logged(named), 4) << qPrintable(log());
+    EXPECT_GE(namedLines(named), 1) << qPrintable(log());
+    EXPECT_LE(namedLines(named), 4) << qPrintable(log());
     EXPECT_LE(loggedFor(2, "Connected to Sorvex server at"), 1) << qPrintable(log());
     EXPECT_EQ(logged("Cannot connect to Sorvex server"), 0) << qPrintable(log());
 
