@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTime>
 
 using namespace tavrel;
@@ -124,7 +125,8 @@ TEST_F(DatabaseStopped, IsSaidOnceInTheWindowAndTheListsFillByThemselvesWhenItIs
     EXPECT_TRUE(said.contains(common::describeTaskDatabase(server.adminConnectionString()))) << said.toStdString();
     EXPECT_TRUE(said.contains("not stored")) << said.toStdString();
     EXPECT_FALSE(said.contains("provider \"\"")) << said.toStdString();
-    EXPECT_FALSE(said.contains("3704")) << said.toStdString();
+    // Error 3704 by its number alone: the server's port (37041, say) is in the text too.
+    EXPECT_FALSE(said.contains(QRegularExpression("(?<![0-9])3704(?![0-9])"))) << said.toStdString();
 
     // The Event Log goes on.
     logEvent("During the outage");
