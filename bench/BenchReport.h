@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -74,8 +75,10 @@ inline Goal atLeastBaseline(double factor, const std::vector<double>& rounds) {
     return {Goal::Kind::AtLeast, factor * slowest, Goal::Rounds::Any, {}};
 }
 // At most `factor` times the highest of the other build's rounds.
+// Without rounds of the other's the ceiling is nothing (not a number), which
+// no figure meets and runError names.
 inline Goal atMostBaseline(double factor, const std::vector<double>& rounds) {
-    const double highest = rounds.empty() ? 0 : *std::max_element(rounds.begin(), rounds.end());
+    const double highest = rounds.empty() ? std::nan("") : *std::max_element(rounds.begin(), rounds.end());
     return {Goal::Kind::AtMost, factor * highest, Goal::Rounds::Any, {}};
 }
 inline Goal unjudged(Goal g, const QString& why) {
@@ -121,6 +124,8 @@ inline QString runError(const std::vector<double>& rounds, const Goal& goal, con
     if (!failure.isEmpty()) return failure;
     if (goal.kind == Goal::Kind::AtLeast && !(goal.limit > 0))
         return QStringLiteral("its goal is a floor of nothing: what it is held against measured nothing");
+    if (std::isnan(goal.limit))
+        return QStringLiteral("its goal is a ceiling of nothing: what it is held against measured nothing");
     if (int(rounds.size()) < kMinRounds) return QStringLiteral("fewer than %1 rounds").arg(kMinRounds);
     return QString();
 }
@@ -135,10 +140,11 @@ inline QString figureLine(const QString& what, const std::vector<double>& rounds
     Verdict v = judge(rounds, goal);
     const QString error = runError(rounds, goal, failure);
     if (!error.isEmpty()) v.met = false;
-    // A figure the goal does not speak for gets no count of rounds in goal,
-    // which would read as a verdict.
+    // A figure the goal does not speak for, or one not measured (no goal to
+    // be in), gets no count of rounds in goal, which would read as a verdict.
     QString value = QStringLiteral("%1 (%2 .. %3").arg(show(v.median), show(v.low), show(v.high));
-    if (goal.notJudged.isEmpty()) value += QStringLiteral(", %1 of %2 rounds in goal").arg(v.meeting).arg(v.rounds);
+    if (goal.notJudged.isEmpty() && error.isEmpty())
+        value += QStringLiteral(", %1 of %2 rounds in goal").arg(v.meeting).arg(v.rounds);
     value += QLatin1Char(')');
     if (!detail.isEmpty()) value += QStringLiteral("; ") + detail;
     if (!error.isEmpty()) value += QStringLiteral("; ") + error;

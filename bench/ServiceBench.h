@@ -15,16 +15,22 @@
 #include "platform/ServiceControl.h"
 #include "platform/testsupport/TestDatabase.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <memory>
+#include <csignal>
+#include <sys/prctl.h>
+#include <sys/types.h>
+#include <unistd.h>
 #include <vector>
 
 namespace bench {
@@ -33,6 +39,9 @@ constexpr const char* kComputer = "BENCHPC";
 constexpr int kMonitorDelaySeconds = 60;  // the product's defaults
 constexpr int kTimerTickSeconds = 10;
 constexpr int kInsertBatch = 2000;
+// The longest a start of the bench's own service may take to answer its
+// first Run (the recovery of every task before it).
+constexpr int kLongestStartMs = 300000;
 
 // A peak list of a few queries: what a "now" task searches.
 inline QByteArray peakList() {
@@ -41,6 +50,35 @@ inline QByteArray peakList() {
         text += "BEGIN IONS\nTITLE=query " + QByteArray::number(q) + "\nPEPMASS=" + QByteArray::number(400 + 37 * q) +
                 ".5\n101.1 10\n202.2 20\n303.3 30\nEND IONS\n";
     return text;
+}
+
+// A program the bench starts runs in a process group of its own, so that
+// stopping it stops whatever it started too (a baseline's script and its
+// children), and ends with the bench should the bench be killed.
+inline void ownProcessGroup(QProcess& process) {
+    process.setChildProcessModifier([] {
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    });
+}
+// True once the process has ended (a zombie not yet reaped, or gone).
+inline bool processEnded(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return true;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    const char state = close >= 0 && close + 2 < text.size() ? text[close + 2] : 'Z';
+    return state == 'Z' || state == 'X';
+}
+// Stops the process and every process of its group: asked first, then killed.
+inline void stopProcessGroup(QProcess& process, int askMs = 10000) {
+    const qint64 pid = process.processId();
+    if (pid <= 0) return;
+    ::kill(-pid_t(pid), SIGTERM);
+    if (!process.waitForFinished(askMs)) ::kill(-pid_t(pid), SIGKILL);
+    process.waitForFinished(5000);
+    // What the group's leader left behind when it ended.
+    ::kill(-pid_t(pid), SIGKILL);
 }
 
 class ServiceBench {
@@ -57,6 +95,7 @@ public:
         if (qEnvironmentVariableIsSet("BENCH_KEEP")) { home_.setAutoRemove(false); std::fprintf(stderr, "home %s\n", qPrintable(home_.path())); }
         qputenv("TAVREL_HOME", home_.path().toLocal8Bit());
         qputenv("COMPUTERNAME", kComputer);
+        ownProcessGroup(sim_);
         sim_.start(simBin + QStringLiteral("sorvex-sim"), QStringList{QStringLiteral("--port"), QStringLiteral("0")} + simArgs);
         if (!sim_.waitForReadyRead(10000)) return;
         const int port = sim_.readLine().trimmed().toInt();
@@ -85,8 +124,7 @@ public:
     }
     ~ServiceBench() {
         stopService();
-        sim_.terminate();
-        sim_.waitForFinished(5000);
+        stopProcessGroup(sim_, 5000);
     }
 
     bool ready() const { return ready_; }
@@ -188,41 +226,74 @@ public:
     // Starts the service with a Run request waiting and wakes it until the
     // request is answered: milliseconds from the start to the request's "OK"
     // (the recovery of every task left running comes before it), -1 when it
-    // did not come within the time-out. A wake-up waits for its answer while
-    // the start-up runs, so the wake-ups after the first cost nothing.
-    double startService(int timeoutMs = 300000) {
+    // did not come within the time-out (the service is stopped then). A
+    // wake-up waits for its answer while the start-up runs, so the wake-ups
+    // after the first cost nothing.
+    double startService(int timeoutMs = kLongestStartMs) {
         stopService();
         setRequestTasksAside();
         const int uid = writeRunRequest();
         service_ = std::make_unique<QProcess>();
+        ownProcessGroup(*service_);
         service_->setStandardErrorFile(QProcess::nullDevice());
         service_->setProgram(serviceBin_ + QStringLiteral("TavrelService"));
+        service_->setProcessEnvironment(countingStatements());
         service_->setArguments({QStringLiteral("-debug")});
         QElapsedTimer clock;
         clock.start();
         service_->start();
+        startFailure_ = QStringLiteral("it could not be run");
         if (!service_->waitForStarted(10000)) return -1;
-        // waitForFinished(0) takes in a service that ended at once (the
-        // bench runs no event loop that would tell it).
-        while (clock.elapsed() < timeoutMs && !service_->waitForFinished(0)) {
+        // The process table tells a service that ended at once (the bench
+        // runs no event loop that would tell QProcess).
+        const qint64 pid = service_->processId();
+        while (clock.elapsed() < timeoutMs && !processEnded(pid)) {
             const bool woken = tavrel::modGlobal_NotifyService(true);
             if (answered(uid)) return double(clock.nsecsElapsed()) / 1e6;
             QThread::msleep(woken ? 2 : 5);
         }
+        startFailure_ = processEnded(pid) && service_->waitForFinished(5000)
+                            ? QStringLiteral("it ended after %1 s, exit status %2")
+                                  .arg(clock.elapsed() / 1000)
+                                  .arg(service_->exitCode())
+                            : QStringLiteral("no first Run answered within %1 s").arg(timeoutMs / 1000);
+        stopService();
         return -1;
     }
+    // Why the last startService answered -1.
+    const QString& startFailure() const { return startFailure_; }
     void stopService() {
         if (!service_) return;
-        service_->terminate();
-        if (!service_->waitForFinished(60000)) service_->kill();
-        service_->waitForFinished(5000);
+        stopProcessGroup(*service_);
         service_.reset();
+    }
+
+    // The statements every start of the service has run on the task database
+    // so far (counted from outside the service, so that a baseline's are
+    // counted alike); -1 when they were not counted.
+    qint64 statements() const {
+        QFile f(statementCount_);
+        quint64 count = 0;
+        if (!f.open(QIODevice::ReadOnly) || f.read(reinterpret_cast<char*>(&count), sizeof count) != sizeof count)
+            return -1;
+        return qint64(count);
     }
 
     // How many tasks run: the bench's own and those its Run requests started.
     int running() { return tasksAt(QStringLiteral("running")); }
 
 private:
+    // The service's environment: the bench's, with the statement counter
+    // loaded into it (built beside the bench) when it is there.
+    QProcessEnvironment countingStatements() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString counter = QCoreApplication::applicationDirPath() + QStringLiteral("/libbench_statements.so");
+        if (!QFileInfo::exists(counter)) return env;
+        const QString preload = env.value(QStringLiteral("LD_PRELOAD"));
+        env.insert(QStringLiteral("LD_PRELOAD"), preload.isEmpty() ? counter : counter + QLatin1Char(':') + preload);
+        env.insert(QStringLiteral("BENCH_STATEMENT_COUNT"), statementCount_);
+        return env;
+    }
     // The tasks the bench's Run requests started are done before the next
     // start, so that a start recovers the tasks the bench was asked for and
     // not the requests made at the sizes before it.
@@ -269,7 +340,9 @@ private:
     QProcess sim_;
     std::unique_ptr<QProcess> service_;
     QString parameterFile_, dataFile_;
+    const QString statementCount_ = home_.filePath(QStringLiteral("statements.count"));
     std::vector<int> requestTasks_;
+    QString startFailure_;
     int nextUid_ = 1, nextFile_ = 1, nextResult_ = 1;
     bool ready_ = false;
 };

@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace bench {
@@ -37,7 +38,7 @@ inline bool silentHostRefresh() {
     struct Answered : platform::MessageBoxHandler {
         int show(const QString&, int, const QString&) override { return platform::vbOK; }
     } boxes;
-    platform::MessageBoxHandler* before = platform::setMessageBoxHandler(&boxes);
+    std::optional<platform::MessageBoxHandlerGuard> installed{std::in_place, &boxes};
     std::vector<double> rounds;
     QString failure;
     for (int round = 0; round < kMinRounds && failure.isEmpty(); ++round) {
@@ -77,7 +78,7 @@ inline bool silentHostRefresh() {
         }
         common::ProgramTaskDatabase.close();
     }
-    platform::setMessageBoxHandler(before);
+    installed.reset();
     return figure(QStringLiteral("Postgres   refresh while the database host does not answer"), rounds,
                   fixed(1, QStringLiteral(" ms")), QStringLiteral("< %1 ms").arg(kSilentHostRefreshGoalMs),
                   below(kSilentHostRefreshGoalMs),

@@ -20,8 +20,11 @@
 // and with 100,000 tasks in the table; the CPU of the idle service; and the
 // searches finished per minute with the CPU of the service and of the server
 // per search, with and without 100,000 older file and result rows, each round
-// a whole run of the SEARCHES tasks; and the searches finished per minute of
-// MANY tasks. The searches a minute are held against the baseline's in the
+// a whole run of the SEARCHES tasks, and the statements the service ran on its
+// task database per search (counted from outside it by libbench_statements.so,
+// loaded into ours and the baseline's alike; printed, not judged); and the
+// searches finished per minute of MANY tasks. The CPU per search of the
+// service and of the server may be at most 1.1 times the baseline's highest. The searches a minute are held against the baseline's in the
 // same run (at least its slowest round: the same build on both sides stays
 // within its rounds' spread; a service with more tasks degrades, never
 // collapses, and MANY tasks make no fewer a minute than the baseline makes of
@@ -37,7 +40,13 @@
 // baseline's at the same size). A figure that was not measured (a service or
 // baseline that did not start, a round that did not finish, a baseline that
 // measured nothing) is an error of the run: its line is never "met", the
-// reasons are listed at the end and the exit status is 1.
+// reasons are listed at the end and the exit status is 1. A run that
+// measured every figure exits 3 when one of them is MISSED (they are listed
+// at the end), 0 when every one is met or not judged at the size it ran; a
+// command line or a baseline folder it cannot use exits 2 before anything is
+// measured. A baseline's start is given no longer than three times the
+// slowest start of ours at the same size (at least 30 s); every process
+// the bench starts, with its children, is stopped when the bench ends.
 // BENCH_SKIP_MONITOR or BENCH_SKIP_SEARCH set leaves out the monitor tasks'
 // or the searches' figures; BENCH_KEEP keeps the bench's program folder.
 // Run from the build tree (needs bin/TavrelService and bin/sorvex-sim; BIN
@@ -52,6 +61,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -76,6 +86,7 @@ constexpr double kHistoryCostGoal = 1.5;
 constexpr double kSearchGainGoal = 2;       // over the code before the scale work
 constexpr double kBaselineGoal = 1;         // over the release given by --baseline
 constexpr double kSimCostGoal = 1.1;       // the server's cost per search may not grow
+constexpr double kServiceCostGoal = 1.1;   // nor the service's, by more than a tenth
 // The searching tasks tick every second, so that they always have more to
 // do than the service gets through: the figure is what the service can do.
 constexpr int kSearchTickSeconds = 1;
@@ -93,12 +104,14 @@ using bench::ServiceBench;
 // remembered as an error of the run, with its reason, whatever its line says.
 struct Run {
     QStringList errors;
+    QStringList missed;  // measured, and its goal not met
 
     void figure(const QString& what, const std::vector<double>& rounds, const std::function<QString(double)>& show,
                 const QString& goalText, const bench::Goal& goal, const QString& detail = QString(),
                 const QString& failure = QString()) {
-        bench::figure(what, rounds, show, goalText, goal, detail, failure);
+        const bool met = bench::figure(what, rounds, show, goalText, goal, detail, failure);
         if (const QString e = bench::runError(rounds, goal, failure); !e.isEmpty()) error(what, e);
+        else if (!met) missed << what.simplified();
     }
     void error(const QString& what, const QString& reason) { errors << what.simplified() + QStringLiteral(": ") + reason; }
 };
@@ -281,6 +294,10 @@ void monitorTasks(Run& run, testsupport::DbEngine engine, const QString& bin, in
 
 struct Searching {
     std::vector<double> perMinute, serviceMs, simMs;
+    // The statements the service ran on the task database, per search (none
+    // when they could not be counted).
+    std::vector<double> statements;
+    std::vector<double> startMs;  // each round's start to its first Run answered
     // To the last result row alone, and how many tasks had ended by then.
     std::vector<double> toLastResultPerMinute, endedAtLastResult;
     QString failure;
@@ -289,8 +306,9 @@ struct Searching {
     void add(const Searching& round) {
         if (!failure.isEmpty()) return;
         failure = round.failure;
+        startMs.insert(startMs.end(), round.startMs.begin(), round.startMs.end());
         for (auto [to, from] : {std::pair{&perMinute, &round.perMinute}, std::pair{&serviceMs, &round.serviceMs},
-                                std::pair{&simMs, &round.simMs},
+                                std::pair{&simMs, &round.simMs}, std::pair{&statements, &round.statements},
                                 std::pair{&toLastResultPerMinute, &round.toLastResultPerMinute},
                                 std::pair{&endedAtLastResult, &round.endedAtLastResult}})
             to->insert(to->end(), from->begin(), from->end());
@@ -307,7 +325,7 @@ struct Searching {
 // (its status written, its session logged out): a service that puts off the
 // tasks' ends past their last result would otherwise seem the faster.
 Searching searchRound(testsupport::DbEngine engine, const QString& bin, const QString& simBin, int searches,
-                      int historyTasks, bool indexes) {
+                      int historyTasks, bool indexes, int startBoundMs = bench::kLongestStartMs) {
     Searching s;
     ServiceBench b(engine, bin, simBin, indexes, kSearchTickSeconds);
     if (!b.ready()) {
@@ -320,10 +338,12 @@ Searching searchRound(testsupport::DbEngine engine, const QString& bin, const QS
     const double simBefore = bench::cpuSecondsOf(b.simPid());
     QElapsedTimer clock;
     clock.start();
-    if (b.startService() < 0) {
-        s.failure = QStringLiteral("the service did not start (%1TavrelService)").arg(bin);
+    const double started = b.startService(startBoundMs);
+    if (started < 0) {
+        s.failure = QStringLiteral("the service did not start: %1 (%2TavrelService)").arg(b.startFailure(), bin);
         return s;
     }
+    s.startMs.push_back(started);
     QElapsedTimer stalled;
     stalled.start();
     qint64 done = b.resultsSince(first);
@@ -353,6 +373,7 @@ Searching searchRound(testsupport::DbEngine engine, const QString& bin, const QS
     s.perMinute.push_back(searches * 60 / seconds);
     s.serviceMs.push_back(bench::cpuSecondsOf(b.servicePid()) * 1000 / searches);
     s.simMs.push_back((bench::cpuSecondsOf(b.simPid()) - simBefore) * 1000 / searches);
+    if (const qint64 statements = b.statements(); statements >= 0) s.statements.push_back(double(statements) / searches);
     return s;
 }
 
@@ -364,13 +385,15 @@ void baselineNote(const QString& name, const QString& baselineBin, int searches,
         return;
     }
     bench::note(QStringLiteral("%1 baseline %2, %3 \"now\" tasks: %4 searches a minute (%5 .. %6), %7 ms service and %8 ms "
-                               "server CPU a search%9")
+                               "server CPU and %9 statements a search%10")
                     .arg(name, baselineBin, thousands(searches))
                     .arg(bench::median(before.perMinute), 0, 'f', 0)
                     .arg(*std::min_element(before.perMinute.begin(), before.perMinute.end()), 0, 'f', 0)
                     .arg(*std::max_element(before.perMinute.begin(), before.perMinute.end()), 0, 'f', 0)
                     .arg(bench::median(before.serviceMs), 0, 'f', 2)
                     .arg(bench::median(before.simMs), 0, 'f', 2)
+                    .arg(before.statements.empty() ? QStringLiteral("uncounted")
+                                                   : QString::number(bench::median(before.statements), 'f', 1))
                     .arg(before.failure.isEmpty() ? QString() : QStringLiteral("; ") + before.failure));
 }
 
@@ -412,6 +435,17 @@ SearchGoal searchGoal(const Searching* before, int baselineSize, bool atSize, co
 
 QString firstOf(const QString& a, const QString& b) { return a.isEmpty() ? b : a; }
 
+// A baseline's start may take no longer than ours did at the same size, with
+// room: three times our slowest start, at least 30 s, so that one that never
+// answers costs the run seconds, not minutes, at each of its starts.
+constexpr int kBaselineStartFloorMs = 30000;
+int baselineStartBoundMs(std::initializer_list<const Searching*> ours) {
+    double slowest = 0;
+    for (const Searching* s : ours)
+        for (const double ms : s->startMs) slowest = std::max(slowest, ms);
+    return int(std::clamp(3 * slowest, double(kBaselineStartFloorMs), double(bench::kLongestStartMs)));
+}
+
 // MANY tasks at once: every one ends with its result, at no fewer searches a
 // minute than the baseline makes of SEARCHES tasks (`before`, or without one
 // the figure recorded for the default count). The baseline's own run at MANY
@@ -422,8 +456,12 @@ void manySearchFigure(Run& run, testsupport::DbEngine engine, const QString& bin
     Searching now;
     for (int round = 0; round < bench::kMinRounds && now.failure.isEmpty(); ++round)
         now.add(searchRound(engine, bin, bin, many, 0, indexes));
-    if (before) {
-        const Searching atMany = searchRound(engine, baselineBin, bin, many, 0, false);
+    if (before && !before->failure.isEmpty()) {
+        // Started once already and measured nothing: not started again.
+        bench::note(QStringLiteral("%1 baseline %2, %3 \"now\" tasks: not run (%4)")
+                        .arg(name, baselineBin, thousands(many), before->failure));
+    } else if (before) {
+        const Searching atMany = searchRound(engine, baselineBin, bin, many, 0, false, baselineStartBoundMs({&now}));
         baselineNote(name, baselineBin, many, atMany);
         lastResultNote(name + QStringLiteral(" baseline"), many, atMany);
         if (!atMany.failure.isEmpty())
@@ -439,6 +477,40 @@ void manySearchFigure(Run& run, testsupport::DbEngine engine, const QString& bin
                firstOf(now.failure, g.failure));
 }
 
+// What a search costs the service: its CPU, held against the baseline's rounds
+// in this run (the code it replaces may not grow it by more than a tenth), and
+// the statements it ran on the task database, counted beside the baseline's.
+void serviceCostFigures(Run& run, const QString& name, int searches, const Searching& now, const Searching* before,
+                        const QString& failure) {
+    const QString size = QStringLiteral("%1 \"now\" tasks").arg(thousands(searches));
+    const QString noBaseline = QStringLiteral("held against a baseline only (--baseline)");
+    const bench::Goal cpuGoal = before ? bench::atMostBaseline(kServiceCostGoal, before->serviceMs)
+                                       : bench::unjudged(bench::atMost(0), noBaseline);
+    run.figure(QStringLiteral("%1 service CPU per search, %2").arg(name, size), now.serviceMs,
+               bench::fixed(2, QStringLiteral(" ms")),
+               before ? QStringLiteral("<= %1 ms, %2 x the highest of the baseline's rounds in this run (every round "
+                                       "above it misses)")
+                            .arg(cpuGoal.limit, 0, 'f', 2)
+                            .arg(kServiceCostGoal)
+                      : QStringLiteral("<= %1 x a baseline's").arg(kServiceCostGoal),
+               cpuGoal, QString(), failure);
+    const QString notCounted =
+        now.statements.size() < now.perMinute.size() ? QStringLiteral("not counted (no libbench_statements.so beside the bench)")
+                                                     : QString();
+    // A count to read the costs above by, not a goal of its own: a search may
+    // rightly cost a statement more than the baseline's (a check it lacked).
+    const QString beside = before && !before->statements.empty()
+                               ? QStringLiteral("the baseline's %1 (%2 .. %3)")
+                                     .arg(bench::median(before->statements), 0, 'f', 1)
+                                     .arg(*std::min_element(before->statements.begin(), before->statements.end()), 0, 'f', 1)
+                                     .arg(*std::max_element(before->statements.begin(), before->statements.end()), 0, 'f', 1)
+                               : QStringLiteral("no baseline's");
+    run.figure(QStringLiteral("%1 task-database statements per search, %2").arg(name, size), now.statements,
+               bench::fixed(1), QStringLiteral("none"),
+               bench::unjudged(bench::atMost(0), QStringLiteral("a count, beside ") + beside),
+               QStringLiteral("from the service's start until every task ended"), firstOf(failure, notCounted));
+}
+
 void searchFigures(Run& run, testsupport::DbEngine engine, const QString& bin, const QString& baselineBin, int searches,
                    int many, bool indexes) {
     const QString name = QString::fromStdString(testsupport::engineName(engine));
@@ -450,7 +522,8 @@ void searchFigures(Run& run, testsupport::DbEngine engine, const QString& bin, c
     for (int round = 0; round < bench::kMinRounds; ++round) {
         if (now.failure.isEmpty()) now.add(searchRound(engine, bin, bin, searches, 0, indexes));
         if (old.failure.isEmpty()) old.add(searchRound(engine, bin, bin, searches, history, indexes));
-        if (withBaseline && before.failure.isEmpty()) before.add(searchRound(engine, baselineBin, bin, searches, 0, false));
+        if (withBaseline && before.failure.isEmpty())
+            before.add(searchRound(engine, baselineBin, bin, searches, 0, false, baselineStartBoundMs({&now, &old})));
     }
     // The recorded figures are for the default count; a baseline runs the same.
     const bool atSize = searches >= kDefaultSearches;
@@ -477,6 +550,7 @@ void searchFigures(Run& run, testsupport::DbEngine engine, const QString& bin, c
                            .arg(kRecordedSimMsPerSearch, 0, 'f', 2);
     run.figure(QStringLiteral("%1 sorvex-sim CPU per search, %2 \"now\" tasks").arg(name, thousands(searches)), now.simMs,
                bench::fixed(2, QStringLiteral(" ms")), simText, simGoal, QString(), firstOf(now.failure, g.failure));
+    serviceCostFigures(run, name, searches, now, withBaseline ? &before : nullptr, firstOf(now.failure, g.failure));
     const double empty = bench::median(now.serviceMs);
     run.figure(QStringLiteral("%1 service CPU per search, %2 \"now\" tasks, %3 older file and result rows")
                    .arg(name, thousands(searches), thousands(history * kHistoryRowsPerTask)),
@@ -544,8 +618,13 @@ int main(int argc, char* argv[]) {
         if (!qEnvironmentVariableIsSet("BENCH_SKIP_MONITOR")) monitorTasks(run, engine, bin, tasks, indexes);
         if (!qEnvironmentVariableIsSet("BENCH_SKIP_SEARCH")) searchFigures(run, engine, bin, baselineBin, searches, many, indexes);
     }
-    if (run.errors.isEmpty()) return 0;
-    std::printf("service_poll: the run failed; not measured:\n");
-    for (const QString& e : run.errors) std::printf("  %s\n", qPrintable(e));
-    return 1;
+    if (!run.errors.isEmpty()) {
+        std::printf("service_poll: the run failed; not measured:\n");
+        for (const QString& e : run.errors) std::printf("  %s\n", qPrintable(e));
+    }
+    if (!run.missed.isEmpty()) {
+        std::printf("service_poll: MISSED:\n");
+        for (const QString& m : run.missed) std::printf("  %s\n", qPrintable(m));
+    }
+    return !run.errors.isEmpty() ? 1 : !run.missed.isEmpty() ? 3 : 0;
 }

@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
         const double cpuBefore = cpuSeconds(RUSAGE_SELF);
         QElapsedTimer t;
         t.start();
-        const SubmitResult r = clsJob_SubmitSearch(session, in, job);
+        const SubmitResult r = submitSearch(session, in, job);
         side.seconds = double(t.nsecsElapsed()) / 1e9;
         side.cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
         side.serverCpu = bench::cpuSecondsOf(sim.processId()) - serverBefore;

@@ -50,20 +50,19 @@ namespace {
 class NoServer : public JobSearchSteps {
 public:
     bool ServerReachable() override { return true; }
-    bool SorvexLogin() override {
-        clsJob& job = servedJob();
-        job.Session().setSessionID(QStringLiteral("bench"));
+    bool SorvexLogin(SearchStepTools& t) override {
+        session(t.settings).setSessionID(QStringLiteral("bench"));
         return true;
     }
-    bool CheckSessionPermitted() override { return true; }
-    void FindTaskUser() override {}
+    bool CheckSessionPermitted(SearchStepTools&) override { return true; }
+    void FindTaskUser(SearchStepTools&) override {}
     void Logout() override {}
-    bool BuildSearchForm() override { return true; }
-    QString GetFormValue(const QString&, const QString& d) override { return d; }
-    void BuildSearchTitle(const QString&) override {}
-    void FilterStopMasses() override {}
-    void SubmitSearch() override { servedJob().PauseTask(PauseReason(QStringLiteral("bench"))); }
-    void SearchRunning() override { servedJob().PauseTask(PauseReason(QStringLiteral("bench"))); }
+    bool BuildSearchForm(SearchStepTools&) override { return true; }
+    QString GetFormValue(const SearchStepTools&, const QString&, const QString& d) override { return d; }
+    void BuildSearchTitle(SearchStepTools&, const QString&) override {}
+    void FilterStopMasses(SearchStepTools&) override {}
+    void SubmitSearch(SearchStepTools& t) override { t.job.PauseTask(PauseReason(QStringLiteral("bench"))); }
+    void SearchRunning(SearchStepTools& t) override { t.job.PauseTask(PauseReason(QStringLiteral("bench"))); }
 };
 
 constexpr double kIdleGoalPercent = 1.0;
@@ -165,7 +164,7 @@ int main(int argc, char** argv) {
         job->settings.monitor_directory = tree;
         job->settings.monitor_filename = QStringLiteral("*.raw");
         job->settings.sub_directories = clsJob::True;
-        job->task_sorvex_url = QStringLiteral("http://127.0.0.1:9/");
+        job->setServerUrl(QStringLiteral("http://127.0.0.1:9/"));
 
         // First due tick: the rows are read as known items and the tree is walked.
         timer.restart();

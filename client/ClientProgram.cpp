@@ -23,6 +23,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <optional>
 
 namespace tavrel {
 
@@ -54,13 +55,14 @@ int answerInfoSwitch(common::InfoSwitch which) {
 int runTavrel(int argc, char** argv) {
     if (const common::InfoSwitch which = common::infoSwitchOf(argc, argv); which != common::InfoSwitch::None)
         return answerInfoSwitch(which);
-    platform::anchorProgramFolder();
+    if (!platform::anchorProgramFolder()) return 1;
     ClientApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavrel"));
     ScreenshotStartWatch unattended;
 
     QtMessageBoxHandler boxes;
-    platform::setMessageBoxHandler(&boxes);
+    // Until the window is unloaded; what is said after goes to standard error.
+    std::optional<platform::MessageBoxHandlerGuard> boxesInstalled(std::in_place, &boxes);
     QtDialogHandler dialogs;
     setDialogHandler(&dialogs);
     RequestWaitDialog requestWaits;
@@ -77,14 +79,12 @@ int runTavrel(int argc, char** argv) {
         const QString text = QStringLiteral("Tavrel cannot start: ") + platform::programFolderProblem(ProgramFolder);
         std::fprintf(stderr, "%s\n", qPrintable(text));
         platform::MsgBox(text, platform::vbOKOnly, QStringLiteral("Sorvex Tavrel"));
-        platform::setMessageBoxHandler(nullptr);
         return 1;
     }
     LocalUserName = platform::userName();
     InstanceClaim claim(ProgramFolder, LocalUserName);
     if (!claim.problem().isEmpty()) {
         modGlobal_ReportInstanceProblem(claim.problem(), ProgramFolder, claim.problemIsFolderAccess());
-        platform::setMessageBoxHandler(nullptr);
         return 1;
     }
     if (!claim.isFirst()) {
@@ -111,7 +111,7 @@ int runTavrel(int argc, char** argv) {
     window.frmMain_Form_Unload();
     setRequestWaitView(nullptr);
     setDialogHandler(nullptr);
-    platform::setMessageBoxHandler(nullptr);
+    boxesInstalled.reset();
     return code;
 }
 

@@ -4,7 +4,7 @@
 
 namespace tavrel {
 
-HeldMessages::HeldMessages() : previous_(platform::setMessageBoxHandler(this)) {}
+HeldMessages::HeldMessages() : installed_(std::in_place, static_cast<platform::MessageBoxHandler*>(this)) {}
 
 HeldMessages::~HeldMessages() { release(); }
 
@@ -15,9 +15,8 @@ QStringList HeldMessages::take() {
 }
 
 void HeldMessages::release() {
-    if (!holding_) return;
-    holding_ = false;
-    platform::setMessageBoxHandler(previous_);
+    if (!installed_) return;
+    installed_.reset();
     for (const Held& h : std::exchange(held_, {})) platform::MsgBox(h.text, h.style, h.title);
 }
 
@@ -27,10 +26,8 @@ int HeldMessages::show(const QString& text, int style, const QString& title) {
         return platform::vbOK;
     }
     // A question waits for its answer: shown as it would be without this guard.
-    platform::MessageBoxHandler* self = platform::setMessageBoxHandler(previous_);
-    const int answer = platform::MsgBox(text, style, title);
-    platform::setMessageBoxHandler(self);
-    return answer;
+    platform::MessageBoxHandlerGuard asked(installed_->previous());
+    return platform::MsgBox(text, style, title);
 }
 
 }  // namespace tavrel

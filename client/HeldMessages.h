@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace tavrel {
 
 class HeldMessages : private platform::MessageBoxHandler {
@@ -30,8 +32,7 @@ private:
     int show(const QString& text, int style, const QString& title) override;
 
     QList<Held> held_;
-    platform::MessageBoxHandler* previous_;
-    bool holding_ = true;
+    std::optional<platform::MessageBoxHandlerGuard> installed_;  // empty once released
 };
 
 }  // namespace tavrel

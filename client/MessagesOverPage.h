@@ -13,7 +13,6 @@ namespace tavrel {
 class MessagesOverPage : private platform::MessageBoxHandler {
 public:
     MessagesOverPage(QTabWidget* pages, int page);
-    ~MessagesOverPage() override;
     MessagesOverPage(const MessagesOverPage&) = delete;
     MessagesOverPage& operator=(const MessagesOverPage&) = delete;
 
@@ -22,7 +21,7 @@ private:
 
     QTabWidget* pages_;
     int page_;
-    platform::MessageBoxHandler* previous_;
+    platform::MessageBoxHandlerGuard installed_{this};
 };
 
 // Brings the page that holds the widget to the front (nothing when no page does).

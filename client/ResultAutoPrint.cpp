@@ -4,6 +4,7 @@
 #include "common/EventLogLine.h"
 #include "clientcore/EventMessage.h"
 #include "clientcore/ClientGlobals.h"
+#include "clientcore/ClientHttpGet.h"
 #include "clientcore/HandlerGuard.h"
 #include "common/HttpGetCore.h"
 #include "common/Secrets.h"
@@ -114,7 +115,7 @@ void ResultAutoPrinter::Navigate(const QString& url, qint32 resultNumber) {
     const QString fetched = own ? withSession(url) : url;
 
     if (loads_.empty()) cancel_ = false;
-    loads_[resultNumber] = std::thread([this, settings, fetched, url, resultNumber]() mutable {
+    loads_[resultNumber] = std::thread([this, settings, fetched, url, resultNumber, own]() mutable {
         // This thread's requests block it alone and end at a stop.
         platform::setRequestWaitPolicy({false, [this] { return cancel_.load(); }});
         platform::HInternet session;  // its own: the window's session is not shared across threads
@@ -124,7 +125,9 @@ void ResultAutoPrinter::Navigate(const QString& url, qint32 resultNumber) {
         QMetaObject::invokeMethod(
             this,
             guarded(QStringLiteral("WebBrowser_DocumentComplete"),
-                    [this, url, resultNumber, ok = outcome.ok, message = outcome.message, page] {
+                    [this, url, resultNumber, ok = outcome.ok, message = outcome.message, page,
+                     answered = own && serverItselfAnswered(outcome)] {
+                        if (answered) noteServerAnswered(url);
                         loaded(url, resultNumber, ok, message, page);
                     }),
             Qt::QueuedConnection);

@@ -25,13 +25,22 @@ namespace {
 
 const QString kTitle = QStringLiteral("Sorvex Tavrel");
 
-// The last line offers what Ignore does: the service program on this
-// desktop where that may be, else going on without it.
-QString unableToStart(bool trayAllowed) {
-    return QStringLiteral("Unable to start the Sorvex Tavrel Service") + QStringLiteral("\r\n") +
-           QStringLiteral("  Choose Abort to to exit Sorvex Tavrel") + QStringLiteral("\r\n") +
-           QStringLiteral("  Choose Retry to verify Task database connection string and try again") +
-           QStringLiteral("\r\n") +
+// One question: why the service did not start and what to do about it in
+// words above the Abort, Retry, Ignore lines. Retry shows the task database's
+// preferences only where the service itself may have failed on them; where
+// this account or computer cannot start it, Retry tries again (once someone
+// started it). The last line offers what Ignore does: the service program on
+// this desktop where that may be, else going on without it.
+QString unableToStart(bool trayAllowed, const ServiceFailure& failure, const ServiceCommandAdvice& advice) {
+    const QString crlf = QStringLiteral("\r\n");
+    QString text = QStringLiteral("Unable to start the Sorvex Tavrel Service");
+    if (!failure.reason.isEmpty()) text += QStringLiteral(": ") + failure.reason + QLatin1Char('.');
+    if (const QString todo = serviceAdviceText(QStringLiteral("start"), advice); !todo.isEmpty()) text += crlf + todo;
+    text += crlf + QStringLiteral("  Choose Abort to to exit Sorvex Tavrel") + crlf;
+    text += advice.command.isEmpty()
+                ? QStringLiteral("  Choose Retry to verify Task database connection string and try again")
+                : QStringLiteral("  Choose Retry to try again once it is started");
+    return text + crlf +
            (trayAllowed ? QStringLiteral("  Choose Ignore to run the Sorvex Tavrel service component on the desktop")
                         : QStringLiteral("  Choose Ignore to go on without the service: tasks can be edited, and "
                                          "they run once it is started"));
@@ -59,11 +68,17 @@ bool StartupSequence::startService() {
     // times; the refresh wakes it again later.
     for (int started = 0; started < 3 && !modGlobal_NotifyService(true); ++started) {
         say(QStringLiteral("Starting Sorvex Tavrel service"));
-        while (!modGlobal_StartService(false)) {
+        // Its failure is said in the question, not in a box of its own before it.
+        while (!modGlobal_StartService(true)) {
             const bool trayAllowed = trayRefusal().isEmpty();
-            const int answer = platform::MsgBox(unableToStart(trayAllowed), platform::vbAbortRetryIgnore, kTitle);
+            const ServiceFailure failure = lastServiceFailure();
+            const ServiceCommandAdvice advice = serviceCommandAdvice(QStringLiteral("start"), failure.error, serviceProgram_);
+            // Enter never ends the client: the default is Ignore.
+            const int answer = platform::MsgBox(unableToStart(trayAllowed, failure, advice),
+                                                platform::vbAbortRetryIgnore | platform::vbDefaultButton3, kTitle);
             if (answer == platform::vbAbort) return false;
             if (answer == platform::vbRetry) {
+                if (!advice.command.isEmpty()) continue;
                 showPreferences(2);
                 if (ExitRequested) return false;
                 continue;

@@ -4,6 +4,7 @@
 #include "client/ResultAutoPrint.h"
 #include "clientcore/ClientGlobals.h"
 #include "clientcore/ClientHttpGet.h"
+#include "clientcore/HandlerGuard.h"
 #include "clientcore/ServiceWakeUp.h"
 #include "common/CommandLineArgs.h"
 #include "common/ServiceCommands.h"
@@ -70,12 +71,16 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     setCentralWidget(centre);
     WebBrowser = new ResultAutoPrinter(this);
     WebBrowser->setObjectName(QStringLiteral("WebBrowser"));
-    lblServiceState = new QLabel(this);
+    // The service's line names the command that starts it (or the one to pass
+    // on to an administrator): shown whole, wrapped under the tabs, and
+    // selectable, so it can be copied as it stands.
+    lblServiceState = new QLabel(centre);
     lblServiceState->setObjectName(QStringLiteral("lblServiceState"));
-    lblServiceState->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // It takes the room the other lines leave; it never widens the window.
-    lblServiceState->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    statusBar()->addWidget(lblServiceState, 1);
+    lblServiceState->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    lblServiceState->setWordWrap(true);
+    lblServiceState->setContentsMargins(6, 2, 6, 2);
+    lblServiceState->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+    centreLayout->insertWidget(centreLayout->indexOf(lblCommandFate), lblServiceState);
     lblTaskDbState = new QLabel(this);
     lblTaskDbState->setObjectName(QStringLiteral("lblTaskDbState"));
     lblTaskDbState->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -113,10 +118,20 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     buildMenus();
     connectPages();
     setTaskDbOutageView(this);
-    // Off-line lasts until the server gives the client a document again.
+    // Off-line lasts until the server answers a request of the client's, or
+    // the service says that it answers again.
     setServerAnswered(this, [this](const QString& url) {
         if (lblServerState->isVisible() && url.startsWith(BaseUrl)) setStatusLine(lblServerState, QString(), QString());
     });
+    connect(pageEventLog, &EventLogPage::eventsRead, this,
+            guarded(QStringLiteral("ServerAnswersAgain"), [this](const QStringList& lines) {
+                if (!lblServerState->isVisible()) return;
+                for (const QString& line : lines)
+                    if (serviceSaysServerAnswers(line, BaseUrl)) {
+                        setStatusLine(lblServerState, QString(), QString());
+                        return;
+                    }
+            }));
     tabMain->setCurrentIndex(TabStatus);
     setHelpContextIds(this);
 }
@@ -181,14 +196,22 @@ void frmMain::connectPages() {
             guarded(QStringLiteral("showTaskDbState"), [this](const QString& state) { showTaskDbState(state); }));
     connect(pageStatus, &StatusPage::serviceStateChanged, this,
             guarded(QStringLiteral("showServiceState"),
-                    [this](const ServiceVerdict& verdict) { showServiceState(verdict); }));
+                    [this](const ServiceStateVerdict& verdict) { showServiceState(verdict); }));
 }
 
-void frmMain::showServiceState(const ServiceVerdict& verdict) {
+void frmMain::showServiceState(const ServiceStateVerdict& verdict) {
     serviceVerdict_ = verdict;
     if (verdict.working()) {
         // Nothing wrong with the service itself: what start-up had to say of
-        // reaching it, if anything.
+        // reaching it, if anything, or that the foreground service beside a
+        // "-debug" client does not run (said once, until it runs).
+        if (serviceNote_.isEmpty() && pageStatus->foregroundServiceMissing()) {
+            const ServiceLine line =
+                serviceLine(ServiceStateVerdict{ServiceCondition::NotRunning, QDateTime(), 0, false, QString()},
+                            QDateTime::currentDateTime(), pageStatus->watchdog().trayProgram);
+            setStatusLine(lblServiceState, line.text, line.toolTip);
+            return;
+        }
         setStatusLine(lblServiceState, serviceNote_, serviceNote_);
         return;
     }

@@ -168,11 +168,12 @@ private:
     void buildHelpMenu();
     void connectPages();
     void showRecentFiles(const QStringList& paths);
-    void showServiceState(const ServiceVerdict& verdict);
+    void showServiceState(const ServiceStateVerdict& verdict);
     // The task database out of reach: said in the status bar with what became
     // of the command given meanwhile, never in a box.
     bool commandMetOutage(const QString& where, const platform::Error& failure) override;
     void commandGiven(const QString& where) override;
+    QString commandFate(const QString& where) const override;
     void showTaskDbState(const QString& state);
     void showSettingsState(const QString& problem);
     void tmrRefresh_Timer();
@@ -182,7 +183,7 @@ private:
     TimerGuard jobGuard_{QStringLiteral("tmrJob_Timer")};
     bool startupCompleted_ = false;
     bool unloaded_ = false;
-    ServiceVerdict serviceVerdict_;  // this computer's service, as the status page judged it last
+    ServiceStateVerdict serviceVerdict_;  // this computer's service, as the status page judged it last
     QString serviceNote_;            // what start-up said of reaching the service
     SettingsSaves settingsSaves_;  // the placement, tab and column widths, and whether they can be saved
 };

@@ -21,35 +21,39 @@ constexpr char kAgain[] = " Give it again once the task database answers.";
 
 struct Fate {
     const char* handler;
-    const char* fate;
+    const char* fate;   // what became of the command
+    const char* again;  // when to give it again once the database answers; null: kAgain
 };
 
 // Commands that change something, by handler; handlers that only read and
 // show (tree and list clicks, tabs, refreshes) are not here and say nothing.
 const Fate kFates[] = {
-    {"cmdTaskRun_Click", "Run: the task was not stored; it stays in the Task Editor. Press Run again once the task "
-                         "database answers."},
-    {"cmdStatusPause_Click", "Pause was not done."},
-    {"mnuActionPause_Click", "Pause was not done."},
-    {"cmdStatusResume_Click", "Resume was not done."},
-    {"mnuActionResume_Click", "Resume was not done."},
-    {"cmdStatusCancel_Click", "Cancel was not done: the task goes on."},
-    {"mnuActionCancel_Click", "Cancel was not done: the task goes on."},
-    {"cmdStatusDelete_Click", "Delete was not done: the task is kept."},
-    {"mnuActionDelete_Click", "Delete was not done: the task is kept."},
-    {"cmdStatusClone_Click", "Clone was not done."},
-    {"mnuActionClone_Click", "Clone was not done."},
-    {"tvwStatus_DragDrop", "The result was not handed to the task."},
+    {"cmdTaskRun_Click", "Run: the task was not stored; it stays in the Task Editor.",
+     " Press Run again once the task database answers."},
+    {"cmdStatusPause_Click", "Pause was not done.", nullptr},
+    {"mnuActionPause_Click", "Pause was not done.", nullptr},
+    {"cmdStatusResume_Click", "Resume was not done.", nullptr},
+    {"mnuActionResume_Click", "Resume was not done.", nullptr},
+    {"cmdStatusCancel_Click", "Cancel was not done: the task goes on.", nullptr},
+    {"mnuActionCancel_Click", "Cancel was not done: the task goes on.", nullptr},
+    {"cmdStatusDelete_Click", "Delete was not done: the task is kept.", nullptr},
+    {"mnuActionDelete_Click", "Delete was not done: the task is kept.", nullptr},
+    {"cmdStatusClone_Click", "Clone was not done.", nullptr},
+    {"mnuActionClone_Click", "Clone was not done.", nullptr},
+    {"tvwStatus_DragDrop", "The result was not handed to the task.", nullptr},
 };
 
-QString fateOf(const QString& where) {
+const Fate* findFate(const QString& where) {
     for (const Fate& f : kFates)
-        if (where == QLatin1String(f.handler)) {
-            QString fate = QString::fromLatin1(f.fate);
-            if (!fate.contains(QLatin1String("again"))) fate += QLatin1String(kAgain);
-            return fate;
-        }
-    return QString();
+        if (where == QLatin1String(f.handler)) return &f;
+    return nullptr;
+}
+
+// During an outage: the fate and when to give the command again.
+QString fateOf(const QString& where) {
+    const Fate* f = findFate(where);
+    if (!f) return QString();
+    return QString::fromLatin1(f->fate) + QLatin1String(f->again ? f->again : kAgain);
 }
 
 }  // namespace
@@ -58,14 +62,20 @@ bool frmMain::commandMetOutage(const QString& where, const platform::Error& fail
     if (!pageStatus->noteCommandOutage(failure)) return false;
     const QString fate = fateOf(where);
     if (!fate.isEmpty()) {
-        const QString number = failure.number() < 0 ? platform::adoerr::hexNumber(failure.number())
-                                                    : QString::number(failure.number());
         setStatusLine(lblCommandFate, fate,
-                      fate + QStringLiteral("\n(%1: error %2: %3)")
-                                 .arg(where, number, common::maskSecrets(failure.description())));
+                      fate + QStringLiteral("\n(") +
+                          platform::numberedReport(where + QStringLiteral(": error "), failure.number(),
+                                                   common::maskSecrets(failure.description()),
+                                                   platform::NumberShown::HexWhenNegative) +
+                          QLatin1Char(')'));
     }
     showTaskDbState(pageStatus->taskDbState());
     return true;
+}
+
+QString frmMain::commandFate(const QString& where) const {
+    const Fate* f = findFate(where);
+    return f ? QString::fromLatin1(f->fate) : QString();
 }
 
 void frmMain::commandGiven(const QString& where) {

@@ -39,6 +39,19 @@ bool stop(const QString& text) {
     return false;
 }
 
+// The refused field takes the focus once the message is read, its text
+// selected, so that the next keys mend it.
+bool focusOn(QWidget* field) {
+    field->setFocus(Qt::OtherFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(field)) edit->selectAll();
+    return false;
+}
+
+bool stopAt(QWidget* field, const QString& text) {
+    say(text);
+    return focusOn(field);
+}
+
 QString trimmedIn(QLineEdit* edit) {
     edit->setText(edit->text().trimmed());
     return edit->text();
@@ -75,10 +88,10 @@ bool frmPreferences::checkConnectionFields() {
     if (timeout) txtTimeout->setText(QString::number(*timeout));
     trimmedIn(txtProxy);
     if (!timeout || *timeout > 86400 || *timeout < 20)
-        return stop(QStringLiteral("Valid range for HTTP timeout is between 20 and 86400 seconds"));
+        return stopAt(txtTimeout, QStringLiteral("Valid range for HTTP timeout is between 20 and 86400 seconds"));
     if (cboAccessType->currentIndex() == 2 && txtProxy->text().isEmpty())
-        return stop(QStringLiteral("No proxy server specified"));
-    if (!isFullUrl(txtUrl->text())) return stop(QStringLiteral("You must enter a full URL"));
+        return stopAt(txtProxy, QStringLiteral("No proxy server specified"));
+    if (!isFullUrl(txtUrl->text())) return stopAt(txtUrl, QStringLiteral("You must enter a full URL"));
     txtUrl->setText(withTrailingSlash(txtUrl->text()));
     for (QLineEdit* e : {txtSorvexUserName, txtSorvexPassword, txtProxyUserName, txtProxyPassword, txtWebUserName,
                          txtWebPassword})
@@ -105,9 +118,11 @@ bool frmPreferences::testServer() {
         platform::InternetSetOption(platform::HInternet(), platform::inet::INTERNET_OPTION_END_BROWSER_SESSION);
         platform::HInternet session;
         QByteArray reply;
+        // The address refused: its field takes the focus.
         return modGlobal_HttpGetDocument(session, txtProxyUserName->text(), txtProxyPassword->text(),
                                          txtWebUserName->text(), txtWebPassword->text(), access, txtProxy->text(),
-                                         protocol, url + QStringLiteral("client.pl?version"), false, reply);
+                                         protocol, url + QStringLiteral("client.pl?version"), false, reply) ||
+               focusOn(txtUrl);
     }
     if (txtSorvexUserName->text() == SorvexUserName && txtSorvexPassword->text() == SorvexPassword) return true;
     // A new login takes several requests: one Cancel in their waits ends the
@@ -142,7 +157,7 @@ bool frmPreferences::checkPeakListRoot() {
         platform::vbOK)
         return false;
     platform::makeSharedPath(path);
-    if (!QFileInfo(path).isDir()) return stop(QStringLiteral("Unable to create ") + path);
+    if (!QFileInfo(path).isDir()) return stopAt(txtPeakListRoot, QStringLiteral("Unable to create ") + path);
     return true;
 }
 
@@ -150,10 +165,10 @@ bool frmPreferences::checkExtractor() {
     const QString path = common::modUncName_GetLocalPathFromUnc(txtLcq->text().trimmed());
     txtLcq->setText(path);
     if (!isExtractorPath(path))
-        return stop(extractorNameRefusal());
+        return stopAt(txtLcq, extractorNameRefusal());
     if (path.size() > kExtractorPathUntested && !QFileInfo(path).isFile())
-        return stop(QStringLiteral("LCQ_DTA.EXE or EXTRACT_MSN.EXE or EXTRACT_MSN_COM.EXE or EXTRACTMSN.EXE not "
-                                   "found on specified path"));
+        return stopAt(txtLcq, QStringLiteral("LCQ_DTA.EXE or EXTRACT_MSN.EXE or EXTRACT_MSN_COM.EXE or "
+                                             "EXTRACTMSN.EXE not found on specified path"));
     return true;
 }
 

@@ -106,6 +106,34 @@ bool frmPreferences::writeValues() {
     return false;
 }
 
+namespace {
+
+// The one line between the two messages when the restart did not happen:
+// why, in words, and the line that does it, this account's to run or to
+// pass on to an administrator.
+QString restartRefusalText() {
+    const ServiceFailure failure = lastServiceFailure();
+    const ServiceCommandAdvice advice = serviceCommandAdvice(QStringLiteral("restart"), failure.error);
+    QString text = QStringLiteral("Sorvex Tavrel Service was not re-started") +
+                   (failure.reason.isEmpty() ? QString() : QStringLiteral(": ") + failure.reason) +
+                   QStringLiteral(". It keeps the old values until it is re-started.");
+    if (const QString todo = serviceAdviceText(QStringLiteral("restart"), advice); !todo.isEmpty())
+        text += QStringLiteral("\r\n") + todo;
+    return text;
+}
+
+// A foreground service is ended where it runs and started again the same way.
+QString foregroundRestartText() {
+    const qint64 pid = serviceProcess().value_or(0);
+    const QString home = qEnvironmentVariable("TAVREL_HOME");
+    return QStringLiteral("End it (Ctrl+C where it runs%1), then start it again with this line:\r\n")
+               .arg(pid > 0 ? QStringLiteral(", or this line: kill %1").arg(pid) : QString()) +
+           (home.isEmpty() ? QString() : common::shellWord(QStringLiteral("TAVREL_HOME=") + home) + QLatin1Char(' ')) +
+           common::shellWord(common::serviceProgramBesideThis()) + QStringLiteral(" -debug");
+}
+
+}  // namespace
+
 void frmPreferences::askForRestart() {
     const common::RegValueTable now =
         common::modGlobal_GetAllSettings(common::SettingsApplication, common::PreferencesSection);
@@ -116,7 +144,8 @@ void frmPreferences::askForRestart() {
     if (TrayMessageId == 0 && common::modGlobal_HasArgument(CommandLineArgs, QStringLiteral("-debug"))) {
         say(QStringLiteral("Preferences have been changed. The Sorvex Tavrel Service running in the foreground "
                            "(-debug) must be re-started to take the new values; Sorvex Tavrel GUI takes them when "
-                           "it is re-started."));
+                           "it is re-started.\r\n") +
+            foregroundRestartText());
         return;
     }
     if (refreshTimer_) refreshTimer_->stop();
@@ -130,11 +159,12 @@ void frmPreferences::askForRestart() {
                     platform::SendMessage(window, kWmClose, 0, 0);
             } else {
                 // Through the service manager, which would never bring back a
-                // unit that only stopped; its refusals say what to run.
-                restarted = modGlobal_RestartService(false);
+                // unit that only stopped; a refusal is said below in words.
+                restarted = modGlobal_RestartService(true);
             }
         }
         if (restarted) say(QStringLiteral("Sorvex Tavrel Service was re-started with the new values"));
+        else if (TrayMessageId == 0) say(restartRefusalText());
     }
     say(QStringLiteral("Sorvex Tavrel GUI will now exit and must be re-started"));
     ExitRequested = true;

@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <algorithm>
@@ -73,8 +74,8 @@ bool modGlobal_HttpGetDocument(platform::HInternet& session, const QString& prox
         outcome = common::httpGetDocument(session, settings, url, body);
     }
     if (outcome.documentRead) document = body;
-    if (outcome.ok)
-        for (const ServerAnswered& onAnswer : QList<ServerAnswered>(serverAnswered().values())) onAnswer(url);
+    // Any answer of the server itself ends an off-line.
+    if (serverItselfAnswered(outcome)) noteServerAnswered(url);
     if (unanswered) *unanswered = !outcome.ok && outcome.sendError != 0;
     // The user has given up on this server already: one Cancel needs no box.
     const bool givenUp = outcome.sendError == platform::inet_err::OperationCancelled && serverGivenUp();
@@ -92,6 +93,10 @@ QString serverProblemText(const QString& url, const common::HttpGetOutcome& outc
     QString words;
     switch (outcome.sendError) {
         case 0: break;
+        case err::OperationCancelled:
+            // The user's own choice, no fault of the server's: nothing to check.
+            words = QStringLiteral("The wait for the Sorvex server at %1 was cancelled.").arg(server);
+            break;
         case err::CannotConnect:
             words = QStringLiteral("Nothing answers at %1: no Sorvex server runs there, or the address or the proxy "
                                    "is wrong.").arg(server) + check;
@@ -134,6 +139,27 @@ QString serverProblemText(const QString& url, const common::HttpGetOutcome& outc
         words = QStringLiteral("The request to the Sorvex server at %1 could not be made.").arg(server);
     // Words first; the interface's own words last, in brackets.
     return words + QStringLiteral("\r\n\r\n(") + outcome.message + QLatin1Char(')');
+}
+
+bool serverItselfAnswered(const common::HttpGetOutcome& outcome) {
+    if (outcome.ok) return true;
+    if (outcome.openFailed || outcome.sendError != 0 || outcome.status >= 500) return false;
+    return outcome.documentRead || outcome.overrun || outcome.status > 0;
+}
+
+void noteServerAnswered(const QString& url) {
+    for (const ServerAnswered& onAnswer : QList<ServerAnswered>(serverAnswered().values())) onAnswer(url);
+}
+
+bool serviceSaysServerAnswers(const QString& eventLine, const QString& baseUrl) {
+    static const QRegularExpression said(QStringLiteral(
+        "The Sorvex server at (\\S+?) (?:answers again|takes the (?:service's|task's) requests again)"));
+    const QRegularExpressionMatch m = said.match(eventLine);
+    if (!m.hasMatch()) return false;
+    const QUrl server(m.captured(1)), ours(baseUrl);
+    return server.host().compare(ours.host(), Qt::CaseInsensitive) == 0 &&
+           server.port(server.scheme() == QLatin1String("https") ? 443 : 80) ==
+               ours.port(ours.scheme() == QLatin1String("https") ? 443 : 80);
 }
 
 void setServerAnswered(const void* owner, ServerAnswered onAnswer) {

@@ -30,6 +30,15 @@ QString serverProblemText(const QString& url, const common::HttpGetOutcome& outc
 // owner; an empty function takes the owner's away.
 using ServerAnswered = std::function<void(const QString& url)>;
 void setServerAnswered(const void* owner, ServerAnswered onAnswer);
+// Tells the owners that the server of `url` answered a request of the
+// client's (a request made beside the window's own GET engine).
+void noteServerAnswered(const QString& url);
+// True when the outcome shows the server itself answered (a whole document
+// or not; a proxy's or gateway's 5xx is not the server's).
+bool serverItselfAnswered(const common::HttpGetOutcome& outcome);
+// True when a line of the service's event log says that the Sorvex server
+// of `baseUrl` answers again (or takes its requests again).
+bool serviceSaysServerAnswers(const QString& eventLine, const QString& baseUrl);
 
 // modGlobal_HttpGetDocument with InternetSession and the saved settings, under
 // the hourglass pointer.

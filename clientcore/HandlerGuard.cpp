@@ -26,7 +26,7 @@ QString unexpectedErrorText(const QString& where, std::exception_ptr error) {
     } catch (const platform::Error& e) {
         // A database error is said in words first: which database, why, what to do.
         if (common::isTaskDatabaseError(e))
-            return common::taskDatabaseCommandError(where, e, storedTaskDbConnectionString());
+            return common::taskDatabaseCommandError(where, e, storedTaskDbConnectionString(), taskDbCommandFate(where));
         return e.report(prefix);
     } catch (const std::bad_alloc&) {
         return platform::numberedReport(prefix, platform::errnum::OutOfMemory, QStringLiteral("Out of memory"));

@@ -21,6 +21,8 @@
 
 #include <chrono>
 
+#include <unistd.h>
+
 namespace tavrel {
 
 using namespace platform;
@@ -32,8 +34,19 @@ const QString kNoManager = QStringLiteral("Unable to connnect to Windows Service
 const QString kCannotOpen = QStringLiteral("Cannot open connection to Sorvex Tavrel Service: ");
 const QString kCannotTalk = QStringLiteral("Failed to communicate with Sorvex Tavrel Service: ");
 
+ServiceFailure& failureNow() {
+    static ServiceFailure failure;
+    return failure;
+}
+
 void show(bool quiet, const QString& text) {
     if (!quiet) MsgBox(text, vbOKOnly);
+}
+
+// A failure of a start, stop or restart: kept for whoever says it in its own words.
+void fail(bool quiet, const QString& text, long error, const QString& reason) {
+    failureNow() = {error, reason};
+    show(quiet, text);
 }
 
 // What the service manager refused, and what an administrator does instead.
@@ -82,8 +95,9 @@ bool driveService(bool quiet, Goal goal) {
     const qint64 start = nowMs();
     const qint64 limit = serviceWaitTiming().limitMs;
     ScHandle manager;
+    failureNow() = {};
     if (const long rc = OpenSCManager(SC_MANAGER_CONNECT, manager.out()); rc != 0) {
-        show(quiet, kNoManager + serviceErrorText(rc));
+        fail(quiet, kNoManager + serviceErrorText(rc), rc, serviceErrorText(rc));
         return false;
     }
     ScHandle service;
@@ -91,7 +105,7 @@ bool driveService(bool quiet, Goal goal) {
         const long rc = OpenService(manager.get(), ServiceName, GENERIC_READ | GENERIC_EXECUTE, service.out());
         if (rc == 0) break;
         if (nowMs() - start > limit) {
-            show(quiet, kCannotOpen + serviceErrorText(rc));
+            fail(quiet, kCannotOpen + serviceErrorText(rc), rc, serviceErrorText(rc));
             return false;
         }
         pollWait();
@@ -101,7 +115,8 @@ bool driveService(bool quiet, Goal goal) {
     while (nowMs() - start < limit) {
         SERVICE_STATUS status;
         if (QueryServiceStatus(service.get(), &status) != 0) {
-            show(quiet, QStringLiteral("Unable to communicate with Sorvex Tavrel Service"));
+            fail(quiet, QStringLiteral("Unable to communicate with Sorvex Tavrel Service"), 0,
+                 QStringLiteral("the service does not answer"));
             return false;
         }
         const quint32 state = status.dwCurrentState;
@@ -110,8 +125,8 @@ bool driveService(bool quiet, Goal goal) {
             if (state == SERVICE_RUNNING) return true;
             if (state == SERVICE_STOPPED || state == SERVICE_PAUSED) {
                 if (const long rc = StartService(service.get()); rc != 0) {
-                    show(quiet, QStringLiteral("Failed to start Sorvex Tavrel Service") +
-                                    managerRefusal(rc, QStringLiteral("start")));
+                    fail(quiet, QStringLiteral("Failed to start Sorvex Tavrel Service") +
+                                    managerRefusal(rc, QStringLiteral("start")), rc, serviceErrorText(rc));
                     return false;
                 }
             }
@@ -120,15 +135,19 @@ bool driveService(bool quiet, Goal goal) {
             if (state == SERVICE_RUNNING || state == SERVICE_PAUSED) {
                 SERVICE_STATUS answered;
                 if (const long rc = ControlService(service.get(), SERVICE_CONTROL_STOP, &answered); rc != 0) {
-                    show(quiet, QStringLiteral("Failed to stop Sorvex Tavrel Service") +
-                                    managerRefusal(rc, QStringLiteral("stop")));
+                    fail(quiet, QStringLiteral("Failed to stop Sorvex Tavrel Service") +
+                                    managerRefusal(rc, QStringLiteral("stop")), rc, serviceErrorText(rc));
                     return false;
                 }
             }
         }
         pollWait();
     }
-    show(quiet, QStringLiteral("Sorvex Tavrel Service") + stateWord);
+    fail(quiet, QStringLiteral("Sorvex Tavrel Service") + stateWord, 0,
+         QStringLiteral("it did not come to %1 within %2 seconds")
+                 .arg(goal == Goal::Running ? QStringLiteral("run") : QStringLiteral("a stop"))
+                 .arg(limit / 1000) +
+             (stateWord.isEmpty() ? QString() : QStringLiteral("; it") + stateWord.toLower()));
     return false;
 }
 
@@ -221,6 +240,17 @@ std::optional<qint64> serviceProcess() { return common::runningService(ProgramFo
 
 QString serviceSilenceText(const QDateTime& lastBeat, const QString& startCommand) {
     const std::optional<qint64> pid = serviceProcess();
+    // A service that says its database keeps it waiting does not hang.
+    if (pid)
+        if (const auto wait = common::readDatabaseWaitNote(ProgramFolder)) {
+            const QDateTime now = QDateTime::currentDateTime();
+            return QStringLiteral("The service is waiting for the task database since %1: it goes on by itself once "
+                                  "the database answers. Nothing needs doing to the service: see to the database "
+                                  "server%2.")
+                .arg(wait->since.toString(wait->since.date() == now.date() ? QStringLiteral("HH:mm:ss")
+                                                                             : QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                     wait->address.isEmpty() ? QString() : QStringLiteral(" at ") + wait->address);
+        }
     // Another account's service is root's to signal and to start.
     const QString asRoot = common::ownsProgramFolder() ? QString() : QStringLiteral(", as root,");
     if (!pid) return serviceStoppedText(lastBeat) + QStringLiteral(". Start it%1 with: ").arg(asRoot) + startCommand;
@@ -232,6 +262,47 @@ QString serviceSilenceText(const QDateTime& lastBeat, const QString& startComman
                           "database. If it was stopped (kill -STOP), let it go on%4 with: kill -CONT %2. If it hangs, "
                           "end it%4 with: kill %2, then start it%4 with: %3")
         .arg(lastBeat.toString(format), process, startCommand, asRoot);
+}
+
+const ServiceFailure& lastServiceFailure() { return failureNow(); }
+
+ServiceCommandAdvice serviceCommandAdvice(const QString& verb, long error, const QString& serviceProgram) {
+    const QString program = serviceProgram.isEmpty() ? common::serviceProgramBesideThis() : serviceProgram;
+    const QString unit = serviceUnitName(ServiceName);
+    const bool root = ::geteuid() == 0;
+    const bool restart = verb == QLatin1String("restart");
+    const bool known = error == ERROR_NOT_SUPPORTED || error == ERROR_ACCESS_DENIED ||
+                       error == ERROR_SERVICE_DISABLED || error == ERROR_SERVICE_DOES_NOT_EXIST;
+    if (!known) return {};
+    // Where no service manager runs, a service not installed is started by hand too.
+    const bool byHand = error == ERROR_SERVICE_DOES_NOT_EXIST && !platform::serviceManagerRuns();
+    switch (byHand ? ERROR_NOT_SUPPORTED : error) {
+        case ERROR_NOT_SUPPORTED: {
+            // Started by hand: the folder's owner starts it as itself (the line says how).
+            QString command = common::handStartCommand(program);
+            if (restart) {
+                const qint64 pid = serviceProcess().value_or(0);
+                // A second service never starts beside the running one: the line waits for its end.
+                if (pid > 0)
+                    command = QStringLiteral("kill %1; while kill -0 %1 2>/dev/null; do sleep 1; done; ").arg(pid) +
+                              command;
+            }
+            return {command, root || common::ownsProgramFolder()};
+        }
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SERVICE_DISABLED: return {QStringLiteral("systemctl %1 %2").arg(verb, unit), root};
+        case ERROR_SERVICE_DOES_NOT_EXIST:
+            return {common::shellWord(program) + QStringLiteral(" -install && systemctl %1 %2").arg(verb, unit), root};
+        default: return {};
+    }
+}
+
+QString serviceAdviceText(const QString& verb, const ServiceCommandAdvice& advice) {
+    if (advice.command.isEmpty()) return QString();
+    const QString capital = verb.left(1).toUpper() + verb.mid(1);
+    if (advice.ownHands) return QStringLiteral("%1 it with this line:\r\n").arg(capital) + advice.command;
+    return QStringLiteral("This account may not %1 it: ask an administrator to run this line, as root:\r\n").arg(verb) +
+           advice.command;
 }
 
 QString ServiceStateWord(quint32 state) {
@@ -280,22 +351,23 @@ bool modGlobal_StopService(bool quiet) {
 
 bool modGlobal_RestartService(bool quiet) {
     try {
+        failureNow() = {};
         ScHandle manager;
         if (const long rc = OpenSCManager(SC_MANAGER_CONNECT, manager.out()); rc != 0) {
-            show(quiet, kNoManager + serviceErrorText(rc));
+            fail(quiet, kNoManager + serviceErrorText(rc), rc, serviceErrorText(rc));
             return false;
         }
         ScHandle service;
         if (const long rc = OpenService(manager.get(), ServiceName, GENERIC_READ | GENERIC_EXECUTE, service.out());
             rc != 0) {
-            show(quiet, kCannotOpen + serviceErrorText(rc));
+            fail(quiet, kCannotOpen + serviceErrorText(rc), rc, serviceErrorText(rc));
             return false;
         }
         // One job of the service manager: whoever may not run it is told the
         // one command that leaves the service running again.
         if (const long rc = RestartService(service.get()); rc != 0) {
-            show(quiet, QStringLiteral("Failed to restart Sorvex Tavrel Service") +
-                            managerRefusal(rc, QStringLiteral("restart")));
+            fail(quiet, QStringLiteral("Failed to restart Sorvex Tavrel Service") +
+                            managerRefusal(rc, QStringLiteral("restart")), rc, serviceErrorText(rc));
             return false;
         }
     } catch (...) {

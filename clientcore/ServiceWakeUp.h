@@ -47,6 +47,32 @@ bool modGlobal_StopService(bool quiet);
 // command that does, and the service is never left stopped by a stop that
 // went through without its start.
 bool modGlobal_RestartService(bool quiet);
+// Why the last start, stop or restart of this program's failed: the
+// service manager's error (0 when the service did not reach its state in
+// time, or could not be asked) and the reason in words, its number last
+// ("no service manager (systemd) runs on this computer (50)").
+struct ServiceFailure {
+    long error = 0;
+    QString reason;
+};
+const ServiceFailure& lastServiceFailure();
+
+// What a person does about a start or restart ("start", "restart") that
+// failed with `error`: the one line that does it, and whether this account
+// runs it itself (root; the program folder's owner where the service is
+// started by hand) or passes it on to an administrator. No line when none
+// would help (the service started and ended again: its event log says why).
+struct ServiceCommandAdvice {
+    QString command;
+    bool ownHands = false;
+};
+// `program` is the service program the line names (default: the one beside this).
+ServiceCommandAdvice serviceCommandAdvice(const QString& verb, long error, const QString& program = QString());
+// That advice in words, the line on a line of its own: "Start it with this
+// line:" for whoever may, "This account may not start it: ask an
+// administrator to run this line, as root:" for a lab member. Empty without a line.
+QString serviceAdviceText(const QString& verb, const ServiceCommandAdvice& advice);
+
 // Starts the service program in the tray ("-systray"), not waited for. In a
 // program folder that is not the user's own it is refused with the
 // administrator's command (common/ServiceCommands.h). When it cannot be

@@ -45,6 +45,11 @@ void sayCommandGiven(const QString& where) {
     if (TaskDbOutageView* view = installedView()) view->commandGiven(where);
 }
 
+QString taskDbCommandFate(const QString& where) {
+    const TaskDbOutageView* view = installedView();
+    return view ? view->commandFate(where) : QString();
+}
+
 QString storedTaskDbConnectionString() {
     // A closed connection has forgotten its string (an outage closes it
     // between attempts); the settings it was opened from have not.

@@ -22,6 +22,13 @@ public:
     // The handler `where` starts: what became of the command before it has
     // been said long enough.
     virtual void commandGiven(const QString& where) { (void)where; }
+    // What became of the command of handler `where` that failed: "Run: the
+    // task was not stored; it stays in the Task Editor."; empty for a
+    // handler that only shows something.
+    virtual QString commandFate(const QString& where) const {
+        (void)where;
+        return QString();
+    }
 };
 
 // Installs a view over the ones installed before and returns the one it
@@ -35,6 +42,8 @@ void removeTaskDbOutageView(TaskDbOutageView* view);
 bool sayTaskDbOutage(const QString& where, const platform::Error& failure);
 // Tells the installed view that the handler `where` starts.
 void sayCommandGiven(const QString& where);
+// The installed view's word on what became of a failed command.
+QString taskDbCommandFate(const QString& where);
 
 // The connection string of the client's task database: the open
 // connection's, else the one the settings keep (never the empty one of a

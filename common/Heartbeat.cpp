@@ -3,8 +3,12 @@
 #include "common/TaskDbTables.h"
 #include "platform/AdoConnection.h"
 #include "platform/AdoErrors.h"
+#include "platform/BoundedRead.h"
 #include "platform/Error.h"
+#include "platform/ProgramFolder.h"
 
+#include <QFile>
+#include <QSaveFile>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -28,6 +32,8 @@ int heartbeatPeriodMs() {
 }
 
 int heartbeatStaleAfterMs() { return kStalePeriods * heartbeatPeriodMs(); }
+
+int databaseWaitSayAfterMs() { return std::min(3000, heartbeatPeriodMs()); }
 
 bool heartbeatTableMissing(platform::AdoConnection& connection) { return !connection.tableExists(kHeartbeatTable); }
 
@@ -76,6 +82,43 @@ std::optional<QHash<QString, QDateTime>> readHeartbeats(platform::AdoConnection&
         return std::nullopt;
     }
     return beats;
+}
+
+namespace {
+
+constexpr qint64 kNoteLimit = 512;
+const QString kNoteName = QStringLiteral("taskdb-wait");
+const QByteArray kNoteWord = "waiting";
+
+QString notePath(const QString& programFolder) {
+    return platform::runtimeFolder(programFolder) + QLatin1Char('/') + kNoteName;
+}
+
+}  // namespace
+
+bool writeDatabaseWaitNote(const QString& programFolder, const DatabaseWaitNote& note) {
+    // Replaced by a rename in the service's own folder: a reader sees the
+    // old note or the new one, never half of one.
+    QSaveFile file(notePath(programFolder));
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.write(kNoteWord + ' ' + note.since.toString(Qt::ISODateWithMs).toUtf8() + ' ' + note.address.toUtf8() + '\n');
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+    return file.commit();
+}
+
+void removeDatabaseWaitNote(const QString& programFolder) { QFile::remove(notePath(programFolder)); }
+
+std::optional<DatabaseWaitNote> readDatabaseWaitNote(const QString& programFolder) {
+    if (!platform::runtimeFolderProblem(programFolder).isEmpty()) return std::nullopt;
+    QByteArray bytes;
+    if (platform::readBoundedFile(notePath(programFolder), kNoteLimit, bytes, nullptr) != platform::ReadOutcome::Read)
+        return std::nullopt;
+    const QList<QByteArray> words = bytes.trimmed().split(' ');
+    if (words.size() < 2 || words.size() > 3 || words[0] != kNoteWord) return std::nullopt;
+    DatabaseWaitNote note{QDateTime::fromString(QString::fromUtf8(words[1]), Qt::ISODateWithMs),
+                          words.size() == 3 ? QString::fromUtf8(words[2]) : QString()};
+    if (!note.since.isValid()) return std::nullopt;
+    return note;
 }
 
 }  // namespace common

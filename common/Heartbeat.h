@@ -39,4 +39,25 @@ void writeHeartbeat(platform::AdoConnection& connection, const QString& computer
 // the database has no heartbeat table.
 std::optional<QHash<QString, QDateTime>> readHeartbeats(platform::AdoConnection& connection);
 
+// While its task database keeps it waiting (a statement or an open that
+// has not answered for a while, or a connection lost and not yet made
+// again) the service can write no heartbeat and may not answer its socket:
+// it says so in a note of its runtime folder, which only it may write, so
+// that clients do not take it for a service that hangs.
+struct DatabaseWaitNote {
+    QDateTime since;  // when the wait began
+    QString address;  // the database server it waits for ("HOST:PORT"), or ""
+    bool operator==(const DatabaseWaitNote&) const = default;
+};
+// A step is said once it has waited this long: three seconds, or one beat
+// period where that is shorter, so that the note comes before the beat is
+// stale.
+int databaseWaitSayAfterMs();
+// The service's side. Writing replaces the note whole; false when it could not.
+bool writeDatabaseWaitNote(const QString& programFolder, const DatabaseWaitNote& note);
+void removeDatabaseWaitNote(const QString& programFolder);
+// The client's side: the note, when the runtime folder may be trusted and
+// holds one that reads whole.
+std::optional<DatabaseWaitNote> readDatabaseWaitNote(const QString& programFolder);
+
 }  // namespace common

@@ -12,14 +12,14 @@ namespace common {
 
 enum class UrlCredentials {
     Refuse,  // a user name or password in the URL is an error
-    Adopt,   // they fill an empty web user / password; a clash is an error
+    Adopt,   // used for the request where the web user / password is empty; another one set is a clash
 };
 
 struct HttpGetSettings {
     QString proxyUser;
     QString proxyPassword;
-    QString webUser;      // in/out when credentials in the URL are adopted
-    QString webPassword;  // in/out
+    QString webUser;      // the URL's, for this request, when credentials in it are adopted
+    QString webPassword;
     qint32 accessType = 0;
     QString proxy;
     qint32 protocol = 1;

@@ -100,8 +100,9 @@ URL_COMPONENTS serverUrlParts(const QString& url) {
     return parts;
 }
 
-// A user name or password written in the URL is refused, or fills the web
-// credentials that are still empty.
+// A user name or password written in the URL is refused, or used for this
+// request where the web credentials are empty. The same one set in both
+// places is no clash: only two different ones are.
 void takeUrlCredentials(const URL_COMPONENTS& parts, HttpGetSettings& s) {
     if (s.urlCredentials == UrlCredentials::Refuse) {
         if (!parts.userName.isEmpty() || !parts.password.isEmpty())
@@ -110,12 +111,12 @@ void takeUrlCredentials(const URL_COMPONENTS& parts, HttpGetSettings& s) {
         return;
     }
     if (!parts.userName.isEmpty()) {
-        if (!s.webUser.isEmpty())
+        if (!s.webUser.isEmpty() && s.webUser != parts.userName)
             throw Failure{QStringLiteral("Registry contains conflicting passwords for web server authentication")};
         s.webUser = parts.userName;
     }
     if (!parts.password.isEmpty()) {
-        if (!s.webPassword.isEmpty())
+        if (!s.webPassword.isEmpty() && s.webPassword != parts.password)
             throw Failure{QStringLiteral("Registry contains conflicting passwords for proxy server authentication")};
         s.webPassword = parts.password;
     }

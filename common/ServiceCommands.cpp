@@ -1,5 +1,7 @@
 #include "common/ServiceCommands.h"
 
+#include "common/LabPrograms.h"
+#include "platform/FolderMark.h"
 #include "platform/KernelLockFile.h"
 #include "platform/OwnFolder.h"
 #include "platform/LocalChannel.h"
@@ -32,13 +34,15 @@ QString ownerOf(const QString& folder) {
     return QString::number(st.st_uid);
 }
 
-// A word a shell takes as it is written: quoted when it holds anything but
-// the characters of plain paths and names.
+}  // namespace
+
 QString shellWord(const QString& word) {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./:=@%+,-]+$"));
     if (plain.match(word).hasMatch()) return word;
     return QLatin1Char('\'') + QString(word).replace(QLatin1Char('\''), QStringLiteral("'\\''")) + QLatin1Char('\'');
 }
+
+namespace {
 
 QString groupOf(gid_t gid) {
     if (const group* entry = ::getgrgid(gid)) return QString::fromLocal8Bit(entry->gr_name);
@@ -47,18 +51,30 @@ QString groupOf(gid_t gid) {
 
 }  // namespace
 
+QByteArray serviceMarkKey() { return ServiceName.toUtf8(); }
+
 QString serviceLockPath(const QString& programFolder) {
     return platform::runtimeFolder(programFolder) + QStringLiteral("/TavrelService.lock");
 }
 
 std::optional<qint64> runningService(const QString& programFolder) {
-    // An untrusted runtime folder holds nothing that says the service runs.
-    if (!platform::runtimeFolderProblem(programFolder).isEmpty()) return std::nullopt;
-    const QString lock = serviceLockPath(programFolder);
-    if (!platform::KernelLockFile::isHeld(lock)) return std::nullopt;
-    struct stat st {};
-    if (::stat(QFile::encodeName(programFolder).constData(), &st) != 0) return 0;
     const QString program = QStringLiteral("TavrelService");
+    struct stat st {};
+    const bool folderKnown = ::stat(QFile::encodeName(programFolder).constData(), &st) == 0;
+    // The mark a running service holds on the program folder itself, which
+    // stays where it is whatever a member renames (run/ with its lock and
+    // socket included). Whose it is, the kernel tells only the service's
+    // own account.
+    const bool marked = platform::FolderMark::isHeld(programFolder, serviceMarkKey());
+    if (marked && folderKnown)
+        for (const qint64 pid : platform::FolderMark::holders(programFolder, serviceMarkKey()))
+            if (platform::isProgramProcess(pid, program, st.st_uid)) return pid;
+    const std::optional<qint64> none = marked ? std::optional<qint64>(0) : std::nullopt;
+    // An untrusted runtime folder holds nothing that says the service runs.
+    if (!platform::runtimeFolderProblem(programFolder).isEmpty()) return none;
+    const QString lock = serviceLockPath(programFolder);
+    if (!platform::KernelLockFile::isHeld(lock)) return none;
+    if (!folderKnown) return 0;
     bool ok = false;
     // Only the owner may read the note.
     qint64 pid = platform::KernelLockFile::readNote(lock).trimmed().toLongLong(&ok);
@@ -81,9 +97,16 @@ QString serviceProgramBesideThis() {
 
 namespace {
 
-// The lasting hand start, as ACCOUNT (root runs it) or, with no account, as
-// the one who types it.
-QString detachedStart(const QString& account, const QString& serviceProgram) {
+// The lasting hand start, as ACCOUNT (root runs it; `runAs` its number) or,
+// with no account, as the one who types it. Run as another account, it names
+// only one of the lab's programs (LabPrograms.h), and else none.
+QString detachedStart(const QString& account, uid_t runAs, const QString& program) {
+    QString serviceProgram = program;
+    if (!account.isEmpty()) {
+        const LabProgram lab = labServiceProgram(program, runAs);
+        if (lab.path.isEmpty()) return lab.refusal;
+        serviceProgram = lab.path;
+    }
     const QString programFolder = platform::resolveProgramFolder();
     const QString output = shellWord(programFolder + QStringLiteral("/service.out"));
     QString script;
@@ -119,8 +142,9 @@ QString handStartCommand(const QString& serviceProgram) {
     const QString programFolder = platform::resolveProgramFolder();
     const QString owner = ownerOf(programFolder);
     struct stat st {};
-    const bool ours = ::stat(QFile::encodeName(programFolder).constData(), &st) == 0 && st.st_uid == ::geteuid();
-    return detachedStart(ours ? QString() : owner, serviceProgram);
+    const bool known = ::stat(QFile::encodeName(programFolder).constData(), &st) == 0;
+    const bool ours = known && st.st_uid == ::geteuid();
+    return detachedStart(ours ? QString() : owner, known ? st.st_uid : 0, serviceProgram);
 }
 
 QString trayStartCommand(const QString& serviceProgram) {
@@ -178,7 +202,7 @@ QString serviceOwnerRefusal(const QString& serviceProgram) {
                  shellWord(folder),
                  platform::serviceManagerRuns()
                      ? QStringLiteral("systemctl start ") + platform::serviceUnitName(ServiceName)
-                     : detachedStart(QStringLiteral("ACCOUNT"), serviceProgram));
+                     : detachedStart(QStringLiteral("ACCOUNT"), 0, serviceProgram));
     }
     return QStringLiteral("Sorvex Tavrel Service works the program folder %1 only as its owner, %2 (the tasks of "
                           "every account that shares it run as that account); it was started as %3 and ends. Start "

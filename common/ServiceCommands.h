@@ -3,6 +3,7 @@
 // administrator runs, the same words as the README's, and why the service is
 // not run on the user's desktop in a shared program folder. The program
 // folder is the one platform::resolveProgramFolder() names.
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -11,6 +12,11 @@ namespace common {
 
 // The name the service is registered by with the service manager.
 inline const QString ServiceName = QStringLiteral("SorvexTavrelService");
+// The key of the mark a running service holds on its program folder (see
+// platform/FolderMark.h): what no member can move or hold away decides
+// whether it runs.
+QByteArray serviceMarkKey();
+
 // The service's instance lock: held by the kernel for as long as its process
 // lives, with the process id written in it. It lies in the service's own
 // runtime folder, a file only the service's account may open (a member who
@@ -18,15 +24,20 @@ inline const QString ServiceName = QStringLiteral("SorvexTavrelService");
 // whether it is held from the kernel's lock table.
 QString serviceLockPath(const QString& programFolder);
 
-// Whether the service of the program folder runs (its lock is held), and its
-// process when that is known and is a TavrelService of the folder's owner
-// (0 otherwise): the lock's note for the owner, else the listener on its
-// control socket, as the kernel gives it.
+// Whether the service of the program folder runs (its mark on the folder or
+// its lock is held), and its process when that is known and is a
+// TavrelService of the folder's owner (0 otherwise): the mark's holder or
+// the lock's note for the owner, else the listener on its control socket,
+// as the kernel gives it.
 std::optional<qint64> runningService(const QString& programFolder);
 
 // True when this account owns the program folder: the service's commands are
 // its own to run, else root's.
 bool ownsProgramFolder();
+
+// A word a shell takes as it is written: quoted when it holds anything but
+// the characters of plain paths and names.
+QString shellWord(const QString& word);
 
 // The service program beside the running one (the client's TavrelService).
 QString serviceProgramBesideThis();

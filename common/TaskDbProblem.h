@@ -25,8 +25,8 @@ bool isTaskDatabaseError(const platform::Error& failure);
 bool isTaskDatabaseOutage(const platform::Error& failure);
 
 // True when the task database's server could not be reached at all: nothing
-// answers at its address, no route to it, no answer in time, or the server
-// is starting up or shutting down. Such a failure passes once the server is
+// answers at its address, no route to it, no answer in time, the server
+// is starting up or shutting down, or every connection it allows is taken. Such a failure passes once the server is
 // back; a refusal by a server that answered (user, password, pg_hba.conf, a
 // database that does not exist, TLS), another service holding the
 // computer's lock, and every failure of a database file do not.
@@ -36,7 +36,11 @@ bool isTaskDatabaseServerDown(const platform::Error& failure, const QString& con
 // database could not be reached (or refused), which database it is (never the
 // password), why in words, what to do; then, in brackets, where it happened
 // and the error's number and text.
+// A fault of the database itself (full, read-only or failing on its disk,
+// damaged) says so first, then `fate` (what became of the command: "Run: the
+// task was not stored; it stays in the Task Editor."), which database it is
+// and what to do.
 QString taskDatabaseCommandError(const QString& where, const platform::Error& failure,
-                                 const QString& connectionString);
+                                 const QString& connectionString, const QString& fate = QString());
 
 }  // namespace common

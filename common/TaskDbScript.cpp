@@ -1,13 +1,41 @@
 #include "common/TaskDbScript.h"
 
 #include "common/TaskDbTables.h"
+#include "platform/ProgramFolder.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace common {
 
 QString taskDbScriptFileName(bool postgres) {
     return postgres ? QStringLiteral("tavrel-tables-postgresql.sql") : QStringLiteral("tavrel-tables-sqlite.sql");
+}
+
+namespace {
+
+// A path as a shell takes it: quoted unless it holds only plain characters.
+QString shellPath(const QString& path) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./:=@%+,-]+$"));
+    if (plain.match(path).hasMatch()) return path;
+    return QLatin1Char('\'') + QString(path).replace(QLatin1Char('\''), QStringLiteral("'\\''")) + QLatin1Char('\'');
+}
+
+}  // namespace
+
+QString makeSqliteTaskDbLine(const QString& file) {
+    const QString target = shellPath(file);
+    const QString data = platform::installedDataFolder();
+    const QString source =
+        !data.isEmpty()
+            ? QStringLiteral("sqlite3 %1 <%2").arg(target, shellPath(QDir(data).filePath(QStringLiteral("sql/")) +
+                                                                      taskDbScriptFileName(false)))
+            : QStringLiteral("%1 sqlite | sqlite3 %2")
+                  .arg(shellPath(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("task-db-sql"))),
+                       target);
+    return source + QStringLiteral(" && chmod 660 ") + target;
 }
 
 QString taskDbScript(bool postgres) {

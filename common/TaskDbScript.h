@@ -10,6 +10,11 @@ namespace common {
 // The file name of the shipped script of that engine.
 QString taskDbScriptFileName(bool postgres);
 
+// The shell line that makes a SQLite task database `file` with every table,
+// run as the program folder's owner: from the installation's shipped script,
+// or, in a build tree, from task-db-sql beside the running program.
+QString makeSqliteTaskDbLine(const QString& file);
+
 // The whole script: a comment, then per table one CREATE TABLE statement
 // and its CREATE INDEX statements, each ended by ";", and a blank line.
 QString taskDbScript(bool postgres);

@@ -15,19 +15,6 @@ namespace common {
 
 namespace {
 
-ColumnDef lng(const char* n, bool notNull = false) { return {QString::fromLatin1(n), ColumnType::Long, 0, notNull}; }
-ColumnDef sht(const char* n) { return {QString::fromLatin1(n), ColumnType::Short, 0, false}; }
-ColumnDef txt(const char* n, int len, bool notNull = false) {
-    return {QString::fromLatin1(n), ColumnType::Text, len, notNull};
-}
-ColumnDef memo(const char* n, bool notNull = false) { return {QString::fromLatin1(n), ColumnType::Memo, 0, notNull}; }
-// A file or folder path, or a URL naming one: kept whole, however deep the
-// lab's folders go (a path cut short names another file, or none).
-ColumnDef path(const char* n, bool notNull = false) { return memo(n, notNull); }
-ColumnDef when(const char* n, bool notNull = false) {
-    return {QString::fromLatin1(n), ColumnType::DateTime, 0, notNull};
-}
-
 template <class T>
 struct Stored {
     using type = T;
@@ -35,6 +22,11 @@ struct Stored {
 };
 template <class T>
 struct Stored<std::optional<T>> {
+    using type = T;
+    static constexpr bool optional = true;
+};
+template <class T>
+struct Stored<column::Kept<T>> {
     using type = T;
     static constexpr bool optional = true;
 };
@@ -80,39 +72,28 @@ private:
     QList<ColumnDef>& columns_;
 };
 
-QList<ColumnDef> taskColumns() {
+// A table's columns from its row's list.
+template <class Row, class Columns>
+QList<ColumnDef> rowColumnDefs(Columns&& listOf) {
     QList<ColumnDef> columns;
-    const TaskRow row;
-    taskRowColumns(row, TaskRowColumnDefs(columns));
-    // Written beside the row by the task's status writer and its folder walk;
-    // the note's kind, as the service wrote it, is read back as a kind,
-    // never from the note's words.
-    columns << memo("status_note") << when("last_walk_utc") << txt("status_note_kind", 20);
+    const Row row{};
+    listOf(row, TaskRowColumnDefs(columns));
     return columns;
 }
 
 QList<TableDef> makeTables() {
-    TableDef files{kFilesTable, QStringLiteral("file_pri_key"),
-                   {lng("file_number", true), lng("task_UID", true), path("file_name", true),
-                    when("next_action", true), txt("file_comment", 255),
-                    {QStringLiteral("file_size"), ColumnType::BigLong, 0, false}, when("size_checked"),
-                    path("intermediate"), lng("sample_number"), txt("sorvex_task_id", 32), path("peak_list"),
-                    when("next_action_utc"), when("size_checked_utc"),
-                    // What became of the file's search beyond its due time,
-                    // kept with the row so that a restart of the service
-                    // neither forgets a search it gave up nor submits a search
-                    // the server forgot more often than twice.
-                    sht("resubmissions"), txt("abandon_reason", 255)}};
-    TableDef results{kResultsTable, QStringLiteral("result_pri_key"),
-                     {lng("result_number", true), lng("task_UID", true), txt("accession", 255), lng("hit_mass"),
-                      lng("hit_score"), txt("title_text", 255), txt("seq_database", 255),
-                      path("input_data_file", true), path("result_url"), when("submitted", true),
-                      when("returned", true), txt("result_comment", 255), sht("auto_print"),
-                      path("quellmark_project")}};
-    TableDef tasks{kTasksTable, QStringLiteral("task_pri_key"), taskColumns()};
-    TableDef heartbeat{kHeartbeatTable, QStringLiteral("heartbeat_pri_key"),
-                       {lng("row_number", true), txt("computer_name", 64, true), when("last_modified", true)}};
-    return {files, results, tasks, heartbeat};
+    const auto tasks = [](const TaskRow& r, TaskRowColumnDefs v) { taskRowColumns(r, v); };
+    const auto files = [](const TaskFileRow& r, TaskRowColumnDefs v) { fileColumns(r, v); };
+    const auto results = [](const ResultRow& r, TaskRowColumnDefs v) { resultColumns(r, v); };
+    return {
+        {kFilesTable, QStringLiteral("file_pri_key"), rowColumnDefs<TaskFileRow>(files)},
+        {kResultsTable, QStringLiteral("result_pri_key"), rowColumnDefs<ResultRow>(results)},
+        {kTasksTable, QStringLiteral("task_pri_key"), rowColumnDefs<TaskRow>(tasks)},
+        {kHeartbeatTable, QStringLiteral("heartbeat_pri_key"),
+         {{QStringLiteral("row_number"), ColumnType::Long, 0, true},
+          {QStringLiteral("computer_name"), ColumnType::Text, 64, true},
+          {QStringLiteral("last_modified"), ColumnType::DateTime, 0, true}}},
+    };
 }
 
 }  // namespace

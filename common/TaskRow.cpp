@@ -28,39 +28,6 @@ Int fitted(qint64 n) {
     return static_cast<Int>(n);
 }
 
-template <class Row, class Visit>
-void fileColumns(Row& r, Visit&& v) {
-    v("file_number", r.file_number, column::Key{});
-    v("task_UID", r.task_UID);
-    v("file_name", r.file_name);
-    v("next_action", r.next_action);
-    v("file_comment", r.file_comment);
-    v("file_size", r.file_size);
-    v("size_checked", r.size_checked);
-    v("intermediate", r.intermediate);
-    v("sample_number", r.sample_number);
-    v("sorvex_task_id", r.sorvex_task_id);
-    v("peak_list", r.peak_list);
-}
-
-template <class Row, class Visit>
-void resultColumns(Row& r, Visit&& v) {
-    v("result_number", r.result_number, column::Key{});
-    v("task_UID", r.task_UID);
-    v("accession", r.accession);
-    v("hit_mass", r.hit_mass);
-    v("hit_score", r.hit_score);
-    v("title_text", r.title_text);
-    v("seq_database", r.seq_database);
-    v("input_data_file", r.input_data_file);
-    v("result_url", r.result_url);
-    v("submitted", r.submitted);
-    v("returned", r.returned);
-    v("result_comment", r.result_comment);
-    v("auto_print", r.auto_print);
-    v("quellmark_project", r.quellmark_project);
-}
-
 // Reads the columns of the current row by name into the row's fields: a
 // plain field is a required column, an optional one may be Null, and a rule
 // says what Null reads as.
@@ -95,6 +62,8 @@ public:
     void operator()(const char* column, qint16& field, column::StageFlag) const {
         (*this)(column, field, column::Flag{});
     }
+    template <class T>
+    void operator()(const char*, const column::Kept<T>&) const {}
 
 private:
     QVariant value(const char* column) const { return rs_.value(QString::fromLatin1(column)); }
@@ -171,6 +140,8 @@ public:
     void operator()(const char*, const T&, column::Key) const {}
     template <class T>
     void operator()(const char*, const T&, column::Request) const {}
+    template <class T>
+    void operator()(const char*, const column::Kept<T>&) const {}
 
 private:
     platform::AdoRecordset& rs_;
@@ -223,17 +194,21 @@ void TaskRowRead::throwIfUnread() const {
     if (!unread.empty()) throw unread.front().error;
 }
 
+QString repeatIntervalProblem(qint32 fu_number, std::optional<FollowUpInterval> fu_interval) {
+    if (!fu_interval || (fu_number >= kFewestRepeatUnits && fu_number <= kMostRepeatUnits)) return QString();
+    const QString unit = word(*fu_interval);
+    return QStringLiteral("Invalid property value (column fu_number): the task repeats its searches every %1 %2, "
+                          "which is no interval; a repeat comes %3 to %4 %2 apart")
+        .arg(fu_number)
+        .arg(unit)
+        .arg(kFewestRepeatUnits)
+        .arg(kMostRepeatUnits);
+}
+
 void checkRepeatInterval(const TaskSettings& s) {
-    const bool repeats = s.follow_up != stored(FollowUpCondition::None) && s.fu_repeat != kFlagClear &&
-                         followUpIntervalOf(s.fu_interval).has_value();
-    if (!repeats || (s.fu_number >= kFewestRepeatUnits && s.fu_number <= kMostRepeatUnits)) return;
-    throw platform::Error(platform::errnum::InvalidPropertyValue,
-                          QStringLiteral("Invalid property value (column fu_number): the task repeats its searches "
-                                         "every %1 %2, which is no interval; a repeat comes %3 to %4 %2 apart")
-                              .arg(s.fu_number)
-                              .arg(s.fu_interval)
-                              .arg(kFewestRepeatUnits)
-                              .arg(kMostRepeatUnits));
+    if (s.follow_up == stored(FollowUpCondition::None) || s.fu_repeat == kFlagClear) return;
+    const QString problem = repeatIntervalProblem(s.fu_number, followUpIntervalOf(s.fu_interval));
+    if (!problem.isEmpty()) throw platform::Error(platform::errnum::InvalidPropertyValue, problem);
 }
 
 TaskFileRow readTaskFileRow(const platform::AdoRecordset& rs) {

@@ -34,22 +34,19 @@ struct TaskRow : TaskSettings {
     bool operator==(const TaskRow&) const = default;
 };
 
-namespace column {
-// The columns only the request writes (action_request, action_response).
-struct Request {};
-}  // namespace column
-
-// The task row's columns: its settings', then the row's own. The tasks table
-// is made of them (TaskDbTables.cpp), then of the columns only other writers
-// keep.
+// The tasks table's columns, one line a column, in the order the table is
+// made of them (TaskDbTables.cpp): the task row's (TaskSettings.h), then the
+// columns the service keeps beside the row.
 template <class Row, class Visit>
 void taskRowColumns(Row& r, Visit&& v) {
-    taskSettingColumns(r, v);
-    v(column::Text{"task_status", 20}, r.task_status);
-    v(column::Text{"user_name", 64}, r.user_name);
-    v(column::Text{"computer_name", 64}, r.computer_name);
-    v(column::Text{"action_request", 32}, r.action_request, column::Request{});
-    v(column::Text{"action_response", 255}, r.action_response, column::Request{});
+    taskColumns(r, v);
+    // The task's note and its kind, written by the task's status writer; the
+    // kind, as the service wrote it, is read back as a kind, never from the
+    // note's words.
+    v(column::LongText{"status_note"}, column::kept<QString>);
+    // When its folder walk last ended (jobs' watched folders).
+    v("last_walk_utc", column::kept<QDateTime>);
+    v(column::Text{"status_note_kind", 20}, column::kept<QString>);
 }
 
 // One row of Sorvex_Tavrel_Files.
@@ -84,8 +81,61 @@ struct ResultRow {
     std::optional<QString> result_comment;
     std::optional<qint16> auto_print;
     std::optional<QString> quellmark_project;  // UNC form
+    // The server's task id of the search: a server started anew may hand
+    // the id, and its result file, out again.
+    std::optional<QString> sorvex_task_id;
     bool operator==(const ResultRow&) const = default;
 };
+
+// The files and results tables' columns, one line a column, in the order
+// each table is made of them (TaskDbTables.cpp): the row's, then the columns
+// other writers keep beside it; the rows' readers and writers walk the same
+// lists.
+// A text column's line says how it is stored: a path or an address kept
+// whole however deep the lab's folders go (a path cut short names another
+// file, or none).
+template <class Row, class Visit>
+void fileColumns(Row& r, Visit&& v) {
+    v("file_number", r.file_number, column::Key{});
+    v("task_UID", r.task_UID);
+    v(column::LongText{"file_name"}, r.file_name);
+    v("next_action", r.next_action);
+    v(column::Text{"file_comment", 255}, r.file_comment);
+    v("file_size", r.file_size);
+    v("size_checked", r.size_checked);
+    v(column::LongText{"intermediate"}, r.intermediate);
+    v("sample_number", r.sample_number);
+    v(column::Text{"sorvex_task_id", 32}, r.sorvex_task_id);
+    v(column::LongText{"peak_list"}, r.peak_list);
+    // The row's times in UTC beside the local ones (RowTimes.h).
+    v("next_action_utc", column::kept<QDateTime>);
+    v("size_checked_utc", column::kept<QDateTime>);
+    // What became of the file's search beyond its due time, kept with the row
+    // so that a restart of the service neither forgets a search it gave up
+    // nor submits a search the server forgot more often than twice
+    // (jobs' file tally).
+    v("resubmissions", column::kept<qint16>);
+    v(column::Text{"abandon_reason", 255}, column::kept<QString>);
+}
+
+template <class Row, class Visit>
+void resultColumns(Row& r, Visit&& v) {
+    v("result_number", r.result_number, column::Key{});
+    v("task_UID", r.task_UID);
+    v(column::Text{"accession", 255}, r.accession);
+    v("hit_mass", r.hit_mass);
+    v("hit_score", r.hit_score);
+    v(column::Text{"title_text", 255}, r.title_text);
+    v(column::Text{"seq_database", 255}, r.seq_database);
+    v(column::LongText{"input_data_file"}, r.input_data_file);
+    v(column::LongText{"result_url"}, r.result_url);
+    v("submitted", r.submitted);
+    v("returned", r.returned);
+    v(column::Text{"result_comment", 255}, r.result_comment);
+    v("auto_print", r.auto_print);
+    v(column::LongText{"quellmark_project"}, r.quellmark_project);
+    v(column::Text{"sorvex_task_id", 32}, r.sorvex_task_id);
+}
 
 // The current row of a recordset over the table. Throws platform::Error: 94
 // "Invalid use of Null (column <name>)" for a required column, 13 "Type
@@ -121,9 +171,13 @@ TaskFileRow readTaskFileRow(const platform::AdoRecordset& rs);
 // (column fu_number) ..." for a row that asks for a repeat at no such
 // interval (0, negative, too many units), as a row another program or an
 // older client wrote may: such a task would search again the moment each
-// search ends. The service refuses it where it reads the row to run it; the
-// editor still shows it.
+// search ends. The service refuses it at a Run, and where the repeat would
+// be scheduled; the editor still shows it.
 void checkRepeatInterval(const TaskSettings& settings);
+// What is wrong with a repeat every fu_number units of fu_interval, in the
+// words of that error; "" for an interval (or a unit that is none of ours,
+// which schedules no repeat).
+QString repeatIntervalProblem(qint32 fu_number, std::optional<FollowUpInterval> fu_interval);
 
 // The writing side, for the one place that creates task rows (the client's
 // Run) and the places that add file and result rows. On a row being added (rs.addNew()),

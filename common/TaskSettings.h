@@ -7,7 +7,7 @@
 // status, request and answer are the task's state, not its settings: they are
 // TaskRow's own (common/TaskRow.h).
 //
-// A new setting is its field below and its line in taskSettingColumns: the
+// A new setting is its field below and its line in taskColumns: the
 // tasks table's definition (TaskDbTables.cpp), the row's reader and writer
 // walk that list, so nothing else copies it. A flag the user sets is besides
 // a line in the editor's table of check boxes (kTaskFlagChecks).
@@ -114,12 +114,24 @@ struct LongText {
     const char* name;
     operator const char*() const { return name; }
 };
+// The columns only the request writes (action_request, action_response).
+struct Request {};
+// A column of the table that the row does not carry: a writer of its own
+// keeps it beside the row (the line says who), and reads it where it needs
+// it. It allows Null and holds a T; the row's reader and writers pass it by.
+template <class T>
+struct Kept {};
+template <class T>
+inline constexpr Kept<T> kept{};
 }  // namespace column
 
-// The settings' columns, one line a column. Settings is TaskSettings (or a
-// row that holds it), const for the writers.
+// The tasks table's columns, one line a column, in the order the table is
+// made of them. Settings is TaskSettings, whose columns are the task's
+// settings, or a task row (TaskRow.h), which also holds the row's own: its
+// status, who made it where, and the request. Const for the writers.
 template <class Settings, class Visit>
-void taskSettingColumns(Settings& s, Visit&& v) {
+void taskColumns(Settings& s, Visit&& v) {
+    constexpr bool wholeRow = requires(Settings& row) { row.task_status; };
     v("task_UID", s.uID, column::Key{});
     v(column::Text{"task_label", 255}, s.task_label);
     v(column::LongText{"parameter_set"}, s.parameter_set);
@@ -138,7 +150,12 @@ void taskSettingColumns(Settings& s, Visit&& v) {
     v("fu_move", s.fu_move, column::Flag{});
     v("fu_discard", s.fu_discard, column::Flag{});
     v(column::Text{"fu_task", 255}, s.fu_task, column::NullReads<QString>{NoneChosen});
+    if constexpr (wholeRow) v(column::Text{"task_status", 20}, s.task_status);
     v("sub_directories", s.sub_directories, column::Flag{});
+    if constexpr (wholeRow) {
+        v(column::Text{"user_name", 64}, s.user_name);
+        v(column::Text{"computer_name", 64}, s.computer_name);
+    }
     v("auto_print", s.auto_print, column::Flag{});
     const char* const stageColumns[kTaskStageCount][3] = {
         {"pre_task_command", "pre_task_wait", "pre_task_halt"},
@@ -152,10 +169,24 @@ void taskSettingColumns(Settings& s, Visit&& v) {
         v(names[1], stage.wait, column::StageFlag{stage.command});
         v(names[2], stage.halt, column::StageFlag{stage.command});
     }
+    if constexpr (wholeRow) {
+        v(column::Text{"action_request", 32}, s.action_request, column::Request{});
+        v(column::Text{"action_response", 255}, s.action_response, column::Request{});
+    }
     v("merge_data_files", s.merge_data_files, column::Flag{});
     v("search_priority", s.search_priority, column::NullReads<qint16>{0});
     v("sorvex_user_id", s.sorvex_user_id);
     v(column::LongText{"filter_fields"}, s.filter_fields, column::EmptyIsNull{});
+}
+
+// The settings' columns alone, in the table's order.
+template <class Visit>
+void taskSettingColumns(TaskSettings& s, Visit&& v) {
+    taskColumns(s, v);
+}
+template <class Visit>
+void taskSettingColumns(const TaskSettings& s, Visit&& v) {
+    taskColumns(s, v);
 }
 
 // The settings with every flag as the service holds it: kFlagSet for any

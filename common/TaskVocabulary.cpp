@@ -1,5 +1,7 @@
 #include "common/TaskVocabulary.h"
 
+#include "platform/Error.h"
+
 #include <array>
 #include <utility>
 
@@ -54,12 +56,13 @@ const Spellings<Request, 4>& requestWords() {
     return table;
 }
 
-const Spellings<NoteKind, 7>& noteKindWords() {
-    static const Spellings<NoteKind, 7> table{{
+const Spellings<NoteKind, 8>& noteKindWords() {
+    static const Spellings<NoteKind, 8> table{{
         {NoteKind::RequestWait, QStringLiteral("request wait")},
         {NoteKind::ServerWait, QStringLiteral("server wait")},
         {NoteKind::SearchWait, QStringLiteral("search wait")},
         {NoteKind::DatabaseWait, QStringLiteral("database wait")},
+        {NoteKind::ResourceWait, QStringLiteral("resource wait")},
         {NoteKind::Paused, QStringLiteral("paused")},
         {NoteKind::PausedForServer, QStringLiteral("paused for server")},
         {NoteKind::Ended, QStringLiteral("ended")},
@@ -141,7 +144,7 @@ const char* reasonOf(Refusal refusal) {
 }  // namespace
 
 QString refusal(Refusal refusal) {
-    return QStringLiteral("Error %1: %2").arg(number(refusal)).arg(QLatin1String(reasonOf(refusal)));
+    return platform::numberedReport(QStringLiteral("Error "), number(refusal), QLatin1String(reasonOf(refusal)));
 }
 
 }  // namespace common

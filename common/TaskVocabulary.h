@@ -43,6 +43,7 @@ enum class NoteKind {
     ServerWait,       // the task waits for its server's fault (out, or turning it away)
     SearchWait,       // the server gives no status of the task's search
     DatabaseWait,     // the task waits for the task database
+    ResourceWait,     // the task waits for the service's process to have open files, memory or threads again
     Paused,           // the service paused the task for this reason
     PausedForServer,  // ... because its server could not be reached: it goes on by itself
     Ended,            // what became of the task's files, at its end

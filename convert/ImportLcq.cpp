@@ -9,6 +9,8 @@
 #include "platform/Error.h"
 #include "platform/PrivateFolder.h"
 #include "platform/Process.h"
+#include "platform/ReplacingFile.h"
+#include "platform/TrustedFolder.h"
 #include "platform/UniqueFd.h"
 #include "servicecore/ServiceGlobals.h"
 
@@ -37,8 +39,10 @@ double roundedValue(const QString& text) { return std::nearbyint(filteropts::rea
 // a link in place of the folder is never followed, and links inside it go as
 // links.
 void emptyFolder(const QString& folder) {
-    platform::UniqueFd folderFd(
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    // No link on the way either (run/ lies in the program folder).
+    const platform::OpenedFolder named = platform::openTrustedFolder(folder);
+    if (!named) return;
+    platform::UniqueFd folderFd(::openat(named->get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat st {};
     if (!folderFd || ::fstat(folderFd.get(), &st) != 0 || st.st_uid != ::geteuid()) return;
     const std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(folderFd.get()), ::closedir);
@@ -77,14 +81,23 @@ QStringList dtaFilesByName(const QString& folder) {
     return names;
 }
 
+// Copied into a new file renamed over the name, in the workspace opened
+// without following a link on the way.
 void copyIntoWorkspace(const QString& from, const QString& to, const PeakListJobContext& job) {
-    QFile::remove(to);
     QFile source(from);
-    if (source.copy(to)) return;
-    if (!QFileInfo::exists(from))
-        throw platform::Error(platform::errnum::FileNotFound, QStringLiteral("File not found: ") + from);
-    if (QFileInfo(from).isReadable()) throw peakListUnwritable(job, to, source.errorString());
-    throw platform::Error(platform::errnum::PathFileAccessError, QStringLiteral("Path/File access error"));
+    if (!source.open(QIODevice::ReadOnly)) {
+        if (!QFileInfo::exists(from))
+            throw platform::Error(platform::errnum::FileNotFound, QStringLiteral("File not found: ") + from);
+        throw platform::Error(platform::errnum::PathFileAccessError, QStringLiteral("Path/File access error"));
+    }
+    platform::ReplacingFile copy(to);
+    while (copy.isOpen() && !source.atEnd()) {
+        const QByteArray block = source.read(1 << 20);
+        if (block.isEmpty() && source.error() != QFileDevice::NoError)
+            throw platform::Error(platform::errnum::PathFileAccessError, QStringLiteral("Path/File access error"));
+        if (!copy.write(block)) break;
+    }
+    if (!copy.commit()) throw peakListUnwritable(job, to, copy.errorText());
 }
 
 void runExtractor(const LcqImportRequest& request, const QStringList& arguments) {
@@ -160,7 +173,8 @@ QString importLcqFile(const LcqImportRequest& request, const PeakListJobContext&
     }
     if (written) {
         emptyFolder(request.workspace);
-        ::rmdir(QFile::encodeName(request.workspace).constData());
+        if (const platform::TrustedEntry entry = platform::openTrustedEntry(request.workspace); entry.valid())
+            ::unlinkat(entry.folder.get(), entry.name.constData(), AT_REMOVEDIR);
     }
     return PeakListSizeRule(request.outputPath) ? request.outputPath : QString();
 }

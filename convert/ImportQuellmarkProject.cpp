@@ -83,7 +83,7 @@ bool createQuellmarkProject(const QString& path, const QuellmarkSessionPtr& sess
     const QByteArray name = QFile::encodeName(path);
     if (::lstat(name.constData(), &st) == 0) {
         if (S_ISREG(st.st_mode)) return true;
-        if (!S_ISDIR(st.st_mode)) ::unlink(name.constData());
+        if (!S_ISDIR(st.st_mode)) platform::removeSharedFile(path);
     }
     // The peak lists are made whatever becomes of the project: a project that
     // cannot be written is reported, and the file goes on to its search.

@@ -4,6 +4,7 @@
 #include "convert/PeakListIo.h"
 #include "platform/ReplacingFile.h"
 #include "platform/SharedFile.h"
+#include "platform/TrustedFolder.h"
 #include "platform/UniqueFd.h"
 #include "servicecore/EventLog.h"
 
@@ -97,10 +98,11 @@ namespace {
 constexpr qsizetype kOutputBlock = 1 << 20;
 }  // namespace
 
-PeakListOutput::PeakListOutput(const QString& path, const PeakListJobContext& job, Mode mode)
-    : path_(path), job_(job),
-      fd_(mode == Mode::Replace ? platform::openForWriting(path) : platform::openForAppending(path)) {
-    if (!fd_) fail(errno);
+PeakListOutput::PeakListOutput(const QString& path, const PeakListJobContext& job, Mode mode) : path_(path), job_(job) {
+    QString why;
+    fd_ = mode == Mode::Replace ? platform::openForWriting(path, platform::FileReaders::Folder, &why)
+                                : platform::openForAppending(path, platform::FileReaders::Folder, &why);
+    if (!fd_) throw peakListUnwritable(job_, path_, platform::sharedFileFailure(errno, why));
 }
 
 void PeakListOutput::write(const QByteArray& bytes) {
@@ -129,6 +131,10 @@ void PeakListOutput::flush() {
 void PeakListOutput::fail(int error) const { throw peakListUnwritable(job_, path_, platform::openFailureText(error)); }
 
 QString peakListFolderProblem(const QString& path) {
+    // A folder on the way that is no folder to trust (a link a member put
+    // in place of the task's folder) is named first.
+    if (const platform::TrustedEntry entry = platform::openTrustedEntry(path); !entry.valid() && !entry.problem.isEmpty())
+        return entry.problem;
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode))
         return QStringLiteral("it is a folder");
@@ -142,11 +148,13 @@ QString peakListFolderProblem(const QString& path) {
 }
 
 QString placePeakList(const QString& made, const QString& path) {
-    if (::rename(QFile::encodeName(made).constData(), QFile::encodeName(path).constData()) == 0) {
+    QString why;
+    const int error = platform::renameSharedFile(made, path, &why);
+    if (error == 0) {
         platform::shareWithFolderGroup(path);
         return QString();
     }
-    if (errno != EXDEV) return platform::openFailureText(errno);
+    if (error != EXDEV) return why;
     // Another file system: copied into a new file renamed over the name.
     QFile from(made);
     if (!from.open(QIODevice::ReadOnly)) return from.errorString();
@@ -157,15 +165,17 @@ QString placePeakList(const QString& made, const QString& path) {
         if (!to.write(block)) break;
     }
     if (!to.commit()) return to.errorText();
-    from.remove();
+    from.close();
+    platform::removeSharedFile(made);
     return QString();
 }
 
 QString appendToPeakList(const QString& made, const QString& path) {
     QFile from(made);
     if (!from.open(QIODevice::ReadOnly)) return from.errorString();
-    const platform::UniqueFd to(platform::openForAppending(path));
-    if (!to) return platform::openFailureText(errno);
+    QString why;
+    const platform::UniqueFd to(platform::openForAppending(path, platform::FileReaders::Folder, &why));
+    if (!to) return platform::sharedFileFailure(errno, why);
     while (!from.atEnd()) {
         const QByteArray block = from.read(1 << 20);
         if (block.isEmpty()) return from.errorString();

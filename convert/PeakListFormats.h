@@ -21,7 +21,7 @@ inline const QString kFormatPks = QStringLiteral("PerSeptive (.PKS)");
 inline const QString kFormatApiIII = QStringLiteral("Sciex API III");
 
 // What a reader needs of the job it works for: the event-log fields and the
-// search form's values (clsJob_GetFormValue).
+// search form's values (getFormValue).
 struct PeakListJobContext {
     long uID = 0;
     QString task_label = QStringLiteral(" ");

@@ -23,10 +23,12 @@ bool PeakListWriter::create(const QString& path) {
     written_ = 0;
     // The cache folder is written by other accounts too: a link planted at
     // the name is replaced, never written through.
-    fd_ = platform::openForWriting(path);
+    QString why;
+    fd_ = platform::openForWriting(path, platform::FileReaders::Folder, &why);
     if (!fd_) {
         failed_ = true;
-        errorText_ = fileError(errno, path).description();
+        // A folder on the way that is no folder to trust is named itself.
+        errorText_ = why.isEmpty() ? fileError(errno, path).description() : path + QStringLiteral(": ") + why;
         return false;
     }
     toFile_ = true;

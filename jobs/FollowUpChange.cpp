@@ -27,34 +27,36 @@ bool addFollowerRow(const common::TaskFileRow& row) {
 
 // False when the database did not take the row (said already).
 bool writeRelease(JobFiles& files, qint32 fileNumber, const FileRelease& release) {
-    if (!files.toCurrent())
+    bool stored = false;
+    const auto visited = files.visitCurrent([&](JobFiles::Row& row) {
+        if (release.intermediate) row.setValue(QStringLiteral("intermediate"), *release.intermediate);
+        row.setTime(QStringLiteral("next_action"), release.next_action);
+        row.setValue(QStringLiteral("sorvex_task_id"), QVariant());
+        // The search ended at the server: a repeat of it may be submitted
+        // again as often, should the server forget it.
+        row.setValue(kResubmissionsColumn, QVariant());
+        stored = row.store().ok();
+        return Walk::Stop;
+    });
+    if (!visited)
         throw platform::Error(platform::adoerr::NoCurrentRecord,
                               QStringLiteral("Either BOF or EOF is True: file_number=%1").arg(fileNumber));
-    if (release.intermediate) files.setValue(QStringLiteral("intermediate"), *release.intermediate);
-    files.setTime(QStringLiteral("next_action"), release.next_action);
-    files.setValue(QStringLiteral("sorvex_task_id"), QVariant());
-    // The search ended at the server: a repeat of it may be submitted again
-    // as often, should the server forget it.
-    files.setValue(kResubmissionsColumn, QVariant());
-    return files.store().ok();
+    return stored;
 }
 
 // Nothing of the follow-up was kept: `failure` (a row not stored was said
 // already) is said once, and the search is read again later, after the
 // database's wait when it holds.
-FollowUpResult putOffFollowUp(FollowUpResult r, const platform::Error* failure, const SearchJobContext& job) {
+FollowUpResult putOffFollowUp(const SearchRead& read, const platform::Error* failure, const SearchJobContext& job) {
     const bool databaseFault = failure && noteTaskDatabaseFault(*failure);
-    r.database = taskDatabaseState();
     // A database that failed for a while is said once by its own log; this
     // search was only put off: its row keeps its search, which is read again.
-    if (failure && !databaseFault)
-        job.log(EventError, failure->report(QStringLiteral("(TVS1025) ")));
-    else if (databaseFault && r.database.lost)
-        job.log(EventWarning, QStringLiteral("Search results not stored yet: the connection to the task database is "
-                                             "lost; they are read again once it is back"));
+    if (failure && !databaseFault) job.log(EventError, failure->report(QStringLiteral("(TVS1025) ")));
     // A database that takes no writes for a while (locked, full) is waited
     // for: the search stays the file's, and its end is written once it can be.
-    r.outcome = r.database.held ? FollowUpOutcome::WaitForDatabase : FollowUpOutcome::Pause;
+    FollowUpResult r = putOffForDatabase({}, databaseFault, job);
+    r.quellmarkStatus = read.quellmarkStatus;
+    r.result = read.result;
     return r;
 }
 
@@ -89,6 +91,8 @@ bool clsJob_WriteResultRow(const common::ResultRow& row, const SearchJobContext&
         common::assignNewResultRow(rs, row);
         if (modGlobal_AddRowWithNewKey(rs, MaxResultNumberCommand, QStringLiteral("result_number")) == 0) return false;
         together.commit();
+        // Inside the follow-up's own change nothing is written yet: that
+        // change says so once it commits.
         noteTaskDatabaseWrote();
         return true;
     } catch (const platform::Error& e) {
@@ -99,10 +103,9 @@ bool clsJob_WriteResultRow(const common::ResultRow& row, const SearchJobContext&
 }
 
 FollowUpResult carryOutFollowUp(JobFiles& files, JobSession& session, qint16 code, const FollowUpInput& in,
-                                FollowUpResult read, const SearchJobContext& job) {
-    FollowUpResult r = std::move(read);
+                                SearchRead read, const SearchJobContext& job) {
     try {
-        const FollowUpRows rows = clsJob_FollowUp(session, code, in, r, job);
+        const FollowUpRows rows = followUpRows(session, code, in, read, job);
         // The follower's row first: a file that could not be handed on stays
         // as it is, with no result, and its search is read again later.
         platform::TransactionGuard together(TaskDbConnection);
@@ -110,15 +113,21 @@ FollowUpResult carryOutFollowUp(JobFiles& files, JobSession& session, qint16 cod
             (!rows.result || clsJob_WriteResultRow(*rows.result, job)) &&
             writeRelease(files, in.file_number, rows.release)) {
             together.commit();
+            // Written only now: a commit the database refuses wrote nothing.
+            noteTaskDatabaseWrote();
+            FollowUpResult r;
             r.outcome = FollowUpOutcome::Done;
+            r.quellmarkStatus = read.quellmarkStatus;
+            r.result = read.result;
+            r.repeatRefused = rows.repeatRefused;
             return r;
         }
     } catch (const platform::Error& e) {
         files.reread();
-        return putOffFollowUp(std::move(r), &e, job);
+        return putOffFollowUp(read, &e, job);
     }
     files.reread();
-    return putOffFollowUp(std::move(r), nullptr, job);
+    return putOffFollowUp(read, nullptr, job);
 }
 
 }  // namespace tavrelsvc

@@ -15,7 +15,7 @@ class JobFiles;
 // list is read again and the search stays the file's, to be read again
 // later: said once, after the database's wait when it holds.
 FollowUpResult carryOutFollowUp(JobFiles& files, JobSession& session, qint16 code, const FollowUpInput& in,
-                                FollowUpResult read, const SearchJobContext& job);
+                                SearchRead read, const SearchJobContext& job);
 
 // Appends the result row with a new result_number, unless the same search's
 // result is recorded already (its reply read twice); false after

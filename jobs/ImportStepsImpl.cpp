@@ -23,34 +23,34 @@ std::unique_ptr<JobImportStepsImpl> JobImportStepsImpl::forAnotherJob() const {
     return std::unique_ptr<JobImportStepsImpl>(new JobImportStepsImpl(setup_));
 }
 
-bool JobImportStepsImpl::NextMonitoredFile() { return clsJob_NextMonitoredFile(servedJob(), setup_->options); }
+bool JobImportStepsImpl::NextMonitoredFile(clsJob& job) { return clsJob_NextMonitoredFile(job, setup_->options); }
 
-void JobImportStepsImpl::CloseWatch() { clsJob_CloseWatch(servedJob()); }
+void JobImportStepsImpl::CloseWatch(clsJob& job) { clsJob_CloseWatch(job); }
 
-bool JobImportStepsImpl::MergePeakLists() { return clsJob_MergePeakLists(servedJob()); }
+bool JobImportStepsImpl::MergePeakLists(clsJob& job) { return clsJob_MergePeakLists(job); }
 
-QString JobImportStepsImpl::ImportLcq() { return clsJob_ImportLcq(servedJob()); }
+QString JobImportStepsImpl::ImportLcq(clsJob& job) { return clsJob_ImportLcq(job); }
 
-QString JobImportStepsImpl::ImportVoyager() { return clsJob_ImportVoyager(servedJob()); }
+QString JobImportStepsImpl::ImportVoyager(clsJob& job) { return clsJob_ImportVoyager(job); }
 
-QString JobImportStepsImpl::ImportTS2Sorvex() { return clsJob_ImportTS2Sorvex(servedJob()); }
+QString JobImportStepsImpl::ImportTS2Sorvex(clsJob& job) { return clsJob_ImportTS2Sorvex(job); }
 
-void JobImportStepsImpl::ExpandMassLynxSampleList() { clsJob_ExpandMassLynxSampleList(servedJob(), *setup_->sampleLists); }
+void JobImportStepsImpl::ExpandMassLynxSampleList(clsJob& job) { clsJob_ExpandMassLynxSampleList(job, *setup_->sampleLists); }
 
-qint32 JobImportStepsImpl::ExpandWiffSamples() { return clsJob_ExpandWiffSamples(servedJob()); }
+qint32 JobImportStepsImpl::ExpandWiffSamples(clsJob& job) { return clsJob_ExpandWiffSamples(job); }
 
-bool JobImportStepsImpl::Pondrel(qint32 sample) { return clsJob_Pondrel(servedJob(), sample, setup_->pondrelProgram); }
+bool JobImportStepsImpl::Pondrel(clsJob& job, qint32 sample) { return clsJob_Pondrel(job, sample, setup_->pondrelProgram); }
 
-void JobImportStepsImpl::SciexWiffService() { clsJob_SciexWiffService(servedJob()); }
+void JobImportStepsImpl::SciexWiffService(clsJob& job) { clsJob_SciexWiffService(job); }
 
-qint32 JobImportStepsImpl::CreateNewQuellmarkEntries() { return clsJob_CreateNewQuellmarkEntries(servedJob()); }
+qint32 JobImportStepsImpl::CreateNewQuellmarkEntries(clsJob& job) { return clsJob_CreateNewQuellmarkEntries(job); }
 
-bool JobImportStepsImpl::ImportQuellmark(qint32 sample) { return clsJob_ImportQuellmark(servedJob(), sample); }
+bool JobImportStepsImpl::ImportQuellmark(clsJob& job, qint32 sample) { return clsJob_ImportQuellmark(job, sample); }
 
-void JobImportStepsImpl::ReleaseQuellmarkObjects() { clsJob_ReleaseQuellmarkObjects(servedJob()); }
+void JobImportStepsImpl::ReleaseQuellmarkObjects(clsJob& job) { clsJob_ReleaseQuellmarkObjects(job); }
 
-void JobImportStepsImpl::ServiceQuellmark() { clsJob_ServiceQuellmark(servedJob()); }
+void JobImportStepsImpl::ServiceQuellmark(clsJob& job) { clsJob_ServiceQuellmark(job); }
 
-void JobImportStepsImpl::QuellmarkQuantitateService() { clsJob_QuellmarkQuantitateService(servedJob()); }
+void JobImportStepsImpl::QuellmarkQuantitateService(clsJob& job) { clsJob_QuellmarkQuantitateService(job); }
 
 }  // namespace tavrelsvc

@@ -19,22 +19,22 @@ public:
     // Steps of another job, sharing these steps' options, program and reader.
     std::unique_ptr<JobImportStepsImpl> forAnotherJob() const;
 
-    bool NextMonitoredFile() override;
-    void CloseWatch() override;
-    bool MergePeakLists() override;
+    bool NextMonitoredFile(clsJob& job) override;
+    void CloseWatch(clsJob& job) override;
+    bool MergePeakLists(clsJob& job) override;
 
-    QString ImportLcq() override;
-    QString ImportVoyager() override;
-    QString ImportTS2Sorvex() override;
-    void ExpandMassLynxSampleList() override;
-    qint32 ExpandWiffSamples() override;
-    qint32 CreateNewQuellmarkEntries() override;
-    bool Pondrel(qint32 sample) override;
-    bool ImportQuellmark(qint32 sample) override;
-    void ReleaseQuellmarkObjects() override;
-    void ServiceQuellmark() override;
-    void QuellmarkQuantitateService() override;
-    void SciexWiffService() override;
+    QString ImportLcq(clsJob& job) override;
+    QString ImportVoyager(clsJob& job) override;
+    QString ImportTS2Sorvex(clsJob& job) override;
+    void ExpandMassLynxSampleList(clsJob& job) override;
+    qint32 ExpandWiffSamples(clsJob& job) override;
+    qint32 CreateNewQuellmarkEntries(clsJob& job) override;
+    bool Pondrel(clsJob& job, qint32 sample) override;
+    bool ImportQuellmark(clsJob& job, qint32 sample) override;
+    void ReleaseQuellmarkObjects(clsJob& job) override;
+    void ServiceQuellmark(clsJob& job) override;
+    void QuellmarkQuantitateService(clsJob& job) override;
+    void SciexWiffService(clsJob& job) override;
 
     // The WIFF helper program; by default "Pondrel" beside the running program.
     void setPondrelProgram(const QString& path) { setup_->pondrelProgram = path; }

@@ -81,97 +81,92 @@ qint64 clsJob::GetItemSize(const QString& localPath) {
     }
 }
 
-clsJob::RowDue clsJob::rowDue() const {
+clsJob::RowDue clsJob::rowDue(const JobFiles::Row& row) {
     // Read once: a long list is walked at every choice.
-    const QDateTime at = files_.value(QStringLiteral("next_action")).toDateTime();
+    const QDateTime at = row.value(QStringLiteral("next_action")).toDateTime();
     if (!at.isValid()) return RowDue::NoDueTime;
     return at > jetZeroDate() ? RowDue::Due : RowDue::Done;
 }
 
-// Marks the current row done after its data item was found missing.
-bool clsJob::retireCurrentRow(const QString& message) {
+// Marks the row done after its data item was found missing.
+bool clsJob::retireRow(JobFiles::Row& row, const QString& message) {
     modGlobal_WriteEventLog(EventError, settings.uID, settings.task_label, QStringLiteral(" "),
-                            files_.value(QStringLiteral("file_name")).toString() + message);
-    files_.setValue(QStringLiteral("next_action"), jetZeroDate());
-    return files_.store().ok();
+                            row.value(QStringLiteral("file_name")).toString() + message);
+    row.setValue(QStringLiteral("next_action"), jetZeroDate());
+    return row.store().ok();
 }
 
 // The same for a file of the task's own list: it counts among the files that
 // could not be searched.
-bool clsJob::retireFailedRow(const QString& message) {
-    const QVariant fileNumber = files_.value(QStringLiteral("file_number"));
-    const QString reason = files_.value(QStringLiteral("file_name")).toString() + message;
-    if (!retireCurrentRow(message)) return false;
-    fileTally_.failed(fileNumber.toInt(), reason);
+bool clsJob::retireFailedRow(JobFiles::Row& row, const QString& message) {
+    const qint32 fileNumber = row.number();
+    const QString reason = row.value(QStringLiteral("file_name")).toString() + message;
+    if (!retireRow(row, message)) return false;
+    fileTally_.failed(fileNumber, reason);
     return true;
 }
 
-void clsJob::noteRowWithoutDueTime() {
+void clsJob::noteRowWithoutDueTime(const JobFiles::Row& row) {
     // Named once, and counted among the files not searched: the row is
     // left as it is, for whoever wrote it to mend.
-    const qint32 fileNumber = files_.value(QStringLiteral("file_number")).toInt();
+    const qint32 fileNumber = row.number();
     if (!fileTally_.failure(fileNumber).isEmpty()) return;
-    const QString problem = common::fileRowDueProblem(files_.row());
-    const QString reason = files_.value(QStringLiteral("file_name")).toString() +
+    const QString problem = common::fileRowDueProblem(row.fields());
+    const QString reason = row.value(QStringLiteral("file_name")).toString() +
                            QStringLiteral(" is not searched: the due time of its row (column next_action) ") +
                            problem + QStringLiteral("; the service writes a date there, 0 once the file is done");
     modGlobal_WriteEventLog(EventError, settings.uID, settings.task_label, QStringLiteral(" "), reason);
-    fileTally_.failed(fileNumber, reason);
+    fileTally_.dueTimeUnreadable(fileNumber, reason);
 }
 
 // Said once per row, so a long write is not reported at every tick.
-void clsJob::waitForWriter() {
-    const qint32 fileNumber = files_.value(QStringLiteral("file_number")).toInt();
-    if (!fileTally_.noteWaiting(fileNumber)) return;
+void clsJob::waitForWriter(const JobFiles::Row& row) {
+    if (!fileTally_.noteWaiting(row.number())) return;
     modGlobal_WriteEventLog(EventWarning, settings.uID, settings.task_label, QStringLiteral(" "),
-                            files_.value(QStringLiteral("file_name")).toString() +
+                            row.value(QStringLiteral("file_name")).toString() +
                                 QStringLiteral(" is held by another program that is still writing it: it is "
                                                "searched once that program lets it go"));
 }
 
+Walk clsJob::chooseBatchRow(JobFiles::Row& row, bool takeAsStored, bool& waiting, bool& failed) {
+    const RowDue state = rowDue(row);
+    if (state == RowDue::NoDueTime) noteRowWithoutDueTime(row);
+    if (state != RowDue::Due) return Walk::Next;
+    const QDateTime due = common::fileRowDue(row.fields());
+    if (takeAsStored) {
+        NextActionTime = due;
+        return Walk::Pick;
+    }
+    const QString path = common::modUncName_GetLocalPathFromUnc(row.value(QStringLiteral("file_name")).toString());
+    qint64 size = 0;
+    if (isSymbolicLink(path)) {
+        failed = !retireFailedRow(row, kSymbolicLinkMessage);
+    } else if ((size = GetItemSize(path)) > 0) {
+        NextActionTime = due;
+        return Walk::Pick;
+    } else if (size < 0) {
+        // Still being written: taken once its writer lets it go.
+        waitForWriter(row);
+        waiting = true;
+    } else {
+        failed = !retireFailedRow(row, QStringLiteral(" does not exist or is empty"));
+    }
+    return failed ? Walk::Stop : Walk::Next;
+}
+
 FileChoice clsJob::NextBatchFile() {
     try {
-        try {
-            files_.toFirst();
-        } catch (const platform::Error&) {
-        }
         const bool takeAsStored = importFilter_ == common::FilterTS2Sorvex;
         bool waiting = false;
-        while (!files_.atEnd()) {
-            const RowDue state = rowDue();
-            if (state == RowDue::NoDueTime) {
-                noteRowWithoutDueTime();
-            } else if (state == RowDue::Due) {
-                const QDateTime due = common::fileRowDue(files_.row());
-                if (takeAsStored) {
-                    NextActionTime = due;
-                    return FileChoice::Chosen;
-                }
-                const QString path =
-                    common::modUncName_GetLocalPathFromUnc(files_.value(QStringLiteral("file_name")).toString());
-                qint64 size = 0;
-                if (isSymbolicLink(path)) {
-                    if (!retireFailedRow(kSymbolicLinkMessage)) return FileChoice::Failed;
-                } else if ((size = GetItemSize(path)) > 0) {
-                    NextActionTime = due;
-                    return FileChoice::Chosen;
-                } else if (size < 0) {
-                    // Still being written: taken once its writer lets it go.
-                    waitForWriter();
-                    waiting = true;
-                } else if (!retireFailedRow(QStringLiteral(" does not exist or is empty"))) {
-                    return FileChoice::Failed;
-                }
-            }
-            files_.toNext();
-        }
+        bool failed = false;
+        files_.walk([&](JobFiles::Row& row) { return chooseBatchRow(row, takeAsStored, waiting, failed); });
+        if (failed) return FileChoice::Failed;
+        if (files_.picked()) return FileChoice::Chosen;
         if (!waiting) return FileChoice::Exhausted;
         NextActionTime = clsJob_Now().addSecs(std::max<qint64>(1, LockedOutDelay));
-        return FileChoice::Chosen;  // at the end of the list: nothing to take yet
+        return FileChoice::Chosen;  // nothing picked: nothing to take yet
     } catch (const std::exception& e) {
-        if (taskDatabaseHolds(e)) throw;  // the tick holds its step (Take_Action)
-        modGlobal_WriteEventLog(EventError, settings.uID, settings.task_label, QStringLiteral(" "),
-                                jobErrorText(QStringLiteral("(TVS1031) "), e));
+        stepFault(e, QStringLiteral("(TVS1031) "), FaultLog::Task);
         return FileChoice::Failed;
     }
 }

@@ -6,6 +6,7 @@
 #include "jobs/JobImportContext.h"
 #include "jobs/clsJob.h"
 #include "servicecore/EventLog.h"
+#include "servicecore/ProcessResources.h"
 #include "servicecore/TaskDbFaults.h"
 
 #include <QFileInfo>
@@ -20,6 +21,9 @@ namespace {
 // Not sooner than this, so that a damaged page is read again a few times a
 // minute rather than at every tick.
 constexpr int kShortestRetryMs = 200;
+// How often a job that waits for its process's open files (or memory, or
+// threads) looks whether they are back.
+constexpr int kResourceLookMs = 2000;
 
 }  // namespace
 
@@ -27,8 +31,9 @@ void clsJob::retryAfterTheDatabase() { retryAfterTheDatabase(taskDatabaseState()
 
 void clsJob::retryAfterTheDatabase(const TaskDbFaultState& database) {
     if (removed_) return;
-    if (database.lost) {
-        // The request poll connects again and sets the job going.
+    if (database.lost || database.noTables) {
+        // The request poll connects again (or finds the tables back) and
+        // sets the job going.
         timer_.stop();
         return;
     }
@@ -63,6 +68,29 @@ bool clsJob::writeWaitingStatus() {
     if (status == common::TaskStatus::Cancelled) CancelTask();
     else pause(std::exchange(pauseNoteToWrite_, std::nullopt), pauseKindToWrite_);
     return true;
+}
+
+bool clsJob::holdForProcessResources() {
+    const std::optional<ProcessShortage> shortage = processShortageNow();
+    if (!shortage) return false;
+    keepPendingPause();
+    timer_.start(kResourceLookMs);
+    if (!waitingForResources_) {
+        waitingForResources_ = true;
+        setStatusNote(QStringLiteral("Waiting: ") + processShortageWords(*shortage), NoteKind::ResourceWait);
+    }
+    return true;
+}
+
+bool clsJob::stillShortOfResources() {
+    if (!waitingForResources_) return false;
+    if (processShortageNow()) {
+        timer_.start(kResourceLookMs);
+        return true;
+    }
+    waitingForResources_ = false;
+    statusWriter_.clearNoteOfKind(settings.uID, {NoteKind::ResourceWait});
+    return false;
 }
 
 void clsJob::keepPeakListToRecord(const QString& path) { peakListToRecord_ = KeptPeakList{files_.number(), path}; }

@@ -25,6 +25,18 @@ void JobFileTally::failed(qint32 fileNumber, const QString& reason) {
     if (first.isEmpty()) first = reason;
 }
 
+void JobFileTally::dueTimeUnreadable(qint32 fileNumber, const QString& reason) {
+    if (failed_.contains(fileNumber)) return;
+    failed_.insert(fileNumber, reason);
+    unreadable_.insert(fileNumber);
+    if (firstFailure_.isEmpty()) firstFailure_ = reason;
+    if (firstUnreadable_.isEmpty()) firstUnreadable_ = reason;
+}
+
+void JobFileTally::notRepeated(const QString& reason) {
+    if (firstNotRepeated_.isEmpty()) firstNotRepeated_ = reason;
+}
+
 int JobFileTally::abandonedCount() const {
     int n = 0;
     for (auto it = failed_.cbegin(); it != failed_.cend(); ++it) n += searched_.contains(it.key()) ? 1 : 0;
@@ -43,23 +55,29 @@ int JobFileTally::total() const {
     return n;
 }
 
+namespace {
+
+// "N of TOTAL <one|many> <what>: <first reason>", nothing when N is 0.
+void addCount(QStringList& parts, int n, int total, const char* one, const char* many, const char* what,
+              const QString& first) {
+    if (n <= 0) return;
+    parts << QStringLiteral("%1 of %2 %3 %4: %5")
+                 .arg(n)
+                 .arg(total)
+                 .arg(QLatin1String(total == 1 ? one : many), QLatin1String(what), first);
+}
+
+}  // namespace
+
 QString fileFailureNote(const JobFileTally& tally) {
     QStringList parts;
-    if (const int n = tally.unconvertedCount(); n > 0) {
-        const int total = tally.total();
-        parts << QStringLiteral("%1 of %2 %3 could not be converted: %4")
-                     .arg(n)
-                     .arg(total)
-                     .arg(total == 1 ? QStringLiteral("file") : QStringLiteral("files"), tally.firstUnconverted());
-    }
-    if (const int n = tally.abandonedCount(); n > 0) {
-        const int total = tally.searchCount();
-        parts << QStringLiteral("%1 of %2 %3 abandoned: %4")
-                     .arg(n)
-                     .arg(total)
-                     .arg(total == 1 ? QStringLiteral("search was") : QStringLiteral("searches were"),
-                          tally.firstAbandoned());
-    }
+    addCount(parts, tally.unconvertedCount(), tally.total(), "file", "files", "could not be converted",
+             tally.firstUnconverted());
+    addCount(parts, tally.unreadableCount(), tally.total(), "file has", "files have", "a due time that cannot be read",
+             tally.firstUnreadable());
+    addCount(parts, tally.abandonedCount(), tally.searchCount(), "search was", "searches were", "abandoned",
+             tally.firstAbandoned());
+    if (!tally.firstNotRepeated().isEmpty()) parts << tally.firstNotRepeated();
     return parts.join(QStringLiteral("; "));
 }
 

@@ -30,6 +30,12 @@ public:
     // `reason` names the file; the first failure of the task is kept. A file
     // already searched fails when its search was abandoned.
     void failed(qint32 fileNumber, const QString& reason);
+    // The file's row holds a due time that cannot be read: it is not
+    // searched, and counts among the failed files as such.
+    void dueTimeUnreadable(qint32 fileNumber, const QString& reason);
+    // A file searched that the task asks to search again is not (`reason`
+    // says why); the first reason is kept.
+    void notRepeated(const QString& reason);
     // Rows the task had done before this run of the job (a restart); the
     // searches abandoned then are told by failed() as those of this run.
     void setDoneBefore(int rows) { doneBefore_ = rows; }
@@ -47,8 +53,12 @@ public:
     int abandonedCount() const;
     const QString& firstAbandoned() const { return firstAbandoned_; }
     // Files given up before any search (their conversion failed).
-    int unconvertedCount() const { return failedCount() - abandonedCount(); }
+    int unconvertedCount() const { return failedCount() - abandonedCount() - unreadableCount(); }
     const QString& firstUnconverted() const { return firstUnconverted_; }
+    // Files whose row holds no due time that can be read.
+    int unreadableCount() const { return int(unreadable_.size()); }
+    const QString& firstUnreadable() const { return firstUnreadable_; }
+    const QString& firstNotRepeated() const { return firstNotRepeated_; }
     bool nothingSucceeded() const { return !failed_.isEmpty() && total() == failedCount(); }
     const QString& firstFailure() const { return firstFailure_; }
 
@@ -57,14 +67,17 @@ private:
     QString error_, warning_;
     QSet<qint32> searched_;
     QHash<qint32, QString> failed_;
-    QString firstFailure_, firstAbandoned_, firstUnconverted_;
+    QString firstFailure_, firstAbandoned_, firstUnconverted_, firstUnreadable_, firstNotRepeated_;
+    QSet<qint32> unreadable_;
     int doneBefore_ = 0;
     QSet<qint32> waiting_;
 };
 
 // The task's status note for its failed files: "2 of 2 files could not be
-// converted: <first reason>", "1 of 3 searches were abandoned: <first
-// reason>", or both. Empty when none failed.
+// converted: <first reason>", "1 of 2 files have a due time that cannot be
+// read: <first reason>", "1 of 3 searches were abandoned: <first reason>",
+// and why a file is not searched again as the task asks. Empty when none
+// failed.
 QString fileFailureNote(const JobFileTally& tally);
 
 }  // namespace tavrelsvc

@@ -3,6 +3,7 @@
 #include "common/RowTimes.h"
 #include "common/TaskDbTables.h"
 #include "common/TaskRow.h"
+#include "platform/AdoErrors.h"
 #include "platform/Error.h"
 #include "servicecore/DbRows.h"
 #include "servicecore/TaskDb.h"
@@ -20,20 +21,23 @@ void JobFiles::open(qint32 taskUID) {
                     {taskUID}, common::kFilesTable, platform::kStatementTimeoutSeconds);
 }
 
-void JobFiles::toEnd() {
-    rows_.moveLast();
-    rows_.moveNext();
+int JobFiles::Row::column(const QString& name) const {
+    for (int i = 0; i < rows_.fieldCount(); ++i)
+        if (rows_.fieldName(i).compare(name, Qt::CaseInsensitive) == 0) return i;
+    throw platform::Error(platform::adoerr::ItemNotFound, QStringLiteral("Item cannot be found in the collection: ") + name);
 }
+
+qint32 JobFiles::Row::number() const { return rows_.value(kFileNumber).toInt(); }
+
+void JobFiles::Row::setTime(const QString& column, const QDateTime& when) { common::setRowTime(rows_, column, when); }
+
+platform::Done JobFiles::Row::store() { return storeRow(rows_); }
 
 bool JobFiles::toFile(qint32 fileNumber) {
     rows_.moveFirst();
     rows_.find(kFileNumber + QLatin1Char('=') + QString::number(fileNumber));
     return !rows_.eof();
 }
-
-void JobFiles::setTime(const QString& column, const QDateTime& when) { common::setRowTime(rows_, column, when); }
-
-platform::Done JobFiles::store() { return storeRow(rows_); }
 
 long JobFiles::add(const common::TaskFileRow& row) {
     rows_.addNew();
@@ -48,8 +52,22 @@ common::NewKeyOutcome JobFiles::addQuietly(const common::TaskFileRow& row) {
 }
 
 qint32 JobFiles::choose() {
-    number_ = rows_.value(kFileNumber).toInt();
+    if (!picked_) throw platform::Error(platform::adoerr::NoCurrentRecord, QStringLiteral("No row of the task's files was chosen"));
+    const qint32 number = *std::exchange(picked_, std::nullopt);
+    if (!chooseFile(number)) {
+        number_ = number;
+        throw currentRowGone();
+    }
     return number_;
+}
+
+bool JobFiles::chooseFile(qint32 fileNumber) {
+    // Where the walk stopped on it already, a change pending on the row is kept.
+    if (rows_.bof() || rows_.eof() || rows_.value(kFileNumber).toInt() != fileNumber) {
+        if (!toFile(fileNumber)) return false;
+    }
+    number_ = fileNumber;
+    return true;
 }
 
 bool JobFiles::toCurrent() {
@@ -59,26 +77,44 @@ bool JobFiles::toCurrent() {
     return toFile(number_);
 }
 
+platform::Error JobFiles::currentRowGone() const {
+    return platform::Error(platform::adoerr::NoCurrentRecord,
+                           QStringLiteral("The row of file %1 is no longer in the task's list").arg(number_));
+}
+
 QVariant JobFiles::currentValue(const QString& column) {
-    toCurrent();
+    if (!toCurrent()) throw currentRowGone();
     return rows_.value(column);
 }
 
 void JobFiles::setCurrentValue(const QString& column, const QVariant& value) {
-    toCurrent();
+    if (!toCurrent()) throw currentRowGone();
     rows_.setValue(column, value);
 }
 
+void JobFiles::setCurrentTime(const QString& column, const QDateTime& when) {
+    if (!toCurrent()) throw currentRowGone();
+    common::setRowTime(rows_, column, when);
+}
+
 platform::Done JobFiles::storeCurrent() {
-    toCurrent();
-    return store();
+    if (!toCurrent()) {
+        const platform::Error gone = currentRowGone();
+        return platform::Failure(gone.number(), gone.description());
+    }
+    return storeRow(rows_);
+}
+
+std::optional<QVariant> JobFiles::standingValue(const QString& column) const {
+    if (!rows_.isOpen() || rows_.bof() || rows_.eof() || rows_.value(kFileNumber).toInt() != number_) return std::nullopt;
+    return rows_.value(column);
 }
 
 bool JobFiles::storeSubmission(const QString& taskId, const QString& title) {
     setCurrentValue(QStringLiteral("sorvex_task_id"), taskId);
     setCurrentValue(QStringLiteral("file_comment"),
                     common::fitColumn(common::kFilesTable, QStringLiteral("file_comment"), title));
-    return store().ok();
+    return storeCurrent().ok();
 }
 
 void JobFiles::reread() {

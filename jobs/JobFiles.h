@@ -1,10 +1,9 @@
 #pragma once
 // The job's Files rows and its current file, with one owner. The job keeps
 // its task's rows open in due order, and every step that chooses, converts,
-// submits or ends a file goes through this class, which alone moves the
-// list's cursor. A step that reads or writes the current file's row gets
-// that row wherever a walk or a new row left the cursor; a file number is
-// looked up in one place (toFile).
+// submits or ends a file goes through this class, which alone walks the
+// list: a step visits rows (walk, visitFile) or reads and writes the current
+// file's row, wherever a walk or a new row left the list.
 #include "common/NewKey.h"
 #include "platform/AdoRecordset.h"
 #include "platform/Result.h"
@@ -12,6 +11,8 @@
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
+
+#include <optional>
 
 namespace common {
 struct TaskFileRow;
@@ -30,40 +31,83 @@ struct CurrentFile {
     QString StoredPeakList;        // the row's peak_list as stored (UNC form)
 };
 
+// What a visit of a walk over the rows says: go on to the next row, pick
+// this row (the walk stops; choose() makes it the current file), or stop.
+enum class Walk { Next, Pick, Stop };
+
 class JobFiles {
 public:
+    // One row as a walk or a look-up meets it: read, changed and stored in
+    // place. It is valid only inside the visit it is handed to.
+    class Row {
+    public:
+        QVariant value(const QString& column) const { return rows_.value(column); }
+        QVariant value(int index) const { return rows_.value(index); }
+        // The index of `column`, for a walk that reads it on every row.
+        int column(const QString& name) const;
+        // The row for the readers of a row's times (common/RowTimes.h).
+        const platform::AdoRecordset& fields() const { return rows_; }
+        qint32 number() const;
+        void setValue(const QString& column, const QVariant& value) { rows_.setValue(column, value); }
+        void setTime(const QString& column, const QDateTime& when);
+        // Stores the changed row: done, or the failure the row helper said
+        // (or a fault of the database as a whole, said once; see storeRow).
+        platform::Done store();
+
+    private:
+        friend class JobFiles;
+        explicit Row(platform::AdoRecordset& rows) : rows_(rows) {}
+        platform::AdoRecordset& rows_;
+    };
+
     // --- the list ------------------------------------------------------------
     // The task's rows in due order (rows due at the same time in the order
-    // they were written); the cursor on the first.
+    // they were written).
     void open(qint32 taskUID);
     bool isOpen() const { return rows_.isOpen(); }
-    // Reads the rows again (other tasks add to a follower's list); the
-    // cursor on the first.
+    // Reads the rows again (other tasks add to a follower's list).
     void requery() { rows_.requery(); }
     int count() const { return rows_.recordCount(); }
     bool isEmpty() const { return rows_.bof() && rows_.eof(); }
 
-    // --- a walk over the rows (the choosers, the merge, the watch) -----------
-    void toFirst() { rows_.moveFirst(); }
-    void toNext() { rows_.moveNext(); }
-    // Past the last row: nothing is chosen.
-    void toEnd();
-    bool atEnd() const { return rows_.eof(); }
-    // The cursor on the row of `fileNumber`; false, at the end of the list,
+    // --- walks over the rows (the choosers, the merge, the watch) ------------
+    // Visits the rows in due order, from the first, until a visit picks one
+    // or stops; a walk forgets what an earlier one picked.
+    template <typename Visit>
+    void walk(Visit&& visit) {
+        picked_.reset();
+        rows_.moveFirst();
+        Row row(rows_);
+        for (; !rows_.eof(); rows_.moveNext()) {
+            const Walk next = visit(row);
+            if (next == Walk::Next) continue;
+            if (next == Walk::Pick) picked_ = row.number();
+            return;
+        }
+    }
+    // Visits the row of `fileNumber` alone: what the visit said, nothing
     // when the list holds no such row.
-    bool toFile(qint32 fileNumber);
-    // The row under the cursor, to read.
-    const platform::AdoRecordset& row() const { return rows_; }
-    QVariant value(const QString& column) const { return rows_.value(column); }
-    void setValue(const QString& column, const QVariant& value) { rows_.setValue(column, value); }
-    void setTime(const QString& column, const QDateTime& when);
-    // Stores the changed row under the cursor: done, or the failure the row
-    // helper said (or a fault of the database as a whole, said once; see
-    // storeRow). The cursor stays on the row.
-    platform::Done store();
+    template <typename Visit>
+    std::optional<Walk> visitFile(qint32 fileNumber, Visit&& visit) {
+        if (!toFile(fileNumber)) return std::nullopt;
+        Row row(rows_);
+        const Walk said = visit(row);
+        if (said == Walk::Pick) picked_ = fileNumber;
+        return said;
+    }
+    // Visits the current file's row (a change pending on it kept): what the
+    // visit said, nothing when the row is gone.
+    template <typename Visit>
+    std::optional<Walk> visitCurrent(Visit&& visit) {
+        if (!toCurrent()) return std::nullopt;
+        Row row(rows_);
+        return visit(row);
+    }
+    // Whether the last walk picked a row.
+    bool picked() const { return picked_.has_value(); }
     // Adds `row` under a new key (the row helper says what failed): the key,
-    // 0 when it was not stored. The cursor is left where the key helper
-    // leaves it; the current file's row is found again when next asked for.
+    // 0 when it was not stored. The current file's row is found again when
+    // next asked for.
     long add(const common::TaskFileRow& row);
     // The same with what failed, for a caller that tells a fault of the
     // database from a row refused, and says it itself.
@@ -72,31 +116,48 @@ public:
     void cancelChange() { rows_.cancelUpdate(); }
 
     // --- the current file ------------------------------------------------------
-    // The row under the cursor becomes the current file; its number.
+    // The row the last walk picked becomes the current file; its number.
+    // Throws as for a gone row when nothing was picked, or the row is gone.
     qint32 choose();
+    // The row of `fileNumber` becomes the current file; false when the list
+    // holds no such row.
+    bool chooseFile(qint32 fileNumber);
     qint32 number() const { return number_; }
-    // The cursor on the current file's row; where it stands already, a
-    // change pending on the row is kept. False when the list has no rows or
-    // the row is gone (the cursor then at the end).
+    // The list on the current file's row again (rows were added, a walk went
+    // past it); where it stands already, a change pending on the row is
+    // kept. False when the list has no rows or the row is gone.
     bool toCurrent();
-    // The current row's column; reading or writing a row that is gone
-    // throws as the recordset does.
+    // The current row's column, and a change of it. The current row gone
+    // (deleted by another program, or the list read again without it) is a
+    // failure, never a read or a write of another row: reading or changing
+    // it throws platform::Error adoerr::NoCurrentRecord, storing it gives
+    // that failure back.
     QVariant currentValue(const QString& column);
     void setCurrentValue(const QString& column, const QVariant& value);
+    void setCurrentTime(const QString& column, const QDateTime& when);
     platform::Done storeCurrent();
+    // The current row's column while the list stands on that row (a file is
+    // worked on); nothing once a walk has gone past it or the row is gone.
+    std::optional<QVariant> standingValue(const QString& column) const;
     // A submitted search on the current row: its task id, and its title as
     // the row's comment; false when the row was not stored (said).
     bool storeSubmission(const QString& taskId, const QString& title);
-    // What was written was taken back: the rows read again, the cursor on
-    // the current row where it still is (the next tick reads them anyway).
+    // What was written was taken back: the rows read again, the list on the
+    // current row where it still is (the next tick reads them anyway).
     void reread();
 
     CurrentFile& file() { return file_; }
     const CurrentFile& file() const { return file_; }
 
 private:
+    // The cursor on the row of `fileNumber`; false, at the end of the list,
+    // when the list holds no such row.
+    bool toFile(qint32 fileNumber);
+    platform::Error currentRowGone() const;
+
     platform::AdoRecordset rows_;
     qint32 number_ = 0;  // file_number of the current row
+    std::optional<qint32> picked_;  // the row the last walk picked
     CurrentFile file_;
 };
 

@@ -17,8 +17,7 @@ namespace tavrelsvc {
 
 namespace {
 // An idle follower looks again after this many seconds. At least one: with
-// 0 the step machine would take up a row at once while the cursor stands
-// past the end of the list.
+// 0 the step machine would look again at once with no row picked.
 qint64 followerDelaySeconds() { return std::max<qint64>(1, FollowerActionDelay); }
 }  // namespace
 
@@ -26,43 +25,38 @@ bool clsJob::NextFollowerFile() {
     const QDateTime now = clsJob_Now();
     try {
         NextActionTime = now.addDays(1);
-        try {
-            files_.toFirst();
-        } catch (const platform::Error&) {
-        }
-        while (!files_.atEnd()) {
-            const RowDue state = rowDue();
-            if (state == RowDue::NoDueTime) noteRowWithoutDueTime();
-            if (state == RowDue::Due) {
-                const QDateTime due = common::fileRowDue(files_.row());
-                const QString intermediate = files_.value(QStringLiteral("intermediate")).toString();
-                const QString peakList = files_.value(QStringLiteral("peak_list")).toString();
-                if (!intermediate.isEmpty() || !peakList.isEmpty()) {
-                    NextActionTime = due;
-                    break;
-                }
-                const QString path =
-                    common::modUncName_GetLocalPathFromUnc(files_.value(QStringLiteral("file_name")).toString());
-                const qint64 size = GetItemSize(path);
-                if (size > 0) {
-                    NextActionTime = due;
-                    break;
-                }
-                if (size < 0) {
-                    waitForWriter();  // looked at again after FollowerActionDelay
-                } else if (!retireFailedRow(QStringLiteral(" does not exist"))) {
-                    return false;
-                }
+        bool failed = false;
+        files_.walk([&](JobFiles::Row& row) {
+            const RowDue state = rowDue(row);
+            if (state == RowDue::NoDueTime) noteRowWithoutDueTime(row);
+            if (state != RowDue::Due) return Walk::Next;
+            const QDateTime due = common::fileRowDue(row.fields());
+            const QString intermediate = row.value(QStringLiteral("intermediate")).toString();
+            const QString peakList = row.value(QStringLiteral("peak_list")).toString();
+            if (!intermediate.isEmpty() || !peakList.isEmpty()) {
+                NextActionTime = due;
+                return Walk::Pick;
             }
-            files_.toNext();
-        }
+            const QString path =
+                common::modUncName_GetLocalPathFromUnc(row.value(QStringLiteral("file_name")).toString());
+            const qint64 size = GetItemSize(path);
+            if (size > 0) {
+                NextActionTime = due;
+                return Walk::Pick;
+            }
+            if (size < 0) {
+                waitForWriter(row);  // looked at again after FollowerActionDelay
+                return Walk::Next;
+            }
+            failed = !retireFailedRow(row, QStringLiteral(" does not exist"));
+            return failed ? Walk::Stop : Walk::Next;
+        });
+        if (failed) return false;
         const QDateTime latest = now.addSecs(followerDelaySeconds());
         if (NextActionTime.dateTime() > latest) NextActionTime = latest;
         return true;
     } catch (const std::exception& e) {
-        if (taskDatabaseHolds(e)) throw;  // the tick holds its step (Take_Action)
-        modGlobal_WriteEventLog(EventError, settings.uID, settings.task_label, QStringLiteral(" "),
-                                jobErrorText(QStringLiteral("(TVS1030) "), e));
+        stepFault(e, QStringLiteral("(TVS1030) "), FaultLog::Task);
         NextActionTime = now.addSecs(followerDelaySeconds());
         return false;
     }

@@ -22,7 +22,7 @@ PeakListJobContext jobImportContext(clsJob& job) {
     context.task_label = job.settings.task_label;
     context.Data_file = job.Data_file().isEmpty() ? QStringLiteral(" ") : job.Data_file();
     context.GetFormValue = [&job](const QString& name, const QString& defaultValue) {
-        return job.searchSteps().GetFormValue(name, defaultValue);
+        return job.formValue(name, defaultValue);
     };
     context.CannotWritePeakList = [&job](const QString& reason) { pauseForUnwritablePeakList(job, reason); };
     context.ProblemLogged = [&job](short type, const QString& message) {
@@ -38,7 +38,7 @@ void pauseForUnwritablePeakList(clsJob& job, const QString& reason) {
 }
 
 QString jobSearchType(clsJob& job) {
-    return job.searchSteps().GetFormValue(common::ParamKey::SEARCH, QString()).toUpper();
+    return job.formValue(common::ParamKey::SEARCH, QString()).toUpper();
 }
 
 QString jobPeakListCacheFile(clsJob& job, const QString& extension) {

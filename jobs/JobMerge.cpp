@@ -32,20 +32,20 @@ QString localPath(const QVariant& stored) { return common::modUncName_GetLocalPa
 
 QList<MergeInput> mergeInputs(clsJob& job) {
     JobFiles& files = job.files();
-    const QString formFormat = job.searchSteps().GetFormValue(common::ParamKey::FORMAT, QString());
+    const QString formFormat = job.formValue(common::ParamKey::FORMAT, QString());
     QList<MergeInput> inputs;
     try {
-        files.toFirst();
+        files.walk([&](const JobFiles::Row& row) {
+            const auto input = mergeInputForRow(localPath(row.value(QStringLiteral("peak_list"))),
+                                                localPath(row.value(QStringLiteral("file_name"))), job.import_filter(),
+                                                formFormat);
+            if (!input) return Walk::Next;
+            inputs << *input;
+            inputs.last().fileNumber = row.number();
+            return Walk::Next;
+        });
     } catch (const platform::Error&) {
-        return inputs;
-    }
-    for (; !files.atEnd(); files.toNext()) {
-        const auto input = mergeInputForRow(localPath(files.value(QStringLiteral("peak_list"))),
-                                            localPath(files.value(QStringLiteral("file_name"))), job.import_filter(),
-                                            formFormat);
-        if (!input) continue;
-        inputs << *input;
-        inputs.last().fileNumber = files.value(QStringLiteral("file_number")).toInt();
+        // A list that cannot be walked has nothing to merge; what was read is kept.
     }
     return inputs;
 }
@@ -113,17 +113,15 @@ bool clsJob_MergePeakLists(clsJob& job) {
         } catch (...) {
         }
         // The merge is made again once the database works.
-        if (taskDatabaseHolds(e)) throw;  // the tick holds its step (Take_Action)
-        modGlobal_WriteEventLog(EventError, job.settings.uID, job.settings.task_label, QStringLiteral(" "),
-                                jobErrorText(QStringLiteral("Merging peak lists failed: "), e));
+        job.stepFault(e, QStringLiteral("Merging peak lists failed: "), clsJob::FaultLog::Task);
         return false;
     }
 }
 
-bool isMergedListRow(const platform::AdoRecordset& files) {
-    const QVariant sample = files.value(QStringLiteral("sample_number"));
+bool isMergedListRow(const JobFiles::Row& row) {
+    const QVariant sample = row.value(QStringLiteral("sample_number"));
     if (sample.isNull() || sample.toInt() != kMergedListSample) return false;
-    const QString name = files.value(QStringLiteral("file_name")).toString();
+    const QString name = row.value(QStringLiteral("file_name")).toString();
     return name.right(kMergeFileName.size()).compare(kMergeFileName, Qt::CaseInsensitive) == 0;
 }
 

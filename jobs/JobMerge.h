@@ -1,9 +1,7 @@
 #pragma once
 // Merging the peak lists of every Files row of a task into one generic peak
 // list in the task's cache folder, recorded as a new row of its own.
-namespace platform {
-class AdoRecordset;
-}
+#include "jobs/JobFiles.h"
 
 namespace tavrelsvc {
 
@@ -17,9 +15,9 @@ class clsJob;
 // so the task completes without a search.
 bool clsJob_MergePeakLists(clsJob& job);
 
-// Whether the current row of a task's Files list is the row of a merged list.
+// Whether a row of a task's Files list is the row of a merged list.
 // A task that holds one has merged already (before a restart, say): it
 // searches that row like any other and never merges again.
-bool isMergedListRow(const platform::AdoRecordset& files);
+bool isMergedListRow(const JobFiles::Row& row);
 
 }  // namespace tavrelsvc

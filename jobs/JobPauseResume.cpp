@@ -56,11 +56,14 @@ void clsJob::pause(const std::optional<PauseReason>& reason, NoteKind kind) {
             keepPendingPause();
             return retryAfterTheDatabase();
         }
+        // A step that failed for want of the process's own resources is no
+        // reason to stop the task, whatever words its failure had.
+        if (reason && holdForProcessResources()) return;
         status_ = common::TaskStatus::Paused;
         // A paused task holds no Quellmark objects: the file is processed
         // anew from its first sample after the resume.
         if (jobProcessing_ || vendorImports().Quellmark) {
-            import_->ReleaseQuellmarkObjects();
+            import_->ReleaseQuellmarkObjects(*this);
             jobProcessing_ = False;
         }
         if (!findTaskRow()) {
@@ -69,7 +72,7 @@ void clsJob::pause(const std::optional<PauseReason>& reason, NoteKind kind) {
         }
         // A paused task waits for nothing: the note of a wait for its server
         // goes. Why, for the user beside the status, written with it.
-        const bool waitedForServer = std::exchange(serverFaultNamed_, false);
+        const bool waitedForServer = std::exchange(waits().serverFaultNamed, false);
         const Note note = reason            ? Note{Note::Kind::Written, reason->words(), kind}
                           : waitedForServer ? Note{Note::Kind::WaitCleared, {}}
                                             : Note{};
@@ -124,7 +127,7 @@ void clsJob::ResumeTask() { resumeTask(true); }
 
 void clsJob::resumeTask(bool byUser) {
     // The user's resume (or the server's answer) ends any wait for the server.
-    resumeWhenServerAnswers_ = false;
+    waits().resumeWhenServerAnswers = false;
     const std::optional<common::TaskStatus> before = status_;
     try {
         status_ = common::TaskStatus::Running;
@@ -139,6 +142,8 @@ void clsJob::resumeTask(bool byUser) {
             statusToWrite_.reset();
             pauseNoteToWrite_.reset();
             if (byUser) log(EventInfo, QStringLiteral("Task resumed by user"), false);
+            // The hour the search's results may stay not whole is counted from here.
+            search_->search().restartNotWholeClock(serverClockMs());
             TimerOn();
         } else if (databaseFault(written)) {
             // The request stays in the row: the poll asks again.
@@ -171,7 +176,7 @@ void clsJob::CancelTask() {
         log(EventInfo, QStringLiteral("Task cancelled by user"), false);
         if (sessionState().holdsServerSession()) search_->Logout();
         removeFromCollection();
-        import_->CloseWatch();
+        import_->CloseWatch(*this);
     } catch (const std::exception& e) {
         if (noteTaskDatabaseFault(e)) return cancelLater(before);
         log(EventError, jobErrorText(QStringLiteral("(TVS1024) "), e), false);
@@ -200,7 +205,7 @@ void clsJob::SearchUnknownToServer(const QString& reason) {
         const QVariant stored = files_.currentValue(kResubmissionsColumn);
         times = stored.isNull() ? 0 : common::toShort(stored);
     } catch (const std::exception& e) {
-        if (taskDatabaseHolds(e)) throw;  // the tick holds its step (Take_Action)
+        holdOnDatabaseFault(e);
         // A count that cannot be read is no licence to submit again.
         times = kMostResubmissions;
     }
@@ -208,7 +213,7 @@ void clsJob::SearchUnknownToServer(const QString& reason) {
         log(EventError, QStringLiteral("Invalid task ID"));
         return AbandonSearch(reason);
     }
-    log(EventWarning, QStringLiteral("The server no longer knows search %1; it is submitted again").arg(sorvex_task_id));
+    log(EventWarning, QStringLiteral("The server no longer knows search %1; it is submitted again").arg(search().taskId()));
     // Stored with the row's release of the forgotten search.
     if (files_.toCurrent()) files_.setCurrentValue(kResubmissionsColumn, qint16(times + 1));
     EndFileSearch();
@@ -228,12 +233,7 @@ void clsJob::AbandonSearch(const QString& reason) {
                                                                        fileTally_.failure(files_.number())));
         storeFileRowAndGoOn();
     } catch (const std::exception& e) {
-        if (taskDatabaseHolds(e)) throw;  // the tick holds its step (Take_Action)
-        const QString text = jobErrorText(QStringLiteral("(TVS1065) "), e);
-        log(EventError, text);
-        jobSearching_ = False;
-        PleasePause = False;
-        PauseTask(PauseReason(text));
+        pauseForStepFault(e, QStringLiteral("(TVS1065) "));
     }
 }
 

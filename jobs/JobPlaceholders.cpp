@@ -81,15 +81,14 @@ QList<PlaceholderEntry> clsJob::filePlaceholderEntries() const {
     if (!dataPath_.isEmpty()) out << PlaceholderEntry{QStringLiteral("<datafilepath>"), dataPath_};
     QString peakList = files_.file().StoredPeakList;
     qint64 sample = 0;
-    // Read where the list's cursor stands: on the current file's row while
-    // a file is worked on, at the end once the task's files are done.
-    const platform::AdoRecordset& row = files_.row();
-    if (row.isOpen() && !row.eof() && !row.bof()) {
-        try {
-            peakList = row.value(QStringLiteral("peak_list")).toString();
-            sample = row.value(QStringLiteral("sample_number")).toLongLong();
-        } catch (const platform::Error&) {
+    // The current file's row while a file is worked on; none once the
+    // task's files are done (a walk went past it).
+    try {
+        if (const std::optional<QVariant> stored = files_.standingValue(QStringLiteral("peak_list"))) {
+            peakList = stored->toString();
+            sample = files_.standingValue(QStringLiteral("sample_number")).value_or(QVariant()).toLongLong();
         }
+    } catch (const platform::Error&) {
     }
     if (!peakList.isEmpty()) out << PlaceholderEntry{QStringLiteral("<cachedpeaklist>"), peakList};
     if (sample > 0) out << PlaceholderEntry{QStringLiteral("<samplenumber>"), QString::number(sample)};

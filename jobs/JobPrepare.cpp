@@ -18,20 +18,31 @@
 #include "servicecore/TaskDbFaults.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
+
+#include <sys/stat.h>
+
+#include <utility>
 
 using namespace common::preferencevalues;
 
 namespace tavrelsvc {
 
 namespace {
+
+// How often a task waiting for its parameter file to be a file looks again.
+constexpr int kParameterFileLookMs = 2000;
 // An earlier run merged already: its merged list is searched (or was) as a
 // row of its own, and merging again would search the same data twice.
 bool holdsMergedList(JobFiles& files) {
-    for (files.toFirst(); !files.atEnd(); files.toNext())
-        if (isMergedListRow(files.row())) return true;
-    return false;
+    bool holds = false;
+    files.walk([&holds](const JobFiles::Row& row) {
+        holds = isMergedListRow(row);
+        return holds ? Walk::Stop : Walk::Next;
+    });
+    return holds;
 }
 
 // What an earlier run of the service made of the task's rows. A search it
@@ -40,17 +51,18 @@ bool holdsMergedList(JobFiles& files) {
 // run makes of the rest cannot show the task as searching nothing.
 void recallEarlierRun(JobFiles& files, qint32 taskUID, JobFileTally& tally) {
     int done = 0;
-    for (files.toFirst(); !files.atEnd(); files.toNext()) {
-        if (common::fileRowDue(files.row()).isValid() || !common::fileRowDueProblem(files.row()).isEmpty()) continue;
-        const QString abandoned = files.value(kAbandonReasonColumn).toString();
+    files.walk([&](const JobFiles::Row& row) {
+        if (common::fileRowDue(row.fields()).isValid() || !common::fileRowDueProblem(row.fields()).isEmpty())
+            return Walk::Next;
+        const QString abandoned = row.value(kAbandonReasonColumn).toString();
         if (abandoned.isEmpty()) {
             ++done;
-            continue;
+            return Walk::Next;
         }
-        const qint32 fileNumber = files.value(QStringLiteral("file_number")).toInt();
-        tally.searched(fileNumber);
-        tally.failed(fileNumber, abandoned);
-    }
+        tally.searched(row.number());
+        tally.failed(row.number(), abandoned);
+        return Walk::Next;
+    });
     if (done == 0) return;
     QSqlQuery q = TaskDbConnection.query(
         QStringLiteral("SELECT COUNT(*) FROM Sorvex_Tavrel_Results WHERE task_UID = ?"), {taskUID},
@@ -59,18 +71,44 @@ void recallEarlierRun(JobFiles& files, qint32 taskUID, JobFileTally& tally) {
 }
 }  // namespace
 
+bool clsJob::waitForParameterFile(const QString& parameterPath) {
+    struct stat st {};
+    const QByteArray path = QFile::encodeName(parameterPath);
+    const bool odd = ::stat(path.constData(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+    if (!odd) {
+        // A wait that ends is said to have ended, in the note it leaves.
+        if (!std::exchange(parameterFileWait_, QString()).isEmpty())
+            statusWriter_.clearNoteOfKind(settings.uID, {NoteKind::ResourceWait});
+        return false;
+    }
+    const QString what = S_ISFIFO(st.st_mode)  ? QStringLiteral("a named pipe")
+                         : S_ISSOCK(st.st_mode) ? QStringLiteral("a socket")
+                                                : QStringLiteral("a device");
+    const QString note = QStringLiteral("Waiting: the parameter set (%1) is %2, not a file; the task goes on once it "
+                                        "is a file again")
+                             .arg(settings.parameter_set, what);
+    if (parameterFileWait_ != note) {
+        parameterFileWait_ = note;
+        log(EventWarning, note, false);
+        setStatusNote(note, NoteKind::ResourceWait);
+    }
+    timer_.start(kParameterFileLookMs);
+    return true;
+}
+
 std::optional<bool> clsJob::PrepareTask() {
     try {
         BuildPlaceholders();
         files_.open(settings.uID);
         const QString parameterPath = common::modUncName_GetLocalPathFromUnc(settings.parameter_set);
+        if (!settings.parameter_set.isEmpty() && waitForParameterFile(parameterPath)) return false;
         if (settings.parameter_set.isEmpty() || !QFileInfo(parameterPath).isFile()) {
             const QString reason = QStringLiteral("Parameter set (") + settings.parameter_set + QStringLiteral(") not found");
             log(EventError, reason, false);
             PauseTask(PauseReason(reason));
             return false;
         }
-        if (!search_->BuildSearchForm()) {
+        if (SearchStepTools tools = searchTools(); !search_->BuildSearchForm(tools)) {
             PauseTask(PauseReason(QStringLiteral("The search form could not be made from the parameter set (") +
                       settings.parameter_set + QStringLiteral("); the event log says why")));
             return false;
@@ -82,7 +120,7 @@ std::optional<bool> clsJob::PrepareTask() {
         }
         if (scheduleType_ != common::ScheduleType::Monitor) recallEarlierRun(files_, settings.uID, fileTally_);
         if (mergesDataFiles() &&
-            search_->GetFormValue(common::ParamKey::SEARCH, QString()).toUpper() != common::ParamValue::Mis) {
+            formValue(common::ParamKey::SEARCH, QString()).toUpper() != common::ParamValue::Mis) {
             const QString reason = QStringLiteral("Data files can only be merged for MS/MS search");
             log(EventError, reason, false);
             PauseTask(PauseReason(reason));
@@ -91,10 +129,7 @@ std::optional<bool> clsJob::PrepareTask() {
         return true;
     } catch (const std::exception& e) {
         // A connection lost as the task starts is no reason to pause it.
-        if (taskDatabaseHolds(e)) throw;  // the tick holds its step (Take_Action)
-        const QString reason = jobErrorText(QStringLiteral("(TVS1014) "), e);
-        log(EventError, reason, false);
-        PauseTask(PauseReason(reason));
+        PauseTask(PauseReason(stepFault(e, QStringLiteral("(TVS1014) "), FaultLog::Task)));
         return false;
     }
 }
@@ -104,11 +139,11 @@ void clsJob::SetCurrentFile() {
         // Chosen first: everything below reads the current file's row.
         const qint32 number = files_.choose();
         const bool namesAsStored = importFilter_ == common::FilterTS2Sorvex;
-        const QString fileName = files_.value(QStringLiteral("file_name")).toString();
+        const QString fileName = files_.currentValue(QStringLiteral("file_name")).toString();
         dataPath_ = namesAsStored ? fileName : common::modUncName_GetLocalPathFromUnc(fileName);
 
         CurrentFile& file = files_.file();
-        file.StoredPeakList = files_.value(QStringLiteral("peak_list")).toString();
+        file.StoredPeakList = files_.currentValue(QStringLiteral("peak_list")).toString();
         file.PeakListFile = common::modUncName_GetLocalPathFromUnc(file.StoredPeakList);
         if (!file.PeakListFile.isEmpty() && !QFileInfo(file.PeakListFile).isFile()) file.PeakListFile.clear();
         file.PeakListText.clear();
@@ -127,7 +162,7 @@ void clsJob::SetCurrentFile() {
         }
         fileTally_.startFile(number);
         repeatsDue_.erase(number);  // its repeat has come
-        if (files_.value(QStringLiteral("intermediate")).isNull()) {
+        if (files_.currentValue(QStringLiteral("intermediate")).isNull()) {
             file.CurrentMethodCode = QStringLiteral("?1");
             file.CurrentMethod = importFilterName_;
         } else {
@@ -135,8 +170,7 @@ void clsJob::SetCurrentFile() {
             file.CurrentMethod = FollowUpMethod;
         }
     } catch (const std::exception& e) {
-        if (taskDatabaseHolds(e)) throw;  // the tick holds its step (Take_Action)
-        log(EventError, jobErrorText(QStringLiteral("(TVS1033) "), e));
+        stepFault(e, QStringLiteral("(TVS1033) "));
         throw;  // the tick must not go on with half a current file
     }
 }
@@ -163,12 +197,7 @@ void clsJob::EndFileSearch() {
         files_.setCurrentValue(QStringLiteral("sorvex_task_id"), QVariant());
         storeFileRowAndGoOn();
     } catch (const std::exception& e) {
-        if (taskDatabaseHolds(e)) throw;  // the tick holds its step (Take_Action)
-        const QString reason = jobErrorText(QStringLiteral("(TVS1021) "), e);
-        log(EventError, reason);
-        jobSearching_ = False;
-        PleasePause = False;
-        PauseTask(PauseReason(reason));
+        pauseForStepFault(e, QStringLiteral("(TVS1021) "));
     }
 }
 

@@ -11,6 +11,7 @@
 #include "jobs/clsJob.h"
 #include "platform/ExitCodes.h"
 #include "platform/Process.h"
+#include "platform/SharedFile.h"
 #include "servicecore/Probes.h"
 
 #include <QFile>
@@ -47,7 +48,7 @@ bool clsJob_QuellmarkQuantitateInit(clsJob& job) {
         QuellmarkQuantRequest request;
         request.program = common::quellmarkProgramPath(QuellmarkFolder);
         request.projectPath = project;
-        request.taskId = job.sorvex_task_id;
+        request.taskId = job.search().taskId();
         request.quantitation = readQuellmarkOptions(job.settings.filter_options).quantitation();
         request.quantitationMethod = job.searchForm().QuantitationMethod;
         request.canQuantitate = QuellmarkCanQuantitate;
@@ -59,7 +60,7 @@ bool clsJob_QuellmarkQuantitateInit(clsJob& job) {
         if (!command.importOnly) importLog(context, EventInfo, QStringLiteral("Begin Sorvex Quellmark quantitation"));
 
         // An error file of an earlier run must not speak for this one.
-        QFile::remove(quellmarkErrorFile(project));
+        platform::removeSharedFile(quellmarkErrorFile(project));
         platform::ProcessOptions options;
         if (!command.password.isEmpty())
             options.extraEnvironment << QLatin1String(kQuellmarkPasswordVariable) + QLatin1Char('=') + command.password;

@@ -11,6 +11,7 @@
 #include "jobs/JobQuellmark.h"
 #include "jobs/clsJob.h"
 #include "platform/Cp1252.h"
+#include "platform/Error.h"
 #include "platform/SharedFile.h"
 #include "servicecore/DbRows.h"
 #include "servicecore/ServiceGlobals.h"
@@ -89,9 +90,8 @@ void logUnfinished(QuellmarkProcessing& processing, qint32 status, const PeakLis
     QString message;
     if (status == QuellmarkProcessing::Failed) {
         const auto error = platform::tryAutomation([&] { processing.GetLastError(); });
-        message = QStringLiteral("qeldProcessingStatusError %1: %2")
-                      .arg(error ? error->number() : 0)
-                      .arg(error ? error->description() : QString());
+        message = platform::numberedReport(QStringLiteral("qeldProcessingStatusError "), error ? error->number() : 0,
+                                           error ? error->description() : QString());
     } else if (status == QuellmarkProcessing::Cancelled) {
         message = QStringLiteral("qeldProcessingStatusCancelled");
     } else if (status == QuellmarkProcessing::Unknown) {

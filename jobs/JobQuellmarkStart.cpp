@@ -9,6 +9,7 @@
 #include "jobs/JobImportContext.h"
 #include "jobs/JobQuellmark.h"
 #include "jobs/clsJob.h"
+#include "platform/SharedFile.h"
 #include "servicecore/DbRows.h"
 #include "servicecore/ServiceHttpGet.h"
 #include "servicecore/Probes.h"
@@ -34,7 +35,7 @@ qint16 sampleNumber(qint32 n) {
 // when it cannot be read.
 QString serverVersion(const clsJob& job) {
     QByteArray reply;
-    if (!modGlobal_HttpGet(job.task_sorvex_url + QStringLiteral("client.pl?version"), false, reply)) return QString();
+    if (!modGlobal_HttpGet(job.serverUrl() + QStringLiteral("client.pl?version"), false, reply)) return QString();
     return quellmarkServerVersion(reply);
 }
 
@@ -121,8 +122,9 @@ bool clsJob_ImportQuellmark(clsJob& job, qint32 sample) {
         // Every sample's export is added to the cache file: a run starts it
         // empty, so a pause and resume or a retry never sends a spectrum twice.
         const QString cacheFile = jobPeakListCacheFile(job, run->PeakListExtension);
-        if (QFile::exists(cacheFile) && !QFile::remove(cacheFile)) {
-            importLog(context, EventError, QStringLiteral("Cannot empty the peak-list cache file ") + cacheFile);
+        if (const QString why = platform::removeSharedFile(cacheFile); !why.isEmpty()) {
+            importLog(context, EventError, QStringLiteral("Cannot empty the peak-list cache file ") + cacheFile +
+                                               QStringLiteral(": ") + why);
             return false;
         }
 

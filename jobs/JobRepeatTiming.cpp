@@ -27,8 +27,11 @@ void clsJob::noteRepeatDue() {
     const qint32 number = files_.number();
     repeatsDue_.erase(number);
     try {
-        if (!files_.toCurrent()) return;
-        const QDateTime due = common::fileRowDue(files_.row());
+        QDateTime due;
+        files_.visitCurrent([&due](const JobFiles::Row& row) {
+            due = common::fileRowDue(row.fields());
+            return Walk::Stop;
+        });
         const QDateTime now = clsJob_Now();
         if (!due.isValid() || due <= now) return;
         repeatsDue_[number] = RepeatDue{due, clsJob_SteadyMs() + now.msecsTo(due)};
@@ -46,28 +49,31 @@ bool clsJob::keepRepeatsOnElapsedTime() {
         return true;
     }
     for (auto it = repeatsDue_.begin(); it != repeatsDue_.end();) {
-        const QDateTime stored = files_.toFile(it->first) ? common::fileRowDue(files_.row()) : QDateTime();
-        // Gone, or given another time since (by a program or a person): the
-        // row's time is the one that holds.
-        if (!stored.isValid() || !sameTime(stored, it->second.stored)) {
-            it = repeatsDue_.erase(it);
-            continue;
-        }
-        const QDateTime due = now.addMSecs(std::max<qint64>(0, it->second.steadyMs - steadyNow));
-        if (!sameTime(due, stored)) {
-            files_.setTime(QStringLiteral("next_action"), due);
-            if (const platform::Done stored = files_.store(); !stored) {
-                if (stored.failure().databaseFault()) {
-                    retryAfterTheDatabase();
-                    return false;
-                }
-                // Said by the row helper; the repeat comes by the row's time.
-                it = repeatsDue_.erase(it);
-                continue;
+        bool keep = false, databaseFault = false;
+        files_.visitFile(it->first, [&](JobFiles::Row& row) {
+            const QDateTime stored = common::fileRowDue(row.fields());
+            // Given another time since (by a program or a person): the row's
+            // time is the one that holds.
+            if (!stored.isValid() || !sameTime(stored, it->second.stored)) return Walk::Stop;
+            const QDateTime due = now.addMSecs(std::max<qint64>(0, it->second.steadyMs - steadyNow));
+            if (sameTime(due, stored)) {
+                keep = true;
+                return Walk::Stop;
             }
-            it->second.stored = due;
+            row.setTime(QStringLiteral("next_action"), due);
+            const platform::Done written = row.store();
+            // Not stored: said by the row helper; the repeat comes by the row's time.
+            databaseFault = !written && written.failure().databaseFault();
+            keep = written.ok();
+            if (keep) it->second.stored = due;
+            return Walk::Stop;
+        });
+        if (databaseFault) {
+            retryAfterTheDatabase();
+            return false;
         }
-        ++it;
+        // Gone, or its time no longer ours.
+        it = keep ? std::next(it) : repeatsDue_.erase(it);
     }
     return true;
 }

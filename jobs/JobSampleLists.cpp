@@ -36,11 +36,12 @@ void log(clsJob& job, short type, const QString& message) { importLog(jobImportC
 // The rows the task has, as "file name|sample number" ("" for Null).
 QSet<QString> existingRows(JobFiles& files) {
     QSet<QString> keys;
-    for (files.toFirst(); !files.atEnd(); files.toNext()) {
-        const QVariant sample = files.value(QStringLiteral("sample_number"));
-        keys.insert(files.value(QStringLiteral("file_name")).toString() + QLatin1Char('|') +
+    files.walk([&keys](const JobFiles::Row& row) {
+        const QVariant sample = row.value(QStringLiteral("sample_number"));
+        keys.insert(row.value(QStringLiteral("file_name")).toString() + QLatin1Char('|') +
                     (sample.isNull() ? QString() : sample.toString()));
-    }
+        return Walk::Next;
+    });
     return keys;
 }
 
@@ -121,8 +122,7 @@ void clsJob_ExpandMassLynxSampleList(clsJob& job, SampleListReader& reader) {
         files.setCurrentValue(QStringLiteral("next_action"), jetZeroDate());
         if (files.storeCurrent()) job.setNextActionTime(clsJob_Now());
     } catch (const std::exception& e) {
-        if (taskDatabaseHolds(e)) throw;  // the tick holds its step (Take_Action)
-        log(job, EventError, jobErrorText(QStringLiteral("(TVS1027) "), e));
+        job.stepFault(e, QStringLiteral("(TVS1027) "), clsJob::FaultLog::Conversion);
         job.setNextActionTime(clsJob_Now().addSecs(LockedOutDelay));
     }
 }

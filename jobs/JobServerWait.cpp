@@ -34,30 +34,30 @@ void clsJob::serverWaitProgress(const platform::RequestProgress& p) {
     using Phase = platform::RequestProgress::Phase;
     switch (p.phase) {
     case Phase::Started:
-        ++serverWaits_;
-        ++tickRequests_;
+        ++waits().requestsUnderWay;
+        ++waits().tickRequests;
         return;
     case Phase::Waiting: {
         if (p.elapsedMs < serverWaits().noteAfterMs || removed_) return;
-        tickNamedAWait_ = true;
+        waits().tickNamedAWait = true;
         const QString text = waitText(p);
-        if (!serverWaitNamed_) {
-            serverWaitNamed_ = true;
+        if (!waits().serverWaitNamed) {
+            waits().serverWaitNamed = true;
             log(EventWarning, text, false);
         }
         const qint64 seconds = p.elapsedMs / 1000;
-        if (!noteShowsWait_ || seconds - noteSeconds_ >= kNoteStepSeconds) {
-            noteShowsWait_ = true;
-            noteSeconds_ = seconds;
+        if (!waits().noteShowsWait || seconds - waits().noteSeconds >= kNoteStepSeconds) {
+            waits().noteShowsWait = true;
+            waits().noteSeconds = seconds;
             setStatusNote(text, NoteKind::RequestWait);
         }
         return;
     }
     case Phase::Ended:
-        --serverWaits_;
+        --waits().requestsUnderWay;
         // Whatever became of the task meanwhile (paused, cancelled, ended):
         // the wait is over, and a note of another kind stays.
-        if (std::exchange(noteShowsWait_, false)) clearServerWaitNote();
+        if (std::exchange(waits().noteShowsWait, false)) clearServerWaitNote();
         return;
     }
 }
@@ -71,25 +71,27 @@ void clsJob::clearStaleServerWaitNote() {
     // A run that ended while a request waited (killed, say) left its note,
     // or one that waited for its server or for a status of its search (a
     // fault still there is noted again at the job's first try).
-    if (std::exchange(staleWaitNoteCleared_, true)) return;
+    if (std::exchange(waits().staleWaitNoteCleared, true)) return;
     if (!statusWriter_.clearNoteOfKind(settings.uID,
-                                       {NoteKind::RequestWait, NoteKind::ServerWait, NoteKind::SearchWait}))
-        staleWaitNoteCleared_ = false;  // the next tick tries again
+                                       {NoteKind::RequestWait, NoteKind::ServerWait, NoteKind::SearchWait,
+                                        NoteKind::ResourceWait}))
+        waits().staleWaitNoteCleared = false;  // the next tick tries again
 }
 
 void clsJob::knowStoredNote(const QString& note, NoteKind kind) {
     statusWriter_.knowStoredNote(note, kind);
     // Only the service writes these notes: one not there at the start needs no
     // statement to clear it (one write a task, at thousands of tasks).
-    if (kind != NoteKind::RequestWait && kind != NoteKind::ServerWait && kind != NoteKind::SearchWait)
-        staleWaitNoteCleared_ = true;
+    if (kind != NoteKind::RequestWait && kind != NoteKind::ServerWait && kind != NoteKind::SearchWait &&
+        kind != NoteKind::ResourceWait)
+        waits().staleWaitNoteCleared = true;
 }
 
 void clsJob::endTickOfServerWaits() {
     // A tick whose requests were all answered in time ends the wait the
     // event log named: the next long one is named again.
-    if (!tickNamedAWait_) serverWaitNamed_ = false;
-    tickNamedAWait_ = false;
+    if (!waits().tickNamedAWait) waits().serverWaitNamed = false;
+    waits().tickNamedAWait = false;
 }
 
 

@@ -131,13 +131,14 @@ void clsJob::Take_Action() {
     const platform::RequestObserverScope observe(
         [this](const platform::RequestProgress& progress) { serverWaitProgress(progress); });
     timer_.stop();
-    tickRequests_ = 0;
-    tickWaited_ = false;
-    tickStartedMs_ = serverClockMs();
+    waits().tickRequests = 0;
+    waits().tickWaited = false;
+    waits().tickStartedMs = serverClockMs();
     try {
         if (writeWaitingStatus()) return;
+        if (stillShortOfResources()) return;
         clearStaleServerWaitNote();
-        if (resumeWhenServerAnswers_ && status_ == common::TaskStatus::Paused) return tryServerOfPausedTask();
+        if (waits().resumeWhenServerAnswers && status_ == common::TaskStatus::Paused) return tryServerOfPausedTask();
         takeActionSteps();
         noteServerAnswers();
     } catch (const std::exception& e) {
@@ -171,7 +172,7 @@ bool clsJob::loginSteps() {
         if (ShuttingDown) return false;
         // A fault of the server is its own verdict, named as what it is.
         if (waitForServer(QStringLiteral("The task could not log in"))) return false;
-        const QString reason = QStringLiteral("Cannot connect to Sorvex server at ") + task_sorvex_url;
+        const QString reason = QStringLiteral("Cannot connect to Sorvex server at ") + serverUrl();
         // Something else answered in the server's place: the task pauses,
         // and goes on by itself once the server answers.
         log(EventError, reason, false);
@@ -180,9 +181,10 @@ bool clsJob::loginSteps() {
         return false;
     }
     // Said once for the logins that follow, until one goes through.
-    if (!std::exchange(connectedSaid_, true))
-        log(EventInfo, QStringLiteral("Connected to Sorvex server at ") + task_sorvex_url, false);
-    if (!search.SorvexLogin() || !search.CheckSessionPermitted()) {
+    if (!std::exchange(waits().connectedSaid, true))
+        log(EventInfo, QStringLiteral("Connected to Sorvex server at ") + serverUrl(), false);
+    SearchStepTools tools = searchTools();
+    if (!search.SorvexLogin(tools) || !search.CheckSessionPermitted(tools)) {
         // A stop cut the login short: no word of the server, no pause; the
         // next start logs in again.
         if (ShuttingDown) return false;
@@ -199,13 +201,19 @@ bool clsJob::loginSteps() {
             PauseTask(PauseReason(unanswered));
             return false;
         }
-        PauseTask(PauseReason(QStringLiteral("Unable to login to Sorvex Server (") + task_sorvex_url +
+        PauseTask(PauseReason(QStringLiteral("Unable to login to Sorvex Server (") + serverUrl() +
                   QStringLiteral("); the event log says why")));
         return false;
     }
-    connectedSaid_ = false;
-    search.FindTaskUser();
+    waits().connectedSaid = false;
+    search.FindTaskUser(tools);
     return mayGoOn();
+}
+
+void clsJob::pollSearch() {
+    if (keepsOffServer()) return;
+    SearchStepTools tools = searchTools();
+    search_->SearchRunning(tools);
 }
 
 void clsJob::takeActionSteps() {
@@ -213,10 +221,10 @@ void clsJob::takeActionSteps() {
     // fault's pause lasts, the task waits.
     if (!sessionState().loggedIn() && (keepsOffServer() || !loginSteps())) return;
 
-    if (jobSearching_) return keepsOffServer() ? void() : search_->SearchRunning();
-    if (jobProcessing_) return import_->ServiceQuellmark();
-    if (jobQuanting_) return import_->QuellmarkQuantitateService();
-    if (jobImportWiff_) return import_->SciexWiffService();
+    if (jobSearching_) return pollSearch();
+    if (jobProcessing_) return import_->ServiceQuellmark(*this);
+    if (jobQuanting_) return import_->QuellmarkQuantitateService(*this);
+    if (jobImportWiff_) return import_->SciexWiffService(*this);
 
     // A pause asked for while a step ran, that the step could not make.
     if (PleasePause) {
@@ -238,7 +246,7 @@ void clsJob::takeActionSteps() {
     if (!keepRepeatsOnElapsedTime()) return;
 
     if (scheduleType_ == common::ScheduleType::Monitor) {
-        const bool chosen = import_->NextMonitoredFile();
+        const bool chosen = import_->NextMonitoredFile(*this);
         if (!mayGoOn()) return;
         if (!chosen) return stopWithError(QStringLiteral("The next file of the watched folder could not be chosen"));
     } else if (scheduleType_ == common::ScheduleType::Follower) {
@@ -251,7 +259,7 @@ void clsJob::takeActionSteps() {
             return stopWithError(QStringLiteral("The next data file of the task could not be chosen"));
         case FileChoice::Exhausted:
             if (!mergesDataFiles()) return CompleteTask();
-            if (import_->MergePeakLists()) {
+            if (import_->MergePeakLists(*this)) {
                 stopMerging();
                 SetTimerInterval(settingsTickIntervalMs());
                 FirstRun = False;
@@ -265,7 +273,7 @@ void clsJob::takeActionSteps() {
     }
 
     FirstRun = False;
-    if (NextActionTime.isAfter(clsJob_NowMs()) || files_.atEnd()) return TimerOn();
+    if (NextActionTime.isAfter(clsJob_NowMs()) || !files_.picked()) return TimerOn();
     if (keepsOffServer()) return;
 
     SetCurrentFile();
@@ -275,15 +283,16 @@ void clsJob::takeActionSteps() {
     if (!submittedId.isEmpty()) {
         stopMerging();
         jobSearching_ = True;
-        setJob_submitted(clsJob_Now());
-        sorvex_task_id = submittedId;
-        searchTitle_ = files_.currentValue(QStringLiteral("file_comment")).toString();
+        JobSearch& running = search_->search();
+        running.submitted(clsJob_Now());
+        running.setTaskId(submittedId);
+        running.setTitle(files_.currentValue(QStringLiteral("file_comment")).toString());
         const QString& project = files_.file().QuellmarkProjectPath;
         if (!project.isEmpty() && QFileInfo(project).isFile()) {
             // Nothing of the previous file's search may reach this one's entry.
-            SearchStatusValues& status = searchProgress().SearchStatusRecord;
+            SearchStatusValues& status = search_->searchProgress().SearchStatusRecord;
             status = {};
-            status.taskId = sorvex_task_id;
+            status.taskId = search().taskId();
         }
         fileTally_.searched(files_.number());
         log(EventInfo, QStringLiteral("Search has already been submitted"));
@@ -328,11 +337,11 @@ bool clsJob::convertCurrentFile(QString& header) {
         break;
     case common::FilterLcq:
         header = kGenericHeader;
-        if (file.PeakListFile.isEmpty()) file.PeakListFile = import.ImportLcq();
+        if (file.PeakListFile.isEmpty()) file.PeakListFile = import.ImportLcq(*this);
         break;
     case common::FilterMassLynx:
         if (dataFile_.toLower().endsWith(QStringLiteral(".spl"))) {
-            import.ExpandMassLynxSampleList();
+            import.ExpandMassLynxSampleList(*this);
             if (mayGoOn()) TimerOn();
             return false;
         }
@@ -342,7 +351,7 @@ bool clsJob::convertCurrentFile(QString& header) {
     case common::FilterQuellmark: {
         const bool wiff = *filter == common::FilterAnalyst;
         if (files_.currentValue(QStringLiteral("sample_number")).isNull()) {
-            const qint32 sample = wiff ? import.ExpandWiffSamples() : import.CreateNewQuellmarkEntries();
+            const qint32 sample = wiff ? import.ExpandWiffSamples(*this) : import.CreateNewQuellmarkEntries(*this);
             if (!mayGoOn()) return false;
             files_.setCurrentValue(QStringLiteral("sample_number"), sample);
             if (!storeCurrentRow()) return false;
@@ -350,21 +359,21 @@ bool clsJob::convertCurrentFile(QString& header) {
         const qint32 sample = files_.currentValue(QStringLiteral("sample_number")).toInt();
         if (sample != 0 && file.PeakListFile.isEmpty()) {
             if (wiff) {
-                if (import.Pondrel(sample)) return false;
+                if (import.Pondrel(*this, sample)) return false;
             } else {
-                if (import.ImportQuellmark(sample)) return false;
-                import.ReleaseQuellmarkObjects();
+                if (import.ImportQuellmark(*this, sample)) return false;
+                import.ReleaseQuellmarkObjects(*this);
             }
         }
         break;
     }
     case common::FilterVoyager:
         header = kGenericHeader;
-        if (file.PeakListFile.isEmpty()) file.PeakListFile = import.ImportVoyager();
+        if (file.PeakListFile.isEmpty()) file.PeakListFile = import.ImportVoyager(*this);
         break;
     case common::FilterTS2Sorvex:
         header = kGenericHeader;
-        if (file.PeakListFile.isEmpty()) file.PeakListFile = import.ImportTS2Sorvex();
+        if (file.PeakListFile.isEmpty()) file.PeakListFile = import.ImportTS2Sorvex(*this);
         break;
     }
     // A list whose row the database took no write of is no file without
@@ -395,13 +404,17 @@ void clsJob::searchOrRetireCurrentFile(const QString& searchHeader, bool stopMas
                 file.PeakListText = readWholeFile(file.PeakListFile);
                 file.PeakListFile.clear();
             }
-            if (!file.PeakListText.isEmpty()) search_->FilterStopMasses();
+            if (!file.PeakListText.isEmpty()) {
+                SearchStepTools tools = searchTools();
+                search_->FilterStopMasses(tools);
+            }
         }
-        search_->BuildSearchTitle(header);
+        SearchStepTools tools = searchTools();
+        search_->BuildSearchTitle(tools, header);
         const std::optional<bool> preSearch = RunExternalAction(QStringLiteral("PreSearch"));
         if (!preSearch) return PauseTask(PauseReason(commandFailed(QStringLiteral("PreSearch"))));
         if (!*preSearch || !mayGoOn()) return;
-        search_->SubmitSearch();
+        search_->SubmitSearch(tools);
         return;
     }
     const QString message = noDataMessage(*this);

@@ -4,6 +4,7 @@
 #include "jobs/JobSteps.h"
 
 #include "jobs/clsJob.h"
+#include "search/JobSession.h"
 #include "servicecore/EventLog.h"
 
 namespace tavrelsvc {
@@ -18,45 +19,39 @@ void notAvailable(clsJob& job, const QString& what) {
 
 class DefaultImportSteps final : public JobImportSteps {
 public:
-    bool NextMonitoredFile() override {
-        clsJob& job = servedJob();
+    bool NextMonitoredFile(clsJob& job) override {
         notAvailable(job, QStringLiteral("Watching folders"));
         return false;
     }
-    void CloseWatch() override {}
-    bool MergePeakLists() override {
-        clsJob& job = servedJob();
+    void CloseWatch(clsJob&) override {}
+    bool MergePeakLists(clsJob& job) override {
         notAvailable(job, QStringLiteral("Merging peak lists"));
         return false;
     }
-    QString ImportLcq() override { return unavailableImport(servedJob()); }
-    QString ImportVoyager() override { return unavailableImport(servedJob()); }
-    QString ImportTS2Sorvex() override { return unavailableImport(servedJob()); }
-    void ExpandMassLynxSampleList() override { unavailableImport(servedJob()); }
-    qint32 ExpandWiffSamples() override {
-        clsJob& job = servedJob();
+    QString ImportLcq(clsJob& job) override { return unavailableImport(job); }
+    QString ImportVoyager(clsJob& job) override { return unavailableImport(job); }
+    QString ImportTS2Sorvex(clsJob& job) override { return unavailableImport(job); }
+    void ExpandMassLynxSampleList(clsJob& job) override { unavailableImport(job); }
+    qint32 ExpandWiffSamples(clsJob& job) override {
         unavailableImport(job);
         return 0;
     }
-    qint32 CreateNewQuellmarkEntries() override {
-        clsJob& job = servedJob();
+    qint32 CreateNewQuellmarkEntries(clsJob& job) override {
         unavailableImport(job);
         return 0;
     }
-    bool Pondrel(qint32) override {
-        clsJob& job = servedJob();
+    bool Pondrel(clsJob& job, qint32) override {
         unavailableImport(job);
         return false;
     }
-    bool ImportQuellmark(qint32) override {
-        clsJob& job = servedJob();
+    bool ImportQuellmark(clsJob& job, qint32) override {
         unavailableImport(job);
         return false;
     }
-    void ReleaseQuellmarkObjects() override {}
-    void ServiceQuellmark() override { unavailableImport(servedJob()); }
-    void QuellmarkQuantitateService() override { unavailableImport(servedJob()); }
-    void SciexWiffService() override { unavailableImport(servedJob()); }
+    void ReleaseQuellmarkObjects(clsJob&) override {}
+    void ServiceQuellmark(clsJob& job) override { unavailableImport(job); }
+    void QuellmarkQuantitateService(clsJob& job) override { unavailableImport(job); }
+    void SciexWiffService(clsJob& job) override { unavailableImport(job); }
 
 private:
     static QString unavailableImport(clsJob& job) {
@@ -66,6 +61,13 @@ private:
 };
 
 }  // namespace
+
+JobSession& JobSearchSteps::session(const common::TaskSettings& settings) {
+    if (!session_.server)
+        session_.server = std::make_unique<JobSession>(settings.uID, settings.task_label, search_.serverUrl(),
+                                                       settings.sorvex_user_id);
+    return *session_.server;
+}
 
 std::unique_ptr<JobImportSteps> makeBuiltInImportSteps() { return std::make_unique<DefaultImportSteps>(); }
 

@@ -10,39 +10,89 @@
 // and pauses the task, so no task is lost or marked done by a missing
 // component.
 //
-// Steps serve one job, which hands itself to them as it takes them (serve):
-// a step works on that job (servedJob). A step that ends a busy state or
-// decides about the timer uses the job's public step controls
-// (clsJob::TimerOn, EndFileSearch, AbandonSearch, PauseTask,
-// RunExternalAction ...). A step reaches the state its part keeps through the
-// job (clsJob::sessionState, vendorImports ...).
+// A step holds nothing of its job. The job hands a search step, at each
+// call, what the step works with (SearchStepTools): the task's settings and
+// facts, the Files list, the task's file tally, and the job's answers to what
+// the step came to (SearchStepOutcomes: the timer, a pause, the end of the
+// file's search ...). An import step is handed the job it converts for.
+#include "common/ImportFilters.h"
+#include "common/TaskSettings.h"
+#include "common/TaskVocabulary.h"
 #include "jobs/JobImportState.h"
+#include "jobs/JobSearch.h"
 #include "jobs/JobSearchState.h"
 #include "jobs/JobSessionState.h"
+#include "jobs/PauseReason.h"
+#include "servicecore/TaskStatusWriter.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tavrelsvc {
 
 class clsJob;
+class JobFiles;
+class JobFileTally;
+class JobSession;
+struct TaskDbFaultState;
 
-// The job a job's steps serve: set once, by the job that takes them, which
-// outlives them (it owns them).
-class JobStepsBase {
+// What a search step may lead its job to. The job answers: it arms its
+// timer, pauses, waits for its server or its database, ends the file's search.
+class SearchStepOutcomes {
 public:
-    void serve(clsJob& job) { job_ = &job; }
+    virtual void TimerOn() = 0;
+    virtual void PauseTask(const PauseReason& reason) = 0;
+    virtual void pauseAsAsked() = 0;
+    // True when the step's fault is its server's: the task waits, running.
+    virtual bool waitForServer(const QString& reason) = 0;
+    virtual void turnedAway() = 0;
+    virtual bool mayGoOn() const = 0;
+    virtual bool isRunning() const = 0;
+    virtual void setJob_searching(bool on) = 0;
+    // The user's request to pause, which waits for the search's end.
+    virtual bool pauseRequested() const = 0;
+    virtual void dropPauseRequest() = 0;
+    virtual void EndFileSearch() = 0;
+    virtual void SearchUnknownToServer(const QString& reason) = 0;
+    virtual void searchHasNoStatus(const QString& serverWords) = 0;
+    virtual void searchHasStatus() = 0;
+    virtual void resultsNotWhole(qint16 code, const QString& failure) = 0;
+    virtual void resultsWhole() = 0;
+    virtual std::optional<qint64> resultsNotWholeMs() const = 0;
+    virtual void retryAfterTheDatabase(const TaskDbFaultState& database) = 0;
+    virtual void noteRepeatDue() = 0;
+    virtual void setStatusNote(const QString& note, NoteKind kind) = 0;
+    virtual std::optional<bool> RunExternalAction(const QString& kind, const QString& resultFilePath,
+                                                  const QString& resultUrl) = 0;
+    // The search's status record into the current file's Quellmark project:
+    // true when the project was saved.
+    virtual bool recordSearchInProject() = 0;
+    // The project's search completed: its quantitation starts.
+    virtual void quantitateSearch() = 0;
 
 protected:
-    clsJob& servedJob() const { return *job_; }
-
-private:
-    clsJob* job_ = nullptr;
+    ~SearchStepOutcomes() = default;
 };
 
-class JobSearchSteps : public JobStepsBase {
+// What a search step is handed at each call.
+struct SearchStepTools {
+    const common::TaskSettings& settings;
+    const QString& dataFile;
+    const QString& dataPath;
+    std::optional<common::ImportFilterIndex> importFilter;
+    std::optional<common::FollowUpInterval> fuInterval;
+    QString peakListCache;
+    const QStringList& actionPlaceholders;
+    JobFiles& files;
+    JobFileTally& tally;
+    SearchStepOutcomes& job;
+};
+
+class JobSearchSteps {
 public:
     JobSearchSteps() = default;
     virtual ~JobSearchSteps() = default;
@@ -54,38 +104,44 @@ public:
     const JobSessionState& sessionState() const { return session_; }
     SearchFormState& searchForm() { return form_; }
     SearchProgressState& searchProgress() { return progress_; }
+    const SearchProgressState& searchProgress() const { return progress_; }
+    JobSearch& search() { return search_; }
+    const JobSearch& search() const { return search_; }
+    // The job's server session, made on first use for the task's user.
+    JobSession& session(const common::TaskSettings& settings);
 
     // Login of a job that has not logged in yet.
-    virtual bool ServerReachable() = 0;        // the server test
-    virtual bool SorvexLogin() = 0;            // may set the session id
-    virtual bool CheckSessionPermitted() = 0;  // not quiet
-    virtual void FindTaskUser() = 0;           // fills the session's TaskUser
+    virtual bool ServerReachable() = 0;                     // the server test
+    virtual bool SorvexLogin(SearchStepTools& t) = 0;       // may set the session id
+    virtual bool CheckSessionPermitted(SearchStepTools& t) = 0;  // not quiet
+    virtual void FindTaskUser(SearchStepTools& t) = 0;      // fills the session's TaskUser
     // Completion and cancellation: ends the server session (reply ignored).
     virtual void Logout() = 0;
 
     // First run: builds the search form from the task's parameter set. False
     // when the form cannot be built (the step has logged why); the task pauses.
-    virtual bool BuildSearchForm() = 0;
+    virtual bool BuildSearchForm(SearchStepTools& t) = 0;
     // A value of the search form, or the default when the form has none.
-    virtual QString GetFormValue(const QString& name, const QString& defaultValue) = 0;
-    // Sets the job's Search_title from the form's title template.
-    virtual void BuildSearchTitle(const QString& searchHeader) = 0;
+    virtual QString GetFormValue(const SearchStepTools& t, const QString& name, const QString& defaultValue) = 0;
+    // Sets the search's title from the form's title template.
+    virtual void BuildSearchTitle(SearchStepTools& t, const QString& searchHeader) = 0;
     // Removes the stop masses from the current file's PeakListText.
-    virtual void FilterStopMasses() = 0;
+    virtual void FilterStopMasses(SearchStepTools& t) = 0;
     // Submits the current file's search; decides about the timer and the
     // searching flag.
-    virtual void SubmitSearch() = 0;
+    virtual void SubmitSearch(SearchStepTools& t) = 0;
     // One poll of the submitted search (Job_searching is set); leaves through
     // TimerOn, PauseTask, AbandonSearch, EndFileSearch or the follow-up.
-    virtual void SearchRunning() = 0;
+    virtual void SearchRunning(SearchStepTools& t) = 0;
 
 private:
     JobSessionState session_;
     SearchFormState form_;
     SearchProgressState progress_;
+    JobSearch search_;
 };
 
-class JobImportSteps : public JobStepsBase {
+class JobImportSteps {
 public:
     JobImportSteps() = default;
     virtual ~JobImportSteps() = default;
@@ -98,33 +154,33 @@ public:
 
     // Watched folders: chooses the next row (see NextBatchFile for the
     // meaning of the answer); CloseWatch ends the folder's watch on cancel.
-    virtual bool NextMonitoredFile() = 0;
-    virtual void CloseWatch() = 0;
+    virtual bool NextMonitoredFile(clsJob& job) = 0;
+    virtual void CloseWatch(clsJob& job) = 0;
 
     // Merges the peak lists of every row into one new row. False when the
     // merge stopped (pause, shut-down) or its row was not stored.
-    virtual bool MergePeakLists() = 0;
+    virtual bool MergePeakLists(clsJob& job) = 0;
 
     // Import filters: the peak-list path made for the current file, or "".
-    virtual QString ImportLcq() = 0;
-    virtual QString ImportVoyager() = 0;
-    virtual QString ImportTS2Sorvex() = 0;
+    virtual QString ImportLcq(clsJob& job) = 0;
+    virtual QString ImportVoyager(clsJob& job) = 0;
+    virtual QString ImportTS2Sorvex(clsJob& job) = 0;
 
     // Sample lists: expand the current file into rows of its own.
-    virtual void ExpandMassLynxSampleList() = 0;
-    virtual qint32 ExpandWiffSamples() = 0;          // the row's sample_number
-    virtual qint32 CreateNewQuellmarkEntries() = 0;  // the row's sample_number
+    virtual void ExpandMassLynxSampleList(clsJob& job) = 0;
+    virtual qint32 ExpandWiffSamples(clsJob& job) = 0;          // the row's sample_number
+    virtual qint32 CreateNewQuellmarkEntries(clsJob& job) = 0;  // the row's sample_number
 
     // Conversions that run over several ticks: True when started (the step
     // has set its busy flag).
-    virtual bool Pondrel(qint32 sampleNumber) = 0;
-    virtual bool ImportQuellmark(qint32 sampleNumber) = 0;
-    virtual void ReleaseQuellmarkObjects() = 0;
+    virtual bool Pondrel(clsJob& job, qint32 sampleNumber) = 0;
+    virtual bool ImportQuellmark(clsJob& job, qint32 sampleNumber) = 0;
+    virtual void ReleaseQuellmarkObjects(clsJob& job) = 0;
 
     // One poll of a busy conversion (its flag is set).
-    virtual void ServiceQuellmark() = 0;
-    virtual void QuellmarkQuantitateService() = 0;
-    virtual void SciexWiffService() = 0;
+    virtual void ServiceQuellmark(clsJob& job) = 0;
+    virtual void QuellmarkQuantitateService(clsJob& job) = 0;
+    virtual void SciexWiffService(clsJob& job) = 0;
 
 private:
     // Declared first: a conversion still running ends before the watch goes.

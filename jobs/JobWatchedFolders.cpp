@@ -44,12 +44,6 @@ int columnIndex(const platform::AdoRecordset& rs, const QString& name) {
     throw platform::Error(platform::adoerr::ItemNotFound, QStringLiteral("Item cannot be found in the collection: ") + name);
 }
 
-void toFirstIgnoringErrors(JobFiles& files) {
-    try {
-        files.toFirst();
-    } catch (const platform::Error&) {
-    }
-}
 
 // How often a walking task notes the time of its walk in its row: the note
 // says that it walked (what a restart needs) and roughly when.
@@ -63,15 +57,14 @@ std::shared_ptr<JobFolderWatch> startWatch(clsJob& job, const WatchOptions& opti
     auto watch = std::make_shared<JobFolderWatch>();
     JobFiles& files = job.files();
     watch->walkedBefore = files.count() > 0 || !job.taskRowValue(kLastWalkColumn).isNull();
-    toFirstIgnoringErrors(files);
-    if (!files.atEnd()) {
-        const int name = columnIndex(files.row(), QStringLiteral("file_name"));
-        for (; !files.atEnd(); files.toNext()) {
-            const QString stored = files.row().value(name).toString();
-            watch->RecordedNames.insert(stored);
-            watch->KnownFiles.insert(common::modUncName_GetLocalPathFromUnc(stored));
-        }
-    }
+    int name = -1;
+    files.walk([&](JobFiles::Row& row) {
+        if (name < 0) name = row.column(QStringLiteral("file_name"));
+        const QString stored = row.value(name).toString();
+        watch->RecordedNames.insert(stored);
+        watch->KnownFiles.insert(common::modUncName_GetLocalPathFromUnc(stored));
+        return Walk::Next;
+    });
     if (options.changeNotifications) watch->hub = options.hub;
     watch->uID = job.settings.uID;
     watch->taskLabel = job.settings.task_label;
@@ -221,85 +214,106 @@ private:
     std::optional<qint64> ms_;
 };
 
-// Leaves the cursor on the first due row, in due order, whose item has kept
-// its size since the last reading, at least LockedOutDelay seconds ago, and
-// sets the job's next due time: the chosen row's, or sooner when a row waits
-// for its next reading (a new file is never held back by a repeat that is
-// not due). False when a checked size could not be stored.
-bool chooseStableRow(clsJob& job, const QDateTime& now, bool& rowsWait) {
-    JobFiles& files = job.files();
-    const platform::AdoRecordset& rows = files.row();
-    rowsWait = false;
-    job.setNextActionTime(now.addDays(1));
-    toFirstIgnoringErrors(files);
-    if (files.atEnd()) return true;
-    const int nextAction = columnIndex(rows, QStringLiteral("next_action"));
-    const int fileNumber = columnIndex(rows, QStringLiteral("file_number"));
-    const int intermediate = columnIndex(rows, QStringLiteral("intermediate"));
+// The due rows of the watch, in the order they are taken, and the soonest a
+// row whose size was read lately is read again.
+struct DueRows {
+    QList<Candidate> candidates;
+    std::optional<qint64> nextReading;
+    void readAgainAt(qint64 ms) {
+        if (!nextReading || ms < *nextReading) nextReading = ms;
+    }
+};
+
+// Walks the rows for those that are due. `rowsWait` set when any is.
+DueRows dueRows(JobFiles& files, qint64 nowMs, bool& rowsWait) {
+    DueRows due;
     const QDateTime zero = jetZeroDate();
-    const qint64 nowMs = now.toMSecsSinceEpoch();
     const qint64 lockedOutMs = qint64(LockedOutDelay) * 1000;
     // Most rows of a large watch hold the same next_action (the zero date of
     // a row recorded and not searched, or searched already): a value equal to
     // the last row's is taken as read, as RowInstants does.
     QVariant lastStored;
     bool isDue = false;
-    RowInstants dueAt(rows, QStringLiteral("next_action")), checkedAt(rows, QStringLiteral("size_checked"));
-    QList<Candidate> candidates;
-    std::optional<qint64> nextReading;  // the soonest a waiting row is read again
-    const auto readAgainAt = [&nextReading](qint64 ms) {
-        if (!nextReading || ms < *nextReading) nextReading = ms;
-    };
+    int nextAction = -1, fileNumber = -1, intermediate = -1;
+    std::optional<RowInstants> dueAt, checkedAt;
     qsizetype position = 0;
-    for (; !files.atEnd(); files.toNext(), ++position) {
+    files.walk([&](JobFiles::Row& row) {
+        const platform::AdoRecordset& rows = row.fields();
+        if (nextAction < 0) {
+            nextAction = row.column(QStringLiteral("next_action"));
+            fileNumber = row.column(QStringLiteral("file_number"));
+            intermediate = row.column(QStringLiteral("intermediate"));
+            dueAt.emplace(rows, QStringLiteral("next_action"));
+            checkedAt.emplace(rows, QStringLiteral("size_checked"));
+        }
+        const qsizetype at = position++;
         const QVariant stored = rows.value(nextAction);
-        if (stored.isNull()) continue;
+        if (stored.isNull()) return Walk::Next;
         if (!lastStored.isValid() || stored.typeId() != lastStored.typeId() || stored != lastStored) {
             lastStored = stored;
             const QDateTime local = stored.toDateTime();
             isDue = local.isValid() && local > zero;
         }
-        if (!isDue) continue;
+        if (!isDue) return Walk::Next;
         rowsWait = true;
         // A reading stamped later than now (the clock was put back) is older
         // than its stamp: it is compared now.
-        const std::optional<qint64> lastCheck = checkedAt.of(rows);
+        const std::optional<qint64> lastCheck = checkedAt->of(rows);
         if (lastCheck && *lastCheck <= nowMs && nowMs - *lastCheck <= lockedOutMs) {
-            readAgainAt(*lastCheck + lockedOutMs + 1000);
-            continue;
+            due.readAgainAt(*lastCheck + lockedOutMs + 1000);
+            return Walk::Next;
         }
         // Its due time, stamped with it, goes back as far: no row waits for
         // the clock to catch up with the hour it was put back.
-        qint64 dueMs = dueAt.of(rows).value_or(0);
+        qint64 dueMs = dueAt->of(rows).value_or(0);
         if (lastCheck && *lastCheck > nowMs) dueMs -= *lastCheck - nowMs;
-        candidates.append({dueMs, !rows.value(intermediate).isNull(), rows.value(fileNumber).toInt(), position});
+        due.candidates.append({dueMs, !rows.value(intermediate).isNull(), rows.value(fileNumber).toInt(), at});
+        return Walk::Next;
+    });
+    std::sort(due.candidates.begin(), due.candidates.end());
+    return due;
+}
+
+// Picks the first due row, in due order, whose item has kept its size since
+// the last reading, at least LockedOutDelay seconds ago, and sets the job's
+// next due time: the picked row's, or sooner when a row waits for its next
+// reading (a new file is never held back by a repeat that is not due).
+// False when a checked size could not be stored.
+bool chooseStableRow(clsJob& job, const QDateTime& now, bool& rowsWait) {
+    JobFiles& files = job.files();
+    rowsWait = false;
+    job.setNextActionTime(now.addDays(1));
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    const qint64 lockedOutMs = qint64(LockedOutDelay) * 1000;
+    DueRows due = dueRows(files, nowMs, rowsWait);
+    bool stored = true;
+    for (const Candidate& candidate : std::as_const(due.candidates)) {
+        const std::optional<Walk> said = files.visitFile(candidate.fileNumber, [&](JobFiles::Row& row) {
+            const QString name = row.value(QStringLiteral("file_name")).toString();
+            const QString item = common::modUncName_GetLocalPathFromUnc(name);
+            if (isSymbolicLink(item)) {  // put in the item's place since it was recorded
+                modGlobal_WriteEventLog(EventError, job.settings.uID, job.settings.task_label, QStringLiteral(" "),
+                                        name + kSymbolicLinkMessage);
+                row.setValue(QStringLiteral("next_action"), jetZeroDate());
+                stored = row.store().ok();
+                return stored ? Walk::Next : Walk::Stop;
+            }
+            const qint64 size = job.GetItemSize(item);
+            if (size > 0 && row.value(QStringLiteral("file_size")).toLongLong() == size) return Walk::Pick;
+            row.setTime(QStringLiteral("size_checked"), now);
+            row.setValue(QStringLiteral("file_size"), std::abs(size));
+            stored = row.store().ok();
+            if (stored) due.readAgainAt(nowMs + lockedOutMs + 1000);
+            return stored ? Walk::Next : Walk::Stop;
+        });
+        if (!said || *said == Walk::Next) continue;
+        if (*said == Walk::Stop) return false;
+        const qint64 dueMs = due.nextReading ? std::min(*due.nextReading, candidate.dueMs) : candidate.dueMs;
+        job.setNextActionTime(dueMs <= nowMs ? now : now.addMSecs(dueMs - nowMs));
+        return true;
     }
-    std::sort(candidates.begin(), candidates.end());
-    for (const Candidate& candidate : std::as_const(candidates)) {
-        if (!files.toFile(candidate.fileNumber)) continue;
-        const QString stored = files.value(QStringLiteral("file_name")).toString();
-        const QString item = common::modUncName_GetLocalPathFromUnc(stored);
-        if (isSymbolicLink(item)) {  // put in the item's place since it was recorded
-            modGlobal_WriteEventLog(EventError, job.settings.uID, job.settings.task_label, QStringLiteral(" "),
-                                    stored + kSymbolicLinkMessage);
-            files.setValue(QStringLiteral("next_action"), zero);
-            if (!files.store()) return false;
-            continue;
-        }
-        const qint64 size = job.GetItemSize(item);
-        if (size > 0 && files.value(QStringLiteral("file_size")).toLongLong() == size) {
-            const qint64 dueMs = nextReading ? std::min(*nextReading, candidate.dueMs) : candidate.dueMs;
-            job.setNextActionTime(dueMs <= nowMs ? now : now.addMSecs(dueMs - nowMs));
-            return true;
-        }
-        files.setTime(QStringLiteral("size_checked"), now);
-        files.setValue(QStringLiteral("file_size"), std::abs(size));
-        if (!files.store()) return false;
-        readAgainAt(nowMs + lockedOutMs + 1000);
-    }
-    // Nothing to take yet: the cursor at the end of the list.
-    files.toEnd();
-    if (nextReading) job.setNextActionTime(now.addMSecs(*nextReading - nowMs));
+    // Nothing to take yet: no row picked.
+    if (due.nextReading) job.setNextActionTime(now.addMSecs(*due.nextReading - nowMs));
     return true;
 }
 
@@ -348,9 +362,7 @@ bool clsJob_NextMonitoredFile(clsJob& job, const WatchOptions& options) {
         if (watch->hasNews() && watch->wake) QTimer::singleShot(0, &job, watch->wake);
         return true;
     } catch (const std::exception& e) {
-        if (taskDatabaseHolds(e)) throw;  // the tick holds its step (Take_Action)
-        modGlobal_WriteEventLog(EventError, job.settings.uID, job.settings.task_label, QStringLiteral(" "),
-                                jobErrorText(QStringLiteral("(TVS1029) "), e));
+        job.stepFault(e, QStringLiteral("(TVS1029) "), clsJob::FaultLog::Task);
         job.setNextActionTime(now.addSecs(monitorDelaySeconds()));
         return true;
     }

@@ -6,7 +6,8 @@
 #include "jobs/JobClock.h"
 #include "jobs/JobQuellmark.h"
 #include "jobs/SearchStepsShared.h"
-#include "jobs/clsJob.h"
+#include "jobs/JobFileTally.h"
+#include "jobs/JobFiles.h"
 #include "platform/Cp1252.h"
 #include "platform/Error.h"
 #include "platform/InetWait.h"
@@ -25,12 +26,12 @@ namespace tavrelsvc {
 
 namespace searchsteps {
 
-SearchJobContext contextOf(const clsJob& job) {
-    return SearchJobContext{job.settings.uID, job.settings.task_label, job.Data_file()};
+SearchJobContext contextOf(const SearchStepTools& t) {
+    return SearchJobContext{t.settings.uID, t.settings.task_label, t.dataFile};
 }
 
-bool hasQuellmarkProject(const clsJob& job) {
-    return !job.files().file().QuellmarkProjectPath.isEmpty() && QFileInfo(job.files().file().QuellmarkProjectPath).isFile();
+bool hasQuellmarkProject(const JobFiles& files) {
+    return !files.file().QuellmarkProjectPath.isEmpty() && QFileInfo(files.file().QuellmarkProjectPath).isFile();
 }
 
 }  // namespace searchsteps
@@ -39,20 +40,19 @@ using namespace searchsteps;
 
 std::unique_ptr<JobSearchSteps> makeSearchSteps() { return std::make_unique<SearchStepsImpl>(); }
 
-bool SearchStepsImpl::ServerReachable() { return modGlobal_ProbeGetErrorScript(servedJob().task_sorvex_url); }
+bool SearchStepsImpl::ServerReachable() { return modGlobal_ProbeGetErrorScript(search().serverUrl()); }
 
-bool SearchStepsImpl::SorvexLogin() { return servedJob().Session().login(); }
+bool SearchStepsImpl::SorvexLogin(SearchStepTools& t) { return session(t.settings).login(); }
 
-bool SearchStepsImpl::CheckSessionPermitted() { return servedJob().Session().loginPermitted(); }
+bool SearchStepsImpl::CheckSessionPermitted(SearchStepTools& t) { return session(t.settings).loginPermitted(); }
 
-void SearchStepsImpl::FindTaskUser() { servedJob().Session().findTaskUser(); }
+void SearchStepsImpl::FindTaskUser(SearchStepTools& t) { session(t.settings).findTaskUser(); }
 
 void SearchStepsImpl::Logout() {
-    clsJob& job = servedJob();
     // Its reply is not read: it waits beside everything else (a cancel asked
     // by the host's poll too), and holds nothing of the job, which may be gone
     // before a slow server answers.
-    const QString url = job.sessionState().logoutUrl();
+    const QString url = sessionState().logoutUrl();
     if (url.isEmpty()) return;
     platform::runBesideRequests([url] {
         QByteArray ignored;
@@ -60,46 +60,45 @@ void SearchStepsImpl::Logout() {
     });
 }
 
-bool SearchStepsImpl::BuildSearchForm() {
-    clsJob& job = servedJob();
+bool SearchStepsImpl::BuildSearchForm(SearchStepTools& t) {
+    JobSearchSteps& steps = *this;
     SearchFormInput in;
-    in.parameter_set = common::modUncName_GetLocalPathFromUnc(job.settings.parameter_set);
-    in.import_filter = job.importFilter();
-    in.sorvex_user_id = job.settings.sorvex_user_id;
-    const JobSession& session = job.Session();
+    in.parameter_set = common::modUncName_GetLocalPathFromUnc(t.settings.parameter_set);
+    in.import_filter = t.importFilter;
+    in.sorvex_user_id = t.settings.sorvex_user_id;
+    const JobSession& session = steps.session(t.settings);
     in.taskUserId = session.TaskUser ? session.TaskUser->user_id : session.ServerUserList.value(0).user_id;
-    in.ActionPlaceholders = job.ActionPlaceholders();
+    in.ActionPlaceholders = t.actionPlaceholders;
     in.multiSiteMods = QuellmarkMultiSiteMods;
-    const auto built = clsJob_BuildSearchForm(in, contextOf(job));
+    const auto built = buildSearchForm(in, contextOf(t));
     if (!built) return false;  // logged; the preparation pauses the task
-    SearchFormState& form = job.searchForm();
+    SearchFormState& form = steps.searchForm();
     form.SearchFormHead = built->SearchFormHead;
     form.TitleTemplate = built->TitleTemplate;
     form.QuantitationMethod = built->QuantitationMethod;
     return true;
 }
 
-QString SearchStepsImpl::GetFormValue(const QString& name, const QString& defaultValue) {
-    clsJob& job = servedJob();
-    const QString value = clsJob_GetFormValue(name, platform::toCp1252(job.files().file().PeakListText), job.searchForm().SearchFormHead);
+QString SearchStepsImpl::GetFormValue(const SearchStepTools& t, const QString& name, const QString& defaultValue) {
+    const QString value = getFormValue(name, platform::toCp1252(t.files.file().PeakListText), searchForm().SearchFormHead);
     return value.isEmpty() ? defaultValue : value;
 }
 
-void SearchStepsImpl::BuildSearchTitle(const QString& searchHeader) {
-    clsJob& job = servedJob();
-    JobFiles& files = job.files();
-    SearchFormState& form = job.searchForm();
+void SearchStepsImpl::BuildSearchTitle(SearchStepTools& t, const QString& searchHeader) {
+    JobSearchSteps& steps = *this;
+    JobFiles& files = t.files;
+    SearchFormState& form = steps.searchForm();
     SearchTitleInput in;
     in.SearchFormHead = form.SearchFormHead;
     in.TitleTemplate = form.TitleTemplate;
-    in.ActionPlaceholders = job.ActionPlaceholders();
-    in.Data_file = job.Data_file();
-    in.Data_path = job.Data_path();
+    in.ActionPlaceholders = t.actionPlaceholders;
+    in.Data_file = t.dataFile;
+    in.Data_path = t.dataPath;
     in.file_comment = files.currentValue(QStringLiteral("file_comment"));
     in.peak_list = files.currentValue(QStringLiteral("peak_list"));
     in.sample_number = files.currentValue(QStringLiteral("sample_number"));
     in.CurrentMethod = files.file().CurrentMethod;
-    const auto built = clsJob_BuildSearchTitle(in, platform::toCp1252(searchHeader), contextOf(job));
+    const auto built = buildSearchTitle(in, platform::toCp1252(searchHeader), contextOf(t));
     if (!built) {
         // The prefix of the previous file would send this file under that
         // file's name and title: with no prefix the submission refuses
@@ -107,88 +106,88 @@ void SearchStepsImpl::BuildSearchTitle(const QString& searchHeader) {
         form.SearchFormPrefix.clear();
         return;
     }
-    job.setSearch_title(built->Search_title);
+    steps.search().setTitle(built->Search_title);
     form.FileComment = built->FileComment;
     form.FileCommentFileNumber = files.number();
     form.SearchFormPrefix = built->SearchFormPrefix;
 }
 
-void SearchStepsImpl::FilterStopMasses() {
-    clsJob& job = servedJob();
-    QByteArray list = platform::toCp1252(job.files().file().PeakListText);
-    clsJob_FilterStopMasses(list, job.searchForm().SearchFormHead,
-                            ProgramFolder + QLatin1Char('/') + kStopMassFileName, contextOf(job));
-    job.files().file().PeakListText = platform::fromCp1252(list);
+void SearchStepsImpl::FilterStopMasses(SearchStepTools& t) {
+    JobSearchSteps& steps = *this;
+    QByteArray list = platform::toCp1252(t.files.file().PeakListText);
+    filterStopMasses(list, steps.searchForm().SearchFormHead,
+                     ProgramFolder + QLatin1Char('/') + kStopMassFileName, contextOf(t));
+    t.files.file().PeakListText = platform::fromCp1252(list);
 }
 
-void SearchStepsImpl::SubmitSearch() {
-    clsJob& job = servedJob();
+void SearchStepsImpl::SubmitSearch(SearchStepTools& t) {
+    JobSearchSteps& steps = *this;
     SubmissionInput in;
-    in.SearchFormPrefix = job.searchForm().SearchFormPrefix;
-    in.PeakListText = platform::toCp1252(job.files().file().PeakListText);
-    in.PeakListFile = job.files().file().PeakListFile;
-    in.CurrentMethodCode = job.files().file().CurrentMethodCode;
-    in.task_sorvex_url = job.task_sorvex_url;
-    in.Search_title = job.Search_title().toString();
-    SubmitResult r = clsJob_SubmitSearch(job.Session(), in, contextOf(job));
+    in.SearchFormPrefix = steps.searchForm().SearchFormPrefix;
+    in.PeakListText = platform::toCp1252(t.files.file().PeakListText);
+    in.PeakListFile = t.files.file().PeakListFile;
+    in.CurrentMethodCode = t.files.file().CurrentMethodCode;
+    in.task_sorvex_url = steps.search().serverUrl();
+    in.Search_title = steps.search().title().toString();
+    SubmitResult r = submitSearch(steps.session(t.settings), in, contextOf(t));
     bool rowStored = false;
     if (r.outcome == SubmitOutcome::Submitted) {
         // The search runs at the server: its task id goes into the file's
         // row, so that a restart polls it rather than submit it again.
         try {
-            rowStored = job.files().storeSubmission(r.sorvex_task_id, in.Search_title);
+            rowStored = t.files.storeSubmission(r.sorvex_task_id, in.Search_title);
         } catch (const std::exception& e) {
             r = {SubmitOutcome::Pause, r.sorvex_task_id, platform::errorReport(QStringLiteral("(TVS1035) "), e)};
-            contextOf(job).log(EventError, r.failure);
+            contextOf(t).log(EventError, r.failure);
         }
-        if (rowStored) contextOf(job).log(EventInfo, QStringLiteral("Search submitted"));
+        if (rowStored) contextOf(t).log(EventInfo, QStringLiteral("Search submitted"));
     }
     switch (r.outcome) {
     case SubmitOutcome::Submitted: {
         const QDateTime now = clsJob_Now();
-        job.searchProgress().PendingNiceValue = static_cast<qint16>(-job.settings.search_priority);
-        job.setJob_searching(true);
-        job.setJob_submitted(now);
-        job.sorvex_task_id = r.sorvex_task_id;
-        job.fileTally().searched(job.files().number());
-        job.searchHasStatus();  // a new search: nothing of an earlier one is missing
-        if (rowStored && hasQuellmarkProject(job)) {
+        steps.searchProgress().PendingNiceValue = static_cast<qint16>(-t.settings.search_priority);
+        t.job.setJob_searching(true);
+        steps.search().submitted(now);
+        steps.search().setTaskId(r.sorvex_task_id);
+        t.tally.searched(t.files.number());
+        t.job.searchHasStatus();  // a new search: nothing of an earlier one is missing
+        if (rowStored && hasQuellmarkProject(t.files)) {
             // A new search: nothing of the previous file's search reaches its entry.
-            SearchStatusValues& status = job.searchProgress().SearchStatusRecord;
+            SearchStatusValues& status = steps.searchProgress().SearchStatusRecord;
             status = {};
             status.taskId = r.sorvex_task_id;
             status.title = in.Search_title;
-            status.server = job.task_sorvex_url;
+            status.server = steps.search().serverUrl();
             status.statusMessage = QStringLiteral("Search submitted");
             status.submittedAt = modGlobal_IsoDateTimeNow(now);
-            clsJob_UpdateQuellmarkProjectStatus(job);
+            t.job.recordSearchInProject();
         }
         // Also when the row was not stored: the search runs at the server, so
         // the job polls it rather than stopping with its timer off.
-        job.TimerOn();
+        t.job.TimerOn();
         return;
     }
     case SubmitOutcome::TimerOn:
-        job.sorvex_task_id = r.sorvex_task_id;
+        steps.search().setTaskId(r.sorvex_task_id);
         // Nothing was sent: the server answered without a task id. Its
         // fault is waited for; any other answer is asked again only after
         // the task's growing pause, never at every tick.
-        if (job.waitForServer(QStringLiteral("The search of ") + job.Data_file() + QStringLiteral(" was not sent")))
+        if (t.job.waitForServer(QStringLiteral("The search of ") + t.dataFile + QStringLiteral(" was not sent")))
             return;
-        job.turnedAway();
-        job.TimerOn();
+        t.job.turnedAway();
+        t.job.TimerOn();
         return;
     case SubmitOutcome::Wait:
         // No search runs for the file: the next try after the server's pause sends it again.
-        job.setJob_searching(false);
-        if (job.waitForServer(QStringLiteral("The search of ") + job.Data_file() + QStringLiteral(" was not sent"))) return;
+        t.job.setJob_searching(false);
+        if (t.job.waitForServer(QStringLiteral("The search of ") + t.dataFile + QStringLiteral(" was not sent"))) return;
         // The task no longer runs (a stop, a cancel): nothing more to do.
-        if (job.mayGoOn()) job.PauseTask(PauseReason(r.failure));
+        if (t.job.mayGoOn()) t.job.PauseTask(PauseReason(r.failure));
         return;
     case SubmitOutcome::Pause:
-        job.setJob_searching(false);
-        job.PleasePause = clsJob::False;
-        job.PauseTask(PauseReason(r.failure));
+        t.job.setJob_searching(false);
+        t.job.dropPauseRequest();
+        t.job.PauseTask(PauseReason(r.failure));
         return;
     }
 }

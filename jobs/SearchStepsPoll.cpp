@@ -9,14 +9,17 @@
 #include "jobs/JobClock.h"
 #include "jobs/JobQuellmark.h"
 #include "jobs/SearchStepsShared.h"
-#include "jobs/clsJob.h"
+#include "jobs/JobFileTally.h"
+#include "jobs/JobFiles.h"
 #include "platform/Error.h"
 #include "platform/SharedFolder.h"
 #include "search/FollowUp.h"
 #include "search/JobSession.h"
 #include "search/SearchPoll.h"
 
+#include "servicecore/OutageLog.h"
 #include "servicecore/Probes.h"
+#include "servicecore/ServerWaits.h"
 
 
 namespace tavrelsvc {
@@ -25,13 +28,11 @@ using namespace searchsteps;
 
 namespace {
 
-bool isRunning(const clsJob& job) { return job.taskStatus() == common::TaskStatus::Running; }
-
 // The comment of the current row as it was before the submission wrote the
 // title over it; a job restarted since then has only the row's value.
-QString currentFileComment(clsJob& job) {
-    const SearchFormState& form = job.searchForm();
-    JobFiles& files = job.files();
+QString currentFileComment(JobSearchSteps& steps, SearchStepTools& t) {
+    const SearchFormState& form = steps.searchForm();
+    JobFiles& files = t.files;
     if (form.FileCommentFileNumber == files.number()) return form.FileComment;
     return files.toCurrent() ? files.currentValue(QStringLiteral("file_comment")).toString() : QString();
 }
@@ -39,178 +40,206 @@ QString currentFileComment(clsJob& job) {
 // The job's "PostSearch" command, once for a search. Its outcome does not
 // change the search's end: the result is real. A halt that cancelled the
 // task is seen by the caller.
-void runPostSearch(clsJob& job, const SearchResultsRecord& record) {
-    QString& ranFor = job.searchProgress().PostSearchRanFor;
-    if (!job.sorvex_task_id.isEmpty() && ranFor == job.sorvex_task_id) return;
-    job.RunExternalAction(QStringLiteral("PostSearch"), record.file, record.resultUrl);
-    ranFor = job.sorvex_task_id;
+void runPostSearch(JobSearchSteps& steps, SearchStepTools& t, const SearchResultsRecord& record) {
+    QString& ranFor = steps.searchProgress().PostSearchRanFor;
+    if (!steps.search().taskId().isEmpty() && ranFor == steps.search().taskId()) return;
+    t.job.RunExternalAction(QStringLiteral("PostSearch"), record.file, record.resultUrl);
+    ranFor = steps.search().taskId();
 }
 
 // The search's end read, and carried out as the follow-up's answer says:
 // the wait before a refused search goes again, the "PostSearch" command
 // between the result and what is written of it.
-FollowUpResult followUp(clsJob& job, qint16 code, const FollowUpInput& in) {
-    FollowUpResult r = readSearchEnd(job.Session(), code, in, contextOf(job));
-    if (r.outcome == FollowUpOutcome::EndFileSearch)
-        common::modGlobal_WaitSeconds(r.waitSeconds, [&job] { return !job.mayGoOn(); });
-    if (r.outcome != FollowUpOutcome::Read) return r;
-    if (r.postSearch) runPostSearch(job, r.record);
-    return carryOutFollowUp(job.files(), job.Session(), code, in, std::move(r), contextOf(job));
+FollowUpResult followUp(JobSearchSteps& steps, SearchStepTools& t, qint16 code, const FollowUpInput& in,
+                        std::optional<SearchStepsImpl::KeptSearchEnd>& kept) {
+    // Read once: what the task database could not take a moment ago is
+    // stored now, and the search's command has run already.
+    if (kept && kept->sorvexTaskId == in.sorvex_task_id && kept->code == code) {
+        SearchRead read = std::exchange(kept, std::nullopt)->read;
+        FollowUpResult r = carryOutFollowUp(t.files, steps.session(t.settings), code, in, read, contextOf(t));
+        if (r.outcome == FollowUpOutcome::WaitForDatabase)
+            kept = SearchStepsImpl::KeptSearchEnd{in.sorvex_task_id, code, std::move(read)};
+        return r;
+    }
+    kept.reset();
+    SearchEnd end = readSearchEnd(steps.session(t.settings), code, in, contextOf(t));
+    // Results that stayed not whole for long are given up: the file gets an
+    // error result that says what the reply lacks, and the task goes on.
+    bool givenUpNow = false;
+    if (const FollowUpResult* unread = std::get_if<FollowUpResult>(&end)) {
+        if (unread->outcome == FollowUpOutcome::EndFileSearch)
+            common::modGlobal_WaitSeconds(unread->waitSeconds, [&t] { return !t.job.mayGoOn(); });
+        if (unread->outcome != FollowUpOutcome::NotWhole) return *unread;
+        const std::optional<qint64> waited = t.job.resultsNotWholeMs();
+        if (!waited || *waited < serverWaits().notWholeMs) return *unread;
+        contextOf(t).log(EventError, unread->failure + QStringLiteral(" for %1: the file gets an error result")
+                                                           .arg(OutageLog::span(*waited)));
+        end = givenUp(*unread, *waited);
+        givenUpNow = true;
+    }
+    SearchRead& read = std::get<SearchRead>(end);
+    if (read.postSearch) runPostSearch(steps, t, read.record);
+    const SearchRead unstored = read;
+    FollowUpResult r = carryOutFollowUp(t.files, steps.session(t.settings), code, in, std::move(read), contextOf(t));
+    if (r.outcome == FollowUpOutcome::WaitForDatabase && !givenUpNow)
+        kept = SearchStepsImpl::KeptSearchEnd{in.sorvex_task_id, code, unstored};
+    // A project learns that the search gave no results, whatever its code.
+    if (givenUpNow) r.quellmarkStatus = r.result.title;
+    return r;
 }
 
 }  // namespace
 
 namespace searchsteps {
 
-void settleFollowUp(clsJob& job, qint16 code, const FollowUpResult& r) {
+void settleFollowUp(JobSearchSteps& steps, SearchStepTools& t, qint16 code, const FollowUpResult& r) {
+    if (r.outcome == FollowUpOutcome::EndFileSearch || r.outcome == FollowUpOutcome::Done) t.job.resultsWhole();
     switch (r.outcome) {
+    case FollowUpOutcome::NotWhole:
+        // The search stays the job's; its results are read again later.
+        t.job.resultsNotWhole(code, r.failure);
+        return;
     case FollowUpOutcome::EndFileSearch:
-        if (!job.mayGoOn()) {
+        if (!t.job.mayGoOn()) {
             // Shut down (or stopped) during the wait: the row keeps its task
             // id, so the next start polls the refused search and retries it.
-            job.setJob_searching(false);
+            t.job.setJob_searching(false);
             return;
         }
-        job.EndFileSearch();
+        t.job.EndFileSearch();
         return;
     case FollowUpOutcome::Done:
-        job.noteRepeatDue();
-        job.setJob_searching(false);
-        if (job.PleasePause) {
-            job.PleasePause = clsJob::False;
-            if (isRunning(job)) job.pauseAsAsked();
+        if (!r.repeatRefused.isEmpty()) {
+            // Said beside the task's status now, and with its end.
+            t.tally.notRepeated(r.repeatRefused);
+            t.job.setStatusNote(r.repeatRefused, NoteKind::Other);
+        }
+        t.job.noteRepeatDue();
+        t.job.setJob_searching(false);
+        if (t.job.pauseRequested()) {
+            t.job.dropPauseRequest();
+            if (t.job.isRunning()) t.job.pauseAsAsked();
         } else {
-            job.TimerOn();
+            t.job.TimerOn();
         }
         return;
     case FollowUpOutcome::WaitForDatabase:
         // Still searching: a pause asked for meanwhile waits for the search's end.
-        job.retryAfterTheDatabase(r.database);
-        return;
-    case FollowUpOutcome::Read:
-        // Every search's end read is carried out to one of the outcomes
-        // above or below: one left "read" is a fault of the service itself,
-        // said as one. The task pauses as for any error of the follow-up:
-        // the row keeps its search, which a resume reads again.
-        job.setJob_searching(false);
-        job.PleasePause = clsJob::False;
-        contextOf(job).log(EventError, platform::internalErrorReport(
-                                           QStringLiteral("(TVS1025) "),
-                                           QStringLiteral("the end of search %1 (code %2) was read but not carried out")
-                                               .arg(job.sorvex_task_id)
-                                               .arg(code)));
-        if (isRunning(job)) job.PauseTask(PauseReason(QStringLiteral("The end of search ") + job.sorvex_task_id +
-                                                      QStringLiteral(" was not carried out; the event log says why")));
+        t.job.retryAfterTheDatabase(r.database);
         return;
     case FollowUpOutcome::Pause:
-        job.setJob_searching(false);
+        t.job.setJob_searching(false);
         // The results could not be read for a fault of the server: the next
         // tick, once the server answers, reads them again.
-        if (!job.PleasePause && job.waitForServer(QStringLiteral("The results of search ") + job.sorvex_task_id +
+        if (!t.job.pauseRequested() && t.job.waitForServer(QStringLiteral("The results of search ") + steps.search().taskId() +
                                                                 QStringLiteral(" could not be read")))
             return;
-        job.PleasePause = clsJob::False;
-        if (isRunning(job)) job.PauseTask(PauseReason(r.failure));  // a task its command cancelled stays cancelled
+        t.job.dropPauseRequest();
+        if (t.job.isRunning()) t.job.PauseTask(PauseReason(r.failure));  // a task its command cancelled stays cancelled
         return;
     }
 }
 
 }  // namespace searchsteps
 
-void SearchStepsImpl::SearchRunning() {
-    clsJob& job = servedJob();
+void SearchStepsImpl::SearchRunning(SearchStepTools& t) {
+    JobSearchSteps& steps = *this;
     SearchPollInput in;
-    in.task_sorvex_url = job.task_sorvex_url;
-    in.sorvex_task_id = job.sorvex_task_id;
-    in.sinceSubmittedMs = job.msSinceSubmitted();
-    in.PendingNiceValue = job.searchProgress().PendingNiceValue;
-    in.PleasePause = job.PleasePause != clsJob::False;
-    const PollResult r = clsJob_SearchRunning(job.Session(), in, contextOf(job));
-    job.searchProgress().PendingNiceValue = r.PendingNiceValue;
-    if (r.hasStatus) job.searchHasStatus();
-    if (!r.statusMessage.isEmpty() && hasQuellmarkProject(job)) {
-        job.searchProgress().SearchStatusRecord.statusMessage = r.statusMessage;
-        clsJob_UpdateQuellmarkProjectStatus(job);
+    in.task_sorvex_url = steps.search().serverUrl();
+    in.sorvex_task_id = steps.search().taskId();
+    in.sinceSubmittedMs = steps.search().msSinceSubmitted();
+    in.PendingNiceValue = steps.searchProgress().PendingNiceValue;
+    in.PleasePause = t.job.pauseRequested();
+    // A search whose results were not whole is over at the server: its
+    // results are read again, its status is not asked again.
+    if (const std::optional<qint16> code = steps.search().resultsAwaited(); code && !in.PleasePause) return FollowUp(t, *code);
+    const PollResult r = pollSearch(steps.session(t.settings), in, contextOf(t));
+    steps.searchProgress().PendingNiceValue = r.PendingNiceValue;
+    if (r.hasStatus) t.job.searchHasStatus();
+    if (!r.statusMessage.isEmpty() && hasQuellmarkProject(t.files)) {
+        steps.searchProgress().SearchStatusRecord.statusMessage = r.statusMessage;
+        t.job.recordSearchInProject();
     }
     switch (r.outcome) {
     case PollOutcome::Pause:
-        job.setJob_searching(false);
-        job.PleasePause = clsJob::False;
-        job.pauseAsAsked();  // the poll pauses only for the user's request
+        t.job.setJob_searching(false);
+        t.job.dropPauseRequest();
+        t.job.pauseAsAsked();  // the poll pauses only for the user's request
         return;
     case PollOutcome::RearmTimer:
-        job.TimerOn();
+        t.job.TimerOn();
         return;
     case PollOutcome::AbandonSearch:
-        job.SearchUnknownToServer(r.statusMessage);
+        t.job.SearchUnknownToServer(r.statusMessage);
         return;
     case PollOutcome::EndFileSearch:
-        job.EndFileSearch();
+        t.job.EndFileSearch();
         return;
     case PollOutcome::FollowUp:
-        FollowUp(r.completionCode);
+        FollowUp(t, r.completionCode);
         return;
     case PollOutcome::WaitForServer:
         // The search goes on at the server: polled again once it takes requests.
-        if (!job.waitForServer(QStringLiteral("The status of search ") + job.sorvex_task_id + QStringLiteral(" could not be asked")))
-            job.TimerOn();
+        if (!t.job.waitForServer(QStringLiteral("The status of search ") + steps.search().taskId() + QStringLiteral(" could not be asked")))
+            t.job.TimerOn();
         return;
     case PollOutcome::NoStatus:
-        job.searchHasNoStatus(r.serverWords);
+        t.job.searchHasNoStatus(r.serverWords);
         return;
     case PollOutcome::LoginRefused:
         // A login the server refuses is a pause, as at the task's first step;
         // the search goes on at the server and is polled after the resume.
-        job.setJob_searching(false);
-        job.PleasePause = clsJob::False;
-        job.PauseTask(PauseReason(r.serverWords));
+        t.job.setJob_searching(false);
+        t.job.dropPauseRequest();
+        t.job.PauseTask(PauseReason(r.serverWords));
         return;
     }
 }
 
-void SearchStepsImpl::FollowUp(qint16 completionCode) {
-    clsJob& job = servedJob();
+void SearchStepsImpl::FollowUp(SearchStepTools& t, qint16 completionCode) {
+    JobSearchSteps& steps = *this;
     FollowUpInput in;
-    in.settings = job.settings;
-    in.fu_interval = job.fuInterval();
-    in.task_sorvex_url = job.task_sorvex_url;
-    in.sorvex_task_id = job.sorvex_task_id;
-    in.Peak_list_cache = job.Peak_list_cache().toString();
-    in.file_number = job.files().number();
-    in.FileComment = currentFileComment(job);
-    in.storedPeakList = job.files().file().StoredPeakList;
-    in.PeakListFile = job.files().file().PeakListFile;
-    in.row.uID = job.settings.uID;
-    in.row.Data_path = job.Data_path();
-    in.row.Search_title = job.Search_title().toString();
-    in.row.Job_submitted = job.Job_submitted();
-    in.row.auto_print = job.settings.auto_print != clsJob::False;
-    in.row.QuellmarkProjectPath = hasQuellmarkProject(job) ? job.files().file().QuellmarkProjectPath : QString();
+    in.settings = t.settings;
+    in.fu_interval = t.fuInterval;
+    in.task_sorvex_url = steps.search().serverUrl();
+    in.sorvex_task_id = steps.search().taskId();
+    in.Peak_list_cache = t.peakListCache;
+    in.file_number = t.files.number();
+    in.FileComment = currentFileComment(steps, t);
+    in.storedPeakList = t.files.file().StoredPeakList;
+    in.PeakListFile = t.files.file().PeakListFile;
+    in.row.uID = t.settings.uID;
+    in.row.Data_path = t.dataPath;
+    in.row.Search_title = steps.search().title().toString();
+    in.row.Job_submitted = steps.search().submittedAt();
+    in.row.auto_print = t.settings.auto_print != 0;
+    in.row.QuellmarkProjectPath = hasQuellmarkProject(t.files) ? t.files.file().QuellmarkProjectPath : QString();
     in.row.now = clsJob_Now();
+    in.row.sorvex_task_id = steps.search().taskId();
     // The intermediate file of a per-query follow-up is written into the
     // task's cache folder, which no conversion may have made yet.
     if (!in.Peak_list_cache.isEmpty()) platform::makeSharedPath(in.Peak_list_cache);
 
     using common::searchcode::TooManySearches;
     qint16 code = completionCode;
-    SearchStatusValues& status = job.searchProgress().SearchStatusRecord;
+    SearchStatusValues& status = steps.searchProgress().SearchStatusRecord;
     // The project shows the refusal while the service waits to submit again.
-    if (code == TooManySearches && hasQuellmarkProject(job)) {
+    if (code == TooManySearches && hasQuellmarkProject(t.files)) {
         status.statusMessage = QStringLiteral("Too many searches running");
         status.errorCode = code;
-        clsJob_UpdateQuellmarkProjectStatus(job);
+        t.job.recordSearchInProject();
     }
-    const FollowUpResult r = followUp(job, code, in);
-    if (code != TooManySearches && !r.quellmarkStatus.isEmpty() && hasQuellmarkProject(job)) {
+    const FollowUpResult r = followUp(steps, t, code, in, keptSearchEnd_);
+    if (code != TooManySearches && !r.quellmarkStatus.isEmpty() && hasQuellmarkProject(t.files)) {
         status.statusMessage = r.quellmarkStatus;
         status.errorCode = code;
         status.resultsFile = r.result.resultFile;
         // The Quellmark program imports only a search the project knows is complete.
-        if (clsJob_UpdateQuellmarkProjectStatus(job) && r.quellmarkStatus == u"Search complete" && QuellmarkResultImport)
-            clsJob_QuellmarkQuantitateInit(job);
+        if (t.job.recordSearchInProject() && r.quellmarkStatus == u"Search complete" && QuellmarkResultImport)
+            t.job.quantitateSearch();
     }
 
-    settleFollowUp(job, code, r);
+    settleFollowUp(steps, t, code, r);
 }
 
 }  // namespace tavrelsvc

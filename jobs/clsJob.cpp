@@ -3,6 +3,7 @@
 #include "common/TaskVocabulary.h"
 #include "jobs/JobClock.h"
 #include "jobs/JobCollection.h"
+#include "jobs/JobQuellmark.h"
 #include "jobs/JobTickSpread.h"
 #include "jobs/SearchStepsImpl.h"
 #include "servicecore/TaskDb.h"
@@ -29,8 +30,6 @@ clsJob::clsJob(JobParts parts)
     : timer_(JobCollection.ticks(), [this] { frmMain_tmrJob_Timer(controlIndex_); }),
       search_(parts.search ? std::move(parts.search) : makeSearchSteps()),
       import_(parts.import ? std::move(parts.import) : makeBuiltInImportSteps()) {
-    search_->serve(*this);
-    import_->serve(*this);
     try {
         created_ = clsJob_Now();
         NextActionTime = created_;
@@ -95,12 +94,25 @@ void clsJob::set_import_filter(const QString& name) {
     importFilter_ = common::importFilterOf(name);
 }
 
-JobSession& clsJob::Session() {
-    JobSessionState& state = sessionState();
-    if (!state.server)
-        state.server = std::make_unique<JobSession>(settings.uID, settings.task_label, task_sorvex_url,
-                                                    settings.sorvex_user_id);
-    return *state.server;
+JobSession& clsJob::Session() { return search_->session(settings); }
+
+void clsJob::setServerUrl(const QString& url) { search_->search().setServerUrl(url); }
+
+const QString& clsJob::serverUrl() const { return search().serverUrl(); }
+
+SearchStepTools clsJob::searchTools() {
+    return SearchStepTools{settings, dataFile_, dataPath_,  importFilter_, fuInterval_,
+                           peakListCache_.toString(), actionPlaceholders_, files_, fileTally_, *this};
+}
+
+QString clsJob::formValue(const QString& name, const QString& defaultValue) {
+    return search_->GetFormValue(searchTools(), name, defaultValue);
+}
+
+bool clsJob::recordSearchInProject() { return clsJob_UpdateQuellmarkProjectStatus(*this); }
+
+void clsJob::quantitateSearch() {
+    clsJob_QuellmarkQuantitateInit(*this);
 }
 
 void clsJob::TimerOn() {
@@ -168,8 +180,10 @@ void clsJob::log(short type, const QString& message, bool withDataFile) const {
 }
 
 bool clsJob::findTaskRow() {
+    // Under the time-out of the job's other statements: on a server, a
+    // statement under another one costs a round trip more to change it.
     taskRow_.openQuery(TaskDbConnection, QStringLiteral("SELECT * FROM Sorvex_Tavrel_Tasks WHERE task_UID = ?"),
-                       {settings.uID}, QStringLiteral("Sorvex_Tavrel_Tasks"));
+                       {settings.uID}, QStringLiteral("Sorvex_Tavrel_Tasks"), platform::kStatementTimeoutSeconds);
     return !taskRow_.eof();
 }
 

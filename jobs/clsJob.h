@@ -10,6 +10,7 @@
 #include "jobs/JobFileTally.h"
 #include "jobs/JobFiles.h"
 #include "jobs/JobPlaceholders.h"
+#include "jobs/JobSearch.h"
 #include "jobs/JobSteps.h"
 #include "jobs/JobTimer.h"
 #include "jobs/PauseReason.h"
@@ -35,12 +36,12 @@ struct TaskDbFaultState;
 
 // What a file chooser for a fixed list found.
 enum class FileChoice {
-    Chosen,     // the Files list's cursor stands on the next row; NextActionTime is its due time
+    Chosen,     // the Files list picked the next row (none while rows are being written); NextActionTime is when
     Exhausted,  // no usable row is left
     Failed,     // the chooser could not go on (a row could not be stored, an error); logged
 };
 
-class clsJob : public QObject {
+class clsJob : public QObject, public SearchStepOutcomes {
     Q_OBJECT
 
 public:
@@ -63,18 +64,21 @@ public:
     void setSettings(common::TaskSettings taskSettings);
     QString gkr_user_name;
     qint16 PleasePause = 0;
-    QString sorvex_task_id;
-    QString task_sorvex_url;
+    // The task's search server.
+    void setServerUrl(const QString& url);
+    const QString& serverUrl() const;
+    // The search the job runs (or ran last) at that server.
+    const JobSearch& search() const { return search_->search(); }
 
     // --- public methods ---------------------------------------------------
     void Take_Action();
     // Pauses the task for `reason`, which its status note keeps for the user.
-    void PauseTask(const PauseReason& reason);
+    void PauseTask(const PauseReason& reason) override;
     // The pause of a task whose server could not be reached: it goes on by
     // itself once the server answers, also after a restart.
     void pauseForServer(const PauseReason& reason);
     // The pause the user asked for: the user knows why, the note stays.
-    void pauseAsAsked();
+    void pauseAsAsked() override;
     void ResumeTask();
     void CancelTask();
 
@@ -82,9 +86,9 @@ public:
     // is: why a running task waits, why a task ended in error. "" clears it.
     // Written only when it changes; a note that could not be written is
     // written at the next call.
-    void setStatusNote(const QString& note, NoteKind kind) { statusWriter_.writeNote(settings.uID, note, kind); }
+    void setStatusNote(const QString& note, NoteKind kind) override { statusWriter_.writeNote(settings.uID, note, kind); }
     // True while a request of the job's tick waits for the server.
-    bool waitsForServer() const { return serverWaits_ > 0; }
+    bool waitsForServer() const { return search().waits().requestsUnderWay > 0; }
     // The note of a wait for the server that an earlier run left (it was
     // killed while a request waited) goes: at the job's first tick, and at
     // recovery for a task that comes back paused and has none.
@@ -94,21 +98,12 @@ public:
     // that holds no wait's note has none for the first tick to clear.
     void knowStoredNote(const QString& note, NoteKind kind);
     // A fault of the task's server (a wait while it is out, or a refusal a
-    // person must answer: ServerVerdict.h) is a wait, not an end: true when
+    // person must answer: ServerAnswerVerdict.h) is a wait, not an end: true when
     // the tick's own request met one (or the server's pause holds the task
     // off), and then the task stays running with the reason and what to do
     // in its note (said once) and tries again once the pause is over.
     // `reason`: what the step could not do.
-    bool waitForServer(const QString& reason = QString());
-    // The server answered the search's status poll without a status: said
-    // once for the search, polled again at the growing pause, and the file
-    // fails once there was none for an hour.
-    void searchHasNoStatus(const QString& serverWords);
-    // It named the search's state again.
-    void searchHasStatus();
-    // A step got an answer that was not its document (a task id refused):
-    // its next try waits the task's growing pause.
-    void turnedAway() { ownPause_.turnedAway(); }
+    bool waitForServer(const QString& reason = QString()) override;
     // A task the service paused because its server could not be reached
     // goes on by itself once the server answers (recovery marks it).
     void resumeWhenServerAnswers();
@@ -122,10 +117,8 @@ public:
     qint16 Job_quanting() const { return jobQuanting_; }
     qint16 Job_import_wiff() const { return jobImportWiff_; }
     bool isBusy() const { return jobSearching_ || jobProcessing_ || jobQuanting_ || jobImportWiff_; }
-    QDateTime Job_submitted() const { return jobSubmitted_; }
-    QString Data_file() const { return dataFile_; }
-    QString Data_path() const { return dataPath_; }
-    QVariant Search_title() const { return searchTitle_; }
+    const QString& Data_file() const { return dataFile_; }
+    const QString& Data_path() const { return dataPath_; }
 
     // The stored words are taken as the task row holds them and kept as
     // values: a word that is none of ours leaves the value as it was. The
@@ -166,35 +159,28 @@ public:
     static inline const QString FollowUpMethod = QStringLiteral("Follow-up search of selected queries");
 
     // --- the steps, and the state each keeps of the job --------------------
-    JobSearchSteps& searchSteps() { return *search_; }
+    const JobSearchSteps& searchSteps() const { return *search_; }
     JobImportSteps& importSteps() { return *import_; }
-    JobSessionState& sessionState() { return search_->sessionState(); }
+    // A value of the task's search form (or `defaultValue`) for the current file.
+    QString formValue(const QString& name, const QString& defaultValue);
     const JobSessionState& sessionState() const { return search_->sessionState(); }
     SearchFormState& searchForm() { return search_->searchForm(); }
-    SearchProgressState& searchProgress() { return search_->searchProgress(); }
+    const SearchProgressState& searchProgress() const { return search_->searchProgress(); }
     WatchedFolderState& watchedFolders() { return import_->watchedFolders(); }
     VendorImportState& vendorImports() { return import_->vendorImports(); }
 
     // --- step controls for the search and conversion steps ----------------
     JobSession& Session();  // the job's server session, made on first use
     // Arms the timer for the job's next tick that has something to do.
-    void TimerOn();
+    void TimerOn() override;
     // The wall clock was stepped while the job waited (negative: put back).
     void clockStepped(qint64 stepMs);
     void SetTimerInterval(int milliseconds);
-    void setJob_searching(bool on) { jobSearching_ = on ? True : False; }
+    void setJob_searching(bool on) override { jobSearching_ = on ? True : False; }
     void setJob_processing(bool on) { jobProcessing_ = on ? True : False; }
     void setJob_quanting(bool on) { jobQuanting_ = on ? True : False; }
     void setJob_import_wiff(bool on) { jobImportWiff_ = on ? True : False; }
-    // The submission's time as its result row keeps it, and the moment on
-    // the steady clock, from which the search's polls are timed.
-    void setJob_submitted(const QDateTime& when) {
-        jobSubmitted_ = when;
-        submittedSteadyMs_ = clsJob_SteadyMs();
-    }
-    qint64 msSinceSubmitted() const { return clsJob_SteadyMs() - submittedSteadyMs_; }
     void setData_file(const QString& name) { dataFile_ = name; }
-    void setSearch_title(const QVariant& title) { searchTitle_ = title; }
     QDateTime nextActionTime() const { return NextActionTime.dateTime(); }
     // The watched-folder chooser decides the job's next due time, and a
     // change in a watched folder brings it forward.
@@ -214,14 +200,7 @@ public:
     // when the command failed with its halt flag and the task was cancelled,
     // nothing after an error (the caller stops).
     std::optional<bool> RunExternalAction(const QString& kind, const QString& resultFilePath = QString(),
-                                          const QString& resultUrl = QString());
-    void EndFileSearch();
-    // The server no longer knows the current file's search: the file is
-    // given up, and counts as failed for `reason`.
-    void AbandonSearch(const QString& reason = QString());
-    // The same news at a poll: the file is submitted again (twice at most)
-    // before its search is abandoned.
-    void SearchUnknownToServer(const QString& reason);
+                                          const QString& resultUrl = QString()) override;
     // The current file's peak list is ready (PeakListFile or PeakListText):
     // search it, or retire the file when it holds no data.
     // searchOrRetireCurrentFile(header, false) sends the peak list without the
@@ -247,9 +226,6 @@ public:
 
     // What became of the task's files in this run: searched, or given up.
     JobFileTally& fileTally() { return fileTally_; }
-    // The current file's search has ended and its row was released: a
-    // repeat it is due for is timed from now on the steady clock too.
-    void noteRepeatDue();
     // The current file is given up without a search (or its import failed):
     // it counts among the task's failed files, with the first problem its
     // conversion logged, else `fallback`. Its search abandoned: `fallback` is
@@ -261,29 +237,79 @@ public:
     // again later, once the database's pause is over (JobDatabaseWait.cpp).
     void retryAfterTheDatabase();
     // The same with the database's state as the caller read it.
-    void retryAfterTheDatabase(const TaskDbFaultState& database);
+    void retryAfterTheDatabase(const TaskDbFaultState& database) override;
     // A peak list made of the current file whose row the task database took
     // no write of (a lock, a full disk): kept, and recorded when the job
     // comes back to the file, rather than made again or the file taken for
     // one without data (JobImportContext.cpp).
     void keepPeakListToRecord(const QString& path);
 
+    // A step's catch block. A fault of the task database as a whole is
+    // thrown on (holdOnDatabaseFault), for the tick holds its step and waits
+    // it out (Take_Action); any other is said in the event log under `code`
+    // (with the data file, the task alone, or as a problem of the file's
+    // conversion) and its words handed back.
+    enum class FaultLog { DataFile, Task, Conversion };
+    static void holdOnDatabaseFault(const std::exception& e);
+    QString stepFault(const std::exception& e, const QString& code, FaultLog where = FaultLog::DataFile);
+    // The same, and the task pauses for it: its search no longer runs, and a
+    // pause asked for is this one.
+    void pauseForStepFault(const std::exception& e, const QString& code, FaultLog where = FaultLog::DataFile);
+
     // False once the job was paused, cancelled or completed, or the service
     // shuts down: a step that waited with the event loop running stops then.
-    bool mayGoOn() const;
+    bool mayGoOn() const override;
     // True while the job's tick (or a wait inside it) runs.
     bool inTick() const { return tickDepth_ > 0; }
 
 protected:
     bool event(QEvent* e) override;
+
+private:
+    // --- what the search steps lead the job to (SearchStepOutcomes); the
+    // steps reach these through that interface alone
+    // The server answered the search's status poll without a status: said
+    // once for the search and polled again at the growing pause, for as
+    // long as it takes.
+    void searchHasNoStatus(const QString& serverWords) override;
+    // The results reply of the search that ended with `code` was not whole
+    // (`failure` says what it is): said once, the task's note says why, and
+    // the results are read again at the growing pause (or once the server's
+    // fault is over), without asking the search's status again.
+    void resultsNotWhole(qint16 code, const QString& failure) override;
+    // How long the results of the search have not been whole, nothing while
+    // they were.
+    std::optional<qint64> resultsNotWholeMs() const override;
+    // The search's end was read (or came otherwise): its wait is over.
+    void resultsWhole() override;
+    // It named the search's state again.
+    void searchHasStatus() override;
+    // A step got an answer that was not its document (a task id refused):
+    // its next try waits the task's growing pause.
+    void turnedAway() override { waits().ownPause.turnedAway(); }
+    bool pauseRequested() const override { return PleasePause != False; }
+    void dropPauseRequest() override { PleasePause = False; }
+    bool isRunning() const override { return status_ == common::TaskStatus::Running; }
+    bool recordSearchInProject() override;
+    void quantitateSearch() override;
+    // The current file's search ended: its row is released and the job goes on.
+    void EndFileSearch() override;
+    // The server no longer knows the current file's search: the file is
+    // given up, and counts as failed for `reason`.
+    void AbandonSearch(const QString& reason = QString());
+    // The same news at a poll: the file is submitted again (twice at most)
+    // before its search is abandoned.
+    void SearchUnknownToServer(const QString& reason) override;
+    // The current file's search has ended and its row was released: a
+    // repeat it is due for is timed from now on the steady clock too.
+    void noteRepeatDue() override;
+
     QDateTime created_;
     qint16 controlIndex_ = 0;
     qint16 jobSearching_ = 0;
     qint16 jobProcessing_ = 0;
     qint16 jobQuanting_ = 0;
     qint16 jobImportWiff_ = 0;
-    QDateTime jobSubmitted_;
-    qint64 submittedSteadyMs_ = 0;
     // Repeats set in this run, by file number: the due time their row was
     // given, and the moment on the steady clock at which they are due.
     struct RepeatDue {
@@ -293,7 +319,6 @@ protected:
     std::map<qint32, RepeatDue> repeatsDue_;
     QString dataFile_;
     QString dataPath_;
-    QVariant searchTitle_;
     std::optional<common::ScheduleType> scheduleType_;
     std::optional<common::FollowUpInterval> fuInterval_;
     std::optional<common::TaskStatus> status_;
@@ -305,11 +330,18 @@ protected:
     std::optional<bool> mergesDataFiles_;  // mergesDataFiles(), read from the settings at first use
     JobDueTime NextActionTime;
 
-private:
     friend class JobTickGuard;
+
+    // The search's bookkeeping of the job's waits for its server.
+    ServerWaitBook& waits() { return search_->search().waits(); }
+    const ServerWaitBook& waits() const { return search_->search().waits(); }
+    // What the search steps are handed at a call.
+    SearchStepTools searchTools();
 
     // Step machine and its parts.
     void takeActionSteps();
+    // One poll of the submitted search, unless the server's pause holds it off.
+    void pollSearch();
     bool loginSteps();
     bool convertCurrentFile(QString& searchHeader);
     // The current file's kept peak list recorded in its row: false while
@@ -329,13 +361,16 @@ private:
     // What the current row's next_action says: due (at a time), done, or
     // nothing a row may hold (Null, or no date).
     enum class RowDue { Due, Done, NoDueTime };
-    RowDue rowDue() const;
+    static RowDue rowDue(const JobFiles::Row& row);
     // A row that holds no due time is named once and counted among the
     // task's files not searched; it stays as it is.
-    void noteRowWithoutDueTime();
-    bool retireCurrentRow(const QString& message);
-    bool retireFailedRow(const QString& message);
-    void waitForWriter();
+    void noteRowWithoutDueTime(const JobFiles::Row& row);
+    bool retireRow(JobFiles::Row& row, const QString& message);
+    bool retireFailedRow(JobFiles::Row& row, const QString& message);
+    void waitForWriter(const JobFiles::Row& row);
+    // One row of the task's own list as the chooser meets it; `waiting`
+    // set when its item is still being written.
+    Walk chooseBatchRow(JobFiles::Row& row, bool takeAsStored, bool& waiting, bool& failed);
     // Ends a task that searched nothing because every file failed: status
     // "cancelled" (what every program reads as a task that cannot go on)
     // with the reason as its note.
@@ -350,6 +385,17 @@ private:
     // over goes.
     bool writeWaitingStatus();
     void keepPendingPause();
+    // A step failed while the service's process is out of open files,
+    // memory or threads: the task is not paused for it but waits (its note
+    // says what for) and takes the step again once the process has them.
+    // False when the process lacks nothing.
+    bool holdForProcessResources();
+    // The start of a tick of a job that waits for them: true while they are
+    // still out (the tick ends there); their note goes once they are back.
+    bool stillShortOfResources();
+    // Something other than a file (a named pipe, a socket, a device) stands
+    // at the parameter set: the task waits, said once, until it is a file.
+    bool waitForParameterFile(const QString& parameterPath);
     // Before the next file is chosen: the rows of repeats this run set are
     // written again where a step of the wall clock made their time wrong.
     // False when the task database took no write (the job waits for it).
@@ -379,9 +425,6 @@ private:
     // Clears the task's note when it names a wait for the server; false
     // when the database took no write.
     bool clearServerWaitNote();
-    bool staleWaitNoteCleared_ = false;
-    int serverWaits_ = 0;             // requests of the tick under way
-    int tickRequests_ = 0;            // requests the tick has sent
     // A step that needs the server is held while the server's pause after
     // a fault lasts (true: the tick ends there).
     bool keepsOffServer();
@@ -395,19 +438,6 @@ private:
     // when the database took no write.
     bool clearServerFaultNote();
     void resumeTask(bool byUser);
-    bool serverFaultNamed_ = false;        // the task said it waits for its server
-    bool waitedForPerson_ = false;         // ... for a refusal a person must answer
-    bool resumeWhenServerAnswers_ = false; // paused by the service for its server
-    GrowingPause pausedTry_;               // ... tried again at this pause
-    GrowingPause ownPause_;                // after an answer that was not the step's document
-    std::optional<qint64> noStatusSinceMs_;  // the search has had no status since (server clock)
-    bool connectedSaid_ = false;           // "Connected to" said since the last login that went through
-    bool tickWaited_ = false;              // the tick's step waits for its server
-    qint64 tickStartedMs_ = 0;             // server clock
-    bool serverWaitNamed_ = false;    // the event log has named the waits that go on
-    bool tickNamedAWait_ = false;     // a request of this tick waited long
-    bool noteShowsWait_ = false;      // the note names the wait under way
-    qint64 noteSeconds_ = 0;          // ... after so many seconds
     JobTimer timer_;
     int tickIntervalMs_ = 10000;
     qint64 firstTickMs_ = 0;  // job clock, since the epoch
@@ -421,6 +451,8 @@ private:
     std::optional<PauseReason> pauseNoteToWrite_;  // the reason of that pause; none for the user's
     NoteKind pauseKindToWrite_ = NoteKind::Paused;
     bool waitingForDatabase_ = false;  // said, and noted on the task, until a tick finds the database writable
+    QString parameterFileWait_;         // the note of that wait, until the file is one again
+    bool waitingForResources_ = false;  // noted on the task, until a tick finds the process has them
     struct KeptPeakList {
         qint32 fileNumber = 0;
         QString path;

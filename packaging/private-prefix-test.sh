@@ -10,7 +10,9 @@
 # names TAVREL_HOME while the computer's program folder is missing, and works
 # in the folder it names. From a build tree another account built (root's),
 # which it cannot write its list of installed files into, the installation
-# says to build one's own tree before it installs anything. Exits 77
+# says to build one's own tree before it installs anything; into a prefix
+# it cannot write (the system's, another account's), the installation says
+# in one line how to install instead, before it installs anything. Exits 77
 # (skipped) when it cannot run here.
 set -euo pipefail
 
@@ -92,6 +94,22 @@ mkdir "$work/upper" "$work/overlay-work"
 chown "$user" "$work/upper" "$work/upper/install_manifest.txt"
 if unshare --mount sh -c 'mount -t overlay overlay -o "lowerdir=$1,upperdir=$2,workdir=$3" "$1"' sh \
     "$build" "$work/upper" "$work/overlay-work" 2>"$work/overlay.out"; then
+    # A prefix the account cannot write: the system's, another account's.
+    for prefix in /usr/local /root/tavrel-prefix; do
+        echo "== cmake --install $build --prefix $prefix as $user"
+        status=0
+        unshare --mount sh -c 'mount -t overlay overlay -o "lowerdir=$1,upperdir=$2,workdir=$3" "$1" && shift 3 && exec "$@"' sh \
+            "$build" "$work/upper" "$work/overlay-work" \
+            setpriv --reuid="$user" --regid="$(id -g "$user")" --init-groups --reset-env env HOME="$home" PATH="$PATH" \
+            sh -c 'umask 022 && exec cmake --install "$0" --prefix "$1"' "$build" "$prefix" >"$work/unwritable.out" 2>&1 ||
+            status=$?
+        said=$(tr -s ' \n' '  ' <"$work/unwritable.out")
+        [ "$status" -ne 0 ] && grep -qF "Nothing was installed: this account cannot write $prefix" <<<"$said" &&
+            grep -qF "or into a prefix of your own: cmake --install $build --prefix \$HOME/tavrel" <<<"$said" ||
+            { cat "$work/unwritable.out"; fail "$user's installation into $prefix does not end with the project's line"; }
+        grep -q "Permission denied" "$work/unwritable.out" && { cat "$work/unwritable.out"; fail "a raw Permission denied"; }
+        [ ! -e /root/tavrel-prefix ] || fail "the refused installation made /root/tavrel-prefix"
+    done
     echo "== cmake --install $build --prefix $home/prefix as $user"
     unshare --mount sh -c 'mount -t overlay overlay -o "lowerdir=$1,upperdir=$2,workdir=$3" "$1" && shift 3 && exec "$@"' sh \
         "$build" "$work/upper" "$work/overlay-work" \
@@ -111,6 +129,7 @@ if unshare --mount sh -c 'mount -t overlay overlay -o "lowerdir=$1,upperdir=$2,w
         [ "$status" -ne 0 ] && grep -q "does not exist" "$work/nofolder.out" &&
             grep -q "name a program folder of your own in TAVREL_HOME" "$work/nofolder.out" ||
             { cat "$work/nofolder.out"; fail "$user's installed program does not name TAVREL_HOME while /var/lib/tavrel is missing"; }
+        as_user mkdir "$home/tavrel-home"
         as_user env TAVREL_HOME="$home/tavrel-home" "$home/prefix/bin/TavrelService" -install >"$work/ownfolder.out" 2>&1 ||
             { cat "$work/ownfolder.out"; fail "$user's installed program does not work in the folder TAVREL_HOME names"; }
         [ -f "$home/tavrel-home/registry.hive" ] || fail "-install in $home/tavrel-home registered nothing there"

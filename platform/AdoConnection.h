@@ -20,6 +20,7 @@
 #include <QString>
 #include <QVariant>
 
+#include "platform/FolderMark.h"
 #include "platform/KernelLockFile.h"
 #include "platform/MessageBox.h"
 
@@ -217,6 +218,7 @@ private:
     QString sqliteFile_;       // the database file of the file engine
     QString sessionLockName_;  // empty: no session lock held
     KernelLockFile sessionLockFile_;  // the file engine's lock
+    FolderMark sessionMark_;          // the file engine's private lock, on the database's folder
     bool privateSessionLocks_ = false;
     QString lockHolderText_;
     qint64 lockSessionPid_ = 0;       // the server process of the session that took the lock last

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/Error.h"
+
 #include <QString>
 // Error numbers of the task database layer. Callers compare these numbers, so
 // each engine's own errors are mapped onto them (AdoConnection.cpp).
@@ -6,7 +8,7 @@ namespace platform::adoerr {
 
 inline constexpr long InvalidArgument = 3001;            // malformed connection string, bad Find criterion
 inline constexpr long NoCurrentRecord = 3021;            // BOF or EOF, or the row was deleted
-inline constexpr long ItemNotFound = 3265;               // no field of that name
+inline constexpr long ItemNotFound = 3265;               // no field of that name, no item of a collection
 inline constexpr long ProviderNotFound = 3706;           // unknown "Provider=" in a connection string
 inline constexpr long ObjectClosed = 3704;               // connection or recordset not open
 inline constexpr long ReadOnly = 3251;                   // operation not allowed on a read-only recordset
@@ -31,9 +33,6 @@ inline bool isDatabaseFault(long number) {
     return number == Timeout || number == DiskFull || number == DiskIoError || number == DatabaseDamaged;
 }
 
-// A negative number as the eight hexadecimal digits the reports show.
-inline QString hexNumber(long number) {
-    return QString::number(static_cast<quint32>(number), 16).toUpper();
-}
+using platform::hexNumber;
 
 }  // namespace platform::adoerr

@@ -19,16 +19,18 @@ namespace {
 // connection string sets its own.
 constexpr int kConnectTimeoutSeconds = 15;
 
-// Keep-alives find a server host that is gone while the connection is idle,
-// the user time-out one that stops acknowledging what is sent.
+// Keep-alives find a server host that is gone while the connection is idle
+// (within about 11 seconds), the user time-out one that stops acknowledging
+// what is sent (within 20): a program notices a lost connection within
+// seconds of its next statement, not minutes.
 const QList<QPair<QString, QString>>& defaultPostgresOptions() {
     static const QList<QPair<QString, QString>> options = {
         {QStringLiteral("connect_timeout"), QString::number(kConnectTimeoutSeconds)},
         {QStringLiteral("keepalives"), QStringLiteral("1")},
-        {QStringLiteral("keepalives_idle"), QStringLiteral("30")},
-        {QStringLiteral("keepalives_interval"), QStringLiteral("10")},
+        {QStringLiteral("keepalives_idle"), QStringLiteral("5")},
+        {QStringLiteral("keepalives_interval"), QStringLiteral("2")},
         {QStringLiteral("keepalives_count"), QStringLiteral("3")},
-        {QStringLiteral("tcp_user_timeout"), QStringLiteral("60000")},
+        {QStringLiteral("tcp_user_timeout"), QStringLiteral("20000")},
     };
     return options;
 }

@@ -7,6 +7,7 @@
 #include "platform/AdoErrors.h"
 #include "platform/AdoInternal.h"
 #include "platform/AdoStepWorker.h"
+#include "platform/DatabaseWait.h"
 #include "platform/Error.h"
 #include "platform/OleDbConnectionString.h"
 
@@ -86,6 +87,7 @@ struct AdoConnection::ServerOpening {
 
 void AdoConnection::openPostgres(const OleDbConnectionString& cs) {
     const std::shared_ptr<ServerOpening> opening = startServerOpen(cs);
+    const ServerStepMark waiting(opening->address);
     const AdoStepWorker::Outcome outcome = worker_->wait({opening->address, opening->boundSeconds() * 1000, {}});
     if (outcome != AdoStepWorker::Outcome::Done) {
         pendingOpen_ = opening;
@@ -287,6 +289,7 @@ bool AdoConnection::step(int timeoutSeconds, const std::function<bool()>& call) 
         }
     };
     const AdoStepWorker::Wait wait{serverAddress_, seconds * 1000, [socket] { ::shutdown(socket, SHUT_RDWR); }};
+    const ServerStepMark waiting(serverAddress_);
     // A thread that serves nothing meanwhile runs the step itself, watched.
     const AdoStepWorker::Outcome outcome =
         AdoStepWorker::callerServesWhileWaiting() ? worker_->run(run, wait) : worker_->runHere(run, wait);

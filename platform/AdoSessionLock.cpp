@@ -7,6 +7,7 @@
 
 #include "platform/AdoErrors.h"
 #include "platform/Error.h"
+#include "platform/FolderMark.h"
 #include "platform/ProcessIdentity.h"
 #include "platform/ProgramFolder.h"
 
@@ -16,6 +17,8 @@
 #include <QFileInfo>
 #include <QThread>
 #include <QUrl>
+
+#include <sys/stat.h>
 
 namespace platform {
 
@@ -43,6 +46,22 @@ QString lockFilePath(const QString& databaseFile, const QString& name, bool priv
     const QString path = file.canonicalFilePath().isEmpty() ? file.absoluteFilePath() : file.canonicalFilePath();
     const QByteArray hash = QCryptographicHash::hash(QFile::encodeName(path), QCryptographicHash::Sha256).toHex().left(12);
     return folder + QLatin1Char('/') + file.fileName() + QLatin1Char('-') + QString::fromLatin1(hash) + lock;
+}
+
+// The mark of a private lock on the database's folder (see FolderMark.h):
+// one per lock name and database file, which no member moves away with the
+// folder's run/.
+struct SessionMark {
+    QString folder;
+    QByteArray key;
+};
+SessionMark sessionMark(const QString& databaseFile, const QString& name) {
+    const QFileInfo file(databaseFile);
+    struct stat st {};
+    const QByteArray inode = ::stat(QFile::encodeName(file.absoluteFilePath()).constData(), &st) == 0
+                                 ? QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino))
+                                 : QFile::encodeName(file.absoluteFilePath());
+    return {file.absolutePath(), "session " + name.toUtf8() + ' ' + inode};
 }
 
 }  // namespace
@@ -84,6 +103,13 @@ bool AdoConnection::tryLockSession(const QString& name, int waitMs) {
 
 void AdoConnection::describeLockHolder(const QString& name) {
     if (engine_ != Engine::Postgres) {
+        if (privateSessionLocks_) {
+            const SessionMark mark = sessionMark(sqliteFile_, name);
+            if (const QList<qint64> holders = FolderMark::holders(mark.folder, mark.key); !holders.isEmpty()) {
+                lockHolderText_ = describeProcess(holders.first());
+                return;
+            }
+        }
         lockHolderText_ = KernelLockFile::holderOf(lockFilePath(sqliteFile_, name, privateSessionLocks_));
         return;
     }
@@ -168,18 +194,30 @@ bool AdoConnection::takeSessionLock(const QString& name) {
     }
     // A private lock is this account's alone: no other account can open it,
     // and so none can hold it; one of another account's at its name is
-    // replaced.
+    // replaced. Its file lies in the runtime folder, which a member may
+    // rename: what decides is the holder's mark on the database's folder,
+    // and the file settles two takers at one moment.
+    const SessionMark mark = sessionMark(sqliteFile_, name);
+    if (privateSessionLocks_ && !FolderMark::holders(mark.folder, mark.key).isEmpty()) return false;
     const FileReaders readers = privateSessionLocks_ ? FileReaders::Owner : FileReaders::Folder;
     switch (sessionLockFile_.tryLock(lockFilePath(sqliteFile_, name, privateSessionLocks_), readers)) {
-        case KernelLockFile::Outcome::Taken: return true;
+        case KernelLockFile::Outcome::Taken: break;
         case KernelLockFile::Outcome::Held: return false;
-        case KernelLockFile::Outcome::Refused: break;
+        case KernelLockFile::Outcome::Refused: throw Error(adoerr::ConnectFailed, sessionLockFile_.problem());
     }
-    throw Error(adoerr::ConnectFailed, sessionLockFile_.problem());
+    if (!privateSessionLocks_) return true;
+    // Two takers that each found a lock file of their own see each other's
+    // mark: both let go rather than both hold it.
+    if (!sessionMark_.take(mark.folder, mark.key)) return true;  // a folder it cannot read: the file alone decides
+    if (FolderMark::holders(mark.folder, mark.key).isEmpty()) return true;
+    sessionMark_.release();
+    sessionLockFile_.unlock();
+    return false;
 }
 
 void AdoConnection::releaseSessionLock() {
     if (sessionLockName_.isEmpty()) return;
+    sessionMark_.release();
     if (sessionLockFile_.isLocked()) {
         sessionLockFile_.unlock();
     } else if (engine_ == Engine::Postgres) {

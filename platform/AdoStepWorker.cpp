@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -32,6 +33,63 @@ DatabaseWaitPolicy& policy() {
 }  // namespace
 
 DatabaseWaitPolicy setDatabaseWaitPolicy(DatabaseWaitPolicy next) { return std::exchange(policy(), std::move(next)); }
+
+void serveWhileWaiting(int ms) {
+    const QDeadlineTimer until(ms);
+    if (AdoStepWorker::callerServesWhileWaiting()) {
+        // A copy: the events served may install another policy.
+        const DatabaseWaitPolicy rule = policy();
+        const ServedWaitMark mark(true);
+        if (rule.serve) rule.serve();
+    }
+    const qint64 left = until.remainingTime();
+    if (left > 0) QThread::msleep(static_cast<unsigned long>(left));
+}
+
+namespace {
+
+struct MarkedStep {
+    quint64 id;
+    std::chrono::steady_clock::time_point began;
+    QString address;
+};
+
+struct MarkedSteps {
+    std::mutex mutex;
+    std::vector<MarkedStep> steps;  // few: one per thread at most
+    quint64 next = 0;
+};
+
+MarkedSteps& markedSteps() {
+    static MarkedSteps all;
+    return all;
+}
+
+}  // namespace
+
+ServerStepMark::ServerStepMark(const QString& address) {
+    MarkedSteps& all = markedSteps();
+    const std::lock_guard lock(all.mutex);
+    id_ = ++all.next;
+    all.steps.push_back({id_, std::chrono::steady_clock::now(), address});
+}
+
+ServerStepMark::~ServerStepMark() {
+    MarkedSteps& all = markedSteps();
+    const std::lock_guard lock(all.mutex);
+    std::erase_if(all.steps, [this](const MarkedStep& s) { return s.id == id_; });
+}
+
+std::optional<ServerStepUnderWay> oldestServerStep() {
+    MarkedSteps& all = markedSteps();
+    const std::lock_guard lock(all.mutex);
+    if (all.steps.empty()) return std::nullopt;
+    const MarkedStep& oldest = all.steps.front();
+    const auto now = std::chrono::steady_clock::now();
+    const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - oldest.began).count();
+    // The wall time is worked out when asked: each step pays only for the steady clock.
+    return ServerStepUnderWay{QDateTime::currentDateTime().addMSecs(-ms), ms, oldest.address};
+}
 
 struct AdoStepWorker::Shared {
     using Clock = std::chrono::steady_clock;

@@ -7,10 +7,20 @@
 
 namespace platform {
 
+// A negative number (the database layer's 0x8004xxxx) as the eight
+// hexadecimal digits the reports show.
+inline QString hexNumber(long number) { return QString::number(static_cast<quint32>(number), 16).toUpper(); }
+
+// How a report shows its number: as it is, in hexadecimal digits (the
+// database layer's own messages), or in them when it is negative.
+enum class NumberShown { Decimal, Hex, HexWhenNegative };
+
 // "(TVS1008) 7: Out of memory": the one shape of every error a procedure
 // logs or shows, its message code, the number, ": " and the description.
-inline QString numberedReport(const QString& messageCode, long number, const QString& description) {
-    return messageCode + QString::number(number) + QStringLiteral(": ") + description;
+inline QString numberedReport(const QString& messageCode, long number, const QString& description,
+                              NumberShown shown = NumberShown::Decimal) {
+    const bool hex = shown == NumberShown::Hex || (shown == NumberShown::HexWhenNegative && number < 0);
+    return messageCode + (hex ? hexNumber(number) : QString::number(number)) + QStringLiteral(": ") + description;
 }
 
 class Error : public std::runtime_error {
@@ -58,7 +68,8 @@ inline constexpr long AutomationError = 440;       // "Automation error"
 // The programs' own: a task database this program must not use.
 inline constexpr long OstraneDatabase = 1001;        // the database belongs to the Ostrane product
 inline constexpr long DatabaseNeedsUpdating = 1002;  // of an earlier release the service cannot bring up to date
-inline constexpr long ItemNotFound = 3265;           // "Item cannot be found in the collection"
+// The database layer's numbers, 3265 "Item cannot be found in the collection"
+// among them, are named in AdoErrors.h.
 }  // namespace errnum
 
 // The report of a failure that carries no number of its own: its message

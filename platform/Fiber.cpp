@@ -1,9 +1,13 @@
 #include "platform/Fiber.h"
 
+#include <QString>
 #include <QtGlobal>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <exception>
+#include <utility>
 #include <vector>
 
 #include <sys/mman.h>
@@ -37,17 +41,32 @@ constexpr std::size_t kStackBytes = std::size_t(1) << 20;
 // Stacks kept for the next fibers: a thousand jobs tick every few seconds.
 constexpr std::size_t kStacksKept = 16;
 
+FiberStackProblemHandler& stackProblemHandler() {
+    static FiberStackProblemHandler handler;
+    return handler;
+}
+
 // A stack with an inaccessible page below it, so an overflow faults at once
 // instead of writing over other memory.
 class Stack {
 public:
-    Stack() {
-        guard_ = std::size_t(::sysconf(_SC_PAGESIZE));
-        void* at = ::mmap(nullptr, kStackBytes + guard_, PROT_READ | PROT_WRITE,
+    // Nothing when the process cannot map one (its address space is full or
+    // limited): the reason is in `problem`.
+    static std::unique_ptr<Stack> map(QString* problem) {
+        const std::size_t guard = std::size_t(::sysconf(_SC_PAGESIZE));
+        void* at = ::mmap(nullptr, kStackBytes + guard, PROT_READ | PROT_WRITE,
                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK | MAP_NORESERVE, -1, 0);
-        if (at == MAP_FAILED) qFatal("Cannot map a stack of %zu bytes for a fiber", kStackBytes);
-        ::mprotect(at, guard_, PROT_NONE);
-        base_ = static_cast<char*>(at);
+        if (at == MAP_FAILED) {
+            *problem = QStringLiteral("a stack of %1 KB cannot be mapped: %2")
+                           .arg(kStackBytes / 1024)
+                           .arg(QString::fromLocal8Bit(std::strerror(errno)));
+            return nullptr;
+        }
+        return std::make_unique<Stack>(static_cast<char*>(at), guard);
+    }
+
+    Stack(char* base, std::size_t guard) : base_(base), guard_(guard) {
+        ::mprotect(base_, guard_, PROT_NONE);
 #ifdef TAVREL_FIBER_ASAN
         // What a body set aside holds lives on this stack: it is no leak.
         __lsan_register_root_region(bottom(), size());
@@ -74,9 +93,21 @@ std::vector<std::unique_ptr<Stack>>& keptStacks() {
     return kept;
 }
 
+// Said once per run of failures: the next stack mapped ends it.
+bool& stackProblemSaid() {
+    thread_local bool said = false;
+    return said;
+}
+
 std::unique_ptr<Stack> takeStack() {
     auto& kept = keptStacks();
-    if (kept.empty()) return std::make_unique<Stack>();
+    if (kept.empty()) {
+        QString problem;
+        std::unique_ptr<Stack> stack = Stack::map(&problem);
+        if (stack) stackProblemSaid() = false;
+        else if (!std::exchange(stackProblemSaid(), true) && stackProblemHandler()) stackProblemHandler()(problem);
+        return stack;
+    }
     std::unique_ptr<Stack> stack = std::move(kept.back());
     kept.pop_back();
     return stack;
@@ -163,11 +194,33 @@ bool Fiber::running() const { return state_->running; }
 StackLocals& Fiber::locals() { return state_->locals; }
 Fiber* Fiber::current() { return runningFiber(); }
 
+void setFiberStackProblemHandler(FiberStackProblemHandler handler) { stackProblemHandler() = std::move(handler); }
+
+// Without a stack of its own the body runs to its end on the caller's: it
+// cannot set itself aside (Fiber::current() stays the caller's), so what it
+// waits for it waits for in the ordinary way.
+void Fiber::runOnCallersStack() {
+    State& s = *state_;
+    s.started = true;
+    s.running = true;
+    try {
+        s.body();
+    } catch (const std::exception& e) {
+        qWarning("A fiber's body ended with an exception: %s", e.what());
+    } catch (...) {
+        qWarning("A fiber's body ended with an exception");
+    }
+    s.body = nullptr;
+    s.running = false;
+    s.finished = true;
+}
+
 void Fiber::resume() {
     State& s = *state_;
     if (s.finished || s.running) return;
     if (!s.started) {
         s.stack = takeStack();
+        if (!s.stack) return runOnCallersStack();
         getcontext(&s.own);
         s.own.uc_stack.ss_sp = s.stack->bottom();
         s.own.uc_stack.ss_size = s.stack->size();

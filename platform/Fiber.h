@@ -6,10 +6,18 @@
 // set itself aside while it holds something others would find half done.
 #include "platform/StackLocals.h"
 
+#include <QString>
+
 #include <functional>
 #include <memory>
 
 namespace platform {
+
+// Told (once, until a stack can be mapped again) when a fiber's stack cannot
+// be mapped: the address space is full or limited. The fiber's body then runs
+// on the stack that resumed it, to its end.
+using FiberStackProblemHandler = std::function<void(const QString& problem)>;
+void setFiberStackProblemHandler(FiberStackProblemHandler handler);
 
 class Fiber {
 public:
@@ -34,6 +42,8 @@ public:
     struct State;  // the stack, the saved registers and the sanitizer's view of both
 
 private:
+    void runOnCallersStack();
+
     std::unique_ptr<State> state_;
 };
 

@@ -119,6 +119,9 @@ bool InternetCrackUrl(const QString& url, quint32 flags, URL_COMPONENTS& parts);
 // A text with the password of every URL in it ("scheme://user:password@host")
 // written "***", the user information split as InternetCrackUrl splits it.
 QString maskUrlPasswords(const QString& text);
+// The address without the password of its user information ("user@host"
+// stays): what is stored or shown of an address that carries one.
+QString urlWithoutPassword(const QString& url);
 HInternet InternetConnect(const HInternet& session, const QString& host, quint16 port, const QString& user,
                           const QString& password, quint32 service, quint32 flags, quint64 context);
 HInternet HttpOpenRequest(const HInternet& connection, const QString& verb, const QString& object,

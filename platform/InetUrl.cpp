@@ -59,6 +59,17 @@ QString maskUrlPasswords(const QString& text) {
     return out;
 }
 
+QString urlWithoutPassword(const QString& url) {
+    const qsizetype scheme = url.indexOf(QStringLiteral("://"));
+    if (scheme < 0) return url;
+    const qsizetype start = scheme + 3;
+    const UserInfo info = userInfoOf(url, start, authorityEnd(url, start));
+    if (info.colon < 0) return url;
+    QString out = url;
+    out.remove(info.colon, info.at - info.colon);
+    return out;
+}
+
 bool InternetCrackUrl(const QString& url, quint32, URL_COMPONENTS& parts) {
     parts = {};
     const qsizetype schemeEnd = url.indexOf(QStringLiteral("://"));

@@ -1,6 +1,9 @@
 #include "platform/KernelLockFile.h"
 
+#include "platform/LockTable.h"
 #include "platform/ProcessIdentity.h"
+#include "platform/ReplacingFile.h"
+#include "platform/TrustedFolder.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -27,24 +30,25 @@ constexpr int kRetryMs = 50;
 
 QString systemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-// Puts a new, empty lock file of ours in the place of the path (a file, a
+// Puts a new, empty lock file of ours in the place of the entry (a file, a
 // link or a fifo), atomically. 0 or the errno that stopped it.
-int replaceLockFile(const QString& path, FileReaders readers) {
-    QByteArray temp = QFile::encodeName(path) + ".XXXXXX";
-    UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));
+int replaceLockFile(const TrustedEntry& entry, FileReaders readers) {
+    QByteArray temporary;
+    UniqueFd fd = makeTemporaryFile(entry.folder.get(), entry.name, &temporary);
     if (!fd) return errno;
-    shareWithFolderGroup(fd.get(), QFileInfo(path).absolutePath(), readers);
+    shareWithFolderGroupIn(fd.get(), entry.folder.get(), readers);
     fd.reset();
-    if (::rename(temp.constData(), QFile::encodeName(path).constData()) == 0) return 0;
+    if (::renameat(entry.folder.get(), temporary.constData(), entry.folder.get(), entry.name.constData()) == 0) return 0;
     const int error = errno;
-    ::unlink(temp.constData());
+    ::unlinkat(entry.folder.get(), temporary.constData(), 0);
     return error;
 }
 
-bool sameFile(int fd, const QByteArray& path) {
+bool sameFile(int fd, const TrustedEntry& entry) {
     struct stat held {}, named {};
-    return ::fstat(fd, &held) == 0 && ::lstat(path.constData(), &named) == 0 && held.st_dev == named.st_dev &&
-           held.st_ino == named.st_ino;
+    return ::fstat(fd, &held) == 0 &&
+           ::fstatat(entry.folder.get(), entry.name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 }  // namespace
@@ -52,44 +56,8 @@ bool sameFile(int fd, const QByteArray& path) {
 bool KernelLockFile::isHeld(const QString& path) {
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return false;
-    QFile locks(QStringLiteral("/proc/locks"));
-    if (!locks.open(QIODevice::ReadOnly)) return true;  // cannot tell: take it as held
-    // Only the inode number is compared: a layered file system shows the
-    // device of the layer below, and a stranger's lock of the same number
-    // only makes us wait as if it were held.
-    const QByteArray inode = ':' + QByteArray::number(quint64(st.st_ino));
-    for (const QByteArray& line : locks.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        // "1: OFDLCK ADVISORY WRITE -1 08:01:1234 0 EOF"; a waiter's line holds "->".
-        if (fields.size() >= 6 && fields[1] != "->" && fields[5].endsWith(inode)) return true;
-    }
-    return false;
+    return lockListed(st).value_or(true);  // cannot tell: take it as held
 }
-
-namespace {
-
-// A process with the file open that holds a lock through it, found among
-// the processes this account may look into (its own; every one for root).
-qint64 openDescriptionHolder(const struct stat& file) {
-    const qint64 self = ::getpid();
-    for (const QString& process : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool number = false;
-        const qint64 pid = process.toLongLong(&number);
-        if (!number || pid == self) continue;
-        const QString fds = QStringLiteral("/proc/") + process + QStringLiteral("/fd");
-        for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-            struct stat st {};
-            if (::stat(QFile::encodeName(fds + QLatin1Char('/') + fd).constData(), &st) != 0 ||
-                st.st_ino != file.st_ino || st.st_dev != file.st_dev)
-                continue;
-            QFile info(QStringLiteral("/proc/") + process + QStringLiteral("/fdinfo/") + fd);
-            if (info.open(QIODevice::ReadOnly) && info.read(kNoteLimit * 16).contains("\nlock:")) return pid;
-        }
-    }
-    return 0;
-}
-
-}  // namespace
 
 QString KernelLockFile::holderOf(const QString& path) {
     struct stat file {};
@@ -105,15 +73,9 @@ QString KernelLockFile::holderOf(const QString& path) {
                 return describeProcess(fields[4].toLongLong());
         }
     }
-    const qint64 pid = openDescriptionHolder(file);
-    return pid > 0 ? describeProcess(pid) : QString();
-}
-
-KernelLockFile::Outcome KernelLockFile::takeOver(const QString& path, FileReaders readers) {
-    unlock();
-    if (const int failed = replaceLockFile(path, readers))
-        return refuse(QStringLiteral("%1 cannot be replaced: %2").arg(path, systemText(failed)));
-    return tryLock(path, readers);
+    // An open file description lock: its holder, where this account may look.
+    const QList<qint64> holders = descriptorLockHolders(file);
+    return holders.isEmpty() ? QString() : describeProcess(holders.first());
 }
 
 KernelLockFile::Outcome KernelLockFile::refuse(const QString& problem) {
@@ -124,11 +86,18 @@ KernelLockFile::Outcome KernelLockFile::refuse(const QString& problem) {
 KernelLockFile::Outcome KernelLockFile::tryLock(const QString& path, FileReaders readers) {
     unlock();
     problem_.clear();
-    const QByteArray name = QFile::encodeName(path);
+    // The lock's folder is opened once: a folder swapped for a link after
+    // this never leads the lock elsewhere.
+    const TrustedEntry entry = openTrustedEntry(path);
+    if (!entry.valid())
+        return refuse(QStringLiteral("The lock file %1 cannot be made: %2")
+                          .arg(path, entry.problem.isEmpty() ? systemText(errno) : entry.problem));
+    const int folder = entry.folder.get();
+    const char* name = entry.name.constData();
     for (int round = 0; round < kRounds; ++round) {
         // Made closed from its first moment when it is the owner's alone.
-        UniqueFd fd(::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
-                           readers == FileReaders::Owner ? 0600 : 0660));
+        UniqueFd fd(::openat(folder, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
+                             readers == FileReaders::Owner ? 0600 : 0660));
         int error = fd ? 0 : errno;
         struct stat st {};
         if (fd && (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))) {
@@ -139,7 +108,7 @@ KernelLockFile::Outcome KernelLockFile::tryLock(const QString& path, FileReaders
             // Another account's file, which that account may hold: a lock of
             // the owner's alone takes its place, whoever holds it.
             fd.reset();
-            if (const int failed = replaceLockFile(path, readers))
+            if (const int failed = replaceLockFile(entry, readers))
                 return refuse(QStringLiteral("%1 is another account's and cannot be replaced: %2; remove it (rm \"%1\") "
                                              "and start again")
                                   .arg(path, systemText(failed)));
@@ -148,19 +117,19 @@ KernelLockFile::Outcome KernelLockFile::tryLock(const QString& path, FileReaders
         if (error == EISDIR) {
             // A folder in its place: an empty one goes, one with files in it
             // is somebody's to look at.
-            if (::rmdir(name.constData()) == 0 || errno == ENOENT) continue;
+            if (::unlinkat(folder, name, AT_REMOVEDIR) == 0 || errno == ENOENT) continue;
             return refuse(QStringLiteral("%1 is a folder, not a lock file: remove it (rm -r \"%1\") and start again")
                               .arg(path));
         }
         struct stat there {};
-        const bool present = error && ::lstat(name.constData(), &there) == 0;  // else the folder refused to make it
+        const bool present = error && ::fstatat(folder, name, &there, AT_SYMLINK_NOFOLLOW) == 0;  // else the folder refused to make it
         if (present && (error == EACCES || error == ELOOP ||
                         (error == ENXIO && (S_ISFIFO(there.st_mode) || S_ISSOCK(there.st_mode))))) {
             // Another account's private file (an older program left it), a
             // link, or a fifo: nobody holds it, so a fresh one of ours takes
             // its place; one that is held keeps us out.
             if (error == EACCES && readers != FileReaders::Owner && isHeld(path)) return Outcome::Held;
-            if (const int failed = replaceLockFile(path, readers))
+            if (const int failed = replaceLockFile(entry, readers))
                 return refuse(QStringLiteral("%1 is no lock file of this program and cannot be replaced: %2; "
                                              "remove it (rm \"%1\") and start again")
                                   .arg(path, systemText(failed)));
@@ -171,7 +140,7 @@ KernelLockFile::Outcome KernelLockFile::tryLock(const QString& path, FileReaders
                               .arg(path, openFailureText(error)));
         if (error) return refuse(QStringLiteral("The lock file %1 cannot be made: %2").arg(path, systemText(error)));
         ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
-        shareWithFolderGroup(fd.get(), QFileInfo(path).absolutePath(), readers);
+        shareWithFolderGroupIn(fd.get(), folder, readers);
         // An open file description lock: it belongs to this descriptor alone
         // and goes with it, whoever else opens the file.
         struct flock whole {};
@@ -182,7 +151,7 @@ KernelLockFile::Outcome KernelLockFile::tryLock(const QString& path, FileReaders
             return refuse(QStringLiteral("Cannot lock %1: %2").arg(path, systemText(errno)));
         }
         // Replaced meanwhile: the lock of a file nobody finds is no lock.
-        if (!sameFile(fd.get(), name)) continue;
+        if (!sameFile(fd.get(), entry)) continue;
         fd_ = std::move(fd);
         return Outcome::Taken;
     }

@@ -50,11 +50,6 @@ public:
     // description lock).
     static QString holderOf(const QString& path);
 
-    // A lock held past any writer's time: a fresh lock file of ours takes
-    // the name, whoever holds the old one, and is locked at once; the
-    // holder keeps a lock of a file nobody finds any more.
-    Outcome takeOver(const QString& path, FileReaders readers = FileReaders::Folder);
-
 private:
     Outcome refuse(const QString& problem);
 

@@ -1,5 +1,7 @@
 #include "platform/MessageBox.h"
 
+#include <initializer_list>
+
 #include <QtGlobal>
 
 #include <cstdio>
@@ -19,16 +21,22 @@ MessageBoxHandler* setMessageBoxHandler(MessageBoxHandler* handler) {
 int MsgBox(const QString& text, int style, const QString& title) {
     if (currentHandler) return currentHandler->show(text, style, title);
     std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
+    // The default button's answer, as Enter would give it.
+    const int which = (style >> 8) & 3;
+    const auto pick = [which](std::initializer_list<int> answers) {
+        return which < int(answers.size()) ? answers.begin()[which] : *answers.begin();
+    };
     switch (style & 7) {
-        case vbYesNo:
-        case vbYesNoCancel: return vbYes;
-        case vbRetryCancel: return vbRetry;
-        case vbAbortRetryIgnore: return vbAbort;
+        case vbYesNo: return pick({vbYes, vbNo});
+        case vbYesNoCancel: return pick({vbYes, vbNo, vbCancel});
+        case vbRetryCancel: return pick({vbRetry, vbCancel});
+        case vbAbortRetryIgnore: return pick({vbAbort, vbRetry, vbIgnore});
+        case vbOKCancel: return pick({vbOK, vbCancel});
         default: return vbOK;
     }
 }
 
-HeldMessageBoxes::HeldMessageBoxes() : previous_(setMessageBoxHandler(this)) {}
+HeldMessageBoxes::HeldMessageBoxes() : installed_(std::in_place, static_cast<MessageBoxHandler*>(this)) {}
 
 HeldMessageBoxes::~HeldMessageBoxes() {
     try {
@@ -39,9 +47,8 @@ HeldMessageBoxes::~HeldMessageBoxes() {
 }
 
 void HeldMessageBoxes::release() {
-    if (!holding_) return;
-    holding_ = false;
-    setMessageBoxHandler(previous_);
+    if (!installed_) return;
+    installed_.reset();
     const QList<Held> held = std::move(held_);
     held_.clear();
     for (const Held& box : held) MsgBox(box.text, box.style, box.title);
@@ -53,10 +60,8 @@ int HeldMessageBoxes::show(const QString& text, int style, const QString& title)
         return vbOK;
     }
     qWarning("A question was asked while a transaction or a lock was held: %s", qPrintable(text));
-    MessageBoxHandler* self = setMessageBoxHandler(previous_);
-    const int answer = MsgBox(text, style, title);
-    setMessageBoxHandler(self);
-    return answer;
+    MessageBoxHandlerGuard asked(installed_->previous());
+    return MsgBox(text, style, title);
 }
 
 }  // namespace platform

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace platform {
 
 // Button sets and answers keep the classic numbering the callers compare.
@@ -11,6 +13,7 @@ enum MsgStyle : int {
     vbOKOnly = 0, vbOKCancel = 1, vbAbortRetryIgnore = 2, vbYesNoCancel = 3, vbYesNo = 4,
     vbRetryCancel = 5, vbCritical = 16, vbQuestion = 32, vbExclamation = 48, vbInformation = 64,
     vbDefaultButton2 = 256,  // the second button is the default (No of Yes and No)
+    vbDefaultButton3 = 512,  // the third (Ignore of Abort, Retry and Ignore)
 };
 enum MsgAnswer : int { vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIgnore = 5, vbYes = 6, vbNo = 7 };
 
@@ -24,6 +27,21 @@ public:
 // programs install a QMessageBox handler at start-up; without one MsgBox writes
 // the text to standard error and answers the default button (OK / Yes).
 MessageBoxHandler* setMessageBoxHandler(MessageBoxHandler* handler);
+
+// While it lives, MsgBox goes to `handler`; the handler it replaced comes
+// back when it ends, however the scope is left (a failed check, a throw), so
+// no later box reaches a handler that is gone.
+class MessageBoxHandlerGuard {
+public:
+    explicit MessageBoxHandlerGuard(MessageBoxHandler* handler) : previous_(setMessageBoxHandler(handler)) {}
+    ~MessageBoxHandlerGuard() { setMessageBoxHandler(previous_); }
+    MessageBoxHandlerGuard(const MessageBoxHandlerGuard&) = delete;
+    MessageBoxHandlerGuard& operator=(const MessageBoxHandlerGuard&) = delete;
+    MessageBoxHandler* previous() const { return previous_; }
+
+private:
+    MessageBoxHandler* previous_;
+};
 
 int MsgBox(const QString& text, int style = vbOKOnly, const QString& title = QStringLiteral("Sorvex Tavrel"));
 
@@ -49,8 +67,7 @@ private:
     };
     int show(const QString& text, int style, const QString& title) override;
 
-    MessageBoxHandler* previous_;
-    bool holding_ = true;
+    std::optional<MessageBoxHandlerGuard> installed_;  // empty once released
     QList<Held> held_;
 };
 

@@ -1,6 +1,8 @@
 #include "platform/PrivateFolder.h"
 
 #include "platform/ProgramFolder.h"
+#include "platform/TrustedFolder.h"
+#include "platform/UniqueFd.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,12 +26,16 @@ bool setProblem(QString* problem, const QString& text) {
     return false;
 }
 
-// True when the path is a real folder of ours that only we may enter (its
-// modes are closed when they were not).
-bool isOurs(const QByteArray& path) {
+// True when the entry of the opened folder is a real folder of ours that
+// only we may enter (its modes are closed when they were not).
+bool isOurs(int parent, const QByteArray& name) {
     struct stat st {};
-    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
-    return (st.st_mode & 0077) == 0 || ::chmod(path.constData(), 0700) == 0;
+    if (::fstatat(parent, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
+        st.st_uid != ::geteuid())
+        return false;
+    if ((st.st_mode & 0077) == 0) return true;
+    const UniqueFd fd(::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return fd && ::fchmod(fd.get(), 0700) == 0;
 }
 
 // A folder only this account may write into: its own, closed to the others
@@ -56,17 +63,26 @@ QString accountHome() {
 
 QString privateSubfolder(const QString& parent, const QString& name, QString* problem) {
     const QString folder = QDir(parent).filePath(name);
-    const QByteArray path = QFile::encodeName(folder);
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
+    // Its parent opened as a folder to trust: no link on the way that
+    // another account could have put there is followed.
+    const TrustedEntry entry = openTrustedEntry(folder);
+    if (!entry.valid()) {
+        setProblem(problem, entry.problem.isEmpty() ? QStringLiteral("%1 cannot be made: %2").arg(folder, systemText(errno))
+                                                    : entry.problem);
+        return QString();
+    }
+    const int above = entry.folder.get();
+    const char* path = entry.name.constData();
+    if (::mkdirat(above, path, 0700) != 0 && errno != EEXIST) {
         setProblem(problem, QStringLiteral("%1 cannot be made: %2").arg(folder, systemText(errno)));
         return QString();
     }
-    if (isOurs(path)) return folder;
+    if (isOurs(above, entry.name)) return folder;
     struct stat st {};
     // A link or a file in its place goes (never what a link names); a folder
     // of another account stays and is not used.
-    if (::lstat(path.constData(), &st) == 0 && !S_ISDIR(st.st_mode) && ::unlink(path.constData()) == 0 &&
-        ::mkdir(path.constData(), 0700) == 0 && isOurs(path))
+    if (::fstatat(above, path, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode) && ::unlinkat(above, path, 0) == 0 &&
+        ::mkdirat(above, path, 0700) == 0 && isOurs(above, entry.name))
         return folder;
     setProblem(problem, QStringLiteral("%1 is not a folder of this account alone").arg(folder));
     return QString();

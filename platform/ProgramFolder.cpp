@@ -1,17 +1,15 @@
 #include "platform/ProgramFolder.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringList>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <pwd.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,19 +34,27 @@ QString installedDataFolder() {
     return QString();
 }
 
-void anchorProgramFolder() {
+bool anchorProgramFolder() {
     const QString home = qEnvironmentVariable("TAVREL_HOME");
-    if (home.isEmpty() || QDir::isAbsolutePath(home)) return;
-    qputenv("TAVREL_HOME", QFile::encodeName(QDir::cleanPath(QDir::current().absoluteFilePath(home))));
+    if (home.isEmpty()) return true;
+    const QString folder = QDir::cleanPath(QDir::current().absoluteFilePath(home));
+    if (!QDir::isAbsolutePath(home)) qputenv("TAVREL_HOME", QFile::encodeName(folder));
+    // A folder misspelt, or not made yet, is said here, before anything
+    // would be written into a folder nobody meant. One that is there and
+    // cannot be used (no folder, not this account's to enter) is the start's
+    // to name, with what an administrator does about it.
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) == 0 || errno != ENOENT) return true;
+    std::fprintf(stderr,
+                 "%s: TAVREL_HOME names the program folder %s, which does not exist; nothing was made. Make the "
+                 "folder first (mkdir -p %s), or name one that exists.\n",
+                 program_invocation_short_name, qPrintable(folder), qPrintable(folder));
+    return false;
 }
 
 QString resolveProgramFolder() {
     const QString home = qEnvironmentVariable("TAVREL_HOME");
-    if (!home.isEmpty()) {
-        const QString folder = QDir::cleanPath(QDir(home).absolutePath());
-        QDir().mkpath(folder);
-        return folder;
-    }
+    if (!home.isEmpty()) return QDir::cleanPath(QDir(home).absolutePath());
     // The system's program folder holds no state: an installed program keeps
     // it in the folder the installation made for it, and never makes it itself
     // (a program run as root before the set-up would own it).
@@ -73,7 +79,8 @@ QString programFolderProblem(const QString& folder) {
         // TAVREL_HOME.
         if (!executableFolder().startsWith(QLatin1String("/usr/")))
             problem += QStringLiteral("; or, for this installation outside /usr, name a program folder of your own "
-                                      "in TAVREL_HOME (for example: export TAVREL_HOME=$HOME/tavrel-home)");
+                                      "in TAVREL_HOME (for example: mkdir -p $HOME/tavrel-home && export "
+                                      "TAVREL_HOME=$HOME/tavrel-home)");
         return problem;
     }
 #endif
@@ -130,23 +137,6 @@ bool ownsFolder(const QString& folder) {
     return ::stat(QFile::encodeName(folder).constData(), &st) == 0 && st.st_uid == ::geteuid();
 }
 
-// Renames what stands at the folder's name to a new name beside it, for
-// whoever looks into it; empty, or why not.
-QString putAsideFolder(const QString& folder, QString* putAside) {
-    const QByteArray path = QFile::encodeName(folder);
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    for (int n = 0;; ++n) {
-        const QString aside =
-            folder + QStringLiteral(".put-aside-") + stamp + (n ? QStringLiteral("-%1").arg(n) : QString());
-        if (::renameat2(AT_FDCWD, path.constData(), AT_FDCWD, QFile::encodeName(aside).constData(), RENAME_NOREPLACE) ==
-            0) {
-            if (putAside) *putAside = aside;
-            return QString();
-        }
-        if (errno != EEXIST || n >= 100) return QStringLiteral("%1 cannot be put aside: %2").arg(folder, systemText(errno));
-    }
-}
-
 }  // namespace
 
 QString runtimeFolder(const QString& programFolder) {
@@ -172,83 +162,13 @@ QString claimRuntimeFolder(const QString& programFolder, QString* putAside) {
     if (::lstat(path.constData(), &st) == 0 && !notOwnedBy(path, st, ::geteuid()).isEmpty()) {
         // Another account's, or one that others could write (its sockets and
         // files may be anybody's): it stays, whole, for whoever looks into it.
-        if (const QString why = putAsideFolder(folder, putAside); !why.isEmpty()) return why;
+        if (const QString why = putFolderAside(folder, putAside); !why.isEmpty()) return why;
     }
     if (!makeOrClose(path)) {
         if (::lstat(path.constData(), &st) == 0) return notOwnedBy(path, st, ::geteuid());
         return QStringLiteral("%1 cannot be made: %2").arg(folder, systemText(errno));
     }
     return QString();
-}
-
-bool RuntimeFolderHold::hold(const QString& programFolder) {
-    folder_ = programFolder + QStringLiteral("/run");
-    fd_.reset(::open(QFile::encodeName(folder_).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    lost_ = false;
-    return fd_.valid();
-}
-
-QString RuntimeFolderHold::currentName() const {
-    return QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd_.get())).symLinkTarget();
-}
-
-bool RuntimeFolderHold::heldAt(const QString& path) const {
-    struct stat held {}, at {};
-    return ::fstat(fd_.get(), &held) == 0 && ::lstat(QFile::encodeName(path).constData(), &at) == 0 &&
-           at.st_dev == held.st_dev && at.st_ino == held.st_ino;
-}
-
-RuntimeFolderHold::Look RuntimeFolderHold::look(QString* said) {
-    if (!fd_ || heldAt(folder_)) {
-        lost_ = false;
-        return Look::Same;
-    }
-    const QByteArray path = QFile::encodeName(folder_);
-    const QString renamedTo = currentName();
-    QStringList asides;
-    QString why;
-    // Somebody who keeps swapping the names may undo a step: a few rounds.
-    constexpr int kRounds = 5;
-    for (int round = 0; round < kRounds && !heldAt(folder_); ++round) {
-        struct stat at {};
-        if (::lstat(path.constData(), &at) == 0) {
-            QString aside;
-            if (why = putAsideFolder(folder_, &aside); !why.isEmpty()) break;
-            if (heldAt(aside)) {
-                // Swapped in just before it was put aside: it is back at once.
-                ::renameat2(AT_FDCWD, QFile::encodeName(aside).constData(), AT_FDCWD, path.constData(), RENAME_NOREPLACE);
-                continue;
-            }
-            asides << aside;
-        }
-        const QString now = currentName();
-        if (QFileInfo(now).path() != QFileInfo(folder_).path()) {
-            why = QStringLiteral("it is no longer in the program folder");
-            break;
-        }
-        if (::renameat2(AT_FDCWD, QFile::encodeName(now).constData(), AT_FDCWD, path.constData(), RENAME_NOREPLACE) != 0 &&
-            errno != EEXIST && errno != ENOENT) {
-            why = systemText(errno);
-            break;
-        }
-    }
-    if (heldAt(folder_)) {
-        lost_ = false;
-        *said = QStringLiteral("The service's folder %1 was renamed to %2 while the service ran: the service moved it "
-                               "back%3")
-                    .arg(folder_, renamedTo,
-                         asides.isEmpty() ? QString()
-                                          : QStringLiteral(", and put what stood in its place aside as ") +
-                                                asides.join(QStringLiteral(", ")));
-        return Look::MovedBack;
-    }
-    if (why.isEmpty()) why = QStringLiteral("another folder takes its place again and again");
-    if (lost_) return Look::Lost;  // said already
-    lost_ = true;
-    *said = QStringLiteral("The service's folder %1 was renamed%2 while the service ran and cannot be moved back (%3): "
-                           "clients cannot reach the service until it is started again")
-                .arg(folder_, renamedTo.isEmpty() ? QString() : QStringLiteral(" to ") + renamedTo, why);
-    return Look::Lost;
 }
 
 }  // namespace platform

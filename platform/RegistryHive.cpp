@@ -1,11 +1,13 @@
 #include "platform/RegistryHive.h"
 
 #include "platform/BoundedRead.h"
+#include "platform/DatabaseWait.h"
 #include "platform/KernelLockFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SharedFile.h"
 
 #include <QDebug>
+#include <QDeadlineTimer>
 #include <QStringList>
 
 #include <utility>
@@ -13,9 +15,15 @@
 namespace platform {
 
 namespace {
-// Far longer than any save takes; a holder that keeps the lock past it (a
-// member's program that took it and sits on it) delays a save by no more.
-constexpr int kLockWaitMs = 3000;
+// Far longer than any save takes: a holder that keeps the lock past it (a
+// member's program that took it and sits on it) is named.
+constexpr int kHolderNamedMs = 3000;
+// Each save waits for the one before it, whoever holds the lock, never
+// beside it; past this it is refused with the holder named, and nothing is
+// written.
+constexpr int kLockBoundMs = 10000;
+// How often a waiting save looks at the lock again.
+constexpr int kLockLookMs = 20;
 // Settings, recent files and column widths: a hive is a few kilobytes. One
 // larger than this is no hive of ours and is refused unread.
 constexpr qint64 kHiveFileLimit = qint64(16) << 20;
@@ -70,32 +78,46 @@ long RegistryHive::update(const std::function<long(HiveKey& top, bool& changed)>
     problem_.clear();
     notice_.clear();
     const long rc = lockedUpdate(change);
-    reportRegistryProblem(notice_);
     if (rc != ERROR_SUCCESS) reportRegistryProblem(problem_);
     return rc;
 }
 
+KernelLockFile::Outcome RegistryHive::waitForLock(KernelLockFile& lock, const QString& lockPath) {
+    // The kernel's lock on the one lock file every save takes: one whose
+    // holder is gone never blocks, nothing planted at its name is followed
+    // or waited on, and no save makes a lock file of its own beside it.
+    const QDeadlineTimer named(kHolderNamedMs);
+    const QDeadlineTimer bound(kLockBoundMs);
+    for (;;) {
+        const KernelLockFile::Outcome outcome = lock.tryLock(lockPath);
+        if (outcome != KernelLockFile::Outcome::Held) return outcome;
+        if (notice_.isEmpty() && named.hasExpired()) {
+            const QString holder = KernelLockFile::holderOf(lockPath);
+            holder_ = holder.isEmpty() ? QStringLiteral("a process of another account") : holder;
+            notice_ = QStringLiteral("%1 has been held for %2 seconds by %3; the save waits for it")
+                          .arg(lockPath)
+                          .arg(kHolderNamedMs / 1000)
+                          .arg(holder_);
+            // Said at once: the wait may go on for a while.
+            reportRegistryProblem(notice_);
+        }
+        if (bound.hasExpired()) return outcome;
+        serveWhileWaiting(kLockLookMs);
+    }
+}
+
 long RegistryHive::lockedUpdate(const std::function<long(HiveKey& top, bool& changed)>& change) {
-    // The kernel's lock: one whose holder is gone never blocks, and nothing
-    // planted at its name is followed or waited on.
     KernelLockFile lock;
     const QString lockPath = path_ + QStringLiteral(".lock");
-    KernelLockFile::Outcome outcome = lock.lock(lockPath, kLockWaitMs);
-    if (outcome == KernelLockFile::Outcome::Held) {
-        // A fresh lock file takes the name: everybody else's saves meet on
-        // it, and the holder is named.
-        const QString holder = KernelLockFile::holderOf(lockPath);
-        notice_ = QStringLiteral("%1 was held for %2 seconds by %3; a new lock file took its place")
-                      .arg(lockPath)
-                      .arg(kLockWaitMs / 1000)
-                      .arg(holder.isEmpty() ? QStringLiteral("a process of another account") : holder);
-        outcome = lock.takeOver(lockPath);
-    }
-    switch (outcome) {
+    switch (waitForLock(lock, lockPath)) {
         case KernelLockFile::Outcome::Taken:
             break;
         case KernelLockFile::Outcome::Held:
-            problem_ = notice_ + QStringLiteral(", which is held again");
+            problem_ = QStringLiteral("%1 was held for %2 seconds by %3: nothing was saved; the change can be made "
+                                      "again once that program lets go of it")
+                           .arg(lockPath)
+                           .arg(kLockBoundMs / 1000)
+                           .arg(holder_);
             return ERROR_TIMEOUT;
         case KernelLockFile::Outcome::Refused:
             problem_ = path_ + QStringLiteral(": no right to lock the hive: ") + lock.problem();

@@ -4,6 +4,8 @@
 // so nothing is cached: every read parses the file afresh, and every change is
 // made under a lock file on a fresh copy and saved atomically (temporary file,
 // then rename), so a reader sees either the old or the new file, never half.
+#include "platform/KernelLockFile.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -96,18 +98,20 @@ public:
 
     // Text of the last failure of read or update (file, line, cause); empty after success.
     const QString& lastProblem() const { return problem_; }
-    // What the last update met and went past (a lock held too long, with its
+    // What the last update met on its way (a lock held long, with its
     // holder); empty when nothing.
     const QString& lastNotice() const { return notice_; }
 
 private:
     long readFile(HiveKey& top) const;
+    KernelLockFile::Outcome waitForLock(KernelLockFile& lock, const QString& lockPath);
     long lockedUpdate(const std::function<long(HiveKey& top, bool& changed)>& change);
     long save(const HiveKey& top);
 
     QString path_;
     mutable QString problem_;
     QString notice_;
+    QString holder_;  // who held the lock, once named
 };
 
 }  // namespace platform

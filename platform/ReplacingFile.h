@@ -11,6 +11,11 @@
 
 namespace platform {
 
+// A new file of a name no other file has, "<name>.XXXXXX", in the folder
+// open as `folder`, made for reading and writing (mode 0600): its name in
+// *temporary. Invalid with errno set when it cannot be made.
+UniqueFd makeTemporaryFile(int folder, const QByteArray& name, QByteArray* temporary);
+
 class ReplacingFile {
 public:
     // Makes the new file: the modes of the file it replaces (or of the
@@ -35,14 +40,19 @@ public:
 
     // 0, or the errno of the first failure (making, writing, closing, renaming).
     int error() const { return error_; }
-    // The system's text for error(); "it is a folder" for a folder at the path.
+    // The system's text for error(); "it is a folder" for a folder at the
+    // path; the folder named for one on the way that is no folder to trust
+    // (see openTrustedEntry).
     QString errorText() const;
 
 private:
     bool fail(int error);
 
     QString path_;
-    QByteArray temporary_;
+    UniqueFd folder_;       // the file's folder, opened as openTrustedEntry opens it
+    QByteArray name_;       // the file's name in it
+    QByteArray temporary_;  // the new file's name in it
+    QString folderProblem_;
     UniqueFd fd_;
     int error_ = 0;
     bool made_ = false;

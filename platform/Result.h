@@ -1,6 +1,6 @@
 #pragma once
 // What a step that can fail hands back: its value, or the failure with its
-// number, its words and what it failed on. A failure a caller can expect
+// number and its words. A failure a caller can expect
 // (a row the database did not take, a file that cannot be read) is a value
 // the caller decides on, never an exception to catch nor a flag beside an
 // out-parameter; a state that cannot occur is still an internal error.
@@ -16,14 +16,10 @@ namespace platform {
 
 class Failure {
 public:
-    Failure(long number, QString description, QString where = {})
-        : number_(number), description_(std::move(description)), where_(std::move(where)) {}
+    Failure(long number, QString description) : number_(number), description_(std::move(description)) {}
 
     long number() const { return number_; }
     const QString& description() const { return description_; }
-    // What failed: the table, the file or the request, as the reader of the
-    // event log names it; empty when the step's own message says it.
-    const QString& where() const { return where_; }
 
     // "(TVS1003) 3265: Item cannot be found in the collection": the message
     // code, the number, ": " and the description, the one shape of every
@@ -55,7 +51,6 @@ public:
 private:
     long number_;
     QString description_;
-    QString where_;
     QString said_;
     bool databaseFault_ = false;
 };

@@ -1,6 +1,7 @@
 #include "platform/ServiceControl.h"
 
 #include "platform/Error.h"
+#include "platform/FolderMark.h"
 #include "platform/LocalChannel.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ServiceManager.h"
@@ -220,6 +221,9 @@ long StartService(SC_HANDLE service) {
     const QString channel = serviceChannelName(record->serviceName, record->folder);
     ServiceStartMarker marker(channel);
     if (marker.pending()) return ERROR_SERVICE_ALREADY_RUNNING;
+    // A service that runs but cannot be reached (a member renamed its
+    // runtime folder) still marks its folder: no second one is started.
+    if (FolderMark::isHeld(record->folder, record->serviceName.toUtf8())) return ERROR_SERVICE_ALREADY_RUNNING;
     QByteArray ignored;
     if (localChannelRequest(channel, "query", answerTimeoutMs.load(), &ignored) != ChannelResult::NoListener)
         return ERROR_SERVICE_ALREADY_RUNNING;

@@ -54,7 +54,7 @@ void ServiceStartMarker::record(qint64 pid) {
 }
 
 void ServiceStartMarker::clear() const {
-    if (!path_.isEmpty()) QFile::remove(path_);
+    if (!path_.isEmpty()) removeSharedFile(path_);
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/SharedFolder.h"
 
+#include "platform/TrustedFolder.h"
 #include "platform/UniqueFd.h"
 
 #include <QDir>
@@ -24,16 +25,16 @@ bool isFolder(const QByteArray& path) {
     return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The folder that the descriptor holds takes the group of `parent` and the
-// group's rights. Through the descriptor, so that a folder swapped for a link
-// meanwhile never passes the modes on to what the link names.
-void shareFolder(int fd, const QString& parent, bool madeNow) {
-    struct stat own {}, above {};
+// The folder that the descriptor holds takes the group of the folder above
+// and the group's rights. Through the descriptors, so that a folder swapped
+// for a link meanwhile never passes the modes on to what the link names.
+void shareFolder(int fd, int above, bool madeNow) {
+    struct stat own {}, parent {};
     if (::fstat(fd, &own) != 0 || !S_ISDIR(own.st_mode) || own.st_uid != ::geteuid()) return;
-    if (::stat(QFile::encodeName(parent).constData(), &above) != 0) return;
+    if (::fstat(above, &parent) != 0) return;
     // Without the set-group-id bit above, the new folder has the account's
     // own group; an account outside the folder's group keeps it.
-    if (own.st_gid != above.st_gid) (void)!::fchown(fd, static_cast<uid_t>(-1), above.st_gid);
+    if (own.st_gid != parent.st_gid) (void)!::fchown(fd, static_cast<uid_t>(-1), parent.st_gid);
     const mode_t mode = madeNow ? kGroupFolderMode : (own.st_mode & 07777) | kGroupFolderMode;
     if ((own.st_mode & 07777) != mode) ::fchmod(fd, mode);
 }
@@ -59,23 +60,42 @@ bool isGroupShared(const QString& folder) {
     return ::stat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_IWGRP);
 }
 
+bool isGroupShared(int folder) {
+    struct stat st {};
+    return ::fstat(folder, &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_IWGRP);
+}
+
 QString makeSharedFolder(const QString& path) {
     const QString folder = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    const QString parent = QFileInfo(folder).absolutePath();
-    const QByteArray name = QFile::encodeName(folder);
-    const bool shared = isGroupShared(parent);
+    const TrustedEntry entry = openTrustedEntry(folder);
+    if (!entry.valid())
+        return entry.problem.isEmpty() ? QStringLiteral("%1 cannot be made: %2").arg(folder, systemText(errno))
+                                       : entry.problem;
+    const int above = entry.folder.get();
+    const bool shared = isGroupShared(above);
     bool madeNow = true;
-    if (::mkdir(name.constData(), shared ? S_IRWXU : 0777) != 0) {
+    if (::mkdirat(above, entry.name.constData(), shared ? S_IRWXU : 0777) != 0) {
         const int error = errno;
-        if (error != EEXIST || !isFolder(name))
-            return QStringLiteral("%1 cannot be made: %2").arg(folder, systemText(error == EEXIST ? ENOTDIR : error));
+        struct stat st {};
+        if (error != EEXIST || ::fstatat(above, entry.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return QStringLiteral("%1 cannot be made: %2").arg(folder, systemText(error));
+        if (S_ISLNK(st.st_mode)) {
+            // The folder it leads to, where this account alone could have put it.
+            const OpenedFolder reached = openTrustedFolder(folder);
+            if (reached) return QString();
+            const Failure& failure = reached.failure();
+            return failure.description().isEmpty()
+                       ? QStringLiteral("%1 cannot be made: %2").arg(folder, systemText(int(failure.number())))
+                       : failure.description();
+        }
+        if (!S_ISDIR(st.st_mode)) return QStringLiteral("%1 cannot be made: %2").arg(folder, systemText(ENOTDIR));
         madeNow = false;
     }
     if (!shared) return QString();
     // A folder this account made before under a narrower umask is opened to
     // the group as well; one of another account is left as it is.
-    const UniqueFd fd(::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (fd) shareFolder(fd.get(), parent, madeNow);
+    const UniqueFd fd(::openat(above, entry.name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd) shareFolder(fd.get(), above, madeNow);
     return QString();
 }
 

@@ -21,11 +21,15 @@ mode_t processUmask();
 
 // A folder is shared by its group when the group may write it.
 bool isGroupShared(const QString& folder);
+bool isGroupShared(int folder);  // a folder open as a descriptor
 
 // Makes the folder (its parent exists). In a group-shared parent the new
 // folder takes the parent's group with mode 2770, so what is made inside
 // it is the group's too; elsewhere the umask decides. A folder already
-// there is left as it is. Empty when the folder is there afterwards, else
+// there is left as it is. The parent is opened as openTrustedEntry opens
+// it, and a link at the name counts as the folder only where nobody but
+// root and this account could have put it: elsewhere it is named and
+// refused, never followed. Empty when the folder is there afterwards, else
 // why not (the folder named, with the system's reason).
 QString makeSharedFolder(const QString& path);
 

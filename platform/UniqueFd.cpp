@@ -22,10 +22,13 @@ int UniqueFd::close() noexcept {
 }
 
 UniqueFd openNoFollow(const QString& path, int flags, mode_t mode) {
+    return openNoFollowAt(AT_FDCWD, QFile::encodeName(path), flags, mode);
+}
+
+UniqueFd openNoFollowAt(int folder, const QByteArray& name, int flags, mode_t mode) {
     // O_NONBLOCK keeps the open of a fifo from waiting for its other end;
     // a regular file ignores it, and it is taken off again below.
-    UniqueFd fd(::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
-                       mode));
+    UniqueFd fd(::openat(folder, name.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode));
     if (!fd) return fd;
     struct stat st {};
     const int error = ::fstat(fd.get(), &st) != 0 ? errno

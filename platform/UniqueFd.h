@@ -46,6 +46,9 @@ inline constexpr int kNotRegularFile = EINVAL;
 // it (EISDIR for a folder, kNotRegularFile for a fifo or a device). Reads and writes of the
 // descriptor block as usual. Invalid with errno set on failure.
 UniqueFd openNoFollow(const QString& path, int flags, mode_t mode = 0666);
+// The same for the entry `name` of the folder open as `folder` (AT_FDCWD: the
+// current folder).
+UniqueFd openNoFollowAt(int folder, const QByteArray& name, int flags, mode_t mode = 0666);
 
 // The reason for an errno of openNoFollow, as a message tells it after the
 // file's name: "it is a symbolic link, which is never followed", "it is a

@@ -109,8 +109,9 @@ bool modGlobal_ConvertWiffFile(const WiffConversion& c) {
 
     // The cache folder is written by other accounts too: a link planted at
     // the name is replaced, never written through.
-    platform::UniqueFd fd = platform::openForWriting(c.outputFile);
-    if (!fd) throw cannotWrite(c.outputFile, platform::openFailureText(errno));
+    QString why;
+    platform::UniqueFd fd = platform::openForWriting(c.outputFile, platform::FileReaders::Folder, &why);
+    if (!fd) throw cannotWrite(c.outputFile, platform::sharedFileFailure(errno, why));
     QFile output;
     if (!output.open(fd.get(), QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
         throw cannotWrite(c.outputFile, output.errorString());

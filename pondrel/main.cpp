@@ -3,6 +3,7 @@
 #include "common/CommandLineArgs.h"
 #include "common/ProgramVersion.h"
 #include "platform/AutomationPlugins.h"
+#include "platform/Error.h"
 #include "platform/ExitCodes.h"
 #include "platform/ProgramFolder.h"
 #include "pondrel/PondrelStartUp.h"
@@ -37,7 +38,7 @@ int main(int argc, char* argv[]) {
         else std::printf("Pondrel version %s\n", qPrintable(common::programVersion()));
         return 0;
     }
-    platform::anchorProgramFolder();
+    if (!platform::anchorProgramFolder()) return platform::exitcodes::toStatus(platform::errnum::PathFileAccessError);
     QCoreApplication app(argc, argv);
     // This system has no process-wide security to set up for the library's
     // objects: they live in this process, so the step always succeeds.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# check-layering-test.sh: the guard rule of check-layering.sh catches what it
-# is there to catch. A small tree of planted handlers, some that break the
-# rule and some that keep it, must give exactly the faults expected.
+# check-layering-test.sh: the guard rule of check-layering.sh, and its rule
+# that the service's tests reach no client code, catch what they are there to
+# catch. A small tree of planted handlers, includes and links, some that break
+# a rule and some that keep it, must give exactly the faults expected.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 tree=$(mktemp -d)
@@ -39,6 +40,19 @@ CPP
 # Tests connect as they need.
 cp "$tree/status/forms/Planted.cpp" "$tree/status/tests/Planted.cpp"
 
+# The service's tests reach no client code, by an include or a link.
+mkdir -p "$tree/jobs/tests"
+printf '#include "servicecore/TaskDb.h"\n#include "clientcore/TaskDbSchema.h"\n' >"$tree/jobs/tests/Planted.cpp"
+cat >"$tree/jobs/CMakeLists.txt" <<'CMAKE'
+tavrel_library(jobs search convert)
+tavrel_tests(jobs standins clientcore)
+target_link_libraries(jobs_tests PRIVATE
+  servicecore status Qt6::Core)
+CMAKE
+expected_layers='jobs/tests/Planted.cpp:2: includes "clientcore/TaskDbSchema.h" (clientcore)
+jobs/CMakeLists.txt: the tests of jobs link clientcore (clientcore)
+jobs/CMakeLists.txt: the tests of jobs link status (status)'
+
 expected="client/Planted.cpp:2: connect() runs a handler without guarded()
 client/Planted.cpp:3: connect() runs a handler without guarded()
 client/Planted.cpp:3: connect() names no context object for its handler
@@ -62,4 +76,12 @@ if [[ $status -eq 0 || $found != "$(sort <<<"$expected")" ]]; then
   echo "$expected"
   exit 1
 fi
-echo "guard rule: every planted fault caught, nothing else"
+layers=$(grep -E ': includes "|: the tests of ' <<<"$output" | sed 's/;.*//' | sort)
+if [[ $layers != "$(sort <<<"$expected_layers")" ]]; then
+  echo "check-layering.sh reported:"
+  echo "$output"
+  echo "expected the layering faults:"
+  echo "$expected_layers"
+  exit 1
+fi
+echo "guard and test layering rules: every planted fault caught, nothing else"

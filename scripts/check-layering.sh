@@ -20,8 +20,10 @@
 # include, clientcore and the shared window helpers in clientcore/forms,
 # never another folder's forms. client/, tools/ and bench/ may include
 # anything. A folder's tests/ and fuzz/ follow the rules of the folder they
-# test, and may include clientcore too: the service's tests make their
-# task databases with the client's schema maker.
+# test, and its test program links what that folder may link (and the
+# stand-ins): the service's tests make their task databases with common's
+# maker and wake the service as any program may, so no client code is in
+# them; a test of the client's side of the service is the client's.
 set -euo pipefail
 
 src=${1:?usage: check-layering.sh SOURCE_DIR [QTWIDGETS_INCLUDE_DIR]}
@@ -104,7 +106,6 @@ while IFS= read -r file; do
   ok=" $(allowed "$unit") "
   in_tests=0
   [[ $file == */tests/* || $file == */testsupport/* || $file == */fuzz/* ]] && in_tests=1
-  ((in_tests)) && ok="$ok clientcore "
   while IFS=: read -r line text; do
     if [[ $text =~ \#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]]; then
       target=${BASH_REMATCH[1]}
@@ -231,16 +232,32 @@ done < <(source_files)
 unit_of_library() {
   if [[ $1 == *_forms ]]; then echo "${1%_forms}/forms"; else echo "$1"; fi
 }
-link_line() {  # the library's name and what it links, from tavrel_library(...)
-  awk '/^[[:space:]]*tavrel_library\(/ { inside = 1 }
+link_line() {  # the call's first argument and what it links, from CALL(...) in the file
+  awk -v call="$2" '$0 ~ "^[[:space:]]*" call "\\(" { inside = 1 }
        inside { text = text " " $0; if ($0 ~ /\)/) exit }
-       END { sub(/.*tavrel_library\(/, "", text); sub(/\).*/, "", text); print text }' "$1"
+       END { sub(".*" call "\\(", "", text); sub(/\).*/, "", text); print text }' "$1"
+}
+# What the folder's test program links besides its library: tavrel_tests(X ...)
+# and any target_link_libraries(X_tests ...), keywords left out.
+test_links() {
+  local name=$2
+  read -r -a extra <<<"$(link_line "$1" tavrel_tests)"
+  echo "${extra[@]:1}"
+  awk -v target="${name}_tests" '
+    $0 ~ "^[[:space:]]*target_link_libraries\\([[:space:]]*" target "[[:space:]]" { inside = 1 }
+    inside { text = text " " $0; if ($0 ~ /\)/) { sub(/.*target_link_libraries\(/, "", text); sub(/\).*/, "", text)
+                                                   print text; text = ""; inside = 0 } }' "$1" |
+    while read -r -a words; do
+      for w in "${words[@]:1}"; do
+        case $w in PRIVATE | PUBLIC | INTERFACE) ;; *) echo "$w" ;; esac
+      done
+    done
 }
 for core in "${!may[@]}"; do
   for unit in "$core" "$core/forms"; do
     cm=$unit/CMakeLists.txt
     [[ -f $cm ]] || continue
-    read -r -a names <<<"$(link_line "$cm")"
+    read -r -a names <<<"$(link_line "$cm" tavrel_library)"
     ((${#names[@]})) || continue
     ok=" $(allowed "$unit") "
     for dep in "${names[@]:1}"; do
@@ -260,6 +277,17 @@ for core in "${!may[@]}"; do
           dunit=$(unit_of_library "$dep")
           if [[ $ok != *" $dunit "* ]]; then
             fail "$cm: the library ${names[0]} links $dep ($dunit); $unit may include: $(allowed "$unit")"
+          fi
+          ;;
+      esac
+    done
+    for dep in $(test_links "$cm" "${names[0]}"); do
+      case $dep in
+        *::* | standins | testsupport) ;;
+        *)
+          dunit=$(unit_of_library "$dep")
+          if [[ $ok != *" $dunit "* ]]; then
+            fail "$cm: the tests of ${names[0]} link $dep ($dunit); $unit may include: $(allowed "$unit")"
           fi
           ;;
       esac

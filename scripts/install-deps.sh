@@ -25,8 +25,16 @@ for p in "${packages[@]}"; do
 done
 
 if ((${#missing[@]})); then
+  SUDO=
+  if [ "$(id -u)" -ne 0 ]; then
+    # Without sudo only root can install them: say in one line what to run.
+    if ! command -v sudo >/dev/null 2>&1; then
+      echo "Missing Debian packages, and neither root nor sudo here to install them: run, as root, \"apt-get update && apt-get install -y --no-install-recommends ${missing[*]}\" (or run this script as root), then again as yourself." >&2
+      exit 1
+    fi
+    SUDO=sudo
+  fi
   echo "Installing: ${missing[*]}"
-  if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi

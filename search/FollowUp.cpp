@@ -5,7 +5,9 @@
 #include "common/TaskDbTables.h"
 #include "common/TaskRow.h"
 #include "common/UncName.h"
+#include "platform/SharedFile.h"
 #include "search/FollowUpPlan.h"
+#include "servicecore/OutageLog.h"
 #include "servicecore/ServiceHttpGet.h"
 
 #include <QDir>
@@ -30,10 +32,14 @@ FollowUpResult submitAgainLater(const SearchJobContext& job) {
     return r;
 }
 
-// A search that ended without a result file has an error result.
-void completeResult(qint16 code, const FollowUpInput& in, FollowUpResult& r) {
+// A search that ended without a result file has an error result; so has
+// one the server ended with an error number and no hits, whose result
+// would otherwise read as a search that found nothing.
+void completeResult(qint16 code, const FollowUpInput& in, SearchRead& r) {
     SearchResultOutputs& out = r.result;
-    if (out.resultFile.isEmpty()) {
+    const bool failedWithoutHits = common::searchcode::isServerError(code) && r.record.num_hits < 1 &&
+                                   out.accession != QLatin1String("<error>");
+    if (out.resultFile.isEmpty() || failedWithoutHits) {
         out.resultFile = QStringLiteral(" ");
         out.database = QStringLiteral(" ");
         out.accession = QStringLiteral("<error>");
@@ -87,10 +93,19 @@ std::optional<common::TaskFileRow> followerRow(const FollowUpInput& in, const Fo
 void applyFollowUp(const FollowUpInput& in, const FollowUpPlan& plan, FollowUpRows& rows, const SearchJobContext& job) {
     rows.release = FileRelease{common::jetZeroDate(), std::nullopt};
     if (!plan.selection.selected) {
-        QFile::remove(plan.intermediate);
+        platform::removeSharedFile(plan.intermediate);
         return;
     }
     if (in.settings.fu_repeat != common::kFlagClear) {
+        // A row that asks for a repeat at no interval (another program's, or
+        // one taken up again as it was) would search again the moment the
+        // search ends: the file is done, and the task says why.
+        if (const QString problem = common::repeatIntervalProblem(in.settings.fu_number, in.fu_interval);
+            !problem.isEmpty()) {
+            rows.repeatRefused = QStringLiteral("The file is not searched again: ") + problem;
+            job.log(EventError, rows.repeatRefused);
+            return;
+        }
         rows.release = repeatLater(in, plan);
         return;
     }
@@ -99,7 +114,7 @@ void applyFollowUp(const FollowUpInput& in, const FollowUpPlan& plan, FollowUpRo
 
 // The result row, unless the task drops such results.
 std::optional<common::ResultRow> resultToRecord(const FollowUpInput& in, const FollowUpPlan& plan,
-                                                const FollowUpResult& r, const SearchJobContext& job) {
+                                                const SearchRead& r, const SearchJobContext& job) {
     if (plan.selection.discard) {
         job.log(EventInfo, QStringLiteral("Search results discarded (score of %1 less than specified threshold)")
                                .arg(r.result.score));
@@ -131,28 +146,63 @@ QDateTime followUpTime(const QDateTime& now, qint32 n, std::optional<common::Fol
     return common::jetZeroDate();
 }
 
-FollowUpResult readSearchEnd(JobSession& session, qint16 code, const FollowUpInput& in, const SearchJobContext& job) {
-    if (code == common::searchcode::TooManySearches) return submitAgainLater(job);
+FollowUpResult putOffForDatabase(const QString& failure, bool databaseFault, const SearchJobContext& job) {
     FollowUpResult r;
-    r.outcome = FollowUpOutcome::Read;
+    r.database = taskDatabaseState();
+    r.outcome = r.database.held ? FollowUpOutcome::WaitForDatabase : FollowUpOutcome::Pause;
+    r.failure = failure;
+    if (databaseFault && r.database.lost)
+        job.log(EventWarning, QStringLiteral("Search results not stored yet: the connection to the task database is "
+                                             "lost; they are stored once it is back"));
+    return r;
+}
+
+SearchEnd readSearchEnd(JobSession& session, qint16 code, const FollowUpInput& in, const SearchJobContext& job) {
+    if (code == common::searchcode::TooManySearches) return submitAgainLater(job);
+    SearchRead r;
     if (common::searchcode::endedUnfinished(code)) {
         r.result = {QStringLiteral("<error>"), 0, 0,
                     code == common::searchcode::Killed ? QStringLiteral("Search killed") : QStringLiteral("Search Crashed"),
                     QStringLiteral(" "), QStringLiteral(" ")};
         return r;
     }
+    QString lacks;
     const ParseOutcome parsed =
-        clsJob_ParseResult(session, in.task_sorvex_url, in.sorvex_task_id, code, r.result, r.record, job, &in.row);
+        parseResult(session, in.task_sorvex_url, in.sorvex_task_id, code, r.result, r.record, job, &in.row, &lacks);
     if (parsed == ParseOutcome::EmptyReply) {
-        r.outcome = FollowUpOutcome::Pause;
-        r.failure = session.lastFailure();
+        FollowUpResult unread;
+        unread.failure = session.lastFailure();
+        return unread;
     }
+    if (parsed == ParseOutcome::NotWhole) {
+        FollowUpResult unread;
+        unread.outcome = FollowUpOutcome::NotWhole;
+        unread.lacks = lacks;
+        unread.failure = QStringLiteral("The reply of %1client.pl?results&task_id=%2 %3")
+                             .arg(in.task_sorvex_url, in.sorvex_task_id, lacks);
+        return unread;
+    }
+    if (parsed == ParseOutcome::DatabaseFault)
+        return putOffForDatabase(QStringLiteral("The task database could not say whose result page the reply of "
+                                                "search %1 names; the event log says why")
+                                     .arg(in.sorvex_task_id),
+                                 true, job);
     r.postSearch = parsed == ParseOutcome::Parsed;
     return r;
 }
 
-FollowUpRows clsJob_FollowUp(JobSession& session, qint16 code, const FollowUpInput& in, FollowUpResult& read,
-                             const SearchJobContext& job) {
+SearchRead givenUp(const FollowUpResult& notWhole, qint64 waitedMs) {
+    SearchRead r;
+    r.result = {QStringLiteral("<error>"), 0, 0,
+                QStringLiteral("No whole results after %1: the server's reply %2")
+                    .arg(OutageLog::span(waitedMs), notWhole.lacks)
+                    .left(250),
+                QStringLiteral(" "), QStringLiteral(" ")};
+    return r;
+}
+
+FollowUpRows followUpRows(JobSession& session, qint16 code, const FollowUpInput& in, SearchRead& read,
+                          const SearchJobContext& job) {
     completeResult(code, in, read);
     const FollowUpPlan plan = planFollowUp(session, in, read, job);
     FollowUpRows rows;

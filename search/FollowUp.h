@@ -17,6 +17,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <variant>
+
 namespace tavrelsvc {
 
 struct FollowUpInput {
@@ -36,31 +38,57 @@ struct FollowUpInput {
     ResultRowInput row;        // the result row's job values; row.now is "now"
 };
 
+// A search's end as read from the server, not yet carried out: the result
+// the follow-up decides on and writes. The job runs its "PostSearch" command
+// first when `postSearch` says so.
+struct SearchRead {
+    SearchResultOutputs result;
+    SearchResultsRecord record;
+    bool postSearch = false;  // the job's "PostSearch" runs with record.file and record.resultUrl
+    QString quellmarkStatus;  // set by the follow-up: what a Quellmark project of the file is told
+};
+
+// What became of a search's end: the job settles on it. A search's end read
+// but not carried out has no outcome here.
 enum class FollowUpOutcome {
-    Read,           // the search's end was read: the job runs its "PostSearch" command when
-                    // asked, then carries out what clsJob_FollowUp decides
-    EndFileSearch,  // too many searches: after waitSeconds (events flowing) clsJob_EndFileSearch,
-                    // the same file is submitted again
+    EndFileSearch,  // too many searches: after waitSeconds (events flowing) the job ends the file's
+                    // search, and the same file is submitted again
     Done,           // the follow-up was kept: Job_searching := False; PleasePause ? clear it and
                     // PauseTask : re-arm the timer
     Pause,          // Job_searching and PleasePause := False, PauseTask (logged, or an
                     // empty results reply: the row keeps its task id and a resume polls again)
-    WaitForDatabase,  // the task database took no write: nothing was stored, the search stays
-                      // the job's (Job_searching), and its end is read and stored again later
+    WaitForDatabase,  // the task database took no write, or could not be read: nothing was stored,
+                      // the search stays the job's (Job_searching), and its end is read again later
+    NotWhole,  // the results reply was not the search's whole document (`failure` says what it
+               // is, with its address; `lacks` without): nothing was read, the search stays
+               // the job's (Job_searching) and its results are read again at a pause; once
+               // they stayed so for long, givenUp() is the search's end
 };
 
 struct FollowUpResult {
     FollowUpOutcome outcome = FollowUpOutcome::Pause;
     QString quellmarkStatus;  // status message for a Quellmark project of the file
     SearchResultOutputs result;
-    SearchResultsRecord record;
-    QString failure;  // Pause: why no result could be read from the server, with its address
+    QString failure;  // Pause, NotWhole: why no result could be read from the server, with its address
+    QString lacks;    // NotWhole: what the reply is ("is cut short: ...")
     int waitSeconds = 0;      // EndFileSearch: the wait before the file is submitted again
-    bool postSearch = false;  // Read: the job's "PostSearch" runs with record.file and record.resultUrl
+    QString repeatRefused;    // Done: why the file is not searched again as the task asks ("" none)
     // WaitForDatabase, Pause after a fault: the task database's state as the
     // follow-up found it, which the job waits on.
     TaskDbFaultState database;
 };
+
+// The end of a search as the server tells it: the result to carry out, or
+// what became of it when there is none (EndFileSearch, Pause, NotWhole,
+// WaitForDatabase).
+using SearchEnd = std::variant<SearchRead, FollowUpResult>;
+
+// The search's end put off for the task database, which took no write or
+// could not be read (`failure` says why, for a task that pauses): waited for
+// while it holds still, a pause otherwise. A fault of the database
+// (`databaseFault`, said once by its own log) that lost the connection is
+// said for the search too: its results are read again once it is back.
+FollowUpResult putOffForDatabase(const QString& failure, bool databaseFault, const SearchJobContext& job);
 
 QString intermediateFilePath(const QString& peakListCache, qint32 fileNumber);
 // 10 × log10(fu_score / 20), single precision; nothing for fu_score < 1.
@@ -83,18 +111,23 @@ struct FollowUpRows {
     std::optional<common::TaskFileRow> follower;  // the file handed to the follower task
     std::optional<common::ResultRow> result;      // nothing: the result was discarded (said)
     FileRelease release;                          // the searched file's row
+    QString repeatRefused;  // why the repeat the follow-up selected is not scheduled ("" none)
 };
 
-// The end of the search as the server tells it (Read, EndFileSearch or
-// Pause); nothing is written.
-FollowUpResult readSearchEnd(JobSession& session, qint16 code, const FollowUpInput& in, const SearchJobContext& job);
+// The end of the search as the server tells it; nothing is written.
+SearchEnd readSearchEnd(JobSession& session, qint16 code, const FollowUpInput& in, const SearchJobContext& job);
+
+// The end of a search whose results stayed not whole (`notWhole`) for
+// `waitedMs`: an <error> row that says what the server's reply lacks.
+SearchRead givenUp(const FollowUpResult& notWhole, qint64 waitedMs);
 
 // What follows a search read (`read`, once the job ran its "PostSearch"),
-// decided before the database is touched: the result is completed in `read`
-// and, for a follow-up limited to the queries that failed, the intermediate
-// file written. A follower task named wrongly is said, and the file handed
-// to none. Throws platform::Error when the follow-up cannot be decided.
-FollowUpRows clsJob_FollowUp(JobSession& session, qint16 code, const FollowUpInput& in, FollowUpResult& read,
-                             const SearchJobContext& job);
+// decided before the database is touched: the result and the project's
+// status are completed in `read` and, for a follow-up limited to the
+// queries that failed, the intermediate file written. A follower task named
+// wrongly is said, and the file handed to none. Throws platform::Error when
+// the follow-up cannot be decided.
+FollowUpRows followUpRows(JobSession& session, qint16 code, const FollowUpInput& in, SearchRead& read,
+                          const SearchJobContext& job);
 
 }  // namespace tavrelsvc

@@ -59,7 +59,7 @@ void writeIntermediate(QByteArray content, const QStringList& queries, const QSt
 
 }  // namespace
 
-FollowUpPlan planFollowUp(JobSession& session, const FollowUpInput& in, const FollowUpResult& read,
+FollowUpPlan planFollowUp(JobSession& session, const FollowUpInput& in, const SearchRead& read,
                           const SearchJobContext& job) {
     FollowUpPlan plan;
     const common::TaskSettings& s = in.settings;

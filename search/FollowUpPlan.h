@@ -18,7 +18,7 @@ struct FollowUpPlan {
 // Reads the search's parameters from the server for a per-query follow-up and
 // writes the intermediate file; throws platform::Error when the server's reply
 // or the file cannot be used.
-FollowUpPlan planFollowUp(JobSession& session, const FollowUpInput& in, const FollowUpResult& read,
+FollowUpPlan planFollowUp(JobSession& session, const FollowUpInput& in, const SearchRead& read,
                           const SearchJobContext& job);
 
 }  // namespace tavrelsvc

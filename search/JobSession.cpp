@@ -77,8 +77,8 @@ bool JobSession::Try2GetSessionID(const QString& sURL, const QString& sUsername,
     return result;
 }
 
-bool JobSession::clsJob_SorvexLogin(const QString& url, const QString& user, const QString& password,
-                                    bool& securityEnabled) {
+bool JobSession::SorvexLogin(const QString& url, const QString& user, const QString& password,
+                              bool& securityEnabled) {
     bool result = true;
     loginFailed_ = true;
     loginRefused_ = false;
@@ -120,7 +120,7 @@ bool JobSession::clsJob_SorvexLogin(const QString& url, const QString& user, con
     return result;
 }
 
-void JobSession::clsJob_CheckSessionPermitted(const QString& serverUrl, bool quiet, bool& permitted) {
+void JobSession::CheckSessionPermitted(const QString& serverUrl, bool quiet, bool& permitted) {
     const QString id = sessionText();
     if (id.isEmpty()) {
         permitted = true;
@@ -154,7 +154,7 @@ bool JobSession::GetSpoofList(const QString& sURL) {
     }
 }
 
-void JobSession::clsJob_FindTaskUser(const QString& serverUrl) {
+void JobSession::findTaskUserOn(const QString& serverUrl) {
     const bool listed = GetSpoofList(serverUrl);
     common::ServerUser found;
     if (listed) {
@@ -174,7 +174,7 @@ bool JobSession::login() {
     lastFailure_.clear();
     // The session's own flag: the user list, and with it the task's user, is
     // fetched only from a server whose security is on.
-    if (clsJob_SorvexLogin(task_sorvex_url, SorvexUserName, SorvexPassword, ServerSecurityEnabled)) return true;
+    if (SorvexLogin(task_sorvex_url, SorvexUserName, SorvexPassword, ServerSecurityEnabled)) return true;
     // Not logged in: the job's next step logs in from the start.
     sessionID_.reset();
     return false;
@@ -182,18 +182,18 @@ bool JobSession::login() {
 
 bool JobSession::loginPermitted() {
     bool permitted = false;
-    clsJob_CheckSessionPermitted(task_sorvex_url, false, permitted);
+    CheckSessionPermitted(task_sorvex_url, false, permitted);
     return permitted;
 }
 
-void JobSession::findTaskUser() { clsJob_FindTaskUser(task_sorvex_url); }
+void JobSession::findTaskUser() { findTaskUserOn(task_sorvex_url); }
 
 QByteArray JobSession::GetHttpDocWithLogin(const QString& ServerUrl, const QString& DocumentPath) {
-    return GetHttpDocWithLogin(ServerUrl, DocumentPath, shortDocumentBounds(), {});
+    return GetHttpDocWithLogin(ServerUrl, DocumentPath, shortDocumentBounds());
 }
 
 QByteArray JobSession::GetHttpDocWithLogin(const QString& ServerUrl, const QString& DocumentPath,
-                                           const platform::ReplyBounds& bounds, const DocumentCheck& notTheDocument) {
+                                           const platform::ReplyBounds& bounds) {
     lastFailure_.clear();
     lastAnswer_ = HttpGetAnswer{};
     loginRefused_ = false;
@@ -202,14 +202,14 @@ QByteArray JobSession::GetHttpDocWithLogin(const QString& ServerUrl, const QStri
     // With the server's security on, holding no session is never "permitted";
     // after a login that failed, no session is either.
     if (!loginFailed_ && !(ServerSecurityEnabled && sessionText().isEmpty())) {
-        clsJob_CheckSessionPermitted(ServerUrl, true, permitted);
+        CheckSessionPermitted(ServerUrl, true, permitted);
         // A check the server turned away is its answer to this request too:
         // no login is sent after it at once.
         if (!permitted && turnedAway(lastHttpGetAnswer())) return refused(lastHttpGetAnswer());
     }
     if (!permitted) {
         const QString previous = sessionText();
-        if (!clsJob_SorvexLogin(ServerUrl, SorvexUserName, SorvexPassword, ServerSecurityEnabled)) {
+        if (!SorvexLogin(ServerUrl, SorvexUserName, SorvexPassword, ServerSecurityEnabled)) {
             if (turnedAway_) lastAnswer_ = lastHttpGetAnswer();
             if (loginRefused_) lastFailure_ = lastRefusal_;
             if (lastFailure_.isEmpty())
@@ -218,24 +218,16 @@ QByteArray JobSession::GetHttpDocWithLogin(const QString& ServerUrl, const QStri
         }
         path = withNewSession(path, previous, sessionText());
     }
-    QString problem;
     for (const bool quiet : {true, false}) {
         QByteArray document;
-        if (!modGlobal_HttpGet(ServerUrl + path, quiet, document, bounds)) {
-            problem.clear();
-            // A request the server turned away is never sent again at once:
-            // its fault is said for the server, a refusal by whoever reads it.
-            if (turnedAway(lastHttpGetAnswer())) return refused(lastHttpGetAnswer());
-            continue;
-        }
-        problem = notTheDocument ? notTheDocument(document) : QString();
-        if (problem.isEmpty()) return document;
+        if (modGlobal_HttpGet(ServerUrl + path, quiet, document, bounds)) return document;
+        // A request the server turned away is never sent again at once:
+        // its fault is said for the server, a refusal by whoever reads it.
+        if (turnedAway(lastHttpGetAnswer())) return refused(lastHttpGetAnswer());
     }
-    if (problem.isEmpty()) lastAnswer_ = lastHttpGetAnswer();
-    lastFailure_ = problem.isEmpty() ? lastHttpGetFailure()
-                                     : QStringLiteral("The reply of %1 %2").arg(ServerUrl + path, problem);
+    lastAnswer_ = lastHttpGetAnswer();
+    lastFailure_ = lastHttpGetFailure();
     lastAnswer_.failure = lastFailure_;
-    if (!problem.isEmpty()) logError(lastFailure_);
     return {};
 }
 

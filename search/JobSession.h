@@ -20,8 +20,8 @@
 #include <QList>
 #include <QString>
 
-#include <functional>
 #include <optional>
+#include <utility>
 
 namespace tavrelsvc {
 
@@ -41,15 +41,12 @@ public:
     // The login strategy; the security flag is written only on success. A
     // login the server never answered fails: only the server's reply turns
     // its security off.
-    bool clsJob_SorvexLogin(const QString& mySorvexServerUrl, const QString& mySorvexUserName,
-                            const QString& mySorvexPassword, bool& mySorvexSecurityEnabled);
-    bool SorvexLogin(const QString& url, const QString& user, const QString& password, bool& securityEnabled) {
-        return clsJob_SorvexLogin(url, user, password, securityEnabled);
-    }
-    void clsJob_CheckSessionPermitted(const QString& serverUrl, bool quiet, bool& permitted);
+    bool SorvexLogin(const QString& mySorvexServerUrl, const QString& mySorvexUserName,
+                     const QString& mySorvexPassword, bool& mySorvexSecurityEnabled);
+    void CheckSessionPermitted(const QString& serverUrl, bool quiet, bool& permitted);
     bool GetSpoofList(const QString& sURL);
     // Looks the task's user up in the server's user list; sets TaskUser.
-    void clsJob_FindTaskUser(const QString& serverUrl);
+    void findTaskUserOn(const QString& serverUrl);
 
     // The job's login with the task's server and the stored login, its
     // permission check (logged when refused) and the look-up of its user.
@@ -61,19 +58,25 @@ public:
     // GET of ServerUrl + DocumentPath, logging in again when the session is not
     // usable; a session id in the path is brought up to date. "" on failure.
     QByteArray GetHttpDocWithLogin(const QString& ServerUrl, const QString& DocumentPath);
-    // The same for a document of other bounds, and only when it is the
-    // document asked for: `notTheDocument` says what is wrong with a reply
-    // ("" when nothing is). A reply that is not is fetched once more, then
-    // named in the event log with its address and taken as no reply.
-    using DocumentCheck = std::function<QString(const QByteArray& reply)>;
+    // The same for a document of other bounds.
     QByteArray GetHttpDocWithLogin(const QString& ServerUrl, const QString& DocumentPath,
-                                   const platform::ReplyBounds& bounds, const DocumentCheck& notTheDocument);
+                                   const platform::ReplyBounds& bounds);
     // Why the last GetHttpDocWithLogin that gave nothing gave nothing, with
     // the address it is about; "" after one that gave a document.
     const QString& lastFailure() const { return lastFailure_; }
     // The answer that gave nothing: the fault of the server it met, the
-    // HTTP status of a refusal (ServerVerdict.h), and the failure in words.
+    // HTTP status of a refusal (ServerAnswerVerdict.h), and the failure in words.
     const HttpGetAnswer& lastAnswer() const { return lastAnswer_; }
+    // A search's results reply read whole whose reading the task database
+    // held up: kept, so that the search's next reading takes it from here
+    // and the server is not asked for it again.
+    void keepResultsReply(const QString& sorvexTaskId, const QByteArray& document) {
+        keptResults_ = KeptReply{sorvexTaskId, document};
+    }
+    std::optional<QByteArray> takeResultsReply(const QString& sorvexTaskId) {
+        if (!keptResults_ || keptResults_->sorvexTaskId != sorvexTaskId) return std::nullopt;
+        return std::exchange(keptResults_, std::nullopt)->document;
+    }
     // The last login the server itself refused (its login reply said so):
     // the task pauses for it; refusalText() says why.
     bool loginRefused() const { return loginRefused_; }
@@ -126,6 +129,11 @@ private:
     QString lastRefusal_;
     QString lastFailure_;
     HttpGetAnswer lastAnswer_;
+    struct KeptReply {
+        QString sorvexTaskId;
+        QByteArray document;
+    };
+    std::optional<KeptReply> keptResults_;
 };
 
 }  // namespace tavrelsvc

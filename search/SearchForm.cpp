@@ -52,7 +52,7 @@ std::pair<QString, QString> splitPlaceholder(const QString& entry) {
     return {entry.left(nul), entry.mid(nul + 1)};
 }
 
-std::optional<SearchFormHeadResult> clsJob_BuildSearchForm(const SearchFormInput& in, const SearchJobContext& job) {
+std::optional<SearchFormHeadResult> buildSearchForm(const SearchFormInput& in, const SearchJobContext& job) {
     try {
         common::clsStringBuilder form;
         form.add(searchFormPart(QStringLiteral("FORMVER"), QStringLiteral("1.01")));
@@ -91,8 +91,8 @@ std::optional<SearchFormHeadResult> clsJob_BuildSearchForm(const SearchFormInput
     return std::nullopt;
 }
 
-std::optional<SearchTitleResult> clsJob_BuildSearchTitle(const SearchTitleInput& in, const QByteArray& SearchHeader,
-                                                         const SearchJobContext& job) {
+std::optional<SearchTitleResult> buildSearchTitle(const SearchTitleInput& in, const QByteArray& SearchHeader,
+                                                  const SearchJobContext& job) {
     try {
         SearchTitleResult out;
         out.FileComment = in.file_comment.isNull() ? QString() : in.file_comment.toString();
@@ -135,7 +135,7 @@ std::optional<SearchTitleResult> clsJob_BuildSearchTitle(const SearchTitleInput&
     return std::nullopt;
 }
 
-QString clsJob_GetFormValue(const QString& name, const QByteArray& text, const QByteArray& SearchFormHead) {
+QString getFormValue(const QString& name, const QByteArray& text, const QByteArray& SearchFormHead) {
     const QByteArray eol = text.contains(kCrLf) ? kCrLf : QByteArray("\n");
     const QByteArray key = bytes(name).toLower() + '=';
     const QByteArray lower = text.toLower();
@@ -158,7 +158,7 @@ QString clsJob_GetFormValue(const QString& name, const QByteArray& text, const Q
     return platform::fromCp1252(SearchFormHead.mid(start, end - start));
 }
 
-QByteArray clsJob_ReadWholeFile(const QString& path, const SearchJobContext& job) {
+QByteArray readWholeFile(const QString& path, const SearchJobContext& job) {
     try {
         const qint64 length = textFileLength(path);
         if (length <= 0) return {};

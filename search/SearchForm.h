@@ -55,7 +55,7 @@ struct SearchFormHeadResult {
 // Empty after "(TVS1015) number: text" in the event log (data file " "): the
 // parameter set is missing or unreadable, or holds a line without "=" that
 // is not blank. The task must not search with such a form.
-std::optional<SearchFormHeadResult> clsJob_BuildSearchForm(const SearchFormInput& in, const SearchJobContext& job);
+std::optional<SearchFormHeadResult> buildSearchForm(const SearchFormInput& in, const SearchJobContext& job);
 
 // What the title and the per-file parts are built from.
 struct SearchTitleInput {
@@ -79,21 +79,21 @@ struct SearchTitleResult {
 // `SearchHeader` starts the FILE content ("FORMAT=Sorvex generic" CR LF for
 // the filter "--- None ---" when the file needs it). Empty after
 // "(TVS1034) ..." in the event log.
-std::optional<SearchTitleResult> clsJob_BuildSearchTitle(const SearchTitleInput& in, const QByteArray& SearchHeader,
-                                                         const SearchJobContext& job);
+std::optional<SearchTitleResult> buildSearchTitle(const SearchTitleInput& in, const QByteArray& SearchHeader,
+                                                  const SearchJobContext& job);
 
 // The value of one search field: a "NAME=value" line of `text` (the peak list
 // in memory) wins over the part of the form head. "" when neither has it.
-QString clsJob_GetFormValue(const QString& name, const QByteArray& text, const QByteArray& SearchFormHead);
+QString getFormValue(const QString& name, const QByteArray& text, const QByteArray& SearchFormHead);
 
 // The whole file up to its last byte that is not Ctrl-Z; "" after
 // "(TVS1068) ..." when it cannot be read.
-QByteArray clsJob_ReadWholeFile(const QString& path, const SearchJobContext& job);
+QByteArray readWholeFile(const QString& path, const SearchJobContext& job);
 
 // Drops the peaks of a PMF peak list within tolerance of a stop mass from
 // `stopMassFile`. The list is replaced only by the whole filtered list; on any
 // error "(TVS1039) ..." is logged and the list stays as it was.
-void clsJob_FilterStopMasses(QByteArray& list, const QByteArray& SearchFormHead, const QString& stopMassFile,
-                             const SearchJobContext& job);
+void filterStopMasses(QByteArray& list, const QByteArray& SearchFormHead, const QString& stopMassFile,
+                      const SearchJobContext& job);
 
 }  // namespace tavrelsvc

@@ -3,6 +3,7 @@
 #include "common/ServerReplies.h"
 #include "platform/Cp1252.h"
 #include "platform/Error.h"
+#include "servicecore/ServerWaits.h"
 
 namespace tavrelsvc {
 
@@ -66,7 +67,7 @@ std::pair<QString, QString> splitStatusReply(const QString& reply) {
     return {first.left(eq).toLower(), first.mid(eq + 1)};
 }
 
-PollResult clsJob_SearchRunning(JobSession& session, const SearchPollInput& in, const SearchJobContext& job) {
+PollResult pollSearch(JobSession& session, const SearchPollInput& in, const SearchJobContext& job) {
     PollResult r;
     r.PendingNiceValue = in.PendingNiceValue;
     try {
@@ -74,7 +75,7 @@ PollResult clsJob_SearchRunning(JobSession& session, const SearchPollInput& in, 
             r.outcome = PollOutcome::Pause;
             return r;
         }
-        if (in.sinceSubmittedMs < 10 * 1000) return r;
+        if (in.sinceSubmittedMs < serverWaits().firstPollMs) return r;
         const QString reply = platform::fromCp1252(session.GetHttpDocWithLogin(
             in.task_sorvex_url, withSession(QStringLiteral("client.pl?status&task_id=") + in.sorvex_task_id, session)));
         if (reply.isEmpty()) return noReply(session, r);

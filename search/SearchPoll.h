@@ -28,7 +28,7 @@ enum class PollOutcome {
     RearmTimer,     // poll again on the next tick
     AbandonSearch,  // the server does not know the id: submitted again, then abandoned
     EndFileSearch,  // never queued within an hour: clsJob_EndFileSearch
-    FollowUp,       // finished: clsJob_FollowUp with completionCode
+    FollowUp,       // finished: the search's end is read and followed up with completionCode
     WaitForServer,  // the poll met a fault of the server (ServerFaults.h): the task waits for it
     NoStatus,       // the server answered without a status of the search (serverWords say how)
     LoginRefused,   // the server refused the login the poll needed (serverWords): the task pauses
@@ -43,7 +43,7 @@ struct PollResult {
     bool hasStatus = false;        // the server named one of a search's states
 };
 
-PollResult clsJob_SearchRunning(JobSession& session, const SearchPollInput& in, const SearchJobContext& job);
+PollResult pollSearch(JobSession& session, const SearchPollInput& in, const SearchJobContext& job);
 
 // The first line of a status reply as state (lower case) and value.
 std::pair<QString, QString> splitStatusReply(const QString& reply);

@@ -135,7 +135,7 @@ void sendBody(const JobSession& session, const QString& url, const SearchBody& b
     // A server that took no connection is not asked again at once: its
     // growing pause says when.
     for (int attempt = 0; attempt < 5 && sent == SendResult::Failed; ++attempt) {
-        sent = clsJob_SendMultipartBody(session.PostRequestHandle, headers, body, job, &fileProblem);
+        sent = sendMultipartBody(session.PostRequestHandle, headers, body, job, &fileProblem);
         if (sent == SendResult::Failed && neverReachedServer(platform::GetLastError())) break;
     }
     switch (sent) {

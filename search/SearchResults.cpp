@@ -1,17 +1,15 @@
 #include "search/SearchResults.h"
 
+#include "search/ResultsReply.h"
+
 #include "common/ServerCodes.h"
 #include "common/ServerReplies.h"
 #include "common/TaskDbTables.h"
 #include "common/TaskRow.h"
 #include "common/UncName.h"
-#include "platform/AdoConnection.h"
-#include "platform/AdoRecordset.h"
-#include "platform/Cp1252.h"
 #include "platform/Error.h"
-#include "servicecore/DbRows.h"
+#include "platform/Inet.h"
 #include "servicecore/ServerWaits.h"
-#include "servicecore/TaskDb.h"
 #include "servicecore/TaskDbFaults.h"
 
 #include <QFileInfo>
@@ -51,87 +49,7 @@ qint32 leadingInt32(const QString& key, const QString& value) {
     return *v;
 }
 
-// The input_data_file of the search's result row.
-QString resultDataFile(const ResultRowInput& in) {
-    return common::fitColumn(common::kResultsTable, QStringLiteral("input_data_file"),
-                             common::modUncName_GetUncPath(in.Data_path));
-}
-
-// The keys a results reply of the server holds (the first of them, at least).
-bool isResultsKey(QStringView key) {
-    static const QStringList keys = {QStringLiteral("file"),      QStringLiteral("release"),
-                                     QStringLiteral("queries"),   QStringLiteral("num_hits"),
-                                     QStringLiteral("h1"),        QStringLiteral("h1_text"),
-                                     QStringLiteral("sigscoreprot"), QStringLiteral("resultsperlscript"),
-                                     QStringLiteral("selectpeptides")};
-    return keys.contains(key);
-}
-
-bool isQueryKey(QStringView key) {
-    return key.startsWith(u"ionquery") || key.startsWith(u"qscore") || key.startsWith(u"qbase");
-}
-
-// A document that ends before what a whole one holds ("" for a whole one):
-// no count of hits; hits without the top hit's line (of however many
-// fields); a query section the reply breaks off in (a whole one is followed
-// by the reply's closing line); and, where results are due, no closing
-// "selectpeptides=" line with its value, which the server writes last. Cut
-// anywhere, a reply lacks one of them. A value that is no number is the
-// parser's to report, not a sign of a cut.
-QString cutShortProblem(const QStringList& lines, bool resultsDue) {
-    std::optional<QString> hits;
-    bool h1 = false, queries = false, closing = false;
-    for (const QString& line : lines) {
-        if (line.left(8) == QLatin1String("ionquery")) queries = true;
-        const auto kv = common::splitKeyLine(line);
-        if (!kv) continue;
-        if (kv->first == QLatin1String("num_hits") && !queries) hits = kv->second.trimmed();
-        else if (kv->first == QLatin1String("h1") && !queries) h1 = true;
-        else if (kv->first == QLatin1String("selectpeptides") && !kv->second.trimmed().isEmpty()) closing = true;
-    }
-    if (!hits) return QStringLiteral("is cut short: it holds no count of hits (\"num_hits=\")");
-    bool number = false;
-    const double count = hits->toDouble(&number);
-    if (number && std::nearbyint(count) >= 1 && !h1)
-        return QStringLiteral("is cut short: it announces %1 hits but holds no top hit (\"h1=\")").arg(hits->left(20));
-    if (queries) {
-        qsizetype last = lines.size() - 1;
-        while (last >= 0 && lines[last].trimmed().isEmpty()) --last;
-        const auto end = last >= 0 ? common::splitKeyLine(lines[last]) : std::nullopt;
-        if (!end || isQueryKey(end->first))
-            return QStringLiteral("is cut short: its queries break off (\"%1\")").arg(lines.value(last).left(40));
-    }
-    if (resultsDue && !closing)
-        return QStringLiteral("is cut short: it ends before its closing line (\"selectpeptides=\")");
-    return QString();
-}
-
 }  // namespace
-
-QString resultsDocumentProblem(const QByteArray& reply, bool resultsDue) {
-    for (const char c : reply) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte < 0x20 && c != '\r' && c != '\n' && c != '\t') || byte == 0x7F)
-            return QStringLiteral("is not a results document: it holds bytes that are not text");
-    }
-    const QStringList lines = common::splitReplyLines(platform::fromCp1252(reply));
-    bool results = false;
-    for (const QString& line : lines) {
-        const auto kv = common::splitKeyLine(line);
-        if (kv && isResultsKey(kv->first)) {
-            results = true;
-            break;
-        }
-    }
-    // A search the server ended with an error may leave nothing to read
-    // but the server's word on it: that is its results reply.
-    if (!results) {
-        if (!resultsDue) return QString();
-        return QStringLiteral("is not a results document: none of its lines is one of a search's results "
-                              "(\"file=\", \"num_hits=\" ...)");
-    }
-    return cutShortProblem(lines, resultsDue);
-}
 
 void parseSearchResultsReply(const QString& reply, const QString& task_sorvex_url, SearchResultOutputs& out,
                              SearchResultsRecord& record) {
@@ -175,7 +93,9 @@ void parseSearchResultsReply(const QString& reply, const QString& task_sorvex_ur
         }
     }
     if (!next.resultFile.isEmpty()) {
-        QString base = task_sorvex_url +
+        // A password in the server's address is the service's to send, never
+        // a page's address to store or show.
+        QString base = platform::urlWithoutPassword(task_sorvex_url) +
                        (record.resultsperlscript.isEmpty() ? QStringLiteral("master_results.pl") : record.resultsperlscript) +
                        QStringLiteral("?file=");
         const qsizetype at = base.indexOf(QStringLiteral("/cgi/../cgi/"));
@@ -185,46 +105,76 @@ void parseSearchResultsReply(const QString& reply, const QString& task_sorvex_ur
     out = next;
 }
 
-QString anotherSearchsResultProblem(const QByteArray& reply, const QString& task_sorvex_url,
-                                    const ResultRowInput& searched) {
-    SearchResultOutputs out;
-    SearchResultsRecord record;
-    try {
-        parseSearchResultsReply(platform::fromCp1252(reply), task_sorvex_url, out, record);
-    } catch (const platform::Error&) {
-        return QString();  // the parse that follows reports it
-    }
-    if (record.resultUrl.isEmpty() || !searched.Job_submitted.isValid()) return QString();
-    try {
-        const QVariant others = TaskDbConnection.scalarPrepared(
-            QStringLiteral("SELECT COUNT(*) FROM Sorvex_Tavrel_Results WHERE task_UID = ? AND result_url = ? "
-                           "AND NOT (input_data_file = ? AND submitted = ?)"),
-            {qint32(searched.uID), record.resultUrl, resultDataFile(searched), searched.Job_submitted},
-            platform::kStatementTimeoutSeconds);
-        if (others.toLongLong() == 0) return QString();
-    } catch (const platform::Error&) {
-        return QString();
-    }
-    return QStringLiteral("names the result file %1, which this task recorded for another of its searches")
-        .arg(record.file.left(200));
+QString resultDataFile(const ResultRowInput& in) {
+    return common::fitColumn(common::kResultsTable, QStringLiteral("input_data_file"),
+                             common::modUncName_GetUncPath(in.Data_path));
 }
 
-ParseOutcome clsJob_ParseResult(JobSession& session, const QString& task_sorvex_url, const QString& sorvex_task_id,
-                                qint16 code, SearchResultOutputs& out, SearchResultsRecord& record,
-                                const SearchJobContext& job, const ResultRowInput* searched) {
+namespace {
+
+// What a reply that did not come whole lacks: its transfer ended early, or
+// it did not end within its time; "" for one the server never began.
+QString transferCut(const HttpGetAnswer& answer) {
+    if (answer.readError != 0)
+        return QStringLiteral("is cut short: its transfer ended early (%1)")
+            .arg(modGlobal_WinInetErrorText(answer.readError).trimmed());
+    if (answer.slow) return QStringLiteral("is cut short: it did not come whole within its time");
+    return QString();
+}
+
+// Whose the result page is, or nothing when the task database could not
+// say: its fault is noted (said once), any other error of it logged.
+std::optional<ResultFileCheck> checkedOwner(const QString& reply, const QString& task_sorvex_url,
+                                            const ResultRowInput& searched, const SearchJobContext& job) {
+    try {
+        return resultFileOwner(reply, task_sorvex_url, searched);
+    } catch (const platform::Error& e) {
+        if (!noteTaskDatabaseFault(e)) job.log(EventError, e.report(QStringLiteral("(TVS1018) ")));
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+ParseOutcome parseResult(JobSession& session, const QString& task_sorvex_url, const QString& sorvex_task_id, qint16 code,
+                         SearchResultOutputs& out, SearchResultsRecord& record, const SearchJobContext& job,
+                         const ResultRowInput* searched, QString* notWhole) {
     QString reply;
     try {
         QString path = QStringLiteral("client.pl?results&task_id=") + sorvex_task_id;
         if (const QString id = session.sessionText(); !id.isEmpty()) path += QStringLiteral("&sessionID=") + id;
-        const bool resultsDue = code == common::searchcode::Complete;
-        const auto problem = [&](const QByteArray& document) {
-            QString why = resultsDocumentProblem(document, resultsDue);
-            if (why.isEmpty() && searched) why = anotherSearchsResultProblem(document, task_sorvex_url, *searched);
-            return why;
+        const auto lacking = [&](const QString& what) {
+            if (notWhole) *notWhole = what;
+            return ParseOutcome::NotWhole;
         };
-        reply = platform::fromCp1252(
-            session.GetHttpDocWithLogin(task_sorvex_url, path, resultsDocumentBounds(), problem));
-        if (reply.isEmpty()) return ParseOutcome::EmptyReply;
+        const std::optional<QByteArray> kept = session.takeResultsReply(sorvex_task_id);
+        const QByteArray document =
+            kept ? *kept : session.GetHttpDocWithLogin(task_sorvex_url, path, resultsDocumentBounds());
+        if (document.isEmpty()) {
+            const QString cut = transferCut(session.lastAnswer());
+            return cut.isEmpty() ? ParseOutcome::EmptyReply : lacking(cut);
+        }
+        reply = resultsReplyText(document);
+        if (const QString problem = resultsDocumentProblem(reply, code == common::searchcode::Complete);
+            !problem.isEmpty())
+            return lacking(problem);
+        if (searched) {
+            const std::optional<ResultFileCheck> checked = checkedOwner(reply, task_sorvex_url, *searched, job);
+            if (!checked) {
+                session.keepResultsReply(sorvex_task_id, document);
+                return ParseOutcome::DatabaseFault;
+            }
+            const ResultFileCheck& owner = *checked;
+            if (owner.owner == ResultFileOwner::AnotherSearch)
+                return lacking(QStringLiteral("names the result file %1, which this task recorded for another of its "
+                                              "searches")
+                                   .arg(owner.file.left(200)));
+            if (owner.owner == ResultFileOwner::ReusedId)
+                job.log(EventWarning, QStringLiteral("The Sorvex server handed out search id %1 again (it was started "
+                                                     "anew): the result file %2, which this task recorded for an "
+                                                     "earlier search under that id, is taken for this search's")
+                                          .arg(searched->sorvex_task_id, owner.file.left(200)));
+        }
         try {
             parseSearchResultsReply(reply, task_sorvex_url, out, record);
         } catch (const platform::Error&) {
@@ -264,6 +214,8 @@ common::ResultRow resultRowOf(const ResultRowInput& in, const SearchResultOutput
     row.submitted = in.Job_submitted;
     row.returned = in.now;
     row.auto_print = qint16(in.auto_print ? 1 : 0);
+    if (!in.sorvex_task_id.isEmpty())
+        row.sorvex_task_id = common::fitColumn(common::kResultsTable, QStringLiteral("sorvex_task_id"), in.sorvex_task_id);
     if (!in.QuellmarkProjectPath.isEmpty() && QFileInfo::exists(in.QuellmarkProjectPath))
         row.quellmark_project = fit("quellmark_project", common::modUncName_GetUncPath(in.QuellmarkProjectPath));
     return row;

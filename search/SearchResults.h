@@ -39,21 +39,18 @@ enum class ParseOutcome {
     Parsed,      // outputs and record filled; the job runs its "PostSearch" action
                  // with record.file and record.resultUrl
     ParseError,  // the reply could not be read: logged, outputs hold the "<error>" result
-    EmptyReply,  // nothing came back, or nothing a results reply holds (a page of a
-                 // proxy, bytes that are no text, a document cut short; named with
-                 // the address in the event log): nothing changed; the job pauses (PauseTask) with
+    EmptyReply,  // nothing came back: nothing changed; the job waits for its server's
+                 // fault (session.lastAnswer()), or pauses (PauseTask) with
                  // session.lastFailure() and a resume reads the same search again
+    NotWhole,    // the reply is not the whole document of this search (cut short in
+                 // its transfer or its lines, a page in another format, another
+                 // search's result file): nothing changed; `notWhole` says what it
+                 // is, and the job reads the results again later
     Failed,      // "(TVS1018) ..." logged; outputs as the caller gave them
+    DatabaseFault,  // the task database could not say whose result page the reply names:
+                    // noted as its fault (said once), or "(TVS1018) ..." logged; nothing
+                    // changed, and the search's end is read again once it clears
 };
-
-// What makes a reply no results document ("is not a results document: ...",
-// "is cut short: ..."), "" for one that is: text that ends where what it
-// announces does (hits with their top hit, queries followed by the closing
-// line) and, where results are due (`resultsDue`: the server reported the
-// search complete), whose lines hold at least one of the keys a search's
-// results have. A search the server ended with an error number may answer
-// with its word on the error alone.
-QString resultsDocumentProblem(const QByteArray& reply, bool resultsDue = true);
 
 // Reads a results reply into outputs and record (no request). Throws
 // platform::Error for a value that is not a number or out of range.
@@ -69,23 +66,20 @@ struct ResultRowInput {
     bool auto_print = false;
     QString QuellmarkProjectPath;  // "" none
     QDateTime now;
+    QString sorvex_task_id;  // the server's task id of the search
 };
 
-// What makes a results reply none of this search's ("names the result file
-// ..."), "" for one that is: the result page it names is recorded for
-// another search of the task (another data file, or another submission), as
-// a caching proxy or a confused server may answer. "" too when the task
-// database cannot tell now (the write that follows meets its fault).
-QString anotherSearchsResultProblem(const QByteArray& reply, const QString& task_sorvex_url,
-                                    const ResultRowInput& searched);
+// The input_data_file of the search's result row.
+QString resultDataFile(const ResultRowInput& in);
 
 // `code` is the search's completion code (0: complete, above 0: the
 // server's error number). `searched`, when given, is the search whose
 // result row the reply is for: a reply that names another search's result
-// page is taken as no results document.
-ParseOutcome clsJob_ParseResult(JobSession& session, const QString& task_sorvex_url, const QString& sorvex_task_id,
-                                qint16 code, SearchResultOutputs& out, SearchResultsRecord& record,
-                                const SearchJobContext& job, const ResultRowInput* searched = nullptr);
+// page is not this search's (ResultsReply.h). `notWhole` gets what a reply
+// that is not whole is ("is cut short: ...").
+ParseOutcome parseResult(JobSession& session, const QString& task_sorvex_url, const QString& sorvex_task_id, qint16 code,
+                         SearchResultOutputs& out, SearchResultsRecord& record, const SearchJobContext& job,
+                         const ResultRowInput* searched = nullptr, QString* notWhole = nullptr);
 
 // The result row of the search `in` with its outputs, as the job stores it
 // (clsJob_WriteResultRow, jobs/FollowUpChange.h): texts cut to their

@@ -108,8 +108,8 @@ qint64 SearchBody::contentLength() const {
     return prefix.size() + (text.isEmpty() ? fileSize : text.size()) + SearchFormClosing.size();
 }
 
-SendResult clsJob_SendMultipartBody(const platform::HInternet& request, const QString& headers, const SearchBody& body,
-                                    const SearchJobContext& job, QString* problem) {
+SendResult sendMultipartBody(const platform::HInternet& request, const QString& headers, const SearchBody& body,
+                             const SearchJobContext& job, QString* problem) {
     // What is logged of a file that cannot be sent is the pause's reason too.
     auto fileFailed = [&](const QString& message) {
         job.log(EventError, message);
@@ -205,7 +205,7 @@ SendResult clsJob_SendMultipartBody(const platform::HInternet& request, const QS
     return SendResult::Failed;
 }
 
-SubmitResult clsJob_SubmitSearch(JobSession& session, const SubmissionInput& in, const SearchJobContext& job) {
+SubmitResult submitSearch(JobSession& session, const SubmissionInput& in, const SearchJobContext& job) {
     SubmitResult result;
     auto fail = [&](const QString& message, bool logged = false) {
         if (!message.isEmpty() && !logged) job.log(EventError, message);

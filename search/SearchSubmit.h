@@ -12,7 +12,7 @@ namespace tavrelsvc {
 
 // The job's values the submission reads.
 struct SubmissionInput {
-    QByteArray SearchFormPrefix;  // clsJob_BuildSearchTitle
+    QByteArray SearchFormPrefix;  // buildSearchTitle
     QByteArray PeakListText;      // sent when not empty ...
     QString PeakListFile;         // ... else this file, streamed
     QString CurrentMethodCode;    // "?1" data file, "?4" follow-up of selected queries
@@ -49,7 +49,7 @@ struct SearchBody {
 };
 
 // Runs the whole exchange; nothing is written to the task database.
-SubmitResult clsJob_SubmitSearch(JobSession& session, const SubmissionInput& in, const SearchJobContext& job);
+SubmitResult submitSearch(JobSession& session, const SubmissionInput& in, const SearchJobContext& job);
 
 enum class SendResult { Sent, Failed, FileFailed, NoReply, TooSlow };
 
@@ -62,7 +62,7 @@ enum class SendResult { Sent, Failed, FileFailed, NoReply, TooSlow };
 // the next time).
 // `headers` are the request's header lines (Content-Type, Content-Length);
 // `problem`, when given, receives what a FileFailed logged.
-SendResult clsJob_SendMultipartBody(const platform::HInternet& request, const QString& headers, const SearchBody& body,
-                                    const SearchJobContext& job, QString* problem = nullptr);
+SendResult sendMultipartBody(const platform::HInternet& request, const QString& headers, const SearchBody& body,
+                             const SearchJobContext& job, QString* problem = nullptr);
 
 }  // namespace tavrelsvc

@@ -48,19 +48,19 @@ std::vector<float> readStopMasses(const QString& path, bool monoisotopic) {
 
 }  // namespace
 
-void clsJob_FilterStopMasses(QByteArray& list, const QByteArray& SearchFormHead, const QString& stopMassFile,
-                             const SearchJobContext& job) {
+void filterStopMasses(QByteArray& list, const QByteArray& SearchFormHead, const QString& stopMassFile,
+                      const SearchJobContext& job) {
     try {
         namespace K = common::ParamKey;
-        if (clsJob_GetFormValue(K::SEARCH, list, SearchFormHead).toUpper() != common::ParamValue::Pmf) return;
-        const bool mono = clsJob_GetFormValue(K::MASS, list, SearchFormHead).toUpper() ==
+        if (getFormValue(K::SEARCH, list, SearchFormHead).toUpper() != common::ParamValue::Pmf) return;
+        const bool mono = getFormValue(K::MASS, list, SearchFormHead).toUpper() ==
                           QString(common::ParamValue::Monoisotopic).toUpper();
         std::vector<float> stops = readStopMasses(stopMassFile, mono);
         if (stops.empty()) return;
         std::sort(stops.begin(), stops.end());
         const float tolerance =
-            static_cast<float>(common::leadingNumber(clsJob_GetFormValue(K::TOL, list, SearchFormHead)));
-        const QString unit = clsJob_GetFormValue(K::TOLU, list, SearchFormHead).toUpper();
+            static_cast<float>(common::leadingNumber(getFormValue(K::TOL, list, SearchFormHead)));
+        const QString unit = getFormValue(K::TOLU, list, SearchFormHead).toUpper();
 
         const QByteArray eol = list.contains("\r\n") ? QByteArray("\r\n") : QByteArray("\n");
         QList<QByteArray> lines = list.split('\n');

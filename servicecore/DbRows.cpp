@@ -28,9 +28,10 @@ long modGlobal_AddRowWithNewKey(platform::AdoRecordset& rs, const platform::AdoC
     // A fault of the database is said once, not at every row it refuses.
     if (outcome.error && noteTaskDatabaseFault(*outcome.error)) return outcome.key;
     if (outcome.error)
-        logError(QStringLiteral("(TVS1061) ActivX automation error updating ") + rs.source() + QLatin1Char(' ') +
-                 platform::adoerr::hexNumber(outcome.error->number()) + QStringLiteral(": ") +
-                 outcome.error->description());
+        logError(platform::numberedReport(QStringLiteral("(TVS1061) ActivX automation error updating ") + rs.source() +
+                                              QLatin1Char(' '),
+                                          outcome.error->number(), outcome.error->description(),
+                                          platform::NumberShown::Hex));
     else if (outcome.exhausted)
         logError(QStringLiteral("(TVS1062) Unable to update ") + rs.source() + QStringLiteral(" after ") +
                  QString::number(common::kNewKeyAttempts) + QStringLiteral(" attempts"));
@@ -61,10 +62,10 @@ platform::Done storeRow(platform::AdoRecordset& rs) {
         noteTaskDatabaseWrote();
         return {};
     }
-    platform::Failure stored(failure->number(), failure->description(), source);
+    platform::Failure stored(failure->number(), failure->description());
     if (noteTaskDatabaseFault(*failure)) return stored.asDatabaseFault();  // said once, not at every row
-    const QString said = QStringLiteral("(TVS1059) ActivX automation error updating ") + source + QLatin1Char(' ') +
-                         QString::number(failure->number()) + QStringLiteral(": ") + failure->description();
+    const QString said = failure->report(QStringLiteral("(TVS1059) ActivX automation error updating ") + source +
+                                         QLatin1Char(' '));
     logError(said);
     return stored.saidAs(said);
 }

@@ -5,6 +5,7 @@
 #include "platform/SharedFile.h"
 #include "platform/SysLog.h"
 #include "platform/UniqueFd.h"
+#include "servicecore/ProcessResources.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -87,6 +88,13 @@ bool writeWhole(int fd, const QByteArray& bytes) {
     return true;
 }
 
+// The echo on standard error: a reader that went away (a closed terminal,
+// `| head -1`) ends the echo, never the service; the file goes on.
+void echo(const QByteArray& line) {
+    StreamState& s = state();
+    if (!writeWhole(STDERR_FILENO, line + '\n') && errno == EPIPE) s.echo = false;
+}
+
 }  // namespace
 
 bool EventLogStream::open(const QString& path) {
@@ -121,7 +129,7 @@ void EventLogStream::setEcho(bool on) { state().echo = on; }
 bool EventLogStream::writeLine(const QByteArray& line) {
     StreamState& s = state();
     const bool resumed = s.waiting && endWait();
-    if (s.echo || s.waiting) std::fprintf(stderr, "%s\n", line.constData());
+    if (s.echo || s.waiting) echo(line);
     if (s.waiting) return true;
     if (!isOpen()) return false;
     followRotation();
@@ -134,15 +142,35 @@ bool EventLogStream::writeLine(const QByteArray& line) {
     return written;
 }
 
-void modGlobal_WriteEventLog(short eventType, long taskNumber, const QString& taskLabel,
-                             const QString& dataFile, const QString& message) {
+namespace {
+
+QByteArray eventLineNow(short eventType, long taskNumber, const QString& taskLabel, const QString& dataFile,
+                        const QString& message) {
     // Time is read before the date, each by its own reading.
     const QString time = common::eventTimeText(QTime::currentTime());
     const QString date = common::eventDateText(QDate::currentDate());
     // Whatever a caller passes, no password reaches the file.
-    const QString line = formatEventLine(eventType, time, date, taskNumber, common::maskSecrets(taskLabel),
-                                         common::maskSecrets(dataFile), common::maskSecrets(message));
-    if (EventLogStream::writeLine(common::encodeEventLine(line))) return;
+    return common::encodeEventLine(formatEventLine(eventType, time, date, taskNumber, common::maskSecrets(taskLabel),
+                                                   common::maskSecrets(dataFile), common::maskSecrets(message)));
+}
+
+}  // namespace
+
+void EventLogStream::writeLastLine(short eventType, const QString& message) {
+    const QByteArray line = eventLineNow(eventType, 0, QString(), QString(), message);
+    StreamState& s = state();
+    if (s.echo || s.waiting) echo(line);
+    if (s.fd.valid()) writeWhole(s.fd.get(), line + "\r\n");
+}
+
+void modGlobal_WriteEventLog(short eventType, long taskNumber, const QString& taskLabel,
+                             const QString& dataFile, const QString& message) {
+    // A task's step that failed while the process is out of open files,
+    // memory or threads is no error of the task: the shortage is said once
+    // for all of them, and the step is taken again once it clears (an error
+    // of its own is said then).
+    if (eventType != EventInfo && taskNumber != 0 && processShortageNow()) return;
+    if (EventLogStream::writeLine(eventLineNow(eventType, taskNumber, taskLabel, dataFile, message))) return;
     const QString reason = EventLogStream::isOpen() ? QStringLiteral("Write to event log file failed")
                                                     : QStringLiteral("Event log file is not open");
     platform::writeSystemEvent(

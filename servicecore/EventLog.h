@@ -29,7 +29,12 @@ public:
     static bool isOpen();
     static bool writeLine(const QByteArray& line);  // adds CR LF
     // Also echo every line on standard error (the foreground "-debug" mode).
+    // Standard error read by nobody any more ends the echo, not the program.
     static void setEcho(bool on);
+    // The line of a process that ends where its event loop cannot run any
+    // more (a hung shut-down, a fatal fault): written to the open file at
+    // once, no rotation looked at, nothing waited for.
+    static void writeLastLine(short eventType, const QString& message);
 };
 
 // One event line. Never throws; a write failure goes to the system event log

@@ -105,7 +105,7 @@ void noteServerFault(const QString& url, ServerRequest request, ServerFault kind
     if (kind == ServerFault::None) return;
     const QString server = serverOf(url);
     Fault& fault = faults()[server];
-    const ServerFaultWords words = serverFaultWords(kind, answer);
+    const ServerFaultWords words = serverFaultWords(kind, answer, url);
     // A fault of another kind than the one said is a change of state: said anew.
     if (fault.said.active() && fault.words.fault != kind) fault.said = OutageLog(serverClock());
     if (!fault.said.active() || fault.words.fault == kind) fault.words = words;

@@ -1,5 +1,5 @@
 #pragma once
-// A fault of a search server (ServerVerdict.h: a wait while it is out, or a
+// A fault of a search server (ServerAnswerVerdict.h: a wait while it is out, or a
 // refusal a person must answer): the server's, not one request's or one
 // task's. It is said once when it begins (whatever request met it, quiet or
 // not), then at most every five minutes, and once when it ends, however many
@@ -10,7 +10,7 @@
 // not its logins, or its polls but not its uploads, still has it.
 #include "servicecore/GrowingPause.h"
 #include "servicecore/OutageLog.h"
-#include "servicecore/ServerVerdict.h"
+#include "servicecore/ServerAnswerVerdict.h"
 
 #include <QDateTime>
 #include <QString>

@@ -25,7 +25,8 @@ ServerWaits readWaits() {
     if (const qint64 note = given.value(0).toLongLong(&ok); ok && note > 0) waits.noteAfterMs = note;
     if (const quint32 shortMs = given.value(1).toUInt(&ok); ok && shortMs > 0) waits.shortDocumentMs = shortMs;
     if (const qint64 retry = given.value(2).toLongLong(&ok); ok && retry > 0) waits.firstRetryMs = retry;
-    if (const qint64 none = given.value(3).toLongLong(&ok); ok && none > 0) waits.noStatusMs = none;
+    if (const qint64 cut = given.value(3).toLongLong(&ok); ok && cut > 0) waits.notWholeMs = cut;
+    if (const qint64 poll = given.value(4).toLongLong(&ok); ok && poll > 0) waits.firstPollMs = poll;
     return waits;
 }
 

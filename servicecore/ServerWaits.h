@@ -14,13 +14,17 @@ struct ServerWaits {
     // failed try up to the longest.
     qint64 firstRetryMs = 5000;
     qint64 longestRetryMs = 300000;
-    // A search the server gives no status of for this long has failed (the
-    // hour a search is allowed to reach its queue).
-    qint64 noStatusMs = 3600000;
+    // A search's results that stay cut short (or not the search's own) for
+    // this long are given up: the file gets an error result that says what
+    // the server's reply lacks.
+    qint64 notWholeMs = 3600000;
+    // A search is first polled this long after its submission.
+    qint64 firstPollMs = 10000;
 };
 
 // The service's waits. The tests shorten them through the environment value
-// TAVREL_TEST_SERVER_WAITS, "NOTE_MS,SHORT_DOCUMENT_MS[,FIRST_RETRY_MS[,NO_STATUS_MS]]".
+// TAVREL_TEST_SERVER_WAITS,
+// "NOTE_MS,SHORT_DOCUMENT_MS[,FIRST_RETRY_MS[,NOT_WHOLE_MS[,FIRST_POLL_MS]]]".
 const ServerWaits& serverWaits();
 
 // The receive time-out (TimeOut, seconds): the whole reply of a submission,

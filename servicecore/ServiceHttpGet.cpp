@@ -5,6 +5,7 @@
 #include "common/Secrets.h"
 #include "platform/Cp1252.h"
 #include "servicecore/EventLog.h"
+#include "servicecore/ProcessResources.h"
 #include "servicecore/ServerFaults.h"
 
 using namespace common::preferencevalues;
@@ -29,7 +30,7 @@ QString withUrl(const QString& message, const QString& url) {
     return message.contains(url) ? message : message + QStringLiteral(" (") + url + QLatin1Char(')');
 }
 
-// The verdict on the GET's answer (ServerVerdict.h): a fault of the server is
+// The verdict on the GET's answer (ServerAnswerVerdict.h): a fault of the server is
 // said for the server, whatever `quiet`; another failure only unless quiet.
 void noteOutcome(const QString& url, const common::HttpGetOutcome& outcome, bool quiet) {
     const ServerRequest request = serverRequestOf(url);
@@ -41,6 +42,8 @@ void noteOutcome(const QString& url, const common::HttpGetOutcome& outcome, bool
     last.fault = outcome.ok || outcome.overrun ? ServerFault::None : serverFaultOf(request, answer);
     last.status = outcome.status;
     last.slow = outcome.overrun;
+    // A stop that cut the transfer says nothing of the reply.
+    if (outcome.readError != platform::inet_err::OperationCancelled) last.readError = outcome.readError;
     // The server answered, and not with a fault of its own.
     if (outcome.ok || (outcome.sendError == 0 && !outcome.openFailed && last.fault == ServerFault::None))
         noteServerAnswered(url, request);
@@ -49,6 +52,9 @@ void noteOutcome(const QString& url, const common::HttpGetOutcome& outcome, bool
     last.failure = failure;
     // A stop cut the request short: that is said where the stop is.
     if (outcome.sendError == platform::inet_err::OperationCancelled) return;
+    // The service's own process is out of descriptors: no server was asked,
+    // and the shortage is said once for the service, not for the server.
+    if (outcome.sendError == platform::inet_err::TooManyOpenFiles && processShortageNow()) return;
     if (outcome.overrun) return noteServerSlow(url, failure, quiet);
     if (last.fault != ServerFault::None)
         return noteServerFault(url, request, last.fault, answer, failure, outcome.retryAfter);
@@ -60,7 +66,8 @@ void noteOutcome(const QString& url, const common::HttpGetOutcome& outcome, bool
 void modGlobal_SetWinInetOptions(qint32 protocol) { common::setWinInetOptions(protocol); }
 
 bool modGlobal_HttpGetDocument(platform::HInternet& session, const QString& proxyUser, const QString& proxyPassword,
-                               QString& webUser, QString& webPassword, qint32 accessType, const QString& proxy,
+                               const QString& webUser, const QString& webPassword, qint32 accessType,
+                               const QString& proxy,
                                qint32 protocol, const QString& url, bool quiet, QByteArray& document,
                                const platform::ReplyBounds& documentBounds) {
     HttpVersionText = common::httpVersionText(protocol);
@@ -76,8 +83,6 @@ bool modGlobal_HttpGetDocument(platform::HInternet& session, const QString& prox
 
     QByteArray body;
     const common::HttpGetOutcome outcome = common::httpGetDocument(session, settings, url, body);
-    webUser = settings.webUser;
-    webPassword = settings.webPassword;
     if (outcome.documentRead) document = body;
     noteOutcome(url, outcome, quiet);
     return outcome.ok;

@@ -8,6 +8,8 @@
 #include "platform/AdoErrors.h"
 #include "common/TaskDbConnection.h"
 #include "common/TaskDbProblem.h"
+#include "common/TaskDbScript.h"
+#include "platform/OleDbConnectionString.h"
 #include "platform/Error.h"
 #include "platform/RegistryHive.h"
 #include "platform/SharedFolder.h"
@@ -48,6 +50,11 @@ struct ServerDown {
     QString message;
 };
 
+// What the start tells the operator when the default server does not answer
+// and the service goes on without it.
+const QString kServerWait = QStringLiteral("; the service starts all the same: its tasks wait for the server, each with "
+                                           "the reason beside its status, and go on by themselves once it answers");
+
 // Where the settings are read from, for the messages that say what is missing.
 QString sectionInFile() {
     return QStringLiteral("HKEY_LOCAL_MACHINE\\") + common::SettingsKey + common::PreferencesSection +
@@ -76,6 +83,8 @@ QString howToSetBaseUrl() {
         .arg(platform::RegistryHive::defaultPath(), common::SettingsKey, common::PreferencesSection);
 }
 
+void reportFailure(const QString& message);
+
 // Folders the service opens: stored in UNC form, used in local form.
 QString localPath(const QString& path) {
     return LocalComputerName.isEmpty() ? common::modUncName_GetLocalPathFromUnc(path)
@@ -99,7 +108,41 @@ void makePeakListRoot() {
                                     QStringLiteral("): no task's peak lists can be written until it is there"));
 }
 
-void load() {
+// The default server's test. A server out of reach, with a certificate that
+// is not trusted, or turning the service away is a fault of the world
+// (ServerAnswerVerdict.h): said once, here with the line the service has always
+// written, and the start goes on so that its tasks wait for the server and
+// go on by themselves. Only a failure that is no answer of the server (an
+// address that cannot be used, conflicting credentials) ends the start.
+void probeDefaultServer(StartLoadState& state) {
+    QByteArray reply;  // only that the server answers matters, not what it says
+    if (modGlobal_HttpGetDocument(InternetHandle, ProxyUserName, ProxyPassword, WebUserName, WebPassword, AccessType,
+                                  Proxy, Protocol, BaseUrl + QStringLiteral("client.pl?version"), false, reply))
+        return;
+    const QString failed =
+        QStringLiteral("Failed to connect to the default Sorvex server at ") + BaseUrl + QStringLiteral(": ") +
+        lastHttpGetFailure();
+    const HttpGetAnswer& answer = lastHttpGetAnswer();
+    if (answer.fault == ServerFault::None && !answer.slow) throw LoadFailure{failed};
+    state.serverWaits = true;
+    reportFailure(failed + kServerWait);
+}
+
+// A SQLite task database that is not there: the line that makes one.
+QString missingFileAdvice(const platform::Error& e) {
+    if (!e.description().contains(QLatin1String("Could not find file"))) return QString();
+    QString file;
+    try {
+        file = platform::OleDbConnectionString::parse(ADOConnect).dataSource();
+    } catch (const platform::Error&) {
+        return QString();
+    }
+    return QStringLiteral(". Make it with every table, as the program folder's owner: ") +
+           common::makeSqliteTaskDbLine(file) +
+           QStringLiteral(" (see \"The first start on one computer\" in the README)");
+}
+
+void load(StartLoadState& state) {
     const common::RegValueTable section = common::modGlobal_GetAllSettings(kApplication, common::PreferencesSection);
     if (section.isEmpty()) {
         const QString why = whySectionIsEmpty();
@@ -141,11 +184,9 @@ void load() {
                           sectionInFile() + QLatin1Char(')') + howToSetBaseUrl()};
 
     modGlobal_SetWinInetOptions(Protocol);
-    QByteArray reply;  // only that the server answers matters, not what it says
-    if (!modGlobal_HttpGetDocument(InternetHandle, ProxyUserName, ProxyPassword, WebUserName, WebPassword, AccessType,
-                                   Proxy, Protocol, BaseUrl + QStringLiteral("client.pl?version"), false, reply))
-        throw LoadFailure{QStringLiteral("Failed to connect to the default Sorvex server at ") + BaseUrl +
-                          QStringLiteral(": ") + lastHttpGetFailure()};
+    // Asked once a start: a start that waits for its database does not ask
+    // again a server already found out.
+    if (!state.serverWaits) probeDefaultServer(state);
 
     // The lock of this computer's service on a SQLite task database is the
     // service account's alone: no member can hold it.
@@ -157,20 +198,21 @@ void load() {
                                 platform::adoerr::hexNumber(e.number()) + QLatin1Char(' ') + e.description() +
                                 QStringLiteral(" (") + common::describeTaskDatabase(ADOConnect) + QLatin1Char(')');
         if (common::isTaskDatabaseServerDown(e, ADOConnect)) throw ServerDown{message};
-        throw LoadFailure{message};
+        throw LoadFailure{message + missingFileAdvice(e)};
     }
 
-    // A stored address without its trailing slash is taken with it (the
-    // scripts' names are appended to it): the address used is said, once a
-    // start, beside the one stored.
+    // The address used is said at every start; a stored address without its
+    // trailing slash is taken with it (the scripts' names are appended to
+    // it), and then the one stored is said beside it.
     const QString stored =
         common::modGlobal_GetSetting(kApplication, common::PreferencesSection, QStringLiteral("BaseUrl")).toString();
-    if (stored != BaseUrl)
-        modGlobal_WriteEventLog(EventInfo, 0, kNone, kNone,
-                                common::maskSecrets(QStringLiteral("The Sorvex server's address is ") + BaseUrl +
-                                                    QStringLiteral(" (BaseUrl is stored as ") + stored +
-                                                    QStringLiteral(", without its trailing slash: the slash is "
-                                                                   "added)")));
+    modGlobal_WriteEventLog(EventInfo, 0, kNone, kNone,
+                            common::maskSecrets(QStringLiteral("The Sorvex server's address is ") + BaseUrl +
+                                                (stored == BaseUrl
+                                                     ? QString()
+                                                     : QStringLiteral(" (BaseUrl is stored as ") + stored +
+                                                           QStringLiteral(", without its trailing slash: the slash is "
+                                                                          "added)"))));
 }
 
 void reportFailure(const QString& message) {
@@ -185,14 +227,17 @@ void reportFailure(const QString& message) {
 
 }  // namespace
 
-bool modGlobal_LoadPreferences() { return loadPreferencesAtStart(true) == StartLoad::Loaded; }
+bool modGlobal_LoadPreferences() {
+    StartLoadState state;
+    return loadPreferencesAtStart(state) == StartLoad::Loaded;
+}
 
-StartLoad loadPreferencesAtStart(bool sayServerDown) {
+StartLoad loadPreferencesAtStart(StartLoadState& state) {
     try {
-        load();
+        load(state);
         return StartLoad::Loaded;
     } catch (const ServerDown& f) {
-        if (sayServerDown) reportFailure(f.message);
+        if (!state.databaseWaitSaid) reportFailure(f.message);
         return StartLoad::DatabaseServerDown;
     } catch (const LoadFailure& f) {
         reportFailure(f.message);

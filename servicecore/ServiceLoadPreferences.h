@@ -9,18 +9,30 @@
 
 namespace tavrelsvc {
 
-// True when every setting was taken, the default server answered
-// "client.pl?version" and the task database is open. On False the reason has
-// been written to the system event log (event id 109) and to the event log.
+// True when every setting was taken and the task database is open. The
+// default server's test ("client.pl?version") that meets a fault of the
+// server (out of reach, a certificate not trusted, turning the service away:
+// ServerAnswerVerdict.h) is said, "Failed to connect to the default Sorvex server"
+// with the address and the reason, and the load goes on: the tasks wait for
+// the server as a running service's do. On False the reason has been written
+// to the system event log (event id 109) and to the event log.
 bool modGlobal_LoadPreferences();
 
 // The same load, at the service's start, which tells a task database whose
 // server is down (common::isTaskDatabaseServerDown) from every other
 // failure: the start waits for that one as a running service waits for a
-// lost connection. `sayServerDown` false leaves that failure unsaid (the
-// start said it once already); every other failure is said as above.
+// lost connection, and loads again. The state carries what one load said to
+// the next.
+struct StartLoadState {
+    // The start said that it waits for the database: its failure is left
+    // unsaid from then on.
+    bool databaseWaitSaid = false;
+    // The default server did not answer (said): the service starts without
+    // it, and the next load does not ask it again.
+    bool serverWaits = false;
+};
 enum class StartLoad { Loaded, Failed, DatabaseServerDown };
-StartLoad loadPreferencesAtStart(bool sayServerDown);
+StartLoad loadPreferencesAtStart(StartLoadState& state);
 
 // A scrambled password in clear; "" for an empty text. A damaged text is
 // logged as "(TVS1054) ..." and gives "".

@@ -2,11 +2,13 @@
 
 #include "common/Preferences.h"
 #include "common/TaskDbConnection.h"
+#include "common/TaskDbTables.h"
 #include "platform/AdoErrors.h"
 #include "platform/Error.h"
 #include "servicecore/EventLog.h"
 #include "servicecore/OutageLog.h"
 #include "servicecore/ServiceTaskDbReconnect.h"
+#include "servicecore/TaskDb.h"
 
 #include <algorithm>
 #include <optional>
@@ -43,6 +45,7 @@ struct FaultState {
     qint64 nextTryMs = 0;
     std::optional<qint64> writingSinceMs;  // the first write that went through since the last refusal
     QString damageSaid;
+    bool tablesMissing = false;  // said; the poll looks for them until they are back
 };
 
 FaultState& state() {
@@ -56,7 +59,19 @@ void log(short type, const QString& message) {
 
 QString database() { return common::describeTaskDatabase(ADOConnect); }
 
-void noteRefusal(const QString& reason) {
+// The server engine answers a time-out only where a write waited behind a
+// lock another session holds (a row a client keeps open, a table a backup
+// locks): the database takes other writes meanwhile. The file engine's
+// refusal is the whole file's.
+QString refusalHead(long number) {
+    if (number == platform::adoerr::Timeout &&
+        TaskDbConnection.engine() == platform::AdoConnection::Engine::Postgres)
+        return QStringLiteral("A write to the task database waited past its time-out behind a lock another session "
+                              "holds (");
+    return QStringLiteral("The task database takes no writes (");
+}
+
+void noteRefusal(const QString& reason, long number) {
     FaultState& s = state();
     const OutageLog::Say say = s.refusal.failed();
     // The engine words one refusal many ways (the statement, the file it
@@ -69,7 +84,7 @@ void noteRefusal(const QString& reason) {
     s.writingSinceMs.reset();
     s.nextTryMs = faultClock()() + s.pauseMs;
     if (say == OutageLog::Say::Start)
-        log(EventWarning, QStringLiteral("The task database takes no writes (") + reason +
+        log(EventWarning, refusalHead(number) + reason +
                               QStringLiteral("); the tasks and requests that must write wait for it and go on by "
                                              "themselves once it does (") +
                               database() + QLatin1Char(')'));
@@ -104,15 +119,75 @@ void noteDamage(const QString& reason) {
                         database() + QLatin1Char(')'));
 }
 
+// The tables the service works, those of them the database lacks now.
+QStringList missingTables() {
+    QStringList missing;
+    for (const QString& table : {common::kTasksTable, common::kFilesTable, common::kResultsTable})
+        if (!TaskDbConnection.tableExists(table)) missing << table;
+    return missing;
+}
+
+// A statement met a table that is not there: the database was emptied or
+// replaced under the service (a new database, a restore that has not run
+// yet). Nothing can be read or written until they are back, and nothing the
+// jobs did meanwhile could be kept: they hold still, as for a lost
+// connection, and the poll looks for the tables.
+bool noteTablesMissing(const QString& reason) {
+    FaultState& s = state();
+    if (s.tablesMissing) return true;
+    QString missing;
+    try {
+        const QStringList tables = missingTables();
+        if (tables.isEmpty()) return false;
+        missing = QStringLiteral("; missing: ") + tables.join(QStringLiteral(", "));
+    } catch (const platform::Error&) {
+        // Inside the transaction the statement failed in, nothing more can
+        // be asked: the poll looks again outside it.
+    }
+    s.tablesMissing = true;
+    log(EventError, QStringLiteral("the task database holds no tables: %1%2; the service holds its tasks and "
+                                   "requests and goes on by itself once they are back (%3)")
+                        .arg(reason, missing, database()));
+    return true;
+}
+
 }  // namespace
+
+bool taskTablesMissing() { return state().tablesMissing; }
+
+bool taskTablesBack() {
+    FaultState& s = state();
+    if (!s.tablesMissing) return true;
+    try {
+        if (!missingTables().isEmpty()) return false;
+    } catch (const platform::Error&) {
+        return false;  // a fault of its own, said where it is met
+    }
+    s.tablesMissing = false;
+    log(EventInfo, QStringLiteral("The task database holds its tables again; the service goes on (") + database() +
+                       QLatin1Char(')'));
+    return true;
+}
 
 bool noteTaskDatabaseFault(const std::exception& failure) {
     const auto* error = dynamic_cast<const platform::Error*>(&failure);
     const QString text = error ? error->description() : QString::fromUtf8(failure.what());
+    if (state().tablesMissing) return true;
+    // Before the connection's check: a statement that failed inside a
+    // transaction leaves it unable to answer until it is rolled back.
+    if (error && error->number() == platform::adoerr::TableNotFound && !taskDatabaseLost() &&
+        noteTablesMissing(text))
+        return true;
+    // A time-out is the engine's answer: its connection stands (a statement
+    // that failed in a transaction leaves no other to ask it by).
+    if (error && error->number() == platform::adoerr::Timeout) {
+        noteRefusal(text, error->number());
+        return true;
+    }
     if (noteTaskDatabaseFailure(text)) return true;  // the connection is gone
     if (!error || !platform::adoerr::isDatabaseFault(error->number())) return false;
     if (error->number() == platform::adoerr::DatabaseDamaged) noteDamage(text);
-    else noteRefusal(text);
+    else noteRefusal(text, error->number());
     return true;
 }
 
@@ -124,8 +199,9 @@ TaskDbFaultState taskDatabaseState() {
     const FaultState& s = state();
     TaskDbFaultState now;
     now.lost = taskDatabaseLost();
+    now.noTables = s.tablesMissing;
     const qint64 clock = faultClock()();
-    now.held = now.lost || (s.pausing && clock < s.nextTryMs);
+    now.held = now.lost || now.noTables || (s.pausing && clock < s.nextTryMs);
     now.refuses = s.refusal.active();
     if (now.refuses) {
         now.refusal = s.refusalReason;
@@ -139,6 +215,10 @@ bool taskDatabaseRefuses() { return taskDatabaseState().refuses; }
 QString taskDatabaseRefusal() { return taskDatabaseState().refusal; }
 
 void noteTaskDatabaseWrote() {
+    // A row stored inside an open change is not written until the change
+    // commits, and a commit the database refuses writes none of it: the
+    // change's owner says it after its commit.
+    if (TaskDbConnection.inTransaction()) return;
     FaultState& s = state();
     if (!s.refusal.active()) return;
     // Nothing holds still any more; the refusal is said to be over once

@@ -41,6 +41,7 @@ bool taskDatabaseHolds(const std::exception& failure);
 // the one query of them for the jobs and the searches.
 struct TaskDbFaultState {
     bool lost = false;      // the connection is lost: the request poll connects again
+    bool noTables = false;  // the tables are gone: the request poll looks for them
     bool held = false;      // lost, or the database took no writes a moment ago: hold still
     bool refuses = false;   // from a refusal until writes have gone through for a while, pause or not
     QString refusal;        // the reason in the engine's words, for the note of a task that waits on it ("" none)
@@ -58,7 +59,9 @@ bool taskDatabaseRefuses();
 QString taskDatabaseRefusal();
 
 // A write went through: ends the pause; ends a refusal (said once) when
-// writes have gone through for a while.
+// writes have gone through for a while. Inside an open transaction of the
+// task database it says nothing: the transaction's owner calls it again
+// once its commit went through.
 void noteTaskDatabaseWrote();
 
 enum class RefusalTurn {
@@ -73,6 +76,13 @@ qint64 taskDatabasePauseLeftMs();
 // Milliseconds until writes have gone through long enough to end the
 // refusal (0 when there is none, or it still pauses): the poll looks again then.
 qint64 taskDatabaseSettleLeftMs();
+
+// A statement met a missing table and the tables the service works are not
+// all there (said once): everything holds still, as for a lost connection.
+bool taskTablesMissing();
+// The poll's look for them: true when they are all there (their return said
+// once), false while some are still missing.
+bool taskTablesBack();
 
 // The damage said last is forgotten: the next one is said again (the poll
 // read the tasks table whole).

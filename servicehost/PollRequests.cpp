@@ -15,6 +15,7 @@
 #include "servicecore/ComputerLock.h"
 #include "servicecore/DbRows.h"
 #include "servicecore/EventLog.h"
+#include "servicecore/ProcessResources.h"
 #include "servicecore/ServiceGlobals.h"
 #include "common/Preferences.h"
 #include "servicecore/TaskDb.h"
@@ -128,6 +129,9 @@ void frmMain::tmrRefresh_Timer() {
     // by the first poll after it.
     if (ShuttingDown || !startedUp_) return;
     keepRuntimeFolder();
+    // A shortage of the process's own resources, once said, is said to have
+    // ended when it has, whether or not a task has met it since.
+    if (processShortageSaid()) processShortageNow();
     // A wake-up that arrives while a called part serves events: the running
     // poll queries again before it ends, so it sees that request too.
     const common::ReentryGuard polling(polling_);
@@ -212,9 +216,37 @@ void frmMain::pollRequests(QSet<qint32>& passed) {
     }
 }
 
+// A server closes its connections when it restarts: the service would hear
+// of it only at its next statement (the heartbeat's, up to a period later)
+// and open it again only at its next poll. A round trip every moment while
+// the connection is idle notices the loss within seconds, and while it is
+// lost the poll tries it again at the same pace, so a short restart keeps
+// the service off its database for seconds, not a poll interval.
+void frmMain::watchTaskDatabase() {
+    if (ShuttingDown || !startedUp_ || polling_) return;
+    if (taskDatabaseLost() || taskTablesMissing()) {
+        tmrRefresh_Timer();
+        return;
+    }
+    // A file has no connection to lose; inside another step's wait the
+    // round trip would join that step.
+    if (TaskDbConnection.engine() != platform::AdoConnection::Engine::Postgres || TaskDbConnection.inTransaction() ||
+        platform::requestWaiting())
+        return;
+    try {
+        TaskDbConnection.query(QStringLiteral("SELECT 1"), {}, platform::kStatementTimeoutSeconds).finish();
+    } catch (const platform::Error& e) {
+        if (noteTaskDatabaseFailure(e.description())) tmrRefresh_Timer();
+    }
+}
+
 bool frmMain::taskDatabaseReady() {
     switch (reconnectTaskDatabase()) {
     case Reconnect::Connected:
+        if (taskTablesMissing()) {
+            if (!taskTablesBack()) return false;
+            break;  // the jobs held still: they go on
+        }
         switch (taskDatabaseRefusalTurn()) {
         case RefusalTurn::None: return true;
         case RefusalTurn::Pausing: return false;

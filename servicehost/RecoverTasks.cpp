@@ -9,7 +9,9 @@
 #include "platform/SharedFolder.h"
 #include "servicecore/DbRows.h"
 #include "servicecore/EventLog.h"
+#include "servicecore/ServiceGlobals.h"
 #include "servicecore/TaskDb.h"
+#include "servicecore/TaskDbFaults.h"
 #include "servicecore/TaskStatusWriter.h"
 #include "servicehost/JobFiling.h"
 #include "servicehost/TaskRowToJob.h"
@@ -114,3 +116,4 @@ void frmMain::frmMain_RecoverTasks() {
 }
 
 }  // namespace tavrelsvc
+

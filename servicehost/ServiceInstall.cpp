@@ -1,5 +1,6 @@
 #include "servicehost/ServiceInstall.h"
 
+#include "common/ServiceCommands.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RegistryHive.h"
@@ -133,6 +134,20 @@ QString installUnit(const SystemdSeam& systemd, const QString& folder, QString* 
     return QString();
 }
 
+// Uninstalling removes the registration, never a service that runs: the one
+// of this program folder that still runs is named, with how to stop it.
+QString stillRunning(bool byUnit) {
+    const std::optional<qint64> pid = common::runningService(platform::resolveProgramFolder());
+    if (!pid) return QString();
+    const QString stop = byUnit ? QStringLiteral("systemctl stop %1").arg(ServiceUnitName)
+                         : *pid > 0 ? QStringLiteral("kill %1").arg(*pid)
+                                    : QStringLiteral("kill PID (\"ps -C TavrelService -o pid,user,args\" names it), or "
+                                                     "Ctrl+C where it runs in the foreground");
+    return QStringLiteral("Sorvex Tavrel Service still runs%1: uninstalling does not stop it. Stop it, as its user "
+                          "or as root, with: %2")
+        .arg(*pid > 0 ? QStringLiteral(" (process %1)").arg(*pid) : QString(), stop);
+}
+
 }  // namespace
 
 SystemdSeam realSystemd() {
@@ -234,9 +249,14 @@ int frmMain_UninstallService(bool silent, const SystemdSeam& systemd) {
     }
     if (rc == 0) rc = platform::DeleteService(service.get());
     if (rc != 0) return fail(silent, hiveFailure(hive, rc));
-    return succeed(silent, QStringLiteral("Sorvex Tavrel Service uninstalled successfully\nRemoved from the settings "
-                                          "(%1)%2.")
-                               .arg(hive, unitDone));
+    const QString done = QStringLiteral("Sorvex Tavrel Service uninstalled successfully\nRemoved from the settings "
+                                        "(%1)%2.")
+                             .arg(hive, unitDone);
+    const QString running = stillRunning(systemd.running && !unitDone.isEmpty());
+    if (running.isEmpty()) return succeed(silent, done);
+    // Said even when silent: a removal script goes on, but its reader must know.
+    if (silent) std::fprintf(stderr, "%s\n", qPrintable(running));
+    return succeed(silent, done + QLatin1Char('\n') + running);
 }
 
 }  // namespace tavrelsvc

@@ -13,6 +13,7 @@
 #include "platform/Error.h"
 #include "platform/SharedFolder.h"
 #include "servicecore/EventLog.h"
+#include "servicecore/ProcessResources.h"
 #include "servicecore/Probes.h"
 #include "servicecore/TaskDb.h"
 #include "servicecore/TaskDbFaults.h"
@@ -122,9 +123,14 @@ std::optional<Refusal> refusal(const common::TaskRowRead& read, qint32 taskUID, 
     const QVariant label = read.isUnread(QStringLiteral("task_label")) ? QVariant() : QVariant(row.task_label);
     *cacheFolder = PeakListCacheFolder(taskUID, label);
     if (cacheFolder->isEmpty()) return Refusal::NoPeakListCacheFolder;
-    // One level only: a missing PeakListRoot is refused, not made.
-    if (!QFileInfo(*cacheFolder).isDir()) platform::makeSharedFolder(*cacheFolder);
-    if (!QFileInfo(*cacheFolder).isDir()) return Refusal::NoPeakListCacheFolder;
+    // One level only: a missing PeakListRoot is refused, not made. A link a
+    // member put in place of the folder (or of the root) is never taken for
+    // it: the Run is refused, and the event log names the link.
+    if (const QString why = platform::makeSharedFolder(*cacheFolder); !why.isEmpty()) {
+        modGlobal_WriteEventLog(EventWarning, taskUID, label.toString(), kNone,
+                                QStringLiteral("The task's peak list cache folder cannot be used: ") + why);
+        return Refusal::NoPeakListCacheFolder;
+    }
     return std::nullopt;
 }
 
@@ -134,6 +140,16 @@ QString PeakListCacheFolder(qint32 taskUID, const QVariant& taskLabel) {
     const common::PeakListFolder folder = common::peakListFolder(
         PeakListRoot, taskUID, taskLabel.isNull() ? std::nullopt : std::optional<QString>(taskLabel.toString()));
     return folder.ok() ? folder.path : QString();
+}
+
+// A Run whose checks failed while the service's process is out of open
+// files, memory or threads (a folder it could not look at, a file it could
+// not open) is no answer to the user: the request stays in its row, and is
+// taken again at the next look, once the process has them back.
+bool frmMain::runWaitsForResources() {
+    if (!processShortageNow()) return false;
+    pollAgainAfter(kResourceLookMs);
+    return true;
 }
 
 bool frmMain::frmMain_StartTask(qint32 taskUID) {
@@ -152,12 +168,15 @@ bool frmMain::frmMain_StartTask(qint32 taskUID) {
         const common::TaskRowRead read = common::readTaskRowKeepingErrors(rs);
         QString cacheFolder;
         if (const std::optional<Refusal> refused = refusal(read, taskUID, &cacheFolder)) {
+            if (runWaitsForResources()) return false;
             writeAnswer(rs, common::refusal(*refused));
             return false;
         }
         // Every column is read before the answer "OK": a value that cannot be
         // taken is an error answer, never a running task without a job.
         read.throwIfUnread();
+        // A repeat at no interval is refused as a value that cannot be read is.
+        common::checkRepeatInterval(read.row);
         TaskStart start = taskStartOf(read.row, cacheFolder);
         start.status_note = storedNote(rs);
         start.status_note_kind = storedNoteKind(rs);
@@ -183,6 +202,7 @@ bool frmMain::frmMain_StartTask(qint32 taskUID) {
         // request stays in the row and is taken once the database works
         // again. Its error is no answer to the user's Run.
         if (!accepted && noteTaskDatabaseFault(e)) return false;
+        if (!accepted && runWaitsForResources()) return false;
         modGlobal_WriteEventLog(EventError, 0, kNone, kNone, e.report(QStringLiteral("(TVS1004) ")));
         if (job) discardJob(job);
         if (rowFound) {

@@ -1,6 +1,7 @@
 #include "servicehost/StopSignals.h"
 
 #include "platform/SysLog.h"
+#include "servicecore/EventLog.h"
 
 #include <QSocketNotifier>
 
@@ -16,6 +17,11 @@
 namespace tavrelsvc {
 
 namespace {
+
+// A hang-up (the terminal of a -debug service closed, or `kill -HUP`) stops
+// the service as SIGTERM does: it has no settings to read again, and a
+// service killed by it would leave its tasks to the next start unsaid.
+constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 // The signal handler can reach only what lives outside any object.
 int signalPipe[2] = {-1, -1};
@@ -47,8 +53,7 @@ StopSignals::~StopSignals() {
     }
     struct sigaction plain = {};
     plain.sa_handler = SIG_DFL;
-    sigaction(SIGTERM, &plain, nullptr);
-    sigaction(SIGINT, &plain, nullptr);
+    for (const int number : kStopSignals) sigaction(number, &plain, nullptr);
     notifier_.reset();
     closePair(signalPipe);
     closePair(watchdogPipe);
@@ -71,8 +76,7 @@ bool StopSignals::install() {
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
+    for (const int number : kStopSignals) sigaction(number, &action, nullptr);
     return true;
 }
 
@@ -94,6 +98,9 @@ void StopSignals::watch() {
                                "signal; it ends now\n";
     [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, text, sizeof text - 1);
     platform::writeSystemEvent(1, 109, QString::fromLatin1(text).trimmed());
+    // The event loop is stuck: the line goes straight into the open file.
+    EventLogStream::setEcho(false);
+    EventLogStream::writeLastLine(EventError, QString::fromLatin1(text).trimmed());
     ::_exit(1);
 }
 

@@ -1,11 +1,12 @@
 #pragma once
-// SIGTERM and SIGINT stop the service through its shut-down, banner and all.
+// SIGTERM, SIGINT and SIGHUP stop the service through its shut-down, banner
+// and all.
 // The signal only writes a byte to a pipe; the event loop (also the one a
 // waiting request serves) hands it to the program. Whatever the program is
 // doing, it is gone two seconds after the first signal: a watchdog thread,
 // woken by the same signal, ends the process when the shut-down has not
 // finished by then (a call that cannot be interrupted, such as a database
-// connection that hangs).
+// connection that hangs), with a line in the event log that says so.
 #include <QObject>
 
 #include <atomic>

@@ -15,8 +15,7 @@ bool writeAnswer(platform::AdoRecordset& rs, const QString& text) {
 
 QString errorAnswer(const platform::Error& e) {
     return common::fitColumn(common::kTasksTable, QStringLiteral("action_response"),
-                             QStringLiteral("Error ") + QString::number(e.number()) + QStringLiteral(": ") +
-                                 e.description());
+                             e.report(QStringLiteral("Error ")));
 }
 
 bool answerFailure(platform::AdoRecordset& rs, const platform::Error& e) {

@@ -32,7 +32,6 @@ NoteKind storedNoteKind(const platform::AdoRecordset& rs) {
 }
 
 TaskStart taskStartOf(const common::TaskRow& row, const QString& peakListCache) {
-    common::checkRepeatInterval(row);
     TaskStart start{common::serviceFlags(row), row.task_status, peakListCache, QString()};
     start.settings.monitor_directory = localPathOf(start.settings.monitor_directory);
     start.settings.parameter_set = localPathOf(start.settings.parameter_set);
@@ -45,7 +44,7 @@ void fillJob(clsJob& job, const TaskStart& start) {
     job.set_Peak_list_cache(start.peak_list_cache);
     job.knowStoredNote(start.status_note, start.status_note_kind);
     // Parameter sets are files and name no server of their own: every task uses BaseUrl.
-    job.task_sorvex_url = BaseUrl;
+    job.setServerUrl(BaseUrl);
 }
 
 }  // namespace tavrelsvc

@@ -24,8 +24,8 @@ struct TaskStart {
 };
 
 // Reads the current row (common::readTaskRow, whose errors it throws) into
-// the settings a job runs on; a repeat at no interval is refused as a value
-// that cannot be read is (common::checkRepeatInterval).
+// the settings a job runs on. A job taken up again runs with what its row
+// holds: a repeat at no interval is refused where it would be scheduled.
 TaskStart readTaskStart(const platform::AdoRecordset& rs, const QString& peakListCache);
 // The same of a row already read.
 TaskStart taskStartOf(const common::TaskRow& row, const QString& peakListCache);

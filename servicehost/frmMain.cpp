@@ -24,6 +24,7 @@
 
 #include <QAction>
 #include <QDeadlineTimer>
+#include <QFileSystemWatcher>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
@@ -44,6 +45,10 @@ namespace {
 constexpr int kLogoutWindowMs = 800;
 // How soon the poll looks again at a request it held back.
 constexpr int kPollAgainMs = 250;
+// How often an idle server connection is looked at, and a lost one tried
+// again: a restart of a second keeps the service off its database for
+// seconds.
+constexpr int kDatabaseWatchMs = 2000;
 
 // A member of the program folder's group reaches the control socket (to wake
 // the service), but the lab's service is stopped by its administrator.
@@ -69,6 +74,10 @@ frmMain::frmMain(Options options, QObject* parent) : QObject(parent), options_(o
     pollAgain_.setSingleShot(true);
     pollAgain_.setInterval(kPollAgainMs);
     connect(&pollAgain_, &QTimer::timeout, this, [this] { tmrRefresh_Timer(); });
+    databaseWatch_.setInterval(kDatabaseWatchMs);
+    connect(&databaseWatch_, &QTimer::timeout, this, [this] { watchTaskDatabase(); });
+    serverLook_.setSingleShot(true);
+    connect(&serverLook_, &QTimer::timeout, this, [this] { lookForDefaultServer(); });
 }
 
 frmMain::~frmMain() { Form_Unload(); }
@@ -138,6 +147,8 @@ void frmMain::Form_Unload() {
     unloaded_ = true;
     ShuttingDown = true;
     tmrRefresh_.stop();
+    serverLook_.stop();
+    databaseWatch_.stop();
     heartbeat_.stop();
     // The ticks that wait for the server beside each other end first (their
     // requests cut short, as a stop cuts a wait), before their jobs go.
@@ -161,6 +172,8 @@ void frmMain::Form_Unload() {
     if (control_) control_->close();
     pollAgain_.stop();
     platform::setRequestWaitPolicy({});
+    runtimeWatch_.reset();
+    instanceMark_.release();
     instanceLock_.unlock();
     if (onUnloaded_) onUnloaded_();
 }

@@ -5,6 +5,7 @@
 // of the monitor tasks and the maker of the steps each new job is given; the
 // jobs live in JobCollection, each on its own timer.
 #include "jobs/JobSteps.h"
+#include "platform/FolderMark.h"
 #include "platform/KernelLockFile.h"
 #include "platform/ProgramFolder.h"
 #include "servicehost/ServiceHeartbeat.h"
@@ -21,6 +22,7 @@
 #include <memory>
 #include <optional>
 
+class QFileSystemWatcher;
 class QMenu;
 class QAction;
 class QSystemTrayIcon;
@@ -102,10 +104,13 @@ private:
     bool startUp();
     bool loadPreferences();
     bool pauseServingEvents(int ms);
+    void lookForDefaultServer();
     // The instance lock and the computer's lock on the database (frmMainLocks.cpp).
     bool takeInstanceLock();
+    bool markProgramFolder(QString* problem);
     bool takeComputerLock();
     void keepRuntimeFolder();
+    void watchRuntimeFolder();
     // True when a request in flight is to be given up: after a stop, once
     // the shut-down's own logouts have had their moment.
     bool requestsCut() const;
@@ -116,9 +121,15 @@ private:
     void pollAgainAfter(qint64 ms);
     // The poll read the tasks table: a damage it met before is over.
     void noteTasksReadable();
+    // A Run that failed its checks for want of the process's open files,
+    // memory or threads: left in its row and looked at again (true).
+    bool runWaitsForResources();
+    static constexpr qint64 kResourceLookMs = 2000;
     void pollRequests(QSet<qint32>& passed);
     // False while the task database cannot be reached (tried again here).
     bool taskDatabaseReady();
+    // A database server's connection looked at every moment (PollRequests.cpp).
+    void watchTaskDatabase();
     // The start-up's checks of the database (frmMainDatabaseChecks.cpp).
     bool databaseTests();
     // Adds what a database of an earlier release lacks, and says what it did.
@@ -132,10 +143,14 @@ private:
     Options options_;
     QTimer tmrRefresh_;
     QTimer pollAgain_;
+    QTimer serverLook_;
+    QTimer databaseWatch_;  // a lost server connection noticed, and opened again, within seconds  // the default server that did not answer at the start, asked again
     ServiceHeartbeat heartbeat_;  // this computer's row of the heartbeat table
     platform::KernelLockFile instanceLock_;
+    platform::FolderMark instanceMark_;  // on the program folder: the one-service rule no member can move
     QString runtimePutAside_;  // another account's runtime folder this start put aside, for the event log
     platform::RuntimeFolderHold runtimeHold_;  // run/ as this start made it, to notice a rename
+    std::unique_ptr<QFileSystemWatcher> runtimeWatch_;  // the program folder's names, for a rename of run/
     std::unique_ptr<platform::ServiceControlListener> control_;
     std::unique_ptr<platform::WindowMessageListener> window_;
     std::unique_ptr<QMenu> mnuPopUp_;
@@ -144,6 +159,7 @@ private:
     std::shared_ptr<FolderWatchHub> folderWatch_;  // the watches of all monitor tasks
     JobPartsMaker jobParts_ = [] { return JobParts{}; };  // the steps of each new job
     quint32 privateMessageId_ = 0;
+    bool defaultServerWaits_ = false;  // the default server did not answer at the start
     bool startedUp_ = false;  // the poll runs only once the jobs of the earlier run are taken up
     bool unloaded_ = false;
     bool stopRequested_ = false;

@@ -1,11 +1,12 @@
-// The service's locks: one service per program folder (a kernel lock in its
-// runtime folder), one per computer name on a task database (a lock the
-// database holds for its session).
+// The service's locks: one service per program folder (its mark on the
+// program folder and a kernel lock in its runtime folder), one per computer
+// name on a task database (a lock the database holds for its session).
 #include "servicehost/frmMain.h"
 
 #include "common/ServiceCommands.h"
 #include "platform/AdoConnection.h"
 #include "platform/Error.h"
+#include "platform/FolderMark.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SharedFile.h"
 #include "servicecore/ComputerLock.h"
@@ -16,8 +17,11 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFileSystemWatcher>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace tavrelsvc {
 
@@ -38,20 +42,32 @@ constexpr int kGhostLookMs = 2000;
 // The task database lock that one service per computer name holds.
 QString computerLockName() { return QStringLiteral("TavrelService ") + LocalComputerName.toUpper(); }
 
+QString alreadyRunning(qint64 pid) {
+    return QStringLiteral("Sorvex Tavrel Service is already running on the program folder %1%2; this one ends")
+        .arg(ProgramFolder, pid > 0 ? QStringLiteral(" (process %1)").arg(pid) : QString());
+}
+
 }  // namespace
 
 // One service per program folder: a second one names the first and ends
-// before it touches the event log or the database.
+// before it touches run/, the event log or the database. What decides is
+// the running service's mark on the program folder itself, which no member
+// can move, remove or hold (run/ and its lock may be renamed by any of
+// them); the lock in run/ settles two starts at one moment.
 bool frmMain::takeInstanceLock() {
     QString problem = platform::programFolderProblem(ProgramFolder);
+    if (problem.isEmpty()) {
+        const QList<qint64> running = platform::FolderMark::holders(ProgramFolder, common::serviceMarkKey());
+        if (!running.isEmpty()) problem = alreadyRunning(running.first());
+    } else {
+        problem = QStringLiteral("Sorvex Tavrel Service cannot start: ") + problem;
+    }
     // The lock lies in the service's runtime folder, which a member may have
     // swapped for one of theirs: that one is put aside first.
     if (problem.isEmpty()) {
         runtimePutAside_.clear();
         if (const QString claim = platform::claimRuntimeFolder(ProgramFolder, &runtimePutAside_); !claim.isEmpty())
             problem = QStringLiteral("Sorvex Tavrel Service cannot start: ") + claim;
-    } else {
-        problem = QStringLiteral("Sorvex Tavrel Service cannot start: ") + problem;
     }
     if (problem.isEmpty()) {
         const QString path = common::serviceLockPath(ProgramFolder);
@@ -59,16 +75,12 @@ bool frmMain::takeInstanceLock() {
         // or writes the process it names.
         switch (instanceLock_.tryLock(path, platform::FileReaders::Owner)) {
             case platform::KernelLockFile::Outcome::Taken:
-                // Only for the message of a second start: what the file holds
-                // never decides who runs.
-                instanceLock_.writeNote(QByteArray::number(QCoreApplication::applicationPid()) + '\n');
-                runtimeHold_.hold(ProgramFolder);
-                return true;
+                if (markProgramFolder(&problem)) return true;
+                break;
             case platform::KernelLockFile::Outcome::Held: {
-                const qint64 pid = common::runningService(ProgramFolder).value_or(0);
-                problem = QStringLiteral("Sorvex Tavrel Service is already running on the program folder %1%2; "
-                                         "this one ends")
-                              .arg(ProgramFolder, pid > 0 ? QStringLiteral(" (process %1)").arg(pid) : QString());
+                const QList<qint64> running = platform::FolderMark::holders(ProgramFolder, common::serviceMarkKey());
+                problem = alreadyRunning(running.isEmpty() ? common::runningService(ProgramFolder).value_or(0)
+                                                           : running.first());
                 break;
             }
             case platform::KernelLockFile::Outcome::Refused:
@@ -80,6 +92,29 @@ bool frmMain::takeInstanceLock() {
     // Not in the event log: that is the running instance's.
     std::fprintf(stderr, "%s\n", qPrintable(problem));
     systemEvent(1, kErrorEventId, problem);
+    return false;
+}
+
+// With run/'s lock taken: the mark, then a look for another service's. Two
+// starts that each found a run/ of their own (a member renamed it between
+// them) see each other's mark and both end rather than both run.
+bool frmMain::markProgramFolder(QString* problem) {
+    if (!instanceMark_.take(ProgramFolder, common::serviceMarkKey())) {
+        *problem = QStringLiteral("Sorvex Tavrel Service cannot mark the program folder %1 as its own: %2")
+                       .arg(ProgramFolder, QString::fromLocal8Bit(std::strerror(errno)));
+    } else if (const QList<qint64> others = platform::FolderMark::holders(ProgramFolder, common::serviceMarkKey());
+               !others.isEmpty()) {
+        *problem = alreadyRunning(others.first());
+    } else {
+        // Only for the message of a second start: what the file holds never
+        // decides who runs.
+        instanceLock_.writeNote(QByteArray::number(QCoreApplication::applicationPid()) + '\n');
+        runtimeHold_.hold(ProgramFolder);
+        watchRuntimeFolder();
+        return true;
+    }
+    instanceMark_.release();
+    instanceLock_.unlock();
     return false;
 }
 
@@ -135,12 +170,25 @@ bool frmMain::takeComputerLock() {
 }
 
 // Any member may rename run/ (the program folder is the group's to write):
-// its socket and its lock would then lie where no client and no second
-// start looks. The folder goes back to its place, and that is said once.
+// its socket would then lie where no client looks. The folder goes back to
+// its place at once, and a run of renames is said once.
 void frmMain::keepRuntimeFolder() {
-    QString said;
-    if (runtimeHold_.look(&said) != platform::RuntimeFolderHold::Look::Same && !said.isEmpty())
-        modGlobal_WriteEventLog(EventWarning, 0, kNone, kNone, said);
+    if (!eventLogOpened_) return;  // the first poll looks
+    try {
+        QString said;
+        if (runtimeHold_.look(&said) != platform::RuntimeFolderHold::Look::Same && !said.isEmpty())
+            modGlobal_WriteEventLog(EventWarning, 0, kNone, kNone, said);
+    } catch (...) {
+        // The next change of the folder, or the next poll, looks again.
+    }
+}
+
+// A change of the program folder's names (a member renamed run/, or put
+// something in its place) is looked at when it happens, not at the next
+// look at the task database.
+void frmMain::watchRuntimeFolder() {
+    runtimeWatch_ = std::make_unique<QFileSystemWatcher>(QStringList{ProgramFolder});
+    QObject::connect(runtimeWatch_.get(), &QFileSystemWatcher::directoryChanged, this, [this] { keepRuntimeFolder(); });
 }
 
 }  // namespace tavrelsvc

@@ -16,7 +16,10 @@
 #include "platform/ProgramFolder.h"
 #include "platform/SystemNames.h"
 #include "servicecore/EventLog.h"
+#include "platform/InetWait.h"
 #include "servicecore/Probes.h"
+#include "servicecore/ServerFaults.h"
+#include "servicecore/ServiceHttpGet.h"
 #include "servicecore/ServiceGlobals.h"
 #include "servicecore/ServiceLoadPreferences.h"
 #include "servicehost/ServiceSwitches.h"
@@ -25,6 +28,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -43,6 +47,10 @@ namespace {
 constexpr int kSideFileLookMs = 2000;
 // How often the start-up tries again a task database whose server is down.
 constexpr int kDatabaseLookMs = 5000;
+// The bounds of the pause between looks at a default server that did not
+// answer at the start (its fault's growing pause lies between them).
+constexpr qint64 kServerLookMinMs = 200;
+constexpr qint64 kServerLookMaxMs = 300000;
 
 
 // The vendor components a site (or a test) gave the service as plug-ins;
@@ -112,10 +120,13 @@ bool frmMain::startUp() {
     const int seconds = TaskCheckInterval > 0 ? TaskCheckInterval : 60;
     tmrRefresh_.setInterval(seconds * 1000);
     tmrRefresh_.start();
+    databaseWatch_.start();
     // What was asked while the service was down or starting (its wake-up
     // found no poll to run) is answered now, not a TaskCheckInterval later.
     startedUp_ = true;
     QTimer::singleShot(0, this, [this] { tmrRefresh_Timer(); });
+    if (defaultServerWaits_)
+        serverLook_.start(int(std::clamp<qint64>(serverHoldOffMs(BaseUrl), kServerLookMinMs, kServerLookMaxMs)));
     return true;
 }
 
@@ -132,17 +143,17 @@ bool frmMain::startUp() {
 // every task unrun once the server is back. The failed load says it once,
 // the wait once, and its end once.
 bool frmMain::loadPreferences() {
-    bool waitingForDatabase = false;
-    for (StartLoad load; (load = loadPreferencesAtStart(!waitingForDatabase)) != StartLoad::Loaded;) {
+    StartLoadState state;
+    for (StartLoad load; (load = loadPreferencesAtStart(state)) != StartLoad::Loaded;) {
         if (stopRequested_) return false;
         if (load == StartLoad::DatabaseServerDown) {
-            if (!waitingForDatabase)
+            if (!state.databaseWaitSaid)
                 modGlobal_WriteEventLog(EventWarning, 0, kNone, kNone,
-                                        QStringLiteral("The service waits for its task database and starts once its "
-                                                       "server answers; it tries again every %1 seconds (")
+                                        QStringLiteral("The service waits for its task database and starts once it "
+                                                       "connects; it tries again every %1 seconds (")
                                                 .arg(kDatabaseLookMs / 1000) +
                                             common::describeTaskDatabase(ADOConnect) + QLatin1Char(')'));
-            waitingForDatabase = true;
+            state.databaseWaitSaid = true;
             if (!pauseServingEvents(kDatabaseLookMs)) return false;
             continue;
         }
@@ -154,11 +165,27 @@ bool frmMain::loadPreferences() {
                                                "connects again (") +
                                     common::describeTaskDatabase(ADOConnect) + QLatin1Char(')'));
     }
-    if (waitingForDatabase)
+    if (state.databaseWaitSaid)
         modGlobal_WriteEventLog(EventInfo, 0, kNone, kNone,
                                 QStringLiteral("The task database answers; the service starts (") +
                                     common::describeTaskDatabase(ADOConnect) + QLatin1Char(')'));
+    defaultServerWaits_ = state.serverWaits;
     return true;
+}
+
+// The default server did not answer at the start: it is asked again at the
+// pause its fault has grown to, so that its return is said (ServerFaults.h)
+// even while no task asks it; a task that asks meanwhile finds the same fault.
+void frmMain::lookForDefaultServer() {
+    if (ShuttingDown || !defaultServerWaits_) return;
+    platform::runBesideRequests([self = QPointer<frmMain>(this)] {
+        QByteArray ignored;
+        const bool answered = modGlobal_HttpGet(BaseUrl + QStringLiteral("client.pl?version"), true, ignored);
+        if (!self || ShuttingDown) return;
+        self->defaultServerWaits_ = !answered;
+        if (!answered)
+            self->serverLook_.start(int(std::clamp<qint64>(serverHoldOffMs(BaseUrl), kServerLookMinMs, kServerLookMaxMs)));
+    });
 }
 
 // Serves the control socket (a stop, a query) for `ms`; false once a stop was asked.

@@ -4,11 +4,13 @@
 // compared without regard to case, anywhere on the command line; any other
 // argument is refused with the usage (exit status 2).
 #include "common/ServiceCommands.h"
+#include "platform/Fiber.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
 #include "platform/StackAwareApplication.h"
 #include "platform/SysLog.h"
 #include "servicecore/EventLog.h"
+#include "servicehost/FatalEnd.h"
 #include "servicehost/ServiceInstall.h"
 #include "servicehost/ServiceSwitches.h"
 #include "servicehost/StopSignals.h"
@@ -23,6 +25,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 
 using namespace tavrelsvc;
@@ -56,7 +59,8 @@ bool hasDisplay() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    platform::anchorProgramFolder();
+    ignoreBrokenPipes();
+    if (!platform::anchorProgramFolder()) return 1;
     QStringList args;
     for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     const ServiceSwitches switches = parseServiceSwitches(args);
@@ -123,10 +127,23 @@ int main(int argc, char* argv[]) {
 
     LoggingMessageBoxes loggingBoxes;
     WidgetMessageBoxes widgetBoxes;
-    if (options.mode == RunMode::Service) platform::setMessageBoxHandler(&loggingBoxes);
-    else if (options.mode == RunMode::SysTray) platform::setMessageBoxHandler(&widgetBoxes);
+    // Until the window is unloaded; what is said after goes to standard error.
+    std::optional<platform::MessageBoxHandlerGuard> boxesInstalled(
+        std::in_place, options.mode == RunMode::Service   ? static_cast<platform::MessageBoxHandler*>(&loggingBoxes)
+                       : options.mode == RunMode::SysTray ? static_cast<platform::MessageBoxHandler*>(&widgetBoxes)
+                                                          : nullptr);
     EventLogStream::setEcho(options.mode == RunMode::Debug);
 
+    reportFatalEnds();
+    // Without a stack of their own, the jobs' requests wait one after another
+    // on the service's stack: slower, not ended.
+    platform::setFiberStackProblemHandler([](const QString& problem) {
+        modGlobal_WriteEventLog(EventError, 0, QStringLiteral(" "), QStringLiteral(" "),
+                                QStringLiteral("The service cannot give a request's wait a stack of its own (") +
+                                    problem +
+                                    QStringLiteral("): its requests wait one after another until its address space "
+                                                   "is raised (LimitAS / ulimit -v)"));
+    });
     frmMain window(options);
     StopSignals stopSignals([&window] { window.requestStop(); });
     if (!stopSignals.install()) std::fprintf(stderr, "The stop signals cannot be caught; SIGTERM ends the program at once\n");
@@ -140,6 +157,6 @@ int main(int argc, char* argv[]) {
     if (!window.Form_Load()) return window.stopRequested() ? 0 : 1;
     const int status = app->exec();
     window.Form_Unload();
-    platform::setMessageBoxHandler(nullptr);
+    boxesInstalled.reset();
     return status;
 }

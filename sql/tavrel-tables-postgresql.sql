@@ -36,7 +36,8 @@ CREATE TABLE Sorvex_Tavrel_Results (
     returned TIMESTAMP NOT NULL,
     result_comment VARCHAR(255),
     auto_print SMALLINT,
-    quellmark_project TEXT
+    quellmark_project TEXT,
+    sorvex_task_id VARCHAR(32)
 );
 CREATE INDEX result_task_index ON Sorvex_Tavrel_Results (task_UID);
 CREATE INDEX result_print_index ON Sorvex_Tavrel_Results (auto_print);
@@ -60,7 +61,10 @@ CREATE TABLE Sorvex_Tavrel_Tasks (
     fu_move SMALLINT,
     fu_discard SMALLINT,
     fu_task VARCHAR(255),
+    task_status VARCHAR(20) NOT NULL,
     sub_directories SMALLINT,
+    user_name VARCHAR(64),
+    computer_name VARCHAR(64),
     auto_print SMALLINT,
     pre_task_command TEXT,
     pre_task_wait SMALLINT,
@@ -74,15 +78,12 @@ CREATE TABLE Sorvex_Tavrel_Tasks (
     post_task_command TEXT,
     post_task_wait SMALLINT,
     post_task_halt SMALLINT,
+    action_request VARCHAR(32),
+    action_response VARCHAR(255),
     merge_data_files SMALLINT,
     search_priority SMALLINT,
     sorvex_user_id INTEGER,
     filter_fields TEXT,
-    task_status VARCHAR(20) NOT NULL,
-    user_name VARCHAR(64),
-    computer_name VARCHAR(64),
-    action_request VARCHAR(32),
-    action_response VARCHAR(255),
     status_note TEXT,
     last_walk_utc TIMESTAMP,
     status_note_kind VARCHAR(20)

@@ -35,7 +35,8 @@ CREATE TABLE Sorvex_Tavrel_Results (
     returned DATETIME NOT NULL,
     result_comment TEXT(255),
     auto_print SMALLINT,
-    quellmark_project TEXT
+    quellmark_project TEXT,
+    sorvex_task_id TEXT(32)
 );
 CREATE INDEX result_task_index ON Sorvex_Tavrel_Results (task_UID);
 CREATE INDEX result_print_index ON Sorvex_Tavrel_Results (auto_print);
@@ -59,7 +60,10 @@ CREATE TABLE Sorvex_Tavrel_Tasks (
     fu_move SMALLINT,
     fu_discard SMALLINT,
     fu_task TEXT(255),
+    task_status TEXT(20) NOT NULL,
     sub_directories SMALLINT,
+    user_name TEXT(64),
+    computer_name TEXT(64),
     auto_print SMALLINT,
     pre_task_command TEXT,
     pre_task_wait SMALLINT,
@@ -73,15 +77,12 @@ CREATE TABLE Sorvex_Tavrel_Tasks (
     post_task_command TEXT,
     post_task_wait SMALLINT,
     post_task_halt SMALLINT,
+    action_request TEXT(32),
+    action_response TEXT(255),
     merge_data_files SMALLINT,
     search_priority SMALLINT,
     sorvex_user_id INTEGER,
     filter_fields TEXT,
-    task_status TEXT(20) NOT NULL,
-    user_name TEXT(64),
-    computer_name TEXT(64),
-    action_request TEXT(32),
-    action_response TEXT(255),
     status_note TEXT,
     last_walk_utc DATETIME,
     status_note_kind TEXT(20)

@@ -16,6 +16,6 @@ struct ServiceLine {
 };
 
 // `serviceProgram` is the TavrelService the advice names.
-ServiceLine serviceLine(const ServiceVerdict& verdict, const QDateTime& now, const QString& serviceProgram);
+ServiceLine serviceLine(const ServiceStateVerdict& verdict, const QDateTime& now, const QString& serviceProgram);
 
 }  // namespace tavrel

@@ -63,7 +63,7 @@ bool ServiceHeartbeats::beatCurrent(const QString& computerName) const {
 }
 
 std::optional<ServiceMark> ServiceHeartbeats::markOf(const TaskState& task, const QString& localComputerName,
-                                                     const ServiceVerdict& local) const {
+                                                     const ServiceStateVerdict& local) const {
     const bool running = common::taskStatusOf(task.status) == common::TaskStatus::Running;
     if (task.computerNull || !(running || task.pending())) return std::nullopt;
     QString waits = QStringLiteral("this task waits for it");

@@ -48,7 +48,7 @@ public:
     // on a computer whose service does not work. This computer's service is
     // judged by `local` (ServiceState's verdict), the others by their rows.
     std::optional<ServiceMark> markOf(const TaskState& task, const QString& localComputerName,
-                                      const ServiceVerdict& local) const;
+                                      const ServiceStateVerdict& local) const;
 
     // "HH:MM:SS" of a beat, with the date when it is not today's.
     static QString sinceText(const QDateTime& beat, const QDateTime& now);

@@ -1,10 +1,14 @@
 #pragma once
-// This computer's service as the window says it: working, not answering (its
-// process lives but does not work the task database) or not running, and
+// This computer's service as the window says it: working, waiting for the
+// task database (it says so itself: the database keeps it waiting, which no
+// end of the service would mend), not answering (its process lives but does
+// not work the task database, and says of no wait) or not running, and
 // since when, to the second. Decided here alone, from what each refresh saw:
 // the service's heartbeat, the process that holds its lock and the last
 // wake-up; the status bar, the root node and every task row of this computer
 // take their words from the one verdict, so they never disagree.
+#include "common/Heartbeat.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -13,17 +17,18 @@
 
 namespace tavrel {
 
-enum class ServiceCondition { Working, NotAnswering, NotRunning };
+enum class ServiceCondition { Working, WaitingForDatabase, NotAnswering, NotRunning };
 
-struct ServiceVerdict {
+struct ServiceStateVerdict {
     ServiceCondition condition = ServiceCondition::Working;
     QDateTime since;        // its last sign of work; invalid when none was ever seen
     qint64 process = 0;     // the process that does not answer (0: not known)
     bool stopped = false;   // that process was stopped by a signal
-    bool operator==(const ServiceVerdict&) const = default;
+    QString database;       // the database server it waits for ("HOST:PORT"), when it says
+    bool operator==(const ServiceStateVerdict&) const = default;
 
     bool working() const { return condition == ServiceCondition::Working; }
-    // "not running" / "not answering"; empty while it works.
+    // "not running" / "not answering" / "waiting for the task database"; empty while it works.
     QString words() const;
     // "since 14:05:03" (the date too when it is not today's), or "" when not known.
     QString sinceText(const QDateTime& now) const;
@@ -38,6 +43,9 @@ struct ServiceSigns {
     bool processStopped = false;
     bool wakeFailed = false;            // the last wake-up reached no service
     bool wakeDelivered = false;         // the last wake-up was answered
+    // The service's own word that its task database keeps it waiting
+    // (common/Heartbeat.h), as its runtime folder holds it.
+    std::optional<common::DatabaseWaitNote> databaseWait;
 };
 
 class ServiceState {
@@ -48,13 +56,13 @@ public:
     // either way (no row, no lock: it may run from another folder) counts as
     // working; one whose process was seen and is gone, or is stopped, does
     // not, as soon as that is seen.
-    const ServiceVerdict& take(const ServiceSigns& signs);
-    const ServiceVerdict& verdict() const { return verdict_; }
+    const ServiceStateVerdict& take(const ServiceSigns& signs);
+    const ServiceStateVerdict& verdict() const { return verdict_; }
 
     std::function<QDateTime()> wallClock;
 
 private:
-    ServiceVerdict verdict_;
+    ServiceStateVerdict verdict_;
     QDateTime lastSeenWorking_;  // the last refresh that saw it at work
     bool processSeen_ = false;   // its lock was held in this program folder once
 };

@@ -94,13 +94,13 @@ bool frmMain_DeleteTask(qint32 taskUid, const QString& peakListRoot) {
         // they can put a link: common::openPeakListRoot decides which roots a
         // Delete works in. Below it every step is taken relative to a folder
         // already opened, and no link is followed.
-        QString why;
-        const platform::UniqueFd root = common::openPeakListRoot(ProgramFolder, peakListRoot, &why);
-        if (!root && !why.isEmpty())
-            return keptBecause(unableToDelete(folder, {}) + QStringLiteral("\r\nNothing was removed: ") + why);
+        const platform::OpenedFolder root = common::openPeakListRoot(ProgramFolder, peakListRoot);
+        if (!root && !platform::folderMissing(root))
+            return keptBecause(unableToDelete(folder, {}) + QStringLiteral("\r\nNothing was removed: ") +
+                               root.failure().description());
         if (root) {
             const platform::TreeRemoval removal =
-                platform::removeTree(root.get(), peakListRoot, common::peakListFolderName(taskUid, label));
+                platform::removeTree(root->get(), peakListRoot, common::peakListFolderName(taskUid, label));
             if (!removal.gone) return keptBecause(unableToDelete(folder, removal.left));
         }
     }

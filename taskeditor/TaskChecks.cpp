@@ -122,7 +122,11 @@ bool checkTaskForRun(TaskEditor& editor, const CheckContext& context, QString* f
     if (s.cboTaskFUTask.enabled && !at("cboTaskFUTask", followUpTaskFits(s, context))) return false;
 
     if (s.optTaskSched != SchedMonitor && s.optTaskSched != SchedFollower) {
-        if (s.lstTaskFiles.isEmpty()) return at("lstTaskFiles", refuse(QStringLiteral("No data files specified")));
+        // The way to mend it comes with the refusal: Add Files takes the focus.
+        if (s.lstTaskFiles.isEmpty())
+            return at("cmdTaskFileAdd",
+                      refuse(QStringLiteral("No data files specified\r\nAdd them with Add Files ... (it has the "
+                                            "focus: press Space), or drop them on the list of data files.")));
         if (s.lstTaskFiles.size() > kListBoxLimit)
             return at("lstTaskFiles",
                       refuse(QStringLiteral("List box control limited to 32k items. Try using real-time monitor")));

@@ -124,3 +124,16 @@ TEST(BenchReport, AFigureAtAnotherSizeThanItsGoalsIsNotJudged) {
         bench::figureLine("refresh", {10, 20, 30}, bench::fixed(0, " ms"), "< 100 ms", goal, QString(), "a round broke off");
     EXPECT_TRUE(broken.endsWith(" MISSED")) << qPrintable(broken);
 }
+
+// A figure held against another build's rounds when that build measured
+// nothing: no goal to be in, so no round is "in goal", whichever way it is
+// held, and the run's error names why.
+TEST(BenchReport, AFigureHeldAgainstNothingHasNoRoundInGoal) {
+    for (const bench::Goal& goal : {bench::atLeastBaseline(1, {}), bench::atMostBaseline(1.1, {})}) {
+        const QString line = bench::figureLine("searches a minute", {300, 310, 320}, bench::fixed(0), "vs baseline", goal);
+        EXPECT_FALSE(line.contains("rounds in goal")) << qPrintable(line);
+        EXPECT_TRUE(line.contains("of nothing: what it is held against measured nothing")) << qPrintable(line);
+        EXPECT_TRUE(line.endsWith(" MISSED")) << qPrintable(line);
+        EXPECT_FALSE(bench::runError({300, 310, 320}, goal).isEmpty());
+    }
+}

@@ -34,11 +34,9 @@ protected:
             p.setOutputFormat(QPrinter::PdfFormat);
             p.setOutputFileName(dir.filePath(QStringLiteral("page%1.pdf").arg(++pages)));
         });
-        previousBoxes = platform::setMessageBoxHandler(&boxes);
     }
     void TearDown() override {
         setPrintTarget(previous);
-        platform::setMessageBoxHandler(previousBoxes);
         ServerSessionID.clear();
         InternetSession.reset();
     }
@@ -48,10 +46,10 @@ protected:
         QStringList texts;
         int show(const QString& text, int, const QString&) override { return texts.append(text), platform::vbOK; }
     } boxes;
+    platform::MessageBoxHandlerGuard boxesInstalled{&boxes};
     QTemporaryDir dir;
     int pages = 0;
     PrintTarget previous;
-    platform::MessageBoxHandler* previousBoxes = nullptr;
 };
 
 }  // namespace

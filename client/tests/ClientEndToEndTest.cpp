@@ -5,15 +5,12 @@
 // with its results under it, and Pause and Resume from the tab are answered
 // by the service.
 #include "servicehost/tests/ServiceProgram.h"
-#include "ClientFixture.h"
+#include "ClientWindowFixture.h"
 
-#include "client/StartupSequence.h"
-#include "client/frmMain.h"
 #include "clientcore/ClientGlobals.h"
 #include "clientcore/TaskDatabase.h"
 #include "params/DefaultParameterSet.h"
 #include "common/ParameterFile.h"
-#include "platform/MessageBox.h"
 #include "status/forms/EventListModel.h"
 #include "status/forms/EventLogPage.h"
 #include "status/forms/StatusListModel.h"
@@ -29,7 +26,7 @@
 
 namespace {
 
-class ClientEndToEnd : public ::testing::TestWithParam<testsupport::DbEngine> {
+class ClientEndToEnd : public ClientWindowTest<::testing::TestWithParam<testsupport::DbEngine>> {
 protected:
     void SetUp() override {
         const QString skip = env.prepare();
@@ -44,15 +41,6 @@ protected:
         for (common::ParameterLine& line : lines)
             if (line.key == "DB") line.value = "SwissProt";
         ASSERT_FALSE(common::writeParameterFileLines(tavrel::defaultParameterSetPath(env.home.path()), lines));
-        previousBoxes = platform::setMessageBoxHandler(&boxes);
-        opened = true;
-    }
-    void TearDown() override {
-        if (!opened) return;
-        if (window) window->frmMain_Form_Unload();
-        window.reset();
-        platform::setMessageBoxHandler(previousBoxes);
-        common::ProgramTaskDatabase.close();
     }
     static void type(QLineEdit* box, const QString& text) {
         box->setText(text);
@@ -60,12 +48,6 @@ protected:
     }
 
     hosttest::ServiceHome env{GetParam()};
-    // The client and the service are one computer; the client's computer name comes from the environment.
-    testsupport::EnvGuard computer{"COMPUTERNAME", QByteArray("LABPC")};
-    ScriptedBoxes boxes;
-    std::unique_ptr<tavrel::frmMain> window;
-    platform::MessageBoxHandler* previousBoxes = nullptr;
-    bool opened = false;
 };
 
 TEST_P(ClientEndToEnd, ATaskMadeInTheEditorRunsPausesResumesAndCompletesOnTheStatusTab) {
@@ -79,13 +61,8 @@ TEST_P(ClientEndToEnd, ATaskMadeInTheEditorRunsPausesResumesAndCompletesOnTheSta
     }
 
     // The real start-up, without "-debug": the client finds the running service and wakes it.
-    window = std::make_unique<tavrel::frmMain>();
-    tavrel::StartupSequence startup(*window);
-    startup.setArguments({QString()});
-    startup.setServiceProgram(testsupport::binPath("TavrelService"));
     int preferencesShown = 0;
-    startup.setPreferencesDialog([&](int) { ++preferencesShown; });
-    ASSERT_TRUE(startup.frmMain_Form_Load()) << qPrintable(boxes.texts.join('\n'));
+    ASSERT_NO_FATAL_FAILURE(startClient({QString()}, [&](int) { ++preferencesShown; }));
     EXPECT_EQ(preferencesShown, 0);
     EXPECT_EQ(window->tmrRefresh.interval(), 1000);
     EXPECT_EQ(window->tabMain->currentIndex(), tavrel::frmMain::TabStatus);

@@ -14,8 +14,13 @@
 #include "platform/AdoConnection.h"
 #include "platform/MessageBox.h"
 #include "platform/testsupport/SorvexSim.h"
+#include "clientcore/forms/QtMessageBox.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QTimer>
 #include <QList>
 #include <QPair>
 #include <QStringList>
@@ -46,11 +51,29 @@ struct ScriptedBoxes : platform::MessageBoxHandler {
     QString all() const { return texts.join("\n---\n"); }
 };
 
+// The client's real boxes, each answered by Enter as a user who presses
+// it would; what each said and the answer Enter gave are kept.
+struct BoxesAnsweredByEnter : platform::MessageBoxHandler {
+    tavrel::QtMessageBoxHandler real;
+    QStringList texts;
+    QList<int> answers;
+    int show(const QString& text, int style, const QString& title) override {
+        texts.append(text);
+        QTimer::singleShot(0, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QApplication::sendEvent(box, &press);
+            }
+        });
+        answers.append(real.show(text, style, title));
+        return answers.last();
+    }
+};
+
 class ClientFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!testsupport::SorvexSim::available()) GTEST_SKIP() << "sorvex-sim is not built";
-        previousBoxes_ = platform::setMessageBoxHandler(&boxes);
         tavrel::ProgramFolder = home.path();
         tavrel::DefaultConnectionString = common::defaultConnectionString(tavrel::ProgramFolder);
         common::ProgramPreferences = common::Preferences::defaults(tavrel::ProgramFolder, tavrel::DefaultConnectionString);
@@ -67,7 +90,6 @@ protected:
         common::ProgramTaskDatabase.close();
         tavrel::InternetSession.reset();
         tavrel::serviceWaitTiming() = {};
-        platform::setMessageBoxHandler(previousBoxes_);
     }
 
 public:
@@ -103,7 +125,5 @@ public:
     testsupport::TempHome home;
     testsupport::SorvexSim sim;
     ScriptedBoxes boxes;
-
-private:
-    platform::MessageBoxHandler* previousBoxes_ = nullptr;
+    platform::MessageBoxHandlerGuard boxesInstalled{&boxes};
 };

@@ -6,10 +6,8 @@
 // each to at least one scored result.
 #include "DemoRoad.h"
 #include "servicehost/tests/ServiceProgram.h"
-#include "ClientFixture.h"
+#include "ClientWindowFixture.h"
 
-#include "client/StartupSequence.h"
-#include "client/frmMain.h"
 #include "clientcore/ClientGlobals.h"
 #include "platform/AutomationPlugins.h"
 #include "tools/standins/Standins.h"
@@ -23,7 +21,7 @@
 
 namespace {
 
-class DemoSamplesEndToEnd : public ::testing::Test {
+class DemoSamplesEndToEnd : public ClientWindowTest<::testing::Test> {
 protected:
     void SetUp() override {
         plugin = testsupport::binPath("standins/libtavrel-standins.so");
@@ -38,15 +36,6 @@ protected:
         env.insert(standins::kDatasetStoreVariable, road.home.file("samples/4000-series"));
         store.emplace(standins::kDatasetStoreVariable, road.home.file("samples/4000-series").toUtf8());
         ASSERT_TRUE(platform::loadAutomationPluginsFrom(plugin).problems.isEmpty());
-        previousBoxes = platform::setMessageBoxHandler(&boxes);
-        opened = true;
-    }
-    void TearDown() override {
-        if (!opened) return;
-        if (window) window->frmMain_Form_Unload();
-        window.reset();
-        platform::setMessageBoxHandler(previousBoxes);
-        common::ProgramTaskDatabase.close();
     }
     void choose(tavrel::TaskEditorPage& editor, const QString& filter) {
         const int item = editor.cboTaskFilter->findText(filter);
@@ -75,27 +64,19 @@ protected:
         return q.next() ? q.value(0).toString() : QString();
     }
 
-    testsupport::EnvGuard computer{"COMPUTERNAME", QByteArray("LABPC")};
     DemoRoad road;
     QString plugin;
     QProcessEnvironment env;
     std::optional<testsupport::EnvGuard> store;
-    ScriptedBoxes boxes;
-    std::unique_ptr<tavrel::frmMain> window;
-    platform::MessageBoxHandler* previousBoxes = nullptr;
-    bool opened = false;
 };
 
 }  // namespace
 
 TEST_F(DemoSamplesEndToEnd, EachSampleOfTheDemoGoesThroughItsRoadToAResult) {
-    hosttest::ServiceProgram service(road.home.path(), "LABPC", env);
+    // A search is polled from a second after its submission, not ten.
+    hosttest::ServiceProgram service(road.home.path(), "LABPC", hosttest::TestServerWaits{.firstPollMs = 1000}.in(env));
     ASSERT_TRUE(service.start());
-    window = std::make_unique<tavrel::frmMain>();
-    tavrel::StartupSequence startup(*window);
-    startup.setArguments({QString(), QStringLiteral("-debug")});
-    startup.setPreferencesDialog([](int) { tavrel::PreferencesCancelled = true; });
-    ASSERT_TRUE(startup.frmMain_Form_Load()) << qPrintable(boxes.all());
+    ASSERT_NO_FATAL_FAILURE(startClient({QString(), QStringLiteral("-debug")}));
 
     const QString samples = road.home.file("samples");
     const struct {

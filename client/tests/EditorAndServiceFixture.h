@@ -50,11 +50,9 @@ protected:
         tavrel::TaskDbConnection.open(db->connectionString());
         common::ProgramTaskDatabase.prepareNextKeyCommands();
         tavrel::TasksRecordset.openTable(tavrel::TaskDbConnection, common::kTasksTable);
-        previousBoxes = platform::setMessageBoxHandler(&boxes);
     }
     void TearDown() override {
         if (!rows) return;
-        platform::setMessageBoxHandler(previousBoxes);
         common::ProgramTaskDatabase.close();
     }
 
@@ -70,7 +68,9 @@ protected:
     std::unique_ptr<hosttest::TaskRows> rows;
     QString parameterFile, bodies;
     taskdbtest::BoxRecorder boxes;
-    platform::MessageBoxHandler* previousBoxes = nullptr;
+    platform::MessageBoxHandlerGuard boxesInstalled{&boxes};
+    // The service's: a search is polled from a second after its submission, not ten.
+    hosttest::TestServerWaits waits{.firstPollMs = 1000};
 };
 
 }  // namespace editortest

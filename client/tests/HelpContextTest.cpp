@@ -19,6 +19,8 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace tavrel;
 
 namespace {
@@ -133,7 +135,7 @@ TEST(HelpContext, HelpOpensAsResultsDoAndWithoutABrowserSaysTheSame) {
         QStringList texts;
         int show(const QString& text, int, const QString&) override { return texts.append(text), platform::vbOK; }
     } boxes;
-    auto* before = platform::setMessageBoxHandler(&boxes);
+    std::optional<platform::MessageBoxHandlerGuard> installed{std::in_place, &boxes};
     const QUrl topic = helpTopicUrl(4164);
     EXPECT_FALSE(showHelpTopic(topic));
     ASSERT_EQ(boxes.texts.size(), 1);
@@ -149,7 +151,7 @@ TEST(HelpContext, HelpOpensAsResultsDoAndWithoutABrowserSaysTheSame) {
     desktop.entry("browser.desktop", browser.toUtf8() + " %u");
     desktop.browser("browser.desktop");
     EXPECT_TRUE(showHelpTopic(topic));
-    platform::setMessageBoxHandler(before);
+    installed.reset();
     setDesktopLauncher(previous);
     ASSERT_TRUE(testsupport::waitUntil([&] { return testsupport::readFile(opened).endsWith('\n'); }, 20000));
     EXPECT_EQ(QString::fromUtf8(testsupport::readFile(opened)).trimmed(), topic.toString());

@@ -38,7 +38,7 @@ TEST(LabMemberService, AServiceDownForMinutesAsksTheMemberNothingAndTheRefreshGo
     const QString handshake = qEnvironmentVariable("TAVREL_LAB_MEMBER_SERVICE_TEST");
     if (handshake.isEmpty()) GTEST_SKIP() << "run by lab-member-service-test.sh";
     ScriptedBoxes boxes;
-    platform::MessageBoxHandler* previous = platform::setMessageBoxHandler(&boxes);
+    platform::MessageBoxHandlerGuard installed(&boxes);
     TrayMessageId = 0;
     {
         frmMain window;
@@ -102,5 +102,4 @@ TEST(LabMemberService, AServiceDownForMinutesAsksTheMemberNothingAndTheRefreshGo
         window.frmMain_Form_Unload();
     }
     common::ProgramTaskDatabase.close();
-    platform::setMessageBoxHandler(previous);
 }

@@ -29,7 +29,7 @@ struct RefusingDesktop : DesktopLauncher {
 TEST(LabMember, IgnoreAndAResultClickRunNothingAnotherMemberPlanted) {
     if (!qEnvironmentVariableIsSet("TAVREL_LAB_MEMBER_TEST")) GTEST_SKIP() << "run by shared-folder-members-test.sh";
     ScriptedBoxes boxes;
-    platform::MessageBoxHandler* previous = platform::setMessageBoxHandler(&boxes);
+    platform::MessageBoxHandlerGuard installed(&boxes);
     boxes.answers = {{"Choose Abort to to exit Sorvex Tavrel", platform::vbIgnore}};
     TrayMessageId = 0;
     serviceWaitTiming() = {50, 2000, {}};
@@ -71,5 +71,4 @@ TEST(LabMember, IgnoreAndAResultClickRunNothingAnotherMemberPlanted) {
     EXPECT_TRUE(boxes.saw("\n" + url + "\n")) << boxes.all().toStdString();
     common::ProgramTaskDatabase.close();
     serviceWaitTiming() = {};
-    platform::setMessageBoxHandler(previous);
 }

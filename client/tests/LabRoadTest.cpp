@@ -14,6 +14,7 @@
 #include "clientcore/ClientLoadPreferences.h"
 #include "common/PeakListFolders.h"
 #include "common/Settings.h"
+#include "common/TaskVocabulary.h"
 #include "clientcore/TaskDatabase.h"
 #include "convert/PeakListMerge.h"
 #include "platform/AutomationPlugins.h"
@@ -49,12 +50,10 @@ class LabRoad : public ::testing::Test {
 protected:
     void SetUp() override {
         if (part().isEmpty()) GTEST_SKIP() << "only the root-only shared-folder test walks the lab's road";
-        previous_ = platform::setMessageBoxHandler(&boxes);
     }
     void TearDown() override {
         if (part().isEmpty()) return;
         if (window) window->frmMain_Form_Unload();
-        platform::setMessageBoxHandler(previous_);
     }
 
     // The client's start-up as the user meets it, without the service step
@@ -124,10 +123,8 @@ protected:
     }
 
     RecordedBoxes boxes;
+    platform::MessageBoxHandlerGuard boxesInstalled{&boxes};
     std::unique_ptr<tavrel::frmMain> window;
-
-private:
-    platform::MessageBoxHandler* previous_ = nullptr;
 };
 
 const QString kWiff = QStringLiteral("AB | MDS Sciex Analyst .WIFF file");
@@ -145,6 +142,30 @@ TEST_F(LabRoad, TasksMadeInTheClientEndWithTheirResults) {
     ASSERT_FALSE(HasFatalFailure());
     const QStringList lists = samples();
     ASSERT_GE(lists.size(), 2) << "demo-setup's sample peak lists";
+    if (part() == "link") {
+        // Another member put a link to a folder of the service's account in
+        // place of the next task's folder: the Run is refused, and nothing
+        // is written through the link (the script looks at the folder).
+        const long next = value("SELECT MAX(task_UID) FROM Sorvex_Tavrel_Tasks WHERE task_UID > ?", 0).toLongLong() + 1;
+        const QString folder =
+            common::PeakListCacheFolder(common::preferencevalues::PeakListRoot, qint32(next), "Lab evil");
+        ASSERT_TRUE(QFile::link(qEnvironmentVariable("TAVREL_LAB_LINK_TARGET"), folder));
+        const QString raw = put("evil.raw", "# Tavrel stand-in RAW file\nspectrum 7 1001.5 2\n400.25 20\n");
+        const long evil = run("Lab evil", "ThermoFinnigan LCQ / DECA RAW file", common::FilterLcq,
+                              ",,300,4000,1.4,1,1,0,0,0,,,,,", {raw});
+        ASSERT_EQ(evil, next);
+        const QString answer = "SELECT action_response FROM Sorvex_Tavrel_Tasks WHERE task_UID = ?";
+        const QString status = "SELECT task_status FROM Sorvex_Tavrel_Tasks WHERE task_UID = ?";
+        testsupport::waitUntil([&] {
+            return !value(answer, evil).toString().isEmpty() || value(status, evil).toString() != "new";
+        }, 120000);
+        // Were it taken, the task would convert the file and end: only then is
+        // the folder looked at.
+        if (value(status, evil).toString() != "new") endsWithResults(evil);
+        EXPECT_EQ(value(answer, evil).toString(), common::refusal(common::Refusal::NoPeakListCacheFolder));
+        EXPECT_EQ(value(status, evil).toString(), "new");
+        return;
+    }
     if (part() == "now") {
         const long now = run("Lab later", "--- None ---", common::FilterNone, QString(), {lists[0]});
         EXPECT_TRUE(endsWithResults(now)) << now;

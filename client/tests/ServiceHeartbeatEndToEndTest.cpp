@@ -7,10 +7,8 @@
 // that it waits for the service. Once the service runs again all of it goes,
 // and the Pause is answered.
 #include "servicehost/tests/ServiceProgram.h"
-#include "ClientFixture.h"
+#include "ClientWindowFixture.h"
 
-#include "client/StartupSequence.h"
-#include "client/frmMain.h"
 #include "platform/SystemNames.h"
 #include "status/forms/StatusListModel.h"
 #include "status/forms/StatusPage.h"
@@ -25,7 +23,7 @@
 
 namespace {
 
-class ServiceHeartbeatEndToEnd : public ::testing::TestWithParam<testsupport::DbEngine> {
+class ServiceHeartbeatEndToEnd : public ClientWindowTest<::testing::TestWithParam<testsupport::DbEngine>> {
 protected:
     void SetUp() override {
         const QString skip = env.prepare();
@@ -37,26 +35,13 @@ protected:
         env.rows->addTask(1, {{"monitor_directory", env.home.file("inbox")},
                               {"action_request", "Run"},
                               {"user_name", platform::userName()}});
-        previousBoxes = platform::setMessageBoxHandler(&boxes);
-        opened = true;
-    }
-    void TearDown() override {
-        if (!opened) return;
-        if (window) window->frmMain_Form_Unload();
-        window.reset();
-        platform::setMessageBoxHandler(previousBoxes);
-        common::ProgramTaskDatabase.close();
     }
 
     // The client as the README's demo starts it, beside its foreground
     // service; or (debug false) one that wakes the service itself.
     void startClient(bool debug = true) {
-        window = std::make_unique<tavrel::frmMain>();
-        tavrel::StartupSequence startup(*window);
-        startup.setArguments(debug ? QStringList{QString(), QStringLiteral("-debug")} : QStringList{QString()});
-        startup.setServiceProgram(testsupport::binPath("TavrelService"));
-        startup.setPreferencesDialog([](int) {});
-        ASSERT_TRUE(startup.frmMain_Form_Load()) << qPrintable(boxes.all());
+        ClientWindowTest::startClient(debug ? QStringList{QString(), QStringLiteral("-debug")} : QStringList{QString()},
+                                      [](int) {});
     }
     tavrel::StatusPage& page() { return *window->pageStatus; }
     QStandardItem* node() { return page().treeModel()->item(tavrel::taskNodeKey(1)); }
@@ -100,12 +85,7 @@ protected:
 
     // Short beats for the test, in this client and in the service it starts.
     testsupport::EnvGuard beats{"TAVREL_HEARTBEAT_SECONDS", QByteArray("1")};
-    testsupport::EnvGuard computer{"COMPUTERNAME", QByteArray("LABPC")};
     hosttest::ServiceHome env{GetParam()};
-    ScriptedBoxes boxes;
-    std::unique_ptr<tavrel::frmMain> window;
-    platform::MessageBoxHandler* previousBoxes = nullptr;
-    bool opened = false;
 };
 
 TEST_P(ServiceHeartbeatEndToEnd, AKilledOrStoppedServiceIsSaidAndEachRequestWaitingForItSaysSo) {

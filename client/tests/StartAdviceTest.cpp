@@ -71,7 +71,9 @@ TEST(StartAdvice, AnotherAccountsFolderIsStartedAsItsOwner) {
     testsupport::EnvGuard home("TAVREL_HOME", folder.path().toUtf8());
     testsupport::EnvGuard demo("TAVREL_DEMO_ENV", std::nullopt);
     const QString owner = QString::fromLocal8Bit(::getpwuid(65534) ? ::getpwuid(65534)->pw_name : "65534");
-    EXPECT_EQ(common::handStartCommand("/usr/bin/TavrelService"),
-              "runuser -u " + owner + " -- setsid -f sh -c 'umask 007; exec env TAVREL_HOME=" + folder.path() +
-                  " /usr/bin/TavrelService -service </dev/null >>" + folder.path() + "/service.out 2>&1'");
+    // The lab's program: one only root can change (the build's, here).
+    const QString program = QFileInfo(testsupport::binPath("TavrelService")).absoluteFilePath();
+    EXPECT_EQ(common::handStartCommand(program),
+              "runuser -u " + owner + " -- setsid -f sh -c 'umask 007; exec env TAVREL_HOME=" + folder.path() + " " +
+                  program + " -service </dev/null >>" + folder.path() + "/service.out 2>&1'");
 }

@@ -13,15 +13,21 @@
 #include "clientcore/TaskDatabase.h"
 #include "clientcore/forms/RequestWaitDialog.h"
 #include "platform/AdoRecordset.h"
+#include "common/EventLogLine.h"
 #include "common/ServiceCommands.h"
+#include "platform/ServiceControl.h"
+#include "platform/ServiceManager.h"
 #include "platform/RegistryApi.h"
 #include "platform/testsupport/PreviousRelease.h"
 #include "platform/testsupport/TestDatabase.h"
 #include "platform/testsupport/TestSupport.h"
+#include "status/forms/StatusPage.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QFile>
 #include <QFileInfo>
+#include <QTime>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSqlQuery>
@@ -56,6 +62,16 @@ protected:
             if (dialog) dialog(page);
         });
         return startup.frmMain_Form_Load();
+    }
+
+    // A line of the service's event log, as it writes one.
+    void logEvent(const QString& message) {
+        QFile log(home.file(common::kEventLogFileName));
+        ASSERT_TRUE(log.open(QIODevice::Append));
+        const QString line = common::formatEventLine(4, common::eventTimeText(QTime::currentTime()),
+                                                     common::eventDateText(QDate::currentDate()), 0, QString(),
+                                                     QString(), message);
+        log.write(common::encodeEventLine(line) + "\r\n");
     }
 
     std::unique_ptr<frmMain> window;
@@ -363,6 +379,103 @@ TEST_F(Startup, AServerDownAtStartUpIsSaidInOneBox) {
     EXPECT_FALSE(window->lblServerState->isVisible()) << window->lblServerState->text().toStdString();
 }
 
+// Off-line also ends once the server answers a request of the client's that
+// gives no document (a refusal is an answer too), or once the service's log
+// says the server answers again: the next refresh clears it. A gateway's 5xx
+// or another server's answer does not.
+TEST_F(Startup, OffLineEndsOnAnyAnswerOfTheServerOrTheServicesWord) {
+    workingSetup();
+    AccessType = 1;
+    ASSERT_TRUE(modGlobal_GetServerParameters(sim.baseUrl())) << boxes.all().toStdString();
+    const quint16 port = testsupport::closedLocalPort();
+    const QString gone = QStringLiteral("http://127.0.0.1:%1/sorvex/cgi/").arg(port);
+    struct Case {
+        const char* name;
+        std::function<void()> answer;
+        bool ends;
+    } cases[] = {
+        {"a refusal of the server", [&] {
+             BaseUrl = sim.baseUrl();
+             QByteArray reply;
+             modGlobal_HttpGet(BaseUrl + "no-such-page.pl", true, reply);
+         }, true},
+        {"the service's line for another server", [&] {
+             logEvent(QStringLiteral("The Sorvex server at http://192.0.2.1:%1/ answers again (out of reach for 2 "
+                                     "minutes)").arg(port));
+         }, false},
+        {"the service's line", [&] {
+             logEvent(QStringLiteral("The Sorvex server at http://127.0.0.1:%1/ answers again (out of reach for 2 "
+                                     "minutes)").arg(port));
+         }, true},
+        {"a task's line", [&] {
+             logEvent(QStringLiteral("The Sorvex server at %1 takes the task's requests again").arg(gone));
+         }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        saveSetting("BaseUrl", gone);
+        boxes.answers = {{"Change Sorvex server URL?", platform::vbNo}};
+        ASSERT_TRUE(run()) << boxes.all().toStdString();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(window->lblServerState->isVisible());
+        c.answer();
+        window->frmMain_RefreshStatus();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->lblServerState->isVisible(), !c.ends) << window->lblServerState->text().toStdString();
+        common::ProgramTaskDatabase.close();
+        window.reset();
+    }
+}
+
+// Beside a foreground service that was never started, the "-debug" client
+// says so once in its status line, no box, and the line stays the same.
+TEST_F(Startup, ADebugClientWithoutItsServiceSaysSoOnce) {
+    workingSetup();
+    ASSERT_TRUE(run()) << boxes.all().toStdString();
+    int changes = 0;
+    QObject::connect(window->pageStatus, &StatusPage::serviceStateChanged, [&] { ++changes; });
+    window->frmMain_RefreshStatus();
+    QCoreApplication::processEvents();
+    const QString line = window->lblServiceState->text();
+    EXPECT_TRUE(line.startsWith("Sorvex Tavrel Service is not running: tasks wait for it. ")) << line.toStdString();
+    for (int i = 0; i < 5; ++i) window->frmMain_RefreshStatus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->lblServiceState->text(), line);
+    EXPECT_LE(changes, 1);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.all().toStdString();
+}
+
+// A service that the manager starts but that ends again may have failed on
+// its task database: Retry then shows that page of the preferences, as
+// before; the question says why in words, no box before it.
+TEST_F(Startup, AServiceThatStartsAndEndsAgainOffersThePreferencesOnRetry) {
+    workingSetup();
+    {
+        platform::ScHandle scm, svc;
+        ASSERT_EQ(platform::OpenSCManager(platform::SC_MANAGER_ALL_ACCESS, scm.out()), 0);
+        ASSERT_EQ(platform::CreateService(scm.get(), ServiceName, ServiceWindowTitle, platform::SERVICE_ALL_ACCESS,
+                                          platform::SERVICE_AUTO_START, "/bin/false", svc.out()),
+                  0);
+    }
+    testsupport::FakeServiceManager manager;
+    manager.setService("/bin/true", {});
+    systemTray = false;
+    TrayMessageId = 0;
+    boxes.answers = {{"Choose Abort to to exit Sorvex Tavrel", platform::vbRetry},
+                     {"Choose Abort to to exit Sorvex Tavrel", platform::vbIgnore}};
+    ASSERT_TRUE(run({QString()})) << boxes.all().toStdString();
+    EXPECT_EQ(pages, QList<int>{2});
+    ASSERT_EQ(boxes.texts.size(), 2) << boxes.all().toStdString();
+    for (const QString& box : boxes.texts) {
+        EXPECT_TRUE(box.startsWith("Unable to start the Sorvex Tavrel Service: it did not come to run within "))
+            << box.toStdString();
+        EXPECT_TRUE(box.contains("  Choose Retry to verify Task database connection string and try again"))
+            << box.toStdString();
+    }
+    common::ProgramTaskDatabase.close();
+    window.reset();
+}
+
 TEST_F(Startup, AServiceThatCannotStartOffersAbortRetryAndIgnore) {
     struct Case {
         const char* name;
@@ -373,7 +486,9 @@ TEST_F(Startup, AServiceThatCannotStartOffersAbortRetryAndIgnore) {
         QString lastMessage;
     } cases[] = {
         {"Abort", {platform::vbAbort}, {}, false, {}, "Unable to start the Sorvex Tavrel Service"},
-        {"Retry, then Abort", {platform::vbRetry, platform::vbAbort}, {}, false, {2}, "Unable to start the Sorvex Tavrel Service"},
+        // The service cannot be started by this computer's manager: Retry tries
+        // again, the preferences would not help.
+        {"Retry, then Abort", {platform::vbRetry, platform::vbAbort}, {}, false, {}, "Unable to start the Sorvex Tavrel Service"},
         {"Ignore, tray program missing", {platform::vbIgnore}, "/nonexistent/TavrelService", false, {},
          "Unable to start Sorvex Tavrel Service as system tray application"},
         // The tray program ends at once, so the first refresh finds no service and asks.
@@ -397,7 +512,7 @@ TEST_F(Startup, AServiceThatCannotStartOffersAbortRetryAndIgnore) {
         EXPECT_EQ(pages, c.pages);
         ASSERT_FALSE(boxes.texts.isEmpty());
         EXPECT_TRUE(boxes.texts.last().contains(c.lastMessage)) << boxes.all().toStdString();
-        EXPECT_TRUE(boxes.saw("  Choose Retry to verify Task database connection string and try again\r\n  Choose "
+        EXPECT_TRUE(boxes.saw("  Choose Retry to try again once it is started\r\n  Choose "
                               "Ignore to run the Sorvex Tavrel service component on the desktop"));
         if (c.shown) {
             EXPECT_NE(TrayMessageId, 0u);
@@ -452,6 +567,56 @@ TEST_F(Startup, IgnoreWhereTheTrayServiceMayNotRunGoesOnWithoutIt) {
         window.reset();
     }
     QFile::setPermissions(home.path(), own);
+}
+
+// With the service down and this computer unable to start it: one box at
+// start-up, the reason and what to do above the question, and Enter (its
+// default) goes on without the service: the window opens.
+TEST_F(Startup, AServiceThatCannotStartIsOneBoxAndEnterGoesOn) {
+    workingSetup();
+    systemTray = false;
+    TrayMessageId = 0;
+    BoxesAnsweredByEnter enter;
+    const bool shown = [&] {
+        platform::MessageBoxHandlerGuard installed(&enter);
+        return run({QString()});
+    }();
+    EXPECT_TRUE(shown) << qPrintable(enter.texts.join("\n---\n"));
+    ASSERT_EQ(enter.texts.size(), 1) << qPrintable(enter.texts.join("\n---\n"));
+    const QString& box = enter.texts[0];
+    EXPECT_TRUE(box.startsWith("Unable to start the Sorvex Tavrel Service: ")) << qPrintable(box);
+    EXPECT_TRUE(box.contains("  Choose Abort to to exit Sorvex Tavrel")) << qPrintable(box);
+    EXPECT_EQ(enter.answers, QList<int>{platform::vbIgnore});
+    if (!platform::serviceManagerRuns()) {
+        // Root starts it by hand, with the line that does it, before the question.
+        EXPECT_TRUE(box.contains(").\r\nStart it with this line:\r\n" + common::handStartCommand(serviceProgram) +
+                                 "\r\n  Choose Abort"))
+            << qPrintable(box);
+        EXPECT_TRUE(box.contains("  Choose Retry to try again once it is started")) << qPrintable(box);
+    }
+    EXPECT_FALSE(box.contains("Failed to start")) << "no box of its own before the question: " << qPrintable(box);
+    EXPECT_TRUE(pages.isEmpty());
+
+    // The window's line names the start, read whole on a window 1,000 px
+    // wide and copied whole from where it is shown.
+    window->resize(1000, 700);
+    window->show();
+    QLabel* line = window->lblServiceState;
+    const QString command = common::administratorStartCommand(serviceProgram);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return line->isVisible() && line->text().endsWith(command); }, 5000))
+        << line->text().toStdString();
+    QCoreApplication::processEvents();
+    const QRect needed = line->fontMetrics().boundingRect(line->contentsRect(), Qt::TextWordWrap, line->text());
+    EXPECT_LE(needed.height(), line->contentsRect().height()) << "its lines are all shown";
+    EXPECT_LE(needed.width(), line->contentsRect().width()) << "no line is cut";
+    line->setFocus();
+    line->setSelection(0, int(line->text().size()));
+    EXPECT_TRUE(line->selectedText().endsWith(command)) << line->selectedText().toStdString();
+    EXPECT_TRUE(line->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+    if (const char* pictures = std::getenv("TAVREL_TEST_PICTURES"))
+        window->grab().save(QStringLiteral("%1/service-line.png").arg(pictures));
+    common::ProgramTaskDatabase.close();
+    window.reset();
 }
 
 TEST_F(Startup, TheServiceIsInstalledSilentlyAndStarted) {

@@ -34,7 +34,7 @@ TEST_P(TaskEditorEndToEnd, ANowTaskOfThreePeakListsAndAMonitorTaskOfAFolderAreSe
     testsupport::writeFile(inbox + "/second.qpl", ionBlock(8, 845.5));
     testsupport::writeFile(inbox + "/notes.txt", "not a peak list");
 
-    hosttest::ServiceProgram service(home.path(), "LABPC");
+    hosttest::ServiceProgram service(home.path(), "LABPC", waits.in());
     ASSERT_TRUE(service.start());
 
     tavrel::TaskEditorPage page;

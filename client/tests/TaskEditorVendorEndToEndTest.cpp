@@ -105,7 +105,7 @@ TEST_P(TaskEditorVendorEndToEnd, EveryFilterIsOfferedAndEachVendorTaskEndsWithIt
     EXPECT_EQ(offered, (QStringList{"--- None ---", "Masslynx sample list", kWiff, "Data Explorer (Voyager) MS data",
                                     "Sorvex Quellmark", "AB 4000 Series TS2Sorvex"}));
 
-    hosttest::ServiceProgram service(home.path(), "LABPC", env);
+    hosttest::ServiceProgram service(home.path(), "LABPC", waits.in(env));
     ASSERT_TRUE(service.start());
 
     // A WIFF file of three samples, searched one by one.

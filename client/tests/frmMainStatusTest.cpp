@@ -57,7 +57,7 @@ TEST_P(frmMainRefresh, FailingRefreshIsShownOnceAndTheTimerGoesOn) {
     testsupport::TestDatabase db(GetParam());
     if (!db.available()) GTEST_SKIP() << "TAVREL_TEST_PG is not set";
     ScriptedBoxes boxes;
-    platform::MessageBoxHandler* before = platform::setMessageBoxHandler(&boxes);
+    platform::MessageBoxHandlerGuard installed(&boxes);
     testsupport::TempHome home;
     tavrel::CommandLineArgs = {"Tavrel", "-debug"};
     {
@@ -82,7 +82,6 @@ TEST_P(frmMainRefresh, FailingRefreshIsShownOnceAndTheTimerGoesOn) {
     }
     common::ProgramTaskDatabase.close();
     tavrel::CommandLineArgs.clear();
-    platform::setMessageBoxHandler(before);
 }
 
 TAVREL_ON_BOTH_ENGINES(frmMainRefresh);
@@ -93,7 +92,7 @@ TEST_P(frmMainRefresh, TheTasksReportReadsTheTasksWhenItIsMade) {
     testsupport::TestDatabase db(GetParam());
     if (!db.available()) GTEST_SKIP() << "TAVREL_TEST_PG is not set";
     ScriptedBoxes boxes;
-    platform::MessageBoxHandler* before = platform::setMessageBoxHandler(&boxes);
+    platform::MessageBoxHandlerGuard installed(&boxes);
     testsupport::TempHome home;
     tavrel::CommandLineArgs = {"Tavrel", "-debug"};
     tavrel::TaskDbConnection.open(db.connectionString());
@@ -132,7 +131,6 @@ TEST_P(frmMainRefresh, TheTasksReportReadsTheTasksWhenItIsMade) {
     }
     common::ProgramTaskDatabase.close();
     tavrel::CommandLineArgs.clear();
-    platform::setMessageBoxHandler(before);
 }
 
 // The server process of the client's connection stopped with SIGSTOP under
@@ -145,15 +143,14 @@ TEST(frmMainDatabaseWait, AStoppedServerKeepsTheWindowPaintingAndCancelEndsTheRe
     ScriptedBoxes boxes;
     testsupport::TempHome home;
     tavrel::RequestWaitDialog view(50);
+    platform::MessageBoxHandlerGuard boxesInstalled(&boxes);
     struct Installed {
-        platform::MessageBoxHandler* before;
         ~Installed() {
             tavrel::setRequestWaitView(nullptr);
             common::ProgramTaskDatabase.close();
             tavrel::CommandLineArgs.clear();
-            platform::setMessageBoxHandler(before);
         }
-    } installed{platform::setMessageBoxHandler(&boxes)};
+    } installed;
     tavrel::setRequestWaitView(&view);
     tavrel::CommandLineArgs = {"Tavrel", "-debug"};
     tavrel::LocalComputerName = "LABPC";

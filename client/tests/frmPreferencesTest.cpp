@@ -161,9 +161,10 @@ TEST_F(Preferences, SaveRefusesWhatCannotBeUsedAndWritesNothing) {
         std::function<void(frmPreferences&)> edit;
         QString message;
         QString interface = {};  // the interface's own text, after the words
+        QString focus = {};      // the field refused, which has the focus after the box
     } cases[] = {
         {"no search server at the address", [](frmPreferences& d) { d.txtUrl->setText("http://127.0.0.1:9/"); },
-         "Nothing answers at http://127.0.0.1:9: no Sorvex server runs there", "(Error on HttpSendRequest: "},
+         "Nothing answers at http://127.0.0.1:9: no Sorvex server runs there", "(Error on HttpSendRequest: ", "txtUrl"},
         {"no database server at the address",
          [](frmPreferences& d) {
              d.txtADOConnect->setText(
@@ -171,10 +172,10 @@ TEST_F(Preferences, SaveRefusesWhatCannotBeUsedAndWritesNothing) {
          },
          "Cannot connect to the task database with the connection settings.\r\n\r\n", ", error number "},
         {"scheme in capitals", [](frmPreferences& d) { d.txtUrl->setText("HTTP://127.0.0.1:1/sorvex/cgi/"); },
-         "You must enter a full URL"},
+         "You must enter a full URL", {}, "txtUrl"},
         {"address too short", [](frmPreferences& d) { d.txtUrl->setText("http://a/"); }, "You must enter a full URL"},
         {"time-out too short", [](frmPreferences& d) { d.txtTimeout->setText("19"); },
-         "Valid range for HTTP timeout is between 20 and 86400 seconds"},
+         "Valid range for HTTP timeout is between 20 and 86400 seconds", {}, "txtTimeout"},
         {"time-out not a number", [](frmPreferences& d) { d.txtTimeout->setText("soon"); },
          "Valid range for HTTP timeout is between 20 and 86400 seconds"},
         {"proxy type without proxy",
@@ -182,14 +183,14 @@ TEST_F(Preferences, SaveRefusesWhatCannotBeUsedAndWritesNothing) {
              d.cboAccessType->setCurrentIndex(2);
              d.txtProxy->setText("  ");
          },
-         "No proxy server specified"},
+         "No proxy server specified", {}, "txtProxy"},
         {"extractor of another name", [](frmPreferences& d) { d.txtLcq->setText("/usr/local/bin/converter"); },
          "You must enter the full path to LCQ_DTA.EXE or EXTRACT_MSN.EXE or EXTRACT_MSN_COM.EXE or EXTRACTMSN.EXE\r\n"
-         "The program's name is taken in any letter case, with or without \".exe\""},
+         "The program's name is taken in any letter case, with or without \".exe\"", {}, "txtLcq"},
         {"extractor missing", [](frmPreferences& d) { d.txtLcq->setText("/nonexistent/extract_msn.exe"); },
          "not found on specified path"},
         {"timer tick", [](frmPreferences& d) { d.txtTimerTick->setText("0"); },
-         "Valid range for timer tick interval is between 1 and 60 seconds"},
+         "Valid range for timer tick interval is between 1 and 60 seconds", {}, "txtTimerTick"},
         {"delay not a number", [](frmPreferences& d) { d.txtLockedOutDelay->setText("ten"); },
          "Valid range for delay after failing to open read locked file is between 0 and 3600 seconds"},
         {"delay beyond 16 bits", [](frmPreferences& d) { d.txtFollowerActionDelay->setText("70000"); },
@@ -202,9 +203,13 @@ TEST_F(Preferences, SaveRefusesWhatCannotBeUsedAndWritesNothing) {
         SCOPED_TRACE(c.name);
         boxes.texts.clear();
         frmPreferences dialog;
+        dialog.show();
         c.edit(dialog);
         EXPECT_FALSE(dialog.frmPreferences_cmdSave_Click());
         ASSERT_EQ(boxes.texts.size(), 1) << boxes.all().toStdString();
+        if (!c.focus.isEmpty()) {
+            EXPECT_EQ(dialog.focusWidget() ? dialog.focusWidget()->objectName() : QString(), c.focus);
+        }
         EXPECT_TRUE(boxes.texts[0].contains(c.message)) << boxes.texts[0].toStdString();
         if (!c.interface.isEmpty()) {
             EXPECT_TRUE(boxes.texts[0].startsWith(c.message)) << boxes.texts[0].toStdString();
@@ -272,9 +277,11 @@ TEST_F(Preferences, SaveShowsItsMessagesOverThePageOfTheFieldAtFault) {
         c.edit(dialog);
         PageAtEachBox watch;
         watch.pages = dialog.tabPreferences;
-        watch.boxes = platform::setMessageBoxHandler(&watch);
-        EXPECT_FALSE(dialog.frmPreferences_cmdSave_Click());
-        platform::setMessageBoxHandler(watch.boxes);
+        {
+            platform::MessageBoxHandlerGuard installed(&watch);
+            watch.boxes = installed.previous();
+            EXPECT_FALSE(dialog.frmPreferences_cmdSave_Click());
+        }
         ASSERT_FALSE(watch.seen.isEmpty());
         EXPECT_EQ(watch.seen, QList<int>(watch.seen.size(), c.page)) << boxes.all().toStdString();
         EXPECT_EQ(dialog.tabPreferences->currentIndex(), c.page);
@@ -352,6 +359,10 @@ TEST_F(Preferences, UnderDebugAChangeAsksTheUserToRestartTheForegroundService) {
     EXPECT_TRUE(boxes.saw("The Sorvex Tavrel Service running in the foreground (-debug) must be re-started to take "
                           "the new values"))
         << boxes.all().toStdString();
+    // With the lines that do it.
+    EXPECT_TRUE(boxes.saw("End it (Ctrl+C where it runs")) << boxes.all().toStdString();
+    EXPECT_TRUE(boxes.saw("then start it again with this line:\r\n")) << boxes.all().toStdString();
+    EXPECT_TRUE(boxes.saw(" -debug")) << boxes.all().toStdString();
     EXPECT_FALSE(boxes.all().contains("Cannot open connection")) << boxes.all().toStdString();
     EXPECT_FALSE(ExitRequested);
     EXPECT_TRUE(manager.calls().isEmpty()) << manager.calls().join(',').toStdString();
@@ -392,13 +403,15 @@ TEST_F(Preferences, AChangeRestartsTheServiceThroughTheServiceManager) {
         dialog.txtTimerTick->setText("8");
         ASSERT_TRUE(dialog.frmPreferences_cmdSave_Click()) << boxes.all().toStdString();
     }
-    EXPECT_TRUE(boxes.saw("Failed to restart Sorvex Tavrel Service: access is denied (5)\r\nThe service runs as the "
-                          "system unit sorvex-tavrel-service.service; an administrator restarts it, as root, with:\r\n"
-                          "systemctl restart sorvex-tavrel-service.service"))
-        << boxes.all().toStdString();
+    // The two messages, and between them once, in words, why and the line
+    // that restarts it (root's own to run here); no error number first.
+    ASSERT_EQ(boxes.texts.size(), 3) << boxes.all().toStdString();
+    EXPECT_EQ(boxes.texts[0], "Preferences have been changed. Sorvex Tavrel Service must be re-started");
+    EXPECT_EQ(boxes.texts[1].toStdString(),
+              "Sorvex Tavrel Service was not re-started: access is denied (5). It keeps the old values until it is "
+              "re-started.\r\nRestart it with this line:\r\nsystemctl restart sorvex-tavrel-service.service");
+    EXPECT_EQ(boxes.texts[2], "Sorvex Tavrel GUI will now exit and must be re-started");
     EXPECT_FALSE(boxes.saw("systemctl stop"));
-    EXPECT_FALSE(boxes.saw("was re-started"));
-    EXPECT_TRUE(boxes.saw("Sorvex Tavrel GUI will now exit and must be re-started"));
     EXPECT_TRUE(ExitRequested);
 }
 
@@ -641,6 +654,13 @@ TEST_F(Preferences, ASilentServerKeepsTheWindowPaintingAndCancelEndsTheWait) {
     EXPECT_EQ(watch.waitText.toStdString(), ("Waiting for an answer from " + url + "client.pl ...").toStdString());
     EXPECT_EQ(watch.timeOutInForce, kInteractiveRequestTimeoutSeconds);
     EXPECT_TRUE(boxes.saw("Error on HttpSendRequest: The operation was cancelled")) << boxes.all().toStdString();
+    // Said as what it was: cancelled, no fault of the server's to check.
+    ASSERT_EQ(boxes.texts.size(), 1) << boxes.all().toStdString();
+    EXPECT_TRUE(boxes.texts[0].startsWith("The wait for the Sorvex server at " + url.section('/', 0, 2) +
+                                          " was cancelled.\r\n"))
+        << boxes.all().toStdString();
+    EXPECT_FALSE(boxes.saw("cannot be reached")) << boxes.all().toStdString();
+    EXPECT_FALSE(boxes.saw("Check the server's address")) << boxes.all().toStdString();
     EXPECT_EQ(dialog.txtUrl->text(), url);
     EXPECT_EQ(section().value("BaseUrl"), sim.baseUrl());  // nothing stored
     EXPECT_EQ(TimeOut, 3600);

@@ -22,7 +22,6 @@ class ClientSim : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!testsupport::SorvexSim::available()) GTEST_SKIP() << "sorvex-sim is not built; server tests skipped";
-        previous_ = platform::setMessageBoxHandler(&boxes);
         tavrel::InternetSession.reset();
         common::Preferences& prefs = common::ProgramPreferences;
         prefs.TimeOut = 10;
@@ -42,7 +41,6 @@ protected:
         tavrel::ProgramFolder = home.path();
     }
     void TearDown() override {
-        platform::setMessageBoxHandler(previous_);
         tavrel::InternetSession.reset();
         qunsetenv("TAVREL_TEST_CA_FILE");
     }
@@ -57,8 +55,6 @@ protected:
     testsupport::TempHome home;
     testsupport::SorvexSim sim;
     BoxRecorder boxes;
+    platform::MessageBoxHandlerGuard boxesInstalled{&boxes};
     QString url;
-
-private:
-    platform::MessageBoxHandler* previous_ = nullptr;
 };

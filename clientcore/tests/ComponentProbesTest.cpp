@@ -50,7 +50,6 @@ class Probes : public ::testing::Test {
 protected:
     void SetUp() override {
         ProgramFolder = home.path();
-        previous = platform::setMessageBoxHandler(&boxes);
         SciexLibraryPresent = DataExplorerPresent = QuellmarkPresent = TS2SorvexPresent = false;
         SciexLibraryVersion.clear();
         AnalystOptionValues.clear();
@@ -62,7 +61,6 @@ protected:
         LcqPath.clear();
     }
     void TearDown() override {
-        platform::setMessageBoxHandler(previous);
         QuellmarkSession.reset();
     }
 
@@ -95,7 +93,7 @@ protected:
 
     testsupport::TempHome home;
     Boxes boxes;
-    platform::MessageBoxHandler* previous = nullptr;
+    platform::MessageBoxHandlerGuard boxesInstalled{&boxes};
 };
 
 }  // namespace

@@ -38,9 +38,10 @@ TEST(EventMessage, LinesDependOnTaskAndFile) {
 
 TEST(EventMessage, WriteEventLogShowsTheBox) {
     Recorder recorder;
-    auto* previous = platform::setMessageBoxHandler(&recorder);
-    tavrel::modGlobal_WriteEventLog(2, 0, "", "", "(TVC1000) 5: boom");
-    platform::setMessageBoxHandler(previous);
+    {
+        platform::MessageBoxHandlerGuard installed(&recorder);
+        tavrel::modGlobal_WriteEventLog(2, 0, "", "", "(TVC1000) 5: boom");
+    }
     EXPECT_EQ(recorder.title, "Sorvex Tavrel");
     EXPECT_TRUE(recorder.text.endsWith("(TVC1000) 5: boom"));
 }
@@ -49,10 +50,11 @@ TEST(EventMessage, WriteEventLogShowsTheBox) {
 // box must show it masked, as the service's event log does.
 TEST(EventMessage, BoxMasksPasswords) {
     Recorder recorder;
-    auto* previous = platform::setMessageBoxHandler(&recorder);
-    tavrel::modGlobal_ShowEventMessage(2, 3, "t", "http://ann:hunter2@host/data.raw",
-                                       "(TVC1001) 12002: login.pl?username=ann&password=hunter2&x=1");
-    platform::setMessageBoxHandler(previous);
+    {
+        platform::MessageBoxHandlerGuard installed(&recorder);
+        tavrel::modGlobal_ShowEventMessage(2, 3, "t", "http://ann:hunter2@host/data.raw",
+                                           "(TVC1001) 12002: login.pl?username=ann&password=hunter2&x=1");
+    }
     EXPECT_FALSE(recorder.text.contains("hunter2")) << recorder.text.toStdString();
     EXPECT_TRUE(recorder.text.contains("password=***&x=1"));
     EXPECT_TRUE(recorder.text.contains("http://ann:***@host/data.raw"));

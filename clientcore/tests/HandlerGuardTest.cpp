@@ -32,12 +32,8 @@ struct Boxes : platform::MessageBoxHandler {
 
 class HandlerGuardTest : public ::testing::Test {
 protected:
-    void SetUp() override { previous_ = platform::setMessageBoxHandler(&boxes); }
-    void TearDown() override { platform::setMessageBoxHandler(previous_); }
     Boxes boxes;
-
-private:
-    platform::MessageBoxHandler* previous_ = nullptr;
+    platform::MessageBoxHandlerGuard boxesInstalled{&boxes};
 };
 
 }  // namespace

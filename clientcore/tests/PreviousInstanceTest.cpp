@@ -25,14 +25,10 @@ struct Boxes : platform::MessageBoxHandler {
 
 class PreviousInstanceTest : public ::testing::Test {
 protected:
-    void SetUp() override { previous_ = platform::setMessageBoxHandler(&boxes); }
-    void TearDown() override { platform::setMessageBoxHandler(previous_); }
     testsupport::TempHome home;
     const QString user = platform::userName();  // the account a second start runs as
     Boxes boxes;
-
-private:
-    platform::MessageBoxHandler* previous_ = nullptr;
+    platform::MessageBoxHandlerGuard boxesInstalled{&boxes};
 };
 
 }  // namespace

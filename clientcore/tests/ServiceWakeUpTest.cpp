@@ -29,7 +29,6 @@ struct Boxes : MessageBoxHandler {
 class ServiceWakeUp : public ::testing::Test {
 protected:
     void SetUp() override {
-        previous_ = setMessageBoxHandler(&boxes);
         tavrel::TrayMessageId = 0;
         tavrel::ServiceWindowHandle = 0;
         tavrel::QuellmarkQuantitationNotice = false;
@@ -38,7 +37,6 @@ protected:
         tavrel::serviceWaitTiming() = {20, 5000, {}};
     }
     void TearDown() override {
-        setMessageBoxHandler(previous_);
         tavrel::serviceWaitTiming() = savedTiming_;
         tavrel::CommandLineArgs.clear();
     }
@@ -53,9 +51,9 @@ protected:
 
     testsupport::TempHome home;
     Boxes boxes;
+    MessageBoxHandlerGuard boxesInstalled{&boxes};
 
 private:
-    MessageBoxHandler* previous_ = nullptr;
     tavrel::ServiceWaitTiming savedTiming_;
 };
 

@@ -112,6 +112,35 @@ TEST_P(TaskDbSchema, CreatesEveryTableColumnAndKey) {
     EXPECT_TRUE(boxes.texts[0].contains("\r\n   Description  "));
 }
 
+// A lab's own SQL may read the tables' columns by position: a new database
+// holds the columns every program knows in this order, then the programs'
+// own.
+TEST_P(TaskDbSchema, ColumnsComeInTheirKnownOrder) {
+    const QMap<QString, QStringList> known = {
+        {common::kTasksTable,
+         {"task_uid", "task_label", "parameter_set", "import_filter", "filter_options", "schedule_type",
+          "new_files_only", "start_time", "monitor_directory", "monitor_filename", "follow_up", "fu_score",
+          "fu_repeat", "fu_number", "fu_interval", "fu_move", "fu_discard", "fu_task", "task_status",
+          "sub_directories", "user_name", "computer_name", "auto_print", "pre_task_command", "pre_task_wait",
+          "pre_task_halt", "pre_search_command", "pre_search_wait", "pre_search_halt", "post_search_command",
+          "post_search_wait", "post_search_halt", "post_task_command", "post_task_wait", "post_task_halt",
+          "action_request", "action_response", "merge_data_files", "search_priority", "sorvex_user_id",
+          "filter_fields"}},
+        {common::kFilesTable,
+         {"file_number", "task_uid", "file_name", "next_action", "file_comment", "file_size", "size_checked",
+          "intermediate", "sample_number", "sorvex_task_id", "peak_list"}},
+        {common::kResultsTable,
+         {"result_number", "task_uid", "accession", "hit_mass", "hit_score", "title_text", "seq_database",
+          "input_data_file", "result_url", "submitted", "returned", "result_comment", "auto_print",
+          "quellmark_project"}},
+    };
+    ASSERT_TRUE(tavrel::modGlobal_CreateTaskDatabase(c));
+    for (auto it = known.cbegin(); it != known.cend(); ++it) {
+        const QStringList made = layoutOf(it.key()).columns;
+        EXPECT_EQ(made.mid(0, it.value().size()), it.value()) << qPrintable(it.key());
+    }
+}
+
 TEST_P(TaskDbSchema, PrimaryKeyConstraintsHaveTheirNames) {
     ASSERT_TRUE(tavrel::modGlobal_CreateTaskDatabase(c));
     for (const auto& def : common::taskDbTables()) {

@@ -135,7 +135,7 @@ TEST_F(RegOpTest, UnsupportedExistingTypeIsNotOverwrittenAndReportedOnlyOnReques
         RegSetValueEx(h.get(), QStringLiteral("Blob"), REG_BINARY, QByteArray("\x01\x02", 2));
     }
     CountingBoxes boxes;
-    MessageBoxHandler* previous = setMessageBoxHandler(&boxes);
+    MessageBoxHandlerGuard installed(&boxes);
     RegOp reg;
     reg.Key(kPath);
     EXPECT_EQ(reg.Value(QStringLiteral("Blob")), QVariant(QStringLiteral("(unsupported data format)")));
@@ -150,7 +150,6 @@ TEST_F(RegOpTest, UnsupportedExistingTypeIsNotOverwrittenAndReportedOnlyOnReques
     noKey.Options(RegOp::ShowErrors);
     EXPECT_TRUE(noKey.AllValues().isEmpty());
     EXPECT_EQ(boxes.last, QStringLiteral("Registry Error: No Key name specified!"));
-    setMessageBoxHandler(previous);
 }
 
 TEST_F(RegOpTest, ListsCountsAndDeletes) {

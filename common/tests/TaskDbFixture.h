@@ -32,10 +32,6 @@ protected:
         db = std::make_unique<testsupport::TestDatabase>(GetParam());
         if (!db->available()) GTEST_SKIP() << "TAVREL_TEST_PG is not set";
         c.open(db->connectionString());
-        previous = platform::setMessageBoxHandler(&boxes);
-    }
-    void TearDown() override {
-        if (db && db->available()) platform::setMessageBoxHandler(previous);
     }
 
     long count(const QString& table) {
@@ -70,7 +66,7 @@ protected:
     std::unique_ptr<testsupport::TestDatabase> db;
     platform::AdoConnection c;
     BoxRecorder boxes;
-    platform::MessageBoxHandler* previous = nullptr;
+    platform::MessageBoxHandlerGuard boxesInstalled{&boxes};
 };
 
 }  // namespace taskdbtest

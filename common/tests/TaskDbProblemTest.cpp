@@ -3,6 +3,8 @@
 #include "platform/AdoErrors.h"
 #include "platform/Error.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -44,4 +46,65 @@ TEST(TaskDbProblem, AServerDownIsToldFromARefusal) {
         EXPECT_EQ(common::isTaskDatabaseServerDown(platform::Error(c.number, QString::fromLatin1(c.text)), c.connection),
                   c.down)
             << c.name;
+}
+
+// The command's error ends with where it happened, the number as the
+// database layer shows it (its own negative numbers in hexadecimal digits)
+// and the engine's words without the password.
+TEST(TaskDbProblem, TheCommandsErrorEndsWithItsNumberAndWords) {
+    const struct {
+        const char* name;
+        long number;
+        const char* text;
+        const char* last;
+    } cases[] = {
+        {"the layer's own number", platform::adoerr::Timeout, "no answer within 15 seconds",
+         "(cmdTaskRun_Click: error 80040E31: no answer within 15 seconds)"},
+        {"a number of its own", platform::adoerr::DiskFull, "database or disk is full",
+         "(cmdTaskRun_Click: error 3026: database or disk is full)"},
+        {"words naming the password", platform::adoerr::ConnectFailed, "refused for Password=x",
+         "(cmdTaskRun_Click: error 80004005: refused for Password=***)"},
+    };
+    for (const auto& c : cases) {
+        const QString said = common::taskDatabaseCommandError(
+            "cmdTaskRun_Click", platform::Error(c.number, QString::fromLatin1(c.text)), kServer);
+        EXPECT_EQ(said.split("\r\n").last().toStdString(), c.last) << c.name;
+    }
+}
+
+// A fault of the database itself, in a command: what is wrong in words
+// first, then what became of the command, which database, what to do, and
+// the handler with the error's number last. A server's time-out is no lock.
+TEST(TaskDbProblem, AFaultOfTheDatabaseInACommandIsSaidInWords) {
+    using namespace platform::adoerr;
+    const QString fate = "Run: the task was not stored; it stays in the Task Editor.";
+    const struct {
+        const char* name;
+        long number;
+        const QString& connection;
+        const char* first;  // the first line
+        const char* todo;   // a part of what to do
+    } cases[] = {
+        {"full", DiskFull, kFile, "The task database is full, or the disk that holds it is.", "Free space on the disk"},
+        {"read-only or failing", DiskIoError, kFile, "The task database cannot be written: it, or its folder, is "
+         "read-only for this account, or its disk fails.", "writable for this account"},
+        {"damaged", DatabaseDamaged, kFile, "The task database is damaged.", "restore"},
+        {"locked", Timeout, kFile, "The task database is locked by another program, which did not let go in time.",
+         "end the program that holds"},
+        {"a server that does not answer", Timeout, kServer,
+         "The task database could not be reached, so this could not be done.", "connects again by itself"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString said = common::taskDatabaseCommandError(
+            "cmdTaskRun_Click", platform::Error(c.number, "the engine's words"), c.connection, fate);
+        const QStringList lines = said.split("\r\n");
+        ASSERT_GE(lines.size(), 4) << said.toStdString();
+        EXPECT_EQ(lines[0], c.first) << said.toStdString();
+        EXPECT_EQ(lines[1], fate) << said.toStdString();
+        EXPECT_TRUE(said.contains(c.todo)) << said.toStdString();
+        EXPECT_TRUE(lines.last().startsWith("(cmdTaskRun_Click: error ")) << said.toStdString();
+        EXPECT_TRUE(common::isTaskDatabaseError(platform::Error(c.number, "x")));
+        EXPECT_FALSE(said.contains("Password=x")) << said.toStdString();
+    }
 }

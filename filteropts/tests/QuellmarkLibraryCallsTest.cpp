@@ -12,15 +12,13 @@ using namespace filteropts;
 namespace {
 
 struct RecordedBoxes : platform::MessageBoxHandler {
-    RecordedBoxes() { previous = platform::setMessageBoxHandler(this); }
-    ~RecordedBoxes() override { platform::setMessageBoxHandler(previous); }
     int show(const QString& text, int, const QString& title) override {
         texts << text;
         titles << title;
         return platform::vbOK;
     }
     QStringList texts, titles;
-    platform::MessageBoxHandler* previous = nullptr;
+    platform::MessageBoxHandlerGuard installed{this};
 };
 
 }  // namespace

@@ -3,12 +3,15 @@
 #include "search/SearchSubmit.h"
 
 #include "search/tests/SearchSimFixture.h"
-#include "clientcore/TaskDbSchema.h"
 #include "common/ServerCodes.h"
+#include "common/TaskDbCreate.h"
 #include "common/TaskDbTables.h"
 #include "common/UncName.h"
 #include "platform/AdoRecordset.h"
+#include "platform/AdoErrors.h"
+#include "platform/testsupport/DamagedPage.h"
 #include "platform/testsupport/TestDatabase.h"
+#include "servicecore/TaskDbFaults.h"
 #include "servicecore/TaskDb.h"
 
 #include <QSqlQuery>
@@ -30,7 +33,7 @@ protected:
         {
             platform::AdoConnection setup;
             setup.open(db->connectionString());
-            ASSERT_TRUE(tavrel::modGlobal_CreateTaskDatabase(setup));
+            ASSERT_NO_THROW(common::createTaskDatabase(setup));
         }
         TaskDbConnection.open(db->connectionString());
         prepareNextKeyCommands();
@@ -55,8 +58,7 @@ protected:
                                  {fileNumber, now});
         files = std::make_unique<JobFiles>();
         files->open(5);
-        files->toFile(fileNumber);
-        files->choose();
+        EXPECT_TRUE(files->chooseFile(fileNumber));
         SubmissionInput in;
         in.SearchFormPrefix = searchFormPart("FORMVER", "1.01") + searchFormPart("COM", comValue) + "--" +
                               SearchFormBoundary + "\r\nContent-Disposition: form-data; name=\"FILE\"; filename=\"a\"\r\n\r\n";
@@ -64,7 +66,7 @@ protected:
         in.CurrentMethodCode = method;
         in.task_sorvex_url = url;
         in.Search_title = "Run";
-        const SubmitResult r = clsJob_SubmitSearch(*session, in, job);
+        const SubmitResult r = submitSearch(*session, in, job);
         EXPECT_EQ(r.outcome, SubmitOutcome::Submitted);
         EXPECT_TRUE(files->storeSubmission(r.sorvex_task_id, in.Search_title));
         FollowUpInput f;
@@ -77,15 +79,17 @@ protected:
         f.row.Search_title = "Run";
         f.row.Job_submitted = now;
         f.row.now = now;
+        f.row.sorvex_task_id = r.sorvex_task_id;
         return f;
     }
     // The search's end read and followed up as the job does it, with its
     // "PostSearch" command (recorded) and its wait (none) between.
     FollowUpResult followUp(qint16 code, const FollowUpInput& in) {
-        FollowUpResult r = readSearchEnd(*session, code, in, job);
-        if (r.outcome != FollowUpOutcome::Read) return r;
-        if (r.postSearch) postSearch = r.record.file + " " + r.record.resultUrl;
-        return carryOutFollowUp(*files, *session, code, in, std::move(r), job);
+        SearchEnd end = readSearchEnd(*session, code, in, job);
+        if (const FollowUpResult* unread = std::get_if<FollowUpResult>(&end)) return *unread;
+        SearchRead& read = std::get<SearchRead>(end);
+        if (read.postSearch) postSearch = read.record.file + " " + read.record.resultUrl;
+        return carryOutFollowUp(*files, *session, code, in, std::move(read), job);
     }
     QVariant filesValue(const QString& column, int fileNumber = 1) {
         platform::AdoRecordset rs;
@@ -232,7 +236,7 @@ TEST_F(FollowUpSim, PerQueryFollowUpSendsTheSelectedQueries) {
     next.PeakListFile = intermediate;
     next.CurrentMethodCode = "?4";
     next.task_sorvex_url = url;
-    const SubmitResult r = clsJob_SubmitSearch(*session, next, job);
+    const SubmitResult r = submitSearch(*session, next, job);
     ASSERT_EQ(r.outcome, SubmitOutcome::Submitted);
     EXPECT_TRUE(sim.targets().last().contains("?4+--taskID+" + r.sorvex_task_id));
     EXPECT_EQ(body(2), next.SearchFormPrefix + written + SearchFormClosing);
@@ -288,16 +292,21 @@ protected:
 };
 
 // A results reply naming the result page another search of the task
-// recorded (a caching proxy, a confused server, or one that restarted and
-// hands out its result file names again) is none of this search's: it is
-// asked once more, then the task pauses with the reason, and no second row
-// points at the one page. The same search read again is recorded once.
-TEST_P(FollowUpOnBothEngines, OneResultPageIsNeverRecordedForTwoSearches) {
+// recorded (a caching proxy, a confused server) is none of this search's:
+// it is not read, and the job waits it out; no second row points at the
+// one page. Under the id the earlier search had, it is a server started
+// anew that hands its ids (and with them its result files) out again: the
+// result is this search's, said once. The same search read again is
+// recorded once.
+TEST_P(FollowUpOnBothEngines, OneResultPageIsRecordedForTwoSearchesOnlyUnderOneId) {
     struct Case {
         const char* name;
         const char* dataPath;
+        bool sameId;
     };
-    for (const Case& c : {Case{"another data file", "/data/b.qpl"}, Case{"the same data file again", "/data/a.qpl"}}) {
+    for (const Case& c : {Case{"another data file", "/data/b.qpl", false},
+                          Case{"the same data file again", "/data/a.qpl", false},
+                          Case{"another data file under the same id", "/data/b.qpl", true}}) {
         SCOPED_TRACE(c.name);
         start(R"("search": {"resultsReply": "file=../data/F1.dat\nrelease=SwissProt\nqueries=1\nnum_hits=1\n)"
               R"(h1=P12345,50.5,0.00,500.25\nh1_text=Reused\nsigscoreprot=45\nselectpeptides=0\n"})");
@@ -308,16 +317,25 @@ TEST_P(FollowUpOnBothEngines, OneResultPageIsNeverRecordedForTwoSearches) {
         ASSERT_EQ(followUp(code, first).outcome, FollowUpOutcome::Done) << "the same search read again";
 
         FollowUpInput second = submitted(ionBlock(2, 600), "?1", 2, false);
+        if (c.sameId) second.row.sorvex_task_id = first.sorvex_task_id;
         second.row.Data_path = c.dataPath;
         second.row.Job_submitted = now.addSecs(600);
         second.row.now = now.addSecs(900);
         sim.clearLog();
+        const int warnings = int(messages().filter("handed out search id").size());
         const FollowUpResult r = followUp(code, second);
-        EXPECT_EQ(r.outcome, FollowUpOutcome::Pause);
+        EXPECT_EQ(sim.targets().filter("client.pl?results").size(), 1) << "asked once";
+        if (c.sameId) {
+            EXPECT_EQ(r.outcome, FollowUpOutcome::Done);
+            EXPECT_EQ(results().size(), 2);
+            EXPECT_EQ(messages().filter("handed out search id " + first.sorvex_task_id + " again").size(),
+                      warnings + 1);
+            continue;
+        }
+        EXPECT_EQ(r.outcome, FollowUpOutcome::NotWhole);
         EXPECT_TRUE(r.failure.contains("names the result file ../data/F1.dat, which this task recorded for another "
                                        "of its searches"))
             << qPrintable(r.failure);
-        EXPECT_EQ(sim.targets().filter("client.pl?results").size(), 2) << "asked once more";
         EXPECT_EQ(results().size(), 1);
     }
 }
@@ -351,7 +369,7 @@ TEST_P(FollowUpOnBothEngines, AFailureAtTheEndOfASearchLeavesNothingHalfWritten)
     EXPECT_TRUE(results().isEmpty());
     EXPECT_EQ(followerRows(), 0);
     EXPECT_EQ(filesValue("sorvex_task_id").toString(), in.sorvex_task_id);
-    EXPECT_FALSE(files->atEnd());
+    EXPECT_TRUE(files->standingValue("file_number")) << "the list stays on the current row";
 
     TaskDbConnection.execute("DROP TRIGGER refuse_update" + QString(postgres ? " ON Sorvex_Tavrel_Files" : ""));
     code = 0;
@@ -359,6 +377,79 @@ TEST_P(FollowUpOnBothEngines, AFailureAtTheEndOfASearchLeavesNothingHalfWritten)
     EXPECT_EQ(results().size(), 1);
     EXPECT_EQ(followerRows(), 1);
     EXPECT_TRUE(filesValue("sorvex_task_id").isNull());
+}
+
+// The follow-up's rows are written only when their change commits: a commit
+// the database refuses leaves the database's refusal as it was (nothing was
+// written, so its pause goes on), the search stays the file's, and the
+// follow-up read again once the commit goes through says the write then.
+TEST_P(FollowUpOnBothEngines, ACommitThatFailsWritesNothing) {
+    start();
+    FollowUpInput in = submitted(ionBlock(1, 500));
+    const bool postgres = GetParam() == testsupport::DbEngine::Postgres;
+    if (postgres) {
+        TaskDbConnection.execute("CREATE FUNCTION refuse_commit() RETURNS trigger LANGUAGE plpgsql AS "
+                                 "$$ BEGIN RAISE EXCEPTION 'refused at the commit by the test'; END $$");
+        TaskDbConnection.execute("CREATE CONSTRAINT TRIGGER refuse_commit AFTER INSERT ON Sorvex_Tavrel_Results "
+                                 "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION refuse_commit()");
+    } else {
+        // A foreign key checked at the commit, broken by every result row.
+        TaskDbConnection.execute("PRAGMA foreign_keys = ON");
+        TaskDbConnection.execute("CREATE TABLE refuse_parent (id INTEGER PRIMARY KEY)");
+        TaskDbConnection.execute("CREATE TABLE refuse_child (p INTEGER REFERENCES refuse_parent(id) "
+                                 "DEFERRABLE INITIALLY DEFERRED)");
+        TaskDbConnection.execute("CREATE TRIGGER refuse_commit AFTER INSERT ON Sorvex_Tavrel_Results "
+                                 "BEGIN INSERT INTO refuse_child VALUES (1); END");
+    }
+    // The database refused a write a moment ago: its pause holds until a
+    // write goes through.
+    const OutageLog::Clock previous = setTaskDbFaultClock([] { return qint64(1000); });
+    noteTaskDatabaseFault(platform::Error(platform::adoerr::Timeout, "database is locked"));
+    ASSERT_EQ(taskDatabaseRefusalTurn(), RefusalTurn::Pausing);
+
+    qint16 code = 0;
+    EXPECT_EQ(followUp(code, in).outcome, FollowUpOutcome::WaitForDatabase);
+    EXPECT_EQ(taskDatabaseRefusalTurn(), RefusalTurn::Pausing) << "a refused commit was taken for a write";
+    EXPECT_TRUE(results().isEmpty());
+    EXPECT_EQ(filesValue("sorvex_task_id").toString(), in.sorvex_task_id);
+
+    TaskDbConnection.execute("DROP TRIGGER refuse_commit" + QString(postgres ? " ON Sorvex_Tavrel_Results" : ""));
+    code = 0;
+    ASSERT_EQ(followUp(code, in).outcome, FollowUpOutcome::Done);
+    EXPECT_EQ(results().size(), 1);
+    EXPECT_EQ(taskDatabaseRefusalTurn(), RefusalTurn::None) << "the committed follow-up is a write";
+    setTaskDbFaultClock(previous);
+}
+
+// A task database that cannot say whose result page a reply names is a
+// fault of the database, waited out like any other: the search's end is
+// not taken as read, so another search's page is never recorded meanwhile.
+TEST_F(FollowUpSim, ADatabaseFaultWhileCheckingTheResultPageIsWaitedOut) {
+    start(R"("search": {"resultsReply": "file=../data/F1.dat\nrelease=SwissProt\nqueries=1\nnum_hits=1\n)"
+          R"(h1=P12345,50.5,0.00,500.25\nh1_text=Reused\nsigscoreprot=45\nselectpeptides=0\n"})");
+    FollowUpInput first = submitted(ionBlock(1, 500));
+    qint16 code = 0;
+    ASSERT_EQ(followUp(code, first).outcome, FollowUpOutcome::Done);
+    FollowUpInput second = submitted(ionBlock(2, 600), "?1", 2, false);
+    second.row.Data_path = "/data/b.qpl";
+    second.row.Job_submitted = now.addSecs(600);
+    second.row.now = now.addSecs(900);
+
+    platform::AdoConnection other;
+    other.open(db->connectionString());
+    {
+        testsupport::DamagedPage page(other, db->file(), "Sorvex_Tavrel_Results");
+        ASSERT_TRUE(page.damaged());
+        testsupport::touchDatabase(other);
+        const SearchEnd end = readSearchEnd(*session, code, second, job);
+        ASSERT_TRUE(std::holds_alternative<FollowUpResult>(end)) << "a page no one could check was taken as read";
+        EXPECT_EQ(std::get<FollowUpResult>(end).outcome, FollowUpOutcome::Pause);
+        EXPECT_TRUE(messages().join('\n').contains("The task database is damaged")) << qPrintable(messages().join('\n'));
+    }
+    testsupport::touchDatabase(other);
+    forgetTaskDatabaseDamage();
+    EXPECT_EQ(followUp(code, second).outcome, FollowUpOutcome::NotWhole);
+    EXPECT_EQ(results().size(), 1);
 }
 
 // A long history of other tasks' files and results, some naming the same

@@ -1,9 +1,10 @@
-// The owner of a job's Files rows: the current file's row is the one read
-// and written wherever a walk, a new row or another program left the list.
+// The owner of a job's Files rows: walks pick rows, and the current file's
+// row is the one read and written wherever a walk, a new row or another
+// program left the list.
 #include "jobs/JobFiles.h"
 
-#include "clientcore/TaskDbSchema.h"
 #include "common/RowTimes.h"
+#include "common/TaskDbCreate.h"
 #include "common/TaskRow.h"
 #include "platform/AdoErrors.h"
 #include "platform/testsupport/TestDatabase.h"
@@ -21,7 +22,7 @@ class JobFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         TaskDbConnection.open(db.connectionString());
-        ASSERT_TRUE(tavrel::modGlobal_CreateTaskDatabase(TaskDbConnection));
+        ASSERT_NO_THROW(common::createTaskDatabase(TaskDbConnection));
         prepareNextKeyCommands();
         // Task 5's rows, due in another order than their numbers; task 6's are none of its.
         addRow(1, 5, "a.raw", due.addSecs(60));
@@ -46,9 +47,14 @@ protected:
     }
     QStringList walk() {
         QStringList names;
-        for (files.toFirst(); !files.atEnd(); files.toNext()) names << files.value("file_name").toString();
+        files.walk([&names](const JobFiles::Row& row) {
+            names << row.value("file_name").toString();
+            return Walk::Next;
+        });
         return names;
     }
+    // The current file becomes the row of `number`.
+    void chooseFile(int number) { ASSERT_TRUE(files.chooseFile(number)); }
 
     testsupport::TestDatabase db{testsupport::DbEngine::Sqlite};
     QDateTime due{QDate(2024, 3, 1), QTime(9, 0)};
@@ -60,17 +66,57 @@ TEST_F(JobFilesTest, TheTasksRowsInDueOrderAndEachLookedUpByItsNumber) {
     EXPECT_EQ(walk(), (QStringList{"b.raw", "c.raw", "a.raw"})) << "due order, then as written";
     EXPECT_EQ(files.count(), 3);
     for (int number : {3, 1, 2}) {
-        ASSERT_TRUE(files.toFile(number));
-        EXPECT_EQ(files.value("file_number").toInt(), number);
+        const auto said = files.visitFile(number, [number](const JobFiles::Row& row) {
+            EXPECT_EQ(row.number(), number);
+            return Walk::Next;
+        });
+        EXPECT_EQ(said, Walk::Next) << number;
     }
-    EXPECT_FALSE(files.toFile(4)) << "another task's row";
-    EXPECT_TRUE(files.atEnd());
+    EXPECT_FALSE(files.visitFile(4, [](const JobFiles::Row&) { return Walk::Next; })) << "another task's row";
+}
+
+// A walk stops where its visit says; the row it picked, and only that row,
+// is the one choose() makes current. A walk that picks nothing leaves
+// nothing to choose.
+TEST_F(JobFilesTest, AWalkPicksTheRowItsVisitSaysAndChooseTakesIt) {
+    struct Case {
+        const char* name;
+        Walk onC;          // what the visit says of c.raw (the others: go on)
+        QStringList seen;  // the rows visited
+        int chosen;        // the row choose() takes, 0 for none
+    };
+    const Case cases[] = {
+        {"picked", Walk::Pick, {"b.raw", "c.raw"}, 3},
+        {"stopped", Walk::Stop, {"b.raw", "c.raw"}, 0},
+        {"walked past", Walk::Next, {"b.raw", "c.raw", "a.raw"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList seen;
+        files.walk([&](const JobFiles::Row& row) {
+            seen << row.value("file_name").toString();
+            return row.number() == 3 ? c.onC : Walk::Next;
+        });
+        EXPECT_EQ(seen, c.seen);
+        EXPECT_EQ(files.picked(), c.chosen != 0);
+        if (c.chosen != 0) {
+            EXPECT_EQ(files.choose(), c.chosen);
+            EXPECT_EQ(files.currentValue("file_name").toString(), "c.raw");
+            EXPECT_FALSE(files.picked()) << "a pick is chosen once";
+        } else {
+            EXPECT_THROW(files.choose(), platform::Error) << "nothing picked is nothing to choose";
+        }
+    }
+    walk();
+    EXPECT_FALSE(files.standingValue("file_name")) << "a walk went past the current row";
+    ASSERT_TRUE(files.toCurrent());
+    EXPECT_EQ(files.standingValue("file_name"), QVariant("c.raw"));
 }
 
 // Whatever stands between choosing a file and writing its row (a walk of
 // the list, rows added, a follower's list read again, a change pending on
 // the row), what is read and written is the current file's row.
-TEST_F(JobFilesTest, TheCurrentRowIsTheOneReadAndWrittenWhereverTheCursorWasLeft) {
+TEST_F(JobFilesTest, TheCurrentRowIsTheOneReadAndWrittenWhereverAWalkLeftTheList) {
     struct Case {
         const char* name;
         std::function<void()> between;
@@ -78,8 +124,8 @@ TEST_F(JobFilesTest, TheCurrentRowIsTheOneReadAndWrittenWhereverTheCursorWasLeft
     const Case cases[] = {
         {"nothing", [] {}},
         {"a walk to the end", [this] { walk(); }},
-        {"the cursor on another row", [this] { files.toFile(1); }},
-        {"past the last row", [this] { files.toEnd(); }},
+        {"another row visited", [this] { files.visitFile(1, [](const JobFiles::Row&) { return Walk::Stop; }); }},
+        {"another row picked", [this] { files.walk([](const JobFiles::Row&) { return Walk::Pick; }); }},
         {"a row added",
          [this] {
              common::TaskFileRow added;
@@ -93,14 +139,13 @@ TEST_F(JobFilesTest, TheCurrentRowIsTheOneReadAndWrittenWhereverTheCursorWasLeft
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(files.toFile(3));
-        ASSERT_EQ(files.choose(), 3);
+        chooseFile(3);
         c.between();
         EXPECT_EQ(files.currentValue("file_name").toString(), "c.raw");
         files.setCurrentValue("sample_number", 7);
         ASSERT_TRUE(files.storeCurrent());
         EXPECT_EQ(stored(3, "sample_number").toInt(), 7);
-        EXPECT_EQ(files.row().value("file_number").toInt(), 3) << "the list stays on the current row";
+        EXPECT_EQ(files.standingValue("file_number"), QVariant(3)) << "the list stays on the current row";
         for (int other : {1, 2}) EXPECT_TRUE(stored(other, "sample_number").isNull()) << other;
         TaskDbConnection.execute("UPDATE Sorvex_Tavrel_Files SET sample_number = NULL");
         files.requery();
@@ -108,36 +153,68 @@ TEST_F(JobFilesTest, TheCurrentRowIsTheOneReadAndWrittenWhereverTheCursorWasLeft
     EXPECT_EQ(stored(3, "file_comment").toString(), "kept");
 }
 
-// A row another program deleted is no row to write: reading or writing it
-// fails as the recordset does, and nothing else is written in its place.
-TEST_F(JobFilesTest, ACurrentRowThatIsGoneIsNeverTakenForAnother) {
-    ASSERT_TRUE(files.toFile(2));
-    files.choose();
-    TaskDbConnection.execute("DELETE FROM Sorvex_Tavrel_Files WHERE file_number = 2");
-    files.requery();
-    EXPECT_FALSE(files.toCurrent());
-    EXPECT_TRUE(files.atEnd());
-    try {
-        files.setCurrentValue("sample_number", 9);
-        FAIL() << "a gone row was written";
-    } catch (const platform::Error& e) {
-        EXPECT_EQ(e.number(), platform::adoerr::NoCurrentRecord);
+// A row another program deleted is no row to read or write: each way of
+// touching it fails (a throw the caller must catch, a failure it must look
+// at), after a walk left the list on another row too, and nothing else is
+// written in its place.
+TEST_F(JobFilesTest, ACurrentRowThatIsGoneIsAFailureNeverAnotherRow) {
+    struct Touch {
+        const char* name;
+        std::function<void()> touch;
+    };
+    const Touch touches[] = {
+        {"read", [this] { (void)files.currentValue("file_name"); }},
+        {"changed", [this] { files.setCurrentValue("sample_number", 9); }},
+        {"given a time", [this] { files.setCurrentTime("size_checked", due); }},
+        {"stored",
+         [this] {
+             const platform::Done stored = files.storeCurrent();
+             ASSERT_FALSE(stored) << "a gone row stored";
+             throw platform::Error(stored.failure().number(), stored.failure().description());
+         }},
+        {"the submission stored", [this] { (void)files.storeSubmission("55", "title"); }},
+    };
+    const std::pair<const char*, std::function<void()>> before[] = {
+        {"the list read again", [] {}},
+        {"a walk stopped on another row",
+         [this] { files.walk([](const JobFiles::Row& row) { return row.number() == 3 ? Walk::Stop : Walk::Next; }); }},
+    };
+    for (const auto& [leftHow, leave] : before) {
+        for (const Touch& t : touches) {
+            SCOPED_TRACE(std::string(leftHow) + ", " + t.name);
+            TaskDbConnection.execute("DELETE FROM Sorvex_Tavrel_Files WHERE file_number = 2");
+            addRow(2, 5, "b.raw", due);
+            files.requery();
+            chooseFile(2);
+            TaskDbConnection.execute("DELETE FROM Sorvex_Tavrel_Files WHERE file_number = 2");
+            files.requery();
+            leave();
+            try {
+                t.touch();
+                ADD_FAILURE() << "a gone row was touched";
+            } catch (const platform::Error& e) {
+                EXPECT_EQ(e.number(), platform::adoerr::NoCurrentRecord);
+            }
+            EXPECT_FALSE(files.toCurrent());
+            for (int other : {1, 3}) {
+                EXPECT_TRUE(stored(other, "sample_number").isNull()) << other;
+                EXPECT_TRUE(stored(other, "sorvex_task_id").isNull()) << other;
+            }
+        }
     }
-    EXPECT_THROW(files.currentValue("file_name"), platform::Error);
-    for (int other : {1, 3}) EXPECT_TRUE(stored(other, "sample_number").isNull()) << other;
 
     // A list without rows has no current row either.
     TaskDbConnection.execute("DELETE FROM Sorvex_Tavrel_Files WHERE task_UID = 5");
     files.requery();
     EXPECT_TRUE(files.isEmpty());
     EXPECT_FALSE(files.toCurrent());
+    EXPECT_FALSE(files.storeCurrent());
 }
 
 // The submission's row: the server's task id, and the title as the row's
 // comment, cut to its column.
 TEST_F(JobFilesTest, ASubmissionIsStoredOnTheCurrentRow) {
-    ASSERT_TRUE(files.toFile(1));
-    files.choose();
+    chooseFile(1);
     walk();
     ASSERT_TRUE(files.storeSubmission("1234", QString(300, QLatin1Char('t'))));
     EXPECT_EQ(stored(1, "sorvex_task_id").toString(), "1234");
@@ -148,16 +225,15 @@ TEST_F(JobFilesTest, ASubmissionIsStoredOnTheCurrentRow) {
 // What a transaction took back is what the list shows once read again, on
 // the current row.
 TEST_F(JobFilesTest, ReadAgainAfterATakenBackChangeTheListShowsTheRowsAsStored) {
-    ASSERT_TRUE(files.toFile(3));
-    files.choose();
+    chooseFile(3);
     {
         platform::TransactionGuard change(TaskDbConnection);
         files.setCurrentValue("sorvex_task_id", "77");
         ASSERT_TRUE(files.storeCurrent());
     }
     files.reread();
-    EXPECT_EQ(files.row().value("file_number").toInt(), 3);
-    EXPECT_TRUE(files.row().value("sorvex_task_id").isNull());
+    EXPECT_EQ(files.standingValue("file_number"), QVariant(3));
+    EXPECT_TRUE(files.currentValue("sorvex_task_id").isNull());
     EXPECT_TRUE(stored(3, "sorvex_task_id").isNull());
 }
 

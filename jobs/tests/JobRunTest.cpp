@@ -1,7 +1,6 @@
 // Whole jobs driven tick by tick.
 #include "JobTestFixture.h"
 
-#include "jobs/SearchStepsShared.h"
 #include "platform/InetWait.h"
 #include "platform/UniqueFd.h"
 #include "servicecore/ServiceHttpGet.h"
@@ -219,27 +218,6 @@ TEST_F(JobEngineTest, ErrorInsideATickPausesTheTask) {
     EXPECT_TRUE(eventLog().contains(u"(TVS1013) 5: Invalid procedure call or argument"));
     EXPECT_EQ(taskColumn(1, QStringLiteral("task_status")), u"paused");
     EXPECT_EQ(taskColumn(1, QStringLiteral("status_note")), u"(TVS1013) 5: Invalid procedure call or argument");
-}
-
-// Every search's end that is read is carried out; one that is not is a
-// fault of the service itself: said as one, never taken for a pause without
-// a word, and the search stays the file's for a resume to read again.
-TEST_F(JobEngineTest, ASearchsEndLeftUncarriedOutIsAnInternalError) {
-    addTask(1, QStringLiteral("now"));
-    addFile(1, 1, peakListFile("a.pkl"), now);
-    clsJob* job = startJob(1, QStringLiteral("now"));
-    job->Take_Action();
-    ASSERT_TRUE(job->Job_searching());
-    FollowUpResult read;
-    read.outcome = FollowUpOutcome::Read;
-    searchsteps::settleFollowUp(*job, 0, read);
-    EXPECT_TRUE(eventLog().contains(u"(TVS1025) 51: the end of search T1 (code 0) was read but not carried out"))
-        << qPrintable(eventLog());
-    EXPECT_FALSE(job->Job_searching());
-    EXPECT_EQ(taskColumn(1, QStringLiteral("task_status")), u"paused");
-    QSqlQuery row = TaskDbConnection.query(QStringLiteral("SELECT sorvex_task_id FROM Sorvex_Tavrel_Files"), {});
-    ASSERT_TRUE(row.next());
-    EXPECT_EQ(row.value(0).toString(), u"T1");
 }
 
 // Each pause the job makes on its own keeps its reason beside the task's

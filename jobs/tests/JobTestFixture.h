@@ -2,8 +2,8 @@
 // A job engine on a private SQLite task database with an injected clock and
 // fake search and conversion steps; external commands are a small script that
 // appends its arguments to a log file.
-#include "clientcore/TaskDbSchema.h"
 #include "common/Preferences.h"
+#include "common/TaskDbCreate.h"
 #include "jobs/JobClock.h"
 #include "jobs/JobCollection.h"
 #include "jobs/JobSteps.h"
@@ -54,57 +54,52 @@ public:
     explicit FakeSearch(std::shared_ptr<SearchScript> script) : script_(std::move(script)) {}
 
     bool ServerReachable() override { return true; }
-    bool SorvexLogin() override {
-        clsJob& job = servedJob();
-        job.Session().setSessionID(QStringLiteral("S1"));
+    bool SorvexLogin(SearchStepTools& t) override {
+        session(t.settings).setSessionID(QStringLiteral("S1"));
         return true;
     }
-    bool CheckSessionPermitted() override { return true; }
-    void FindTaskUser() override {
-        clsJob& job = servedJob();
-        job.Session().TaskUser =
+    bool CheckSessionPermitted(SearchStepTools&) override { return true; }
+    void FindTaskUser(SearchStepTools& t) override {
+        session(t.settings).TaskUser =
             common::ServerUser{QStringLiteral("ann"), 7, 0, QStringLiteral("Ann Lee"), QStringLiteral("ann@x")};
     }
     void Logout() override { ++script_->logouts; }
-    bool BuildSearchForm() override { return true; }
-    QString GetFormValue(const QString& name, const QString& d) override {
+    bool BuildSearchForm(SearchStepTools&) override { return true; }
+    QString GetFormValue(const SearchStepTools&, const QString& name, const QString& d) override {
         return name == u"SEARCH" ? script_->searchType : d;
     }
-    void BuildSearchTitle(const QString& header) override {
-        clsJob& job = servedJob();
-        job.setSearch_title(job.Data_file());
+    void BuildSearchTitle(SearchStepTools& t, const QString& header) override {
+        search().setTitle(t.dataFile);
         script_->headers << header;
     }
-    void FilterStopMasses() override {}
-    void SubmitSearch() override {
-        clsJob& job = servedJob();
+    void FilterStopMasses(SearchStepTools&) override {}
+    void SubmitSearch(SearchStepTools& t) override {
         if (script_->throwOnSubmit)
             throw platform::Error(platform::errnum::InvalidProcedureCall,
                                   QStringLiteral("Invalid procedure call or argument"));
-        script_->submitted << job.Data_path();
-        job.sorvex_task_id = QStringLiteral("T%1").arg(script_->submitted.size());
-        job.files().setCurrentValue(QStringLiteral("sorvex_task_id"), job.sorvex_task_id);
-        (void)job.files().storeCurrent();
-        job.setJob_searching(true);
-        job.setJob_submitted(clsJob_Now());
+        script_->submitted << t.dataPath;
+        search().setTaskId(QStringLiteral("T%1").arg(script_->submitted.size()));
+        t.files.setCurrentValue(QStringLiteral("sorvex_task_id"), search().taskId());
+        (void)t.files.storeCurrent();
+        t.job.setJob_searching(true);
+        search().submitted(clsJob_Now());
         script_->polls = 0;
-        job.TimerOn();
+        t.job.TimerOn();
     }
-    void SearchRunning() override {
-        clsJob& job = servedJob();
-        script_->polled << job.sorvex_task_id;
-        if (job.PleasePause) {
-            job.setJob_searching(false);
-            job.PleasePause = 0;
-            job.pauseAsAsked();
+    void SearchRunning(SearchStepTools& t) override {
+        script_->polled << search().taskId();
+        if (t.job.pauseRequested()) {
+            t.job.setJob_searching(false);
+            t.job.dropPauseRequest();
+            t.job.pauseAsAsked();
             return;
         }
-        if (++script_->polls < script_->pollsToFinish) return job.TimerOn();
-        const auto go = job.RunExternalAction(QStringLiteral("PostSearch"), QStringLiteral("/data/r/F1.dat"),
-                                              QStringLiteral("http://127.0.0.1/r?f=F1"));
+        if (++script_->polls < script_->pollsToFinish) return t.job.TimerOn();
+        const auto go = t.job.RunExternalAction(QStringLiteral("PostSearch"), QStringLiteral("/data/r/F1.dat"),
+                                                QStringLiteral("http://127.0.0.1/r?f=F1"));
         if (!go || !*go) return;
-        job.files().setCurrentValue(QStringLiteral("next_action"), jetZeroDate());
-        job.EndFileSearch();
+        t.files.setCurrentValue(QStringLiteral("next_action"), jetZeroDate());
+        t.job.EndFileSearch();
     }
 
 private:
@@ -115,21 +110,21 @@ class FakeImport : public JobImportSteps {
 public:
     explicit FakeImport(std::shared_ptr<ImportScript> script) : script_(std::move(script)) {}
 
-    bool NextMonitoredFile() override { return false; }
-    void CloseWatch() override {}
-    bool MergePeakLists() override { return script_->mergeResult; }
-    QString ImportLcq() override { return {}; }
-    QString ImportVoyager() override { return {}; }
-    QString ImportTS2Sorvex() override { return {}; }
-    void ExpandMassLynxSampleList() override {}
-    qint32 ExpandWiffSamples() override { return 0; }
-    qint32 CreateNewQuellmarkEntries() override { return 0; }
-    bool Pondrel(qint32) override { return false; }
-    bool ImportQuellmark(qint32) override { return false; }
-    void ReleaseQuellmarkObjects() override {}
-    void ServiceQuellmark() override {}
-    void QuellmarkQuantitateService() override {}
-    void SciexWiffService() override {}
+    bool NextMonitoredFile(clsJob&) override { return false; }
+    void CloseWatch(clsJob&) override {}
+    bool MergePeakLists(clsJob&) override { return script_->mergeResult; }
+    QString ImportLcq(clsJob&) override { return {}; }
+    QString ImportVoyager(clsJob&) override { return {}; }
+    QString ImportTS2Sorvex(clsJob&) override { return {}; }
+    void ExpandMassLynxSampleList(clsJob&) override {}
+    qint32 ExpandWiffSamples(clsJob&) override { return 0; }
+    qint32 CreateNewQuellmarkEntries(clsJob&) override { return 0; }
+    bool Pondrel(clsJob&, qint32) override { return false; }
+    bool ImportQuellmark(clsJob&, qint32) override { return false; }
+    void ReleaseQuellmarkObjects(clsJob&) override {}
+    void ServiceQuellmark(clsJob&) override {}
+    void QuellmarkQuantitateService(clsJob&) override {}
+    void SciexWiffService(clsJob&) override {}
 
 private:
     std::shared_ptr<ImportScript> script_;
@@ -155,7 +150,7 @@ protected:
         NextJobIndex = 1;
         ASSERT_TRUE(EventLogStream::open(home.file(kEventLogFileName)));
         TaskDbConnection.open(db.connectionString());
-        ASSERT_TRUE(tavrel::modGlobal_CreateTaskDatabase(TaskDbConnection));
+        ASSERT_NO_THROW(common::createTaskDatabase(TaskDbConnection));
         prepareNextKeyCommands();
         TasksRecordset.openTable(TaskDbConnection, QStringLiteral("Sorvex_Tavrel_Tasks"));
         previousClock = setJobClock([this] { return now; });
@@ -227,7 +222,7 @@ protected:
         job->set_import_filter(QStringLiteral("--- None ---"));
         job->set_schedule_type(schedule);
         job->set_Status(QStringLiteral("running"));
-        job->task_sorvex_url = QStringLiteral("http://127.0.0.1:9/sorvex/cgi/");
+        job->setServerUrl(QStringLiteral("http://127.0.0.1:9/sorvex/cgi/"));
         job->tmrJob().stop();  // the test ticks the job itself
         return job;
     }
@@ -256,8 +251,17 @@ protected:
     // The steps each job the test starts is given: the fakes, unless a test
     // puts real ones in.
     std::function<std::unique_ptr<JobSearchSteps>()> searchSteps = [this] {
-        return std::make_unique<FakeSearch>(search);
+        auto steps = std::make_unique<FakeSearch>(search);
+        lastSearchSteps = steps.get();
+        return steps;
     };
+    JobSearchSteps* lastSearchSteps = nullptr;  // the search steps of the job started last
+    // What the job hands its search steps at a call, for a test that calls them.
+    static SearchStepTools toolsOf(clsJob& job) {
+        return SearchStepTools{job.settings,   job.Data_file(),     job.Data_path(),
+                               job.importFilter(), job.fuInterval(), job.Peak_list_cache().toString(),
+                               job.ActionPlaceholders(), job.files(), job.fileTally(), job};
+    }
     std::function<std::unique_ptr<JobImportSteps>()> importSteps = [this] {
         return std::make_unique<FakeImport>(import);
     };

@@ -114,7 +114,7 @@ TEST_P(QuellmarkRows, SamplesBecomeRowsUnlessMergedOrSingle) {
         JobCollection.clear();
         clsJob* job = started(options(c.merge), c.samples);
         EXPECT_EQ(sampleNumbers(), c.rows);
-        EXPECT_EQ(job->files().row().value("file_number").toInt(), 1) << "back on the current row";
+        EXPECT_EQ(job->files().standingValue("file_number"), QVariant(1)) << "back on the current row";
         EXPECT_EQ(fileColumn(2, "next_action").toDateTime().isValid(), c.rows.size() > 1);
         job->tmrJob().stop();
     }
@@ -130,7 +130,7 @@ TEST_P(QuellmarkRows, SamplesBecomeRowsUnlessMergedOrSingle) {
     EXPECT_TRUE(calls("QELD.DataSourceCollection.GetSampleCount").value(0).startsWith("0 ")) << "format code 0";
     clsJob* job = JobCollection.items().value(0);
     ASSERT_TRUE(job);
-    EXPECT_EQ(job->importSteps().CreateNewQuellmarkEntries(), 1) << "a retry";
+    EXPECT_EQ(job->importSteps().CreateNewQuellmarkEntries(*job), 1) << "a retry";
     EXPECT_EQ(sampleNumbers(), (QStringList{"1", "2"})) << "no sample twice";
 }
 
@@ -407,9 +407,13 @@ protected:
         file.controller = 1;
         file.sources = home.file("data/run.qmd");
         EXPECT_TRUE(standins::writeQuellmarkProject(project, file));
+        searchSteps = [this] {
+            auto steps = std::make_unique<FakeSearch>(search);
+            steps->search().setTaskId(QStringLiteral("T7"));
+            return steps;
+        };
         clsJob* job = vendorJob(kQuellmark, opts);
         job->files().file().QuellmarkProjectPath = project;
-        job->sorvex_task_id = QStringLiteral("T7");
         return job;
     }
     void pollUntilEnd(clsJob* job) {

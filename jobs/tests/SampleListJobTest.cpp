@@ -4,7 +4,6 @@
 // twice, and the two ways the list cannot be read.
 #include "VendorJobFixture.h"
 
-#include "clientcore/TaskDbSchema.h"
 #include "common/UncName.h"
 #include "filteropts/tests/QStringPrinter.h"
 
@@ -88,7 +87,7 @@ TEST_P(SampleListJob, AWatchedTaskGetsEverySampleAtOnceWaitingForItsFile) {
     ASSERT_TRUE(sampleRows().isEmpty());
     reader->next = read;
     job->set_schedule_type(QStringLiteral("monitor"));
-    job->importSteps().ExpandMassLynxSampleList();
+    job->importSteps().ExpandMassLynxSampleList(*job);
     EXPECT_EQ(sampleRows(), (QStringList{"liver_01.pkl||-1", "liver_02.pkl||-1", "liver_03.pkl||-1"}))
         << "every sample inside the folder, its size to be watched";
 }
@@ -102,9 +101,8 @@ TEST_P(SampleListJob, ARetryAfterAFailureHalfWayAddsNoSampleTwice) {
                              {now.addSecs(-600)});
     testsupport::writeFile(pkl + "/liver_02.pkl", "645.5 1000 2\r\n400.1 5\r\n");
     job->files().requery();
-    job->files().toFile(1);
-    job->files().choose();
-    job->importSteps().ExpandMassLynxSampleList();
+    ASSERT_TRUE(job->files().chooseFile(1));
+    job->importSteps().ExpandMassLynxSampleList(*job);
     EXPECT_EQ(sampleRows(), (QStringList{"liver_01.pkl||", "liver_03.pkl||", "liver_02.pkl||"}))
         << "only the sample whose peak list has come since";
 }
@@ -117,10 +115,9 @@ TEST_P(SampleListJob, ALaterListThatNamesASampleAgainGetsItsSearch) {
     job->Take_Action();
     ASSERT_EQ(sampleRows().size(), 3);  // the second list's own row and two samples
     job->files().requery();
-    job->files().toFile(2);
-    job->files().choose();
+    ASSERT_TRUE(job->files().chooseFile(2));
     reader->next.table.rows = {{"liver_01", "S1", "again"}};
-    job->importSteps().ExpandMassLynxSampleList();
+    job->importSteps().ExpandMassLynxSampleList(*job);
     EXPECT_EQ(sampleRows().filter("liver_01.pkl").size(), 2) << "the later batch's sample is searched too";
     EXPECT_EQ(fileColumn(2, "next_action").toDateTime(), jetZeroDate());
 }
@@ -138,10 +135,9 @@ TEST_P(SampleListJob, TheNameColumnAndThePeakListsAreFoundInAnyLetterCase) {
                              {now.addSecs(-600)});
     job->vendorImports().SampleListRowsMade.clear();
     job->files().requery();
-    job->files().toFile(1);
-    job->files().choose();
+    ASSERT_TRUE(job->files().chooseFile(1));
     reader->next.table.columns = QStringList{"name", "SampleID", "Text"};
-    job->importSteps().ExpandMassLynxSampleList();
+    job->importSteps().ExpandMassLynxSampleList(*job);
     EXPECT_TRUE(eventLog().contains("Cannot open MassLynx sample list: the table ANALYSIS has no column file_name"));
     EXPECT_TRUE(sampleRows().isEmpty());
     EXPECT_EQ(fileColumn(1, "next_action").toDateTime(), jetZeroDate());

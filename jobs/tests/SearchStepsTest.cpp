@@ -62,7 +62,7 @@ protected:
         testsupport::writeFile(dataFile, peaks);
         addFile(1, 1, dataFile, now.addSecs(-60));
         clsJob* job = startJob(1, QStringLiteral("now"));
-        job->task_sorvex_url = sim.baseUrl();
+        job->setServerUrl(sim.baseUrl());
         job->set_Peak_list_cache(home.file(QStringLiteral("cache")));
         return job;
     }
@@ -282,7 +282,7 @@ TEST_F(SearchStepsTest, ScoreBasedMoveHandsTheFileToTheFollowerTask) {
 
     // The follower task searches it in turn.
     clsJob* follower = startJob(2, QStringLiteral("follower"));
-    follower->task_sorvex_url = sim.baseUrl();
+    follower->setServerUrl(sim.baseUrl());
     tickUntil(follower, [&] { return results().size() == 2; });
     EXPECT_EQ(uploads(), 2);
     EXPECT_TRUE(body(2).contains(ionBlock(1, 500.5)));
@@ -290,8 +290,8 @@ TEST_F(SearchStepsTest, ScoreBasedMoveHandsTheFileToTheFollowerTask) {
 
 TEST_F(SearchStepsTest, PerQueryFollowUpSendsOnlyTheFailedQueries) {
     startSim("\"search\": {\"selectPeptides\": true, \"queryScores\": [[\"10\", \"25\"], [\"40\", \"25\"]]}");
-    clsJob* job = repeatingTask(30, 0);
-    tickUntil(job, [&] { return uploads() == 2; });
+    clsJob* job = repeatingTask(30, 1);
+    tickUntil(job, [&] { return uploads() == 2; }, 20);
     ASSERT_EQ(uploads(), 2);
 
     const QString intermediate = fileColumn(1, QStringLiteral("intermediate")).toString();

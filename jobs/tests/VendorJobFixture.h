@@ -50,7 +50,7 @@ protected:
         TasksRecordset.close();
         TaskDbConnection.close();
         TaskDbConnection.open(engine.connectionString());
-        ASSERT_TRUE(tavrel::modGlobal_CreateTaskDatabase(TaskDbConnection));
+        ASSERT_NO_THROW(common::createTaskDatabase(TaskDbConnection));
         prepareNextKeyCommands();
         TasksRecordset.openTable(TaskDbConnection, QStringLiteral("Sorvex_Tavrel_Tasks"));
         addTask(1, QStringLiteral("now"));

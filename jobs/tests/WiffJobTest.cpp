@@ -150,20 +150,20 @@ TEST_F(WiffJob, SamplesBecomeRowsOnceAndTheMergeFlagKeepsOneRow) {
     EXPECT_EQ(sampleNumbers(), (QStringList{"1", "2", "3", "4"})) << "the first row is sample 1";
     waitForPondrel(job);
     EXPECT_EQ(pondrelArguments().value(0), "1");
-    EXPECT_EQ(job->files().row().value("file_number").toInt(), 1) << "back on the expanded row";
-    ASSERT_EQ(job->importSteps().ExpandWiffSamples(), 1) << "a retry";
+    EXPECT_EQ(job->files().standingValue("file_number"), QVariant(1)) << "back on the expanded row";
+    ASSERT_EQ(job->importSteps().ExpandWiffSamples(*job), 1) << "a retry";
     EXPECT_EQ(sampleNumbers(), (QStringList{"1", "2", "3", "4"})) << "no sample twice";
 
     job->settings.filter_options = QStringLiteral("1,1");
-    EXPECT_EQ(job->importSteps().ExpandWiffSamples(), -1) << "the default merges all samples";
+    EXPECT_EQ(job->importSteps().ExpandWiffSamples(*job), -1) << "the default merges all samples";
     EXPECT_EQ(job->settings.filter_options, filteropts::builtInOptions(filteropts::kAnalyst));
     EXPECT_TRUE(eventLog().contains("Analyst WIFF import filter options are out of date, using defaults"));
 
     SciexOwnOptions = true;
     TaskOptionsAnalystMerge = 0;
-    EXPECT_EQ(job->importSteps().ExpandWiffSamples(), 1);
+    EXPECT_EQ(job->importSteps().ExpandWiffSamples(*job), 1);
     TaskOptionsAnalystMerge = 1;
-    EXPECT_EQ(job->importSteps().ExpandWiffSamples(), -1);
+    EXPECT_EQ(job->importSteps().ExpandWiffSamples(*job), -1);
     TaskOptionsAnalystMerge = 0;
 }
 

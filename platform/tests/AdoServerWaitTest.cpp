@@ -88,7 +88,7 @@ TEST(AdoServerWait, EveryConnectionHasKeepAlivesAndABoundOnUnacknowledgedData) {
         int idle, interval, count, userTimeoutMs;
         const char* serverIdle;  // the server's own keep-alives, which a site's "options" may set
     } cases[] = {
-        {"", 30, 10, 3, 60000, "60"},
+        {"", 5, 2, 3, 20000, "60"},
         {";keepalives_idle=7;keepalives_interval=2;keepalives_count=4;tcp_user_timeout=9000;options=-c "
          "tcp_keepalives_idle=90",
          7, 2, 4, 9000, "90"},

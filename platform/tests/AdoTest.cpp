@@ -21,6 +21,7 @@ using platform::AdoConnection;
 using platform::AdoRecordset;
 using platform::Error;
 using platform::MessageBoxHandler;
+using platform::MessageBoxHandlerGuard;
 using platform::MsgBox;
 using platform::TransactionGuard;
 using platform::vbOK;
@@ -386,7 +387,7 @@ TEST_P(AdoEngine, BoxesShownInATransactionWaitUntilItEnds) {
     } writer;
     writer.other.open(db->connectionString());
     if (c.engine() == AdoConnection::Engine::Postgres) writer.other.execute("SET lock_timeout = 2000");
-    MessageBoxHandler* previous = setMessageBoxHandler(&writer);
+    MessageBoxHandlerGuard installed(&writer);
     {
         TransactionGuard tx(c);
         c.execute("INSERT INTO t (id, flag) VALUES (1, 0)");
@@ -405,7 +406,6 @@ TEST_P(AdoEngine, BoxesShownInATransactionWaitUntilItEnds) {
         tx.commit();
     }
     MsgBox("after");
-    setMessageBoxHandler(previous);
     EXPECT_EQ(writer.shown, QStringList({"rolled back: written", "nested: written", "committed: written", "after: written"}));
 }
 

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -82,4 +83,20 @@ TEST(RegistryHive, ConcurrentWritersInSeveralProcessesLoseNothing) {
         for (int i = 0; i < kValuesPerWriter; ++i)
             EXPECT_EQ(RegQueryValueEx(h, QStringLiteral("w%1_%2").arg(w).arg(i), nullptr, nullptr, nullptr), ERROR_SUCCESS);
     EXPECT_GT(reads, 0);
+}
+
+// One save of a lab member, run by the root-only servicehost/tests/lab-locks-test.sh
+// while another member holds the hive's lock: TAVREL_LAB_HIVE_VALUE names the
+// value, which is saved with its own name as its data; what the save met (the
+// holder named) is printed for the script.
+TEST(RegistryLabSaver, DISABLED_SavesItsValue) {
+    const QString name = qEnvironmentVariable("TAVREL_LAB_HIVE_VALUE");
+    ASSERT_FALSE(name.isEmpty());
+    HKEY h = 0;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, QStringLiteral("SOFTWARE\\Tavrel\\LabSaves"), 0, KEY_ALL_ACCESS, &h),
+              ERROR_SUCCESS);
+    RegKeyHandle guard(h);
+    const long rc = RegSetValueEx(h, name, REG_SZ, name.toUtf8() + '\0');
+    for (const QString& report : takeRegistryReports()) std::printf("report: %s\n", qPrintable(report));
+    EXPECT_EQ(rc, ERROR_SUCCESS);
 }

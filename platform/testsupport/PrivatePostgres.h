@@ -14,6 +14,8 @@
 
 #include <algorithm>
 
+#include <csignal>
+
 #include <unistd.h>
 
 namespace testsupport {
@@ -82,6 +84,27 @@ public:
                    QStringLiteral("start")});
     }
     const QString& said() const { return said_; }
+    // Sends a signal to the server and each of its processes, as "kill
+    // -STOP" on them leaves a database that takes connections and answers
+    // nothing. False when its process is not known.
+    bool signalAll(int number) const {
+        QFile note(dir_.filePath(QStringLiteral("data/postmaster.pid")));
+        if (!note.open(QIODevice::ReadOnly)) return false;
+        bool ok = false;
+        const pid_t server = pid_t(QString::fromLatin1(note.readLine()).trimmed().toInt(&ok));
+        if (!ok || server <= 0) return false;
+        QList<pid_t> all{server};
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+            if (!stat.open(QIODevice::ReadOnly)) continue;
+            // "pid (name) state ppid ...": the name may hold spaces, the last ')' ends it.
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> after = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (after.size() > 1 && after[1].toInt() == server) all << pid_t(entry.toInt());
+        }
+        for (const pid_t p : all) ::kill(p, number);
+        return true;
+    }
 
 private:
     QString data() const { return dir_.filePath(QStringLiteral("data")); }

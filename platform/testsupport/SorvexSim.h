@@ -25,9 +25,7 @@ public:
     };
 
     static bool available() { return QFileInfo::exists(binPath(QStringLiteral("sorvex-sim"))); }
-    static QString certDir() {
-        return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../../tools/sorvex-sim/testcerts"));
-    }
+    static QString certDir() { return QStringLiteral(TAVREL_TEST_CERT_DIR); }
     static QString caFile() { return QDir(certDir()).absoluteFilePath(QStringLiteral("ca.pem")); }
 
     SorvexSim() = default;

@@ -49,7 +49,7 @@ TEST_F(Form, HeadTitleAndPrefix) {
                                "USERNAME=<sorvex_user_name>\r\nUSEREMAIL=bob@x\r\nQUANTITATION=iTRAQ\r\nIT_MODS=a=b\r\n");
     in.sorvex_user_id = 3;
     in.taskUserId = 3;
-    const auto head = clsJob_BuildSearchForm(in, job);
+    const auto head = buildSearchForm(in, job);
     ASSERT_TRUE(head) << qPrintable(messages().join("\n"));
     EXPECT_EQ(head->TitleTemplate, "Run 5 <TaskName> <taskname>");
     EXPECT_EQ(head->QuantitationMethod, "iTRAQ");
@@ -67,7 +67,7 @@ TEST_F(Form, HeadTitleAndPrefix) {
     t.Data_path = "/data/a.qpl";
     t.file_comment = "A1 <datafilename>";
     t.CurrentMethod = "--- None ---";
-    const auto title = clsJob_BuildSearchTitle(t, "FORMAT=Sorvex generic\r\n", job);
+    const auto title = buildSearchTitle(t, "FORMAT=Sorvex generic\r\n", job);
     ASSERT_TRUE(title);
     // Only the first occurrence of each placeholder is replaced.
     EXPECT_EQ(title->Search_title, "Run 5 Liver <taskname> (A1 a.qpl)");
@@ -79,7 +79,7 @@ TEST_F(Form, HeadTitleAndPrefix) {
     t.CurrentMethod = kFollowUpMethod;
     t.TitleTemplate.clear();
     t.file_comment = QVariant();
-    const auto followUp = clsJob_BuildSearchTitle(t, "ignored", job);
+    const auto followUp = buildSearchTitle(t, "ignored", job);
     ASSERT_TRUE(followUp);
     EXPECT_EQ(followUp->Search_title, "");
     EXPECT_TRUE(followUp->SearchFormPrefix.endsWith(
@@ -87,11 +87,11 @@ TEST_F(Form, HeadTitleAndPrefix) {
 }
 
 TEST_F(Form, BadParameterSetStopsWithItsError) {
-    EXPECT_TRUE(clsJob_BuildSearchForm(input("DB=SwissProt\r\n\r\nCOM=x\r\n"), job));  // a blank line is skipped
-    EXPECT_FALSE(clsJob_BuildSearchForm(input("DB=SwissProt\r\nSEARCH MIS\r\n"), job));
+    EXPECT_TRUE(buildSearchForm(input("DB=SwissProt\r\n\r\nCOM=x\r\n"), job));  // a blank line is skipped
+    EXPECT_FALSE(buildSearchForm(input("DB=SwissProt\r\nSEARCH MIS\r\n"), job));
     SearchFormInput missing = input("");
     missing.parameter_set = home.file("none.par");
-    EXPECT_FALSE(clsJob_BuildSearchForm(missing, job));
+    EXPECT_FALSE(buildSearchForm(missing, job));
     const QStringList lines = messages();
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[0].startsWith(" |(TVS1015) ")) << qPrintable(lines[0]);
@@ -112,7 +112,7 @@ TEST(FormValue, ListLinesWinOverTheForm) {
         {"TOL", "", "1.5"},
         {"TOLU", "", ""},
     };
-    for (const Row& r : rows) EXPECT_EQ(clsJob_GetFormValue(r.name, r.text, head), r.value) << r.name;
+    for (const Row& r : rows) EXPECT_EQ(getFormValue(r.name, r.text, head), r.value) << r.name;
 }
 
 TEST_F(Form, StopMassesLeaveOnlyPeaksOutsideTheTolerance) {
@@ -120,20 +120,20 @@ TEST_F(Form, StopMassesLeaveOnlyPeaksOutsideTheTolerance) {
     testsupport::writeFile(stops, "# mono,average\r\n1000.45,2000\r\nno comma\r\n1500,1499\r\n");
     const QByteArray head = searchFormPart("TOL", "0.1") + searchFormPart("TOLU", "Da") + searchFormPart("MASS", "Monoisotopic");
     QByteArray list = "SEARCH=PMF\r\n1000.50 10\r\n1000.70 11\r\n1000.55 12\r\n1500.0 3\r\n";
-    clsJob_FilterStopMasses(list, head, stops, job);
+    filterStopMasses(list, head, stops, job);
     EXPECT_EQ(list, "SEARCH=PMF\r\n1000.70 11\r\n");
 
     QByteArray notPmf = "1000.45 1\n";
-    clsJob_FilterStopMasses(notPmf, head + searchFormPart("SEARCH", "MIS"), stops, job);
+    filterStopMasses(notPmf, head + searchFormPart("SEARCH", "MIS"), stops, job);
     EXPECT_EQ(notPmf, "1000.45 1\n");
 
     // Average masses use the second column; only comments: nothing changes.
     QByteArray average = "SEARCH=PMF\n1499.02 1\n2000 2\n";
-    clsJob_FilterStopMasses(average, searchFormPart("TOL", "0.1"), stops, job);
+    filterStopMasses(average, searchFormPart("TOL", "0.1"), stops, job);
     EXPECT_EQ(average, "SEARCH=PMF\n");
     testsupport::writeFile(stops, "# only comments\n");
     QByteArray same = "SEARCH=PMF\n1000 1\n";
-    clsJob_FilterStopMasses(same, head, stops, job);
+    filterStopMasses(same, head, stops, job);
     EXPECT_EQ(same, "SEARCH=PMF\n1000 1\n");
     EXPECT_TRUE(messages().isEmpty());
 }
@@ -141,8 +141,8 @@ TEST_F(Form, StopMassesLeaveOnlyPeaksOutsideTheTolerance) {
 TEST_F(Form, ReadWholeFileStopsAtTrailingCtrlZ) {
     const QString path = home.file("x.txt");
     testsupport::writeFile(path, QByteArray("abc\r\n\x1a\x1a", 7));
-    EXPECT_EQ(clsJob_ReadWholeFile(path, job), "abc\r\n");
-    EXPECT_EQ(clsJob_ReadWholeFile(home.file("none"), job), "");
+    EXPECT_EQ(readWholeFile(path, job), "abc\r\n");
+    EXPECT_EQ(readWholeFile(home.file("none"), job), "");
 }
 
 // Names and values that come from outside (a data file's name, a parameter
@@ -151,7 +151,7 @@ TEST_F(Form, NamesAndValuesCannotInjectParts) {
     const auto parts = [](const QByteArray& body) { return body.count("\r\nContent-Disposition: form-data; "); };
 
     SearchFormInput in = input("DB=SwissProt\r\nA\"B=1\r\n");
-    const auto head = clsJob_BuildSearchForm(in, job);
+    const auto head = buildSearchForm(in, job);
     ASSERT_TRUE(head) << qPrintable(messages().join("\n"));
     EXPECT_TRUE(head->SearchFormHead.contains("name=\"A%22B\"\r\n\r\n1\r\n"));
     EXPECT_EQ(parts(head->SearchFormHead), 3);
@@ -162,7 +162,7 @@ TEST_F(Form, NamesAndValuesCannotInjectParts) {
     t.Data_path = "/data/x\"\r\nContent-Disposition: form-data; name=\"DB\"\r\n\r\nEvil\r\n.qpl";
     t.file_comment = "line one\r\nline two";
     t.CurrentMethod = "--- None ---";
-    const auto title = clsJob_BuildSearchTitle(t, {}, job);
+    const auto title = buildSearchTitle(t, {}, job);
     ASSERT_TRUE(title);
     EXPECT_EQ(parts(title->SearchFormPrefix), 5) << title->SearchFormPrefix.constData();
     EXPECT_TRUE(title->SearchFormPrefix.endsWith(
@@ -171,12 +171,12 @@ TEST_F(Form, NamesAndValuesCannotInjectParts) {
     // A value holding the form's own boundary is refused, whatever brings it.
     const QByteArray delimiter = "\r\n--" + SearchFormBoundary + "\r\nContent-Disposition: form-data; name=\"DB\"";
     t.file_comment = QString::fromLatin1("Run" + delimiter);
-    EXPECT_FALSE(clsJob_BuildSearchTitle(t, {}, job));
+    EXPECT_FALSE(buildSearchTitle(t, {}, job));
     EXPECT_TRUE(messages().last().contains("(TVS1034)")) << qPrintable(messages().last());
     t.file_comment = QVariant();
     t.CurrentMethod = kFollowUpMethod;
     t.Data_path = QString::fromLatin1("/data/a.qpl" + delimiter);
-    EXPECT_FALSE(clsJob_BuildSearchTitle(t, {}, job));
-    EXPECT_FALSE(clsJob_BuildSearchForm(input("DB=--" + SearchFormBoundary + "\r\n"), job));
+    EXPECT_FALSE(buildSearchTitle(t, {}, job));
+    EXPECT_FALSE(buildSearchForm(input("DB=--" + SearchFormBoundary + "\r\n"), job));
     EXPECT_TRUE(messages().last().contains("(TVS1015)")) << qPrintable(messages().last());
 }

@@ -20,7 +20,7 @@ protected:
         in.PeakListText = peaks;
         in.CurrentMethodCode = "?1";
         in.task_sorvex_url = url;
-        const SubmitResult r = clsJob_SubmitSearch(*session, in, job);
+        const SubmitResult r = submitSearch(*session, in, job);
         EXPECT_EQ(r.outcome, SubmitOutcome::Submitted);
         SearchPollInput poll;
         poll.task_sorvex_url = url;
@@ -31,7 +31,7 @@ protected:
     // The poll `seconds` after the submission.
     PollResult pollAfter(SearchPollInput in, qint64 seconds) {
         in.sinceSubmittedMs = seconds * 1000;
-        return clsJob_SearchRunning(*session, in, job);
+        return pollSearch(*session, in, job);
     }
 };
 
@@ -144,7 +144,7 @@ TEST_F(Poll, ResultsOfTheSimulatedSearch) {
     const SearchPollInput in = submit(peaks);
     SearchResultOutputs out;
     SearchResultsRecord record;
-    ASSERT_EQ(clsJob_ParseResult(*session, url, in.sorvex_task_id, 0, out, record, job), ParseOutcome::Parsed);
+    ASSERT_EQ(parseResult(*session, url, in.sorvex_task_id, 0, out, record, job), ParseOutcome::Parsed);
     const sorvexsim::TopHit hit = sorvexsim::topHitFor(searchtest::oracleHash(peaks), 2);
     EXPECT_EQ(out.accession, hit.accession);
     EXPECT_EQ(out.score, qRound(hit.score.toDouble()));
@@ -163,10 +163,10 @@ TEST_F(Poll, ResultsOfTheSimulatedSearch) {
     SearchResultOutputs kept;
     kept.accession = "unchanged";
     SearchResultsRecord r2;
-    EXPECT_EQ(clsJob_ParseResult(*session, url, in.sorvex_task_id, 0, kept, r2, job), ParseOutcome::EmptyReply);
+    EXPECT_EQ(parseResult(*session, url, in.sorvex_task_id, 0, kept, r2, job), ParseOutcome::EmptyReply);
     EXPECT_EQ(kept.accession, "unchanged");
     ASSERT_TRUE(sim.reload(R"({"search": {"results": "malformed"}})"));
-    EXPECT_EQ(clsJob_ParseResult(*session, url, in.sorvex_task_id, 0, kept, r2, job), ParseOutcome::ParseError);
+    EXPECT_EQ(parseResult(*session, url, in.sorvex_task_id, 0, kept, r2, job), ParseOutcome::ParseError);
     EXPECT_EQ(kept.accession, "<error>");
     EXPECT_TRUE(kept.title.contains("num_hits=several"));
     EXPECT_EQ(messages().last(),

@@ -33,7 +33,7 @@ TEST_F(Submit, StreamsTheBodyWithItsExactLength) {
     start();
     const QByteArray peaks = ionBlock(1, 500.5) + ionBlock(2, 812.25);
     const SubmissionInput in = input(peaks);
-    const SubmitResult r = clsJob_SubmitSearch(*session, in, job);
+    const SubmitResult r = submitSearch(*session, in, job);
     ASSERT_EQ(r.outcome, SubmitOutcome::Submitted) << qPrintable(messages().join("\n"));
     EXPECT_EQ(r.sorvex_task_id, "1000");
     EXPECT_TRUE(messages().isEmpty()) << "the job stores the search's row, and says so";
@@ -59,7 +59,7 @@ TEST_F(Submit, StreamsTheBodyWithItsExactLength) {
     SubmissionInput inMemory = in;
     inMemory.PeakListText = ionBlock(3, 1000.5);
     inMemory.PeakListFile.clear();
-    ASSERT_EQ(clsJob_SubmitSearch(*session, inMemory, job).outcome, SubmitOutcome::Submitted);
+    ASSERT_EQ(submitSearch(*session, inMemory, job).outcome, SubmitOutcome::Submitted);
     EXPECT_EQ(body(2), inMemory.SearchFormPrefix + inMemory.PeakListText + SearchFormClosing);
 }
 
@@ -83,7 +83,7 @@ TEST_F(Submit, ServerRefusalsAndBrokenUploadsAreFailures) {
         SCOPED_TRACE(row.members);
         start(row.members);
         testsupport::writeFile(logPath, {});
-        const SubmitResult r = clsJob_SubmitSearch(*session, input(ionBlock(1, 500)), job);
+        const SubmitResult r = submitSearch(*session, input(ionBlock(1, 500)), job);
         EXPECT_EQ(r.outcome, row.outcome);
         ASSERT_FALSE(messages().isEmpty());
         EXPECT_TRUE(messages().last().startsWith(row.message)) << qPrintable(messages().join("\n"));
@@ -93,7 +93,7 @@ TEST_F(Submit, ServerRefusalsAndBrokenUploadsAreFailures) {
 
 TEST_F(Submit, DroppedUploadIsTriedFiveTimes) {
     start(R"("faults": [{"match": "nph-sorvex.exe", "reply": "drop"}])");
-    EXPECT_EQ(clsJob_SubmitSearch(*session, input(ionBlock(1, 500) + QByteArray(200000, '1')), job).outcome,
+    EXPECT_EQ(submitSearch(*session, input(ionBlock(1, 500) + QByteArray(200000, '1')), job).outcome,
               SubmitOutcome::Pause);
     int posts = 0;
     for (const QStringList& r : sim.requests()) posts += r.value(1) == "POST";
@@ -117,23 +117,23 @@ TEST_F(Submit, FileThatChangesSizeWhileSentFails) {
     platform::HInternet conn = platform::InternetConnect(InternetHandle, parts.hostName, parts.port, {}, {}, 3, 0, 0);
     platform::HInternet req = platform::HttpOpenRequest(conn, "POST", parts.urlPath + "nph-sorvex.exe?1+--taskID+1",
                                                         "HTTP/1.1", {}, 0, 0);
-    EXPECT_EQ(clsJob_SendMultipartBody(req, headers, sized, job), SendResult::FileFailed);
+    EXPECT_EQ(sendMultipartBody(req, headers, sized, job), SendResult::FileFailed);
     EXPECT_TRUE(messages().last().startsWith("Peak list " + path + " changed size while it was sent"))
         << qPrintable(messages().join("\n"));
 
     sized.fileSize = QFileInfo(path).size() + 10;  // shrank by 10 bytes
-    EXPECT_EQ(clsJob_SendMultipartBody(req, headers, sized, job), SendResult::FileFailed);
+    EXPECT_EQ(sendMultipartBody(req, headers, sized, job), SendResult::FileFailed);
     EXPECT_TRUE(messages().last().contains("changed size while it was sent")) << qPrintable(messages().join("\n"));
 
     sized.file = home.file("missing.qpl");
-    EXPECT_EQ(clsJob_SendMultipartBody(req, headers, sized, job), SendResult::FileFailed);
+    EXPECT_EQ(sendMultipartBody(req, headers, sized, job), SendResult::FileFailed);
     EXPECT_TRUE(messages().last().startsWith("CreateFile failed with error ")) << qPrintable(messages().last());
 }
 
 TEST_F(Submit, NoDataIsRefusedBeforeAnyRequest) {
     start();
     SubmissionInput in = input({});
-    EXPECT_EQ(clsJob_SubmitSearch(*session, in, job).outcome, SubmitOutcome::Pause);
+    EXPECT_EQ(submitSearch(*session, in, job).outcome, SubmitOutcome::Pause);
     EXPECT_EQ(messages(), QStringList{"No data to upload"});
     EXPECT_FALSE(sim.targets().join(" ").contains("create_task_id"));
 }
@@ -145,7 +145,7 @@ TEST_F(Submit, APeakListHoldingTheBoundaryIsNotSent) {
     const QByteArray forged = ionBlock(1, 500.5) + "--" + SearchFormBoundary +
                               "\r\nContent-Disposition: form-data; name=\"DB\"\r\n\r\nEvil\r\n";
     SubmissionInput in = input(QByteArray(70000, 'x') + forged);  // past the first piece that is read
-    const SubmitResult fromFile = clsJob_SubmitSearch(*session, in, job);
+    const SubmitResult fromFile = submitSearch(*session, in, job);
     EXPECT_EQ(fromFile.outcome, SubmitOutcome::Pause);
     EXPECT_TRUE(messages().last().contains("holds the search form's boundary")) << qPrintable(messages().last());
     // The file is checked as it streams: the upload breaks off before the
@@ -159,19 +159,19 @@ TEST_F(Submit, APeakListHoldingTheBoundaryIsNotSent) {
     for (const qsizetype at : {qsizetype(65536 - 1), qsizetype(65536 - marker.size() / 2), qsizetype(65536),
                                qsizetype(2 * 65536 - marker.size() + 1), qsizetype(3 * 65536 + 5)}) {
         SubmissionInput across = input(QByteArray(at, 'y') + marker + "\r\nContent-Disposition: form-data; name=\"DB\"\r\n\r\nEvil\r\n");
-        EXPECT_EQ(clsJob_SubmitSearch(*session, across, job).outcome, SubmitOutcome::Pause) << at;
+        EXPECT_EQ(submitSearch(*session, across, job).outcome, SubmitOutcome::Pause) << at;
         EXPECT_TRUE(messages().last().contains("holds the search form's boundary")) << at << qPrintable(messages().last());
     }
     // A list in memory is refused before any request.
     const qsizetype asked = sim.targets().filter("create_task_id").size();
     in.PeakListText = forged;
-    EXPECT_EQ(clsJob_SubmitSearch(*session, in, job).outcome, SubmitOutcome::Pause);
+    EXPECT_EQ(submitSearch(*session, in, job).outcome, SubmitOutcome::Pause);
     EXPECT_EQ(sim.targets().filter("create_task_id").size(), asked);
 
     // A follow-up's intermediate parts are framed with it on purpose.
     in.PeakListText = "--" + SearchFormBoundary + "\r\nContent-Disposition: form-data; name=\"QUE\"\r\n\r\nquery=1";
     in.CurrentMethodCode = "?4";
-    EXPECT_EQ(clsJob_SubmitSearch(*session, in, job).outcome, SubmitOutcome::Submitted);
+    EXPECT_EQ(submitSearch(*session, in, job).outcome, SubmitOutcome::Submitted);
 }
 
 // The peak list is opened without following a link, so a link put in the
@@ -183,7 +183,7 @@ TEST_F(Submit, APeakListThatIsASymbolicLinkIsNotSent) {
     testsupport::writeFile(secret, "not for the server");
     QFile::remove(in.PeakListFile);
     ASSERT_TRUE(QFile::link(secret, in.PeakListFile));
-    EXPECT_EQ(clsJob_SubmitSearch(*session, in, job).outcome, SubmitOutcome::Pause);
+    EXPECT_EQ(submitSearch(*session, in, job).outcome, SubmitOutcome::Pause);
     EXPECT_TRUE(messages().last().contains("is a symbolic link")) << qPrintable(messages().last());
     for (const QString& kept : QDir(bodies).entryList({"upload-*.body"}, QDir::Files))
         EXPECT_FALSE(testsupport::readFile(QDir(bodies).filePath(kept)).contains("not for the server"));

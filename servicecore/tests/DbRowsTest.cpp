@@ -1,4 +1,4 @@
-#include "clientcore/TaskDbSchema.h"
+#include "common/TaskDbCreate.h"
 #include "common/TaskDbTables.h"
 #include "platform/AdoErrors.h"
 #include "platform/AdoRecordset.h"
@@ -6,6 +6,7 @@
 #include "platform/testsupport/TestDatabase.h"
 #include "platform/testsupport/TestSupport.h"
 #include "servicecore/DbRows.h"
+#include "servicecore/TaskDbFaults.h"
 #include "servicecore/EventLog.h"
 #include "servicecore/ServiceGlobals.h"
 #include "servicecore/TaskDb.h"
@@ -30,7 +31,7 @@ protected:
         {
             platform::AdoConnection setup;
             setup.open(db->connectionString());
-            ASSERT_TRUE(tavrel::modGlobal_CreateTaskDatabase(setup));
+            ASSERT_NO_THROW(common::createTaskDatabase(setup));
         }
         TaskDbConnection.open(db->connectionString());
         prepareNextKeyCommands();
@@ -39,6 +40,8 @@ protected:
         LocalComputerName = "LAB1";
     }
     void TearDown() override {
+        // A fault one case met is not the next one's.
+        setTaskDbFaultClock(OutageLog::steadyClock());
         EventLogStream::close();
         TaskDbConnection.close();
         LocalComputerName.clear();
@@ -122,14 +125,13 @@ TEST_P(ServiceDbRows, UpdateRecordReportsAndRereads) {
     ASSERT_EQ(log.size(), 1);
     EXPECT_TRUE(log[0].startsWith("(TVS1059) ActivX automation error updating Sorvex_Tavrel_Tasks -2147217887: "));
 
-    // The failure handed back says the same, once: its number, its words,
-    // the table, and the line already logged, which the caller passes on
+    // The failure handed back says the same, once: its number, its words
+    // and the line already logged (which names the table), which the caller passes on
     // as the pause's reason rather than saying it again.
     rs.setValue("task_status", QVariant());
     const platform::Done refused = storeRow(rs);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.failure().number(), -2147217887);
-    EXPECT_EQ(refused.failure().where(), "Sorvex_Tavrel_Tasks");
     EXPECT_FALSE(refused.failure().databaseFault());
     log = events();
     ASSERT_EQ(log.size(), 2);
@@ -162,8 +164,12 @@ TEST_P(ServiceDbRows, TaskOfThisComputer) {
     EXPECT_FALSE(modGlobal_IsTaskOfThisComputer("1"));
     const QStringList log = events();
     ASSERT_EQ(log.size(), 3);
-    for (const QString& l : log) EXPECT_TRUE(l.startsWith("(TVS1049) ")) << l.toStdString();
-    EXPECT_TRUE(log[2].startsWith("(TVS1049) -2147217865: "));
+    for (const QString& l : log.mid(0, 2)) EXPECT_TRUE(l.startsWith("(TVS1049) ")) << l.toStdString();
+    // The table gone is the database's fault, said for it once: no error of the row's.
+    EXPECT_TRUE(log[2].startsWith("the task database holds no tables: ")) << log[2].toStdString();
+    EXPECT_TRUE(log[2].contains("missing: Sorvex_Tavrel_Tasks")) << log[2].toStdString();
+    EXPECT_FALSE(modGlobal_IsTaskOfThisComputer("1"));
+    EXPECT_EQ(events().size(), 3);
     EXPECT_FALSE(modGlobal_IsOstraneTask("1"));
     EXPECT_EQ(modGlobal_NullToDefault(QVariant(), "").toString(), "");
     EXPECT_EQ(modGlobal_NullToDefault(0, 5).toInt(), 0);

@@ -57,18 +57,27 @@ protected:
 
 }  // namespace
 
-TEST_F(ServiceHttp, UrlCredentialsFillTheWebUserOrClash) {
+// The user and password of the address are used for each request and never
+// kept as the settings: the next request with them is no clash, and only
+// another web user set beside them is one.
+TEST_F(ServiceHttp, UrlCredentialsAreUsedPerRequestOrClash) {
     start(R"({"httpAuth": {"user": "web", "password": "wpw"}})");
     QString embedded = url;
     embedded.replace("http://", "http://web:wpw@");
     QByteArray doc;
     ASSERT_TRUE(modGlobal_HttpGet(embedded + "get_params.pl", false, doc)) << qPrintable(logged().join("\n"));
-    EXPECT_EQ(WebUserName, "web");
-    EXPECT_EQ(WebPassword, "wpw");
+    EXPECT_EQ(WebUserName, "");
+    EXPECT_EQ(WebPassword, "");
     EXPECT_EQ(sim.targets(), QStringList({"/sorvex/cgi/client.pl?version", "/sorvex/cgi/client.pl?version",
                                           "/sorvex/cgi/get_params.pl"}));
     EXPECT_EQ(HttpVersionText, "HTTP/1.1");
+    doc.clear();
+    ASSERT_TRUE(modGlobal_HttpGet(embedded + "get_params.pl", false, doc)) << qPrintable(logged().join("\n"));
+    EXPECT_FALSE(doc.isEmpty());
+    EXPECT_TRUE(logged().isEmpty()) << qPrintable(logged().join("\n"));
 
+    WebUserName = "web";  // the same user in the settings is no clash
+    EXPECT_TRUE(modGlobal_HttpGet(embedded + "get_params.pl", false, doc)) << qPrintable(logged().join("\n"));
     WebUserName = "other";
     doc = "kept";
     EXPECT_FALSE(modGlobal_HttpGet(embedded + "get_params.pl", false, doc));

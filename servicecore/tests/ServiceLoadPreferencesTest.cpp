@@ -1,20 +1,23 @@
+#include "common/TaskDbCreate.h"
 #include "servicecore/ServiceLoadPreferences.h"
 
 #include "common/Password.h"
 #include "common/Preferences.h"
 #include "common/Settings.h"
-#include "clientcore/TaskDbSchema.h"
 #include "common/UncName.h"
 #include "platform/RegistryApi.h"
 #include "platform/testsupport/SorvexSim.h"
 #include "platform/testsupport/TestDatabase.h"
 #include "servicecore/EventLog.h"
 #include "servicecore/ServiceGlobals.h"
+#include "servicecore/ServerFaults.h"
 #include "servicecore/ServiceHttpGet.h"
 #include "servicecore/TaskDb.h"
 
 
 #include <gtest/gtest.h>
+
+#include <QRegularExpression>
 
 #include <functional>
 
@@ -36,7 +39,7 @@ protected:
         {
             platform::AdoConnection c;
             c.open(db.connectionString());
-            ASSERT_TRUE(tavrel::modGlobal_CreateTaskDatabase(c));
+            ASSERT_NO_THROW(common::createTaskDatabase(c));
         }
         DefaultConnectionString = db.connectionString();
         TaskDbConnection.close();
@@ -147,7 +150,8 @@ TEST_F(LoadPreferences, TakesEveryStoredValue) {
     EXPECT_TRUE(TaskDbConnection.isOpen());
     EXPECT_EQ(TaskDbConnection.connectionString(), copyConnection);
     EXPECT_TRUE(sim.targets().contains("/sorvex/cgi/client.pl?version"));
-    EXPECT_TRUE(logged().isEmpty());
+    // The address used is said at every start, and nothing else.
+    EXPECT_EQ(logged(), QStringList{"Event|The Sorvex server's address is " + sim.baseUrl()});
     EXPECT_TRUE(systemEvents.isEmpty());
 }
 
@@ -190,9 +194,10 @@ TEST_F(LoadPreferences, IntervalsThatAreNotPositiveFallBackToTheirDefaults) {
         EXPECT_EQ(TaskCheckInterval, c.expected == 10 ? 60 : c.expected);
         const QStringList log = logged();
         if (c.expected == 10) {
-            ASSERT_GE(log.size(), 2);
-            EXPECT_TRUE(log[log.size() - 2].startsWith("Warning|Setting TimerTick = ")) << qPrintable(log.join("\n"));
-            EXPECT_TRUE(log.last().endsWith("is not a positive number of seconds, using 60")) << qPrintable(log.last());
+            const QStringList warnings = log.filter(QRegularExpression("^Warning\\|"));
+            ASSERT_EQ(warnings.size(), 2) << qPrintable(log.join("\n"));
+            EXPECT_TRUE(warnings[0].startsWith("Warning|Setting TimerTick = ")) << qPrintable(log.join("\n"));
+            EXPECT_TRUE(warnings[1].endsWith("is not a positive number of seconds, using 60")) << qPrintable(log.join("\n"));
         }
         testsupport::writeFile(logPath, {});
         TaskDbConnection.close();
@@ -229,7 +234,10 @@ TEST_P(LoadPreferencesFailure, AnswersFalseAndLogsWhy) {
     ASSERT_EQ(systemEvents.size(), 1);
     EXPECT_TRUE(systemEvents[0].startsWith("1|109|" + c.message)) << qPrintable(systemEvents[0]);
     const QString message = systemEvents[0].mid(QStringLiteral("1|109|").size());
-    const QString names = QString(c.names).replace("<sim>", url).replace("<hive>", home.file("registry.hive"));
+    const QString names = QString(c.names)
+                              .replace("<sim>", url)
+                              .replace("<hive>", home.file("registry.hive"))
+                              .replace("<bin>", QCoreApplication::applicationDirPath());
     EXPECT_TRUE(message.mid(c.message.size()).contains(names)) << qPrintable(message);
     const QStringList log = logged();
     ASSERT_FALSE(log.isEmpty());
@@ -263,13 +271,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "SorvexTavrelService\\Preferences in <hive>). The service needs at least the Sorvex Server's "
                     "address, the value BaseUrl: save it in the client's Preferences, or"},
         FailureCase{"EmptyUrl", Server::None, {{"BaseUrl", ""}}, "No default Sorvex URL in registry"},
-        // Fifteen characters pass the check and reach the (absent) server.
-        FailureCase{"UrlOfFifteen", Server::None, {{"BaseUrl", "http://[::1]:1/"}, {"AccessType", "1"}},
-                    "Failed to connect to the default Sorvex server", " at http://[::1]:1/: Error on HttpSendRequest"},
         FailureCase{"DatabaseCannotOpen", Server::Running,
                     {{"BaseUrl", "<sim>"}, {"AccessType", "1"}, {"ADOConnect", kBadDb}},
                     "Problem connecting to task database. Error number 80004005 Could not find file",
-                    "(the SQLite file /nonexistent/TaskDB.mdb)"},
+                    "(the SQLite file /nonexistent/TaskDB.mdb). Make it with every table, as the program folder's "
+                    "owner: <bin>/task-db-sql sqlite | sqlite3 /nonexistent/TaskDB.mdb && chmod 660 "
+                    "/nonexistent/TaskDB.mdb (see \"The first start on one computer\" in the README)"},
         FailureCase{"UnknownProvider", Server::Running,
                     {{"BaseUrl", "<sim>"}, {"AccessType", "1"}, {"ADOConnect", "Provider=Other;Password=s3cret"}},
                     "Problem connecting to task database. Error number E7A Provider cannot be found",
@@ -283,22 +290,36 @@ INSTANTIATE_TEST_SUITE_P(
                     "(TVS1042) 5: Invalid procedure call or argument (setting SorvexPassword)"}),
     [](const auto& info) { return std::string(info.param.title); });
 
-TEST_F(LoadPreferences, ServerFailureLogsTheEngineErrorFirstAndOpensNoDatabase) {
+// A server that does not answer is a wait, not a failed start: the engine's
+// error first, then the line the service has always written with what
+// follows, to both logs; the database is opened all the same. Fifteen
+// characters pass the address check and reach the (absent) server.
+TEST_F(LoadPreferences, AServerThatDoesNotAnswerIsSaidAndTheLoadGoesOn) {
     const quint16 port = testsupport::closedLocalPort();
-    save("BaseUrl", QStringLiteral("http://127.0.0.1:%1/sorvex/cgi/").arg(port));
-    save("AccessType", "1");
-    EXPECT_FALSE(modGlobal_LoadPreferences());
-    const QStringList log = logged();
-    ASSERT_EQ(log.size(), 2) << qPrintable(log.join("\n"));
-    EXPECT_TRUE(log[0].startsWith("Error|"));
-    // The address and the engine's reason follow the message.
-    EXPECT_TRUE(log[1].startsWith(QStringLiteral("Error|Failed to connect to the default Sorvex server at "
-                                                 "http://127.0.0.1:%1/sorvex/cgi/: Error on HttpSendRequest: ")
-                                      .arg(port)))
-        << qPrintable(log[1]);
-    EXPECT_TRUE(log[0].contains(QStringLiteral("(http://127.0.0.1:%1/sorvex/cgi/client.pl?version)").arg(port)))
-        << qPrintable(log[0]);
-    EXPECT_FALSE(TaskDbConnection.isOpen());
+    for (const QString& url : {QStringLiteral("http://127.0.0.1:%1/sorvex/cgi/").arg(port), QStringLiteral("http://[::1]:1/")}) {
+        SCOPED_TRACE(url.toStdString());
+        save("BaseUrl", url);
+        save("AccessType", "1");
+        save("ADOConnect", db.connectionString());
+        systemEvents.clear();
+        testsupport::writeFile(logPath, {});
+        setServerOutageClock({});  // every server's fault forgotten: each is said anew
+        EXPECT_TRUE(modGlobal_LoadPreferences());
+        const QStringList log = logged();
+        ASSERT_EQ(log.size(), 3) << qPrintable(log.join("\n"));
+        EXPECT_TRUE(log[0].startsWith("Error|Error on HttpSendRequest: ")) << qPrintable(log[0]);
+        EXPECT_TRUE(log[0].contains(url + "client.pl?version")) << qPrintable(log[0]);
+        const QString failed = "Failed to connect to the default Sorvex server at " + url + ": Error on HttpSendRequest: ";
+        EXPECT_TRUE(log[1].startsWith("Error|" + failed)) << qPrintable(log[1]);
+        EXPECT_TRUE(log[1].endsWith("the service starts all the same: its tasks wait for the server, each with the "
+                                    "reason beside its status, and go on by themselves once it answers"))
+            << qPrintable(log[1]);
+        EXPECT_EQ(log[2], "Event|The Sorvex server's address is " + url);
+        ASSERT_EQ(systemEvents.size(), 1);
+        EXPECT_EQ(systemEvents[0], "1|109|" + log[1].mid(6));
+        EXPECT_TRUE(TaskDbConnection.isOpen());
+        TaskDbConnection.close();
+    }
 }
 
 TEST_F(LoadPreferences, DecodePasswordLogsADamagedText) {

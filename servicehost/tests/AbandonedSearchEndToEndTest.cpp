@@ -29,6 +29,8 @@ protected:
 // restart the count of resubmissions goes on where it stood, and the task
 // ends saying that one of its two searches was abandoned.
 TEST_F(AbandonedSearch, ARestartNeitherForgetsTheAbandonedSearchNorCountsAgain) {
+    // The first search runs until the server forgets it, however soon it is polled.
+    ASSERT_TRUE(sim.reload(R"({"search": {"perUpload": [["running"]]}})"));
     startService();
     addTask(1, {}, 2);
     ASSERT_TRUE(testsupport::waitUntil([&] { return sent("nph-sorvex.exe") == 1; }, 60000)) << qPrintable(log());

@@ -61,7 +61,7 @@ TEST_F(ClockStepEndToEnd, ATimedTaskRunsOnceTheClockIsSteppedPastIt) {
                                "VALUES (1, 1, ?, ?)",
                                {common::modUncName_GetUncPath(data), rows->connection().toDatabase(due)});
     rows->request(1, "Run");
-    ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
+    ASSERT_TRUE(hosttest::wakeService());
     ASSERT_TRUE(testsupport::waitUntil([&] { return log().contains("|Connected to Sorvex server at "); }, 30000))
         << qPrintable(log());
     // The job's first tick, which found its file due later, has gone to sleep.
@@ -87,7 +87,7 @@ TEST_F(ClockStepEndToEnd, AStepBackHoldsNoRecordedListForTheHourItWentBack) {
                          {"sub_directories", 0},
                          {"new_files_only", 0}});
     rows->request(1, "Run");
-    ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
+    ASSERT_TRUE(hosttest::wakeService());
     ASSERT_TRUE(testsupport::waitUntil([&] { return rows->status(1) == "running"; }, 30000)) << qPrintable(log());
     testsupport::writeFile(inbox + "/recorded.qpl", searchtest::ionBlock(1, 433.5));
     ASSERT_TRUE(testsupport::waitUntil([&] { return hasFileRow(1); }, 30000)) << qPrintable(log());

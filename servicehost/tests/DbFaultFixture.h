@@ -21,7 +21,6 @@ protected:
         // Each search complete at its first status poll.
         ASSERT_TRUE(sim.start(R"({"search": {"states": ["complete"]}})")) << qPrintable(sim.error());
         ASSERT_EQ(runSwitch({"-install", "-silent"}), 0);
-        tavrel::CommandLineArgs.clear();
     }
 
     // The tables (current or the previous release's) on `connectionString`,
@@ -81,7 +80,7 @@ protected:
         wake();
     }
     // Answered once the service's poll has run.
-    void wake() { tavrel::modGlobal_NotifyService(true); }
+    void wake() { hosttest::wakeService(); }
 
     long scalar(const QString& sql, const QVariantList& values = {}) {
         QSqlQuery q = rows->connection().query(sql, values);

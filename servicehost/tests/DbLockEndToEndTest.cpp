@@ -75,4 +75,41 @@ TEST_P(DatabaseLock, ALockWhileResultsArriveDelaysTheTaskAndLosesNothing) {
 INSTANTIATE_TEST_SUITE_P(Engines, DatabaseLock, ::testing::Values(testsupport::DbEngine::Sqlite),
                          [](const auto& info) { return testsupport::engineName(info.param); });
 
+// A client keeps the row of a running task locked on a PostgreSQL server
+// for longer than a statement may wait: the write that waited past its
+// time-out is said as the lock it is (never a lost connection, and the rest
+// of the database takes writes), and the task completes once the lock goes.
+class RowLock : public hosttest::DbFaultTest {
+protected:
+    void SetUp() override {
+        DbFaultTest::SetUp();
+        if (IsSkipped()) return;
+        useDatabase(db->connectionString());
+        holder.open(db->connectionString());
+    }
+    platform::AdoConnection holder;
+};
+
+TEST_P(RowLock, ALockedRowIsSaidAsALockAndWaitedOut) {
+    ASSERT_TRUE(sim.reload(R"({"search": {"states": ["running", "running", "complete"]}})"));
+    addNowTask(1, {dataFile(home.file("data/run1.qpl")), dataFile(home.file("data/run2.qpl"), 2)});
+    startService();
+    ASSERT_TRUE(waitForLog("|1|Search submitted")) << qPrintable(log());
+    holder.beginTrans();
+    holder.execute("SELECT task_UID FROM Sorvex_Tavrel_Tasks WHERE task_UID = 1 FOR UPDATE");
+    ASSERT_TRUE(waitForLog("A write to the task database waited past its time-out behind a lock another session "
+                           "holds (", 1, 120000))
+        << qPrintable(log());
+    holder.rollbackTrans();
+    ASSERT_TRUE(ends(1, "completed", 120000)) << qPrintable(log());
+    const QStringList files = resultFiles(1);
+    EXPECT_EQ(QSet<QString>(files.begin(), files.end()).size(), 2) << qPrintable(files.join('\n'));
+    EXPECT_EQ(logged("connection to the task database is lost"), 0) << qPrintable(log());
+    EXPECT_EQ(logged("takes no writes"), 0) << qPrintable(log());
+    EXPECT_EQ(logged("Task paused"), 0) << qPrintable(log());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RowLock, ::testing::Values(testsupport::DbEngine::Postgres),
+                         [](const auto& info) { return testsupport::engineName(info.param); });
+
 }  // namespace

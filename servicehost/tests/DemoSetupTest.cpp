@@ -36,6 +36,8 @@ TEST(DemoSetup, TheServiceSearchesTheInboxSampleOfTheDemoTask) {
     ASSERT_EQ(runDemoSetup(sim.baseUrl().chopped(1), &said), 0) << qPrintable(said);
     EXPECT_TRUE(said.contains("The server's address is taken as " + sim.baseUrl() + " (with its trailing slash)"))
         << qPrintable(said);
+    // Every line that names the address names it as taken.
+    EXPECT_TRUE(said.contains("prepared for " + sim.baseUrl() + "\n")) << qPrintable(said);
     EXPECT_EQ(common::modGlobal_GetSetting(common::SettingsApplication, common::PreferencesSection, "BaseUrl").toString(),
               sim.baseUrl());
 

@@ -21,7 +21,6 @@ inline void prepareServiceFolder(const testsupport::TempHome& home, TaskRows& ro
     testsupport::writeFile(rows.parameterFile, parameters);
     QDir().mkpath(home.file("qpl"));
     ASSERT_EQ(runSwitch({"-install", "-silent"}), 0);
-    tavrel::CommandLineArgs.clear();
 }
 
 // The helpers every end-to-end test shares. The fixture that derives makes
@@ -40,9 +39,10 @@ protected:
         rows.reset();
     }
 
-    // TavrelService -debug with `env`, through its start-up.
+    // TavrelService -debug with `env`, through its start-up; with `waits`
+    // unless `env` gives waits of its own.
     void startService(const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
-        service = std::make_unique<ServiceProgram>(home.path(), "LABPC", env);
+        service = std::make_unique<ServiceProgram>(home.path(), "LABPC", waits.in(env));
         ASSERT_TRUE(service->start()) << qPrintable(log());
     }
     void ask(int uid, const QString& word) { askService(*rows, uid, word); }
@@ -99,7 +99,8 @@ protected:
     testsupport::SorvexSim sim;
     std::unique_ptr<TaskRows> rows;
     std::unique_ptr<ServiceProgram> service;
-    int fileNumber = 0;  // the last Files row addTask wrote
+    TestServerWaits waits;  // the service's own unless a test shortens them
+    int fileNumber = 0;     // the last Files row addTask wrote
 };
 
 // A program folder prepared on an SQLite task database; the server and the
@@ -129,6 +130,8 @@ protected:
         // Ticks, folder walks, the size check of a new item and the pause after an empty file.
         for (const char* name : {"TimerTick", "MonitorActionDelay", "LockedOutDelay", "NoDataDelay"})
             ASSERT_TRUE(common::modGlobal_SaveSetting(kApp, common::PreferencesSection, name, "1"));
+        // A search is polled from a second after its submission, not ten.
+        waits.firstPollMs = 1000;
     }
 
     // The search bodies sorvex-sim received, in order ("upload-1.body", "upload-2.body" ...).

@@ -190,7 +190,7 @@ TEST_F(FailedConversionEndToEnd, AFullPeakListRootNamesTheFileAndTheSystemsReaso
     // Room again: each resumed task converts its file whole and searches it.
     ASSERT_TRUE(QFile::remove(root + "/filler"));
     for (int uid = 1; uid <= 3; ++uid) rows->request(uid, "Resume");
-    ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
+    ASSERT_TRUE(hosttest::wakeService());
     for (int uid = 1; uid <= 3; ++uid) {
         ASSERT_TRUE(ends(uid, "completed", 120000))
             << uid << "\n" << qPrintable(log());

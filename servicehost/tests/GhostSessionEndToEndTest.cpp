@@ -33,8 +33,8 @@ protected:
         QDir().mkpath(home.file("qpl"));
         hosttest::saveSettings(sim.baseUrl(), relay->through(db.connectionString()), home.file("qpl"), 60);
         ASSERT_TRUE(common::modGlobal_SaveSetting(hosttest::kApp, common::PreferencesSection, "TimerTick", "1"));
+        waits.firstPollMs = 1000;
         ASSERT_EQ(hosttest::runSwitch({"-install", "-silent"}), 0);  // so that a wake-up finds it
-        tavrel::CommandLineArgs.clear();
     }
     // Task `uid` of one data file, run to its end by the service.
     void runTask(int uid) {
@@ -61,7 +61,7 @@ TEST_F(ServiceGhostSession, ASessionLeftByACutIsEndedAndALiveTwinIsStillRefused)
     // The service meets the cut at its next statement and connects again.
     relay->cutUnseenByServer();
     const auto back = [&] {
-        tavrel::modGlobal_NotifyService(true);
+        hosttest::wakeService();
         return logged("The connection to the task database is back") > 0 || !service->running();
     };
     ASSERT_TRUE(testsupport::waitUntil(back, 60000)) << qPrintable(log()) << qPrintable(service->standardError());

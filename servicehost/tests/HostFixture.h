@@ -3,8 +3,8 @@
 // folder, shared by the host's in-process and end-to-end tests.
 #include "common/Preferences.h"
 #include "common/Settings.h"
+#include "common/TaskDbCreate.h"
 #include "common/UncName.h"
-#include "clientcore/TaskDbSchema.h"
 #include "platform/AdoConnection.h"
 #include "platform/testsupport/SorvexSim.h"
 #include "platform/testsupport/TestDatabase.h"
@@ -40,7 +40,7 @@ class TaskRows {
 public:
     explicit TaskRows(const QString& connectionString) { db_.open(connectionString); }
 
-    void createTables() { ASSERT_TRUE(tavrel::modGlobal_CreateTaskDatabase(db_)); }
+    void createTables() { ASSERT_NO_THROW(common::createTaskDatabase(db_)); }
 
     // A task of computer LABPC, "new", schedule "monitor", with an existing parameter file.
     void addTask(int uid, const QVariantMap& overrides = {}) {

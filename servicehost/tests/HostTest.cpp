@@ -53,7 +53,7 @@ TEST_F(Host, RunStartsJobT1WithTheRowsValues) {
     EXPECT_EQ(job->settings.fu_number, 1);
     EXPECT_EQ(job->settings.stage(common::TaskStageId::PreTask).command, "echo hi");
     EXPECT_EQ(job->settings.stage(common::TaskStageId::PreTask).wait, clsJob::True);
-    EXPECT_EQ(job->task_sorvex_url, sim.baseUrl());
+    EXPECT_EQ(job->serverUrl(), sim.baseUrl());
     EXPECT_EQ(job->Session().sessionText(), "X X X");
     EXPECT_EQ(job->Peak_list_cache().toString(), root + "/7 Task 7");
     EXPECT_TRUE(QFileInfo(root + "/7 Task 7").isDir());

@@ -72,3 +72,12 @@ TEST(LabRestart, TheRestartTextNamesTheRunningService) {
     ASSERT_GE(lines.size(), 2) << qPrintable(lines.join('\n'));
     EXPECT_EQ(lines[1], QStringLiteral("kill ") + pid) << qPrintable(lines.join('\n'));
 }
+
+// A service that runs while its run/ is moved (it cannot put it back yet) is
+// still known to run: a member's client advises no start beside it.
+TEST(LabRestart, AServiceWhoseFolderIsMovedStillRuns) {
+    if (qEnvironmentVariable("TAVREL_LAB_SERVICE_RUNS").isEmpty()) GTEST_SKIP() << "run by lab-run-folder-test.sh";
+    const QString folder = platform::resolveProgramFolder();
+    EXPECT_TRUE(common::runningService(folder).has_value()) << "the service of " << qPrintable(folder)
+                                                            << " counts as not running";
+}

@@ -31,6 +31,7 @@ protected:
         ASSERT_TRUE(sim.start()) << qPrintable(sim.error());
         hosttest::saveSettings(sim.baseUrl(), db.connectionString(), home.file("qpl"), 60);
         ASSERT_TRUE(common::modGlobal_SaveSetting(hosttest::kApp, common::PreferencesSection, "TimerTick", "1"));
+        waits.firstPollMs = 1000;
         // The tasks a client's Run left running, one small peak list each.
         const QString list = home.file("data/run.qpl");
         testsupport::writeFile(list, searchtest::ionBlock(1, 500.5) + searchtest::ionBlock(2, 612.25));

@@ -67,7 +67,7 @@ TEST_F(PeakListEndToEnd, MergedNowTaskSearchesOneListOfEverySpectrumAndRecordsOn
                                    {i + 1, common::modUncName_GetUncPath(path), rows->connection().toDatabase(now)});
     }
     startService();
-    ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
+    ASSERT_TRUE(hosttest::wakeService());
     ASSERT_TRUE(ended(1, 60000))
         << qPrintable(log());
     ASSERT_EQ(rows->status(1), "completed") << qPrintable(log());
@@ -104,7 +104,7 @@ TEST_F(PeakListEndToEnd, MergedTaskKilledAfterItsSearchEndedCompletesWithoutSear
                                    {i + 1, common::modUncName_GetUncPath(path), rows->connection().toDatabase(now)});
     }
     startService();
-    ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
+    ASSERT_TRUE(hosttest::wakeService());
     ASSERT_TRUE(testsupport::waitUntil([&] { return resultFiles(1).size() == 1; }, 60000)) << qPrintable(log());
     service->signal(SIGKILL);
     ASSERT_TRUE(service->waitForExit());
@@ -118,8 +118,8 @@ TEST_F(PeakListEndToEnd, MergedTaskKilledAfterItsSearchEndedCompletesWithoutSear
     EXPECT_EQ(fileRows(1).value("sorvex_tavrel_merge.qpl"), 1);
 }
 
-// Each search waits ten seconds for its first poll, and a task searches one
-// file at a time: the cases run as three tasks side by side. Task 1 watches
+// Each search waits for its first poll, and a task searches one file at a
+// time: the cases run as three tasks side by side. Task 1 watches
 // its inbox with sub-folders and takes new files only, across a restart too; task 2 watches another
 // folder without sub-folders and takes what is there; task 3 sees a file that
 // is still being written.

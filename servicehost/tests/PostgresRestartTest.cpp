@@ -42,7 +42,6 @@ protected:
                                home.file("qpl"), 60);
         ASSERT_TRUE(common::modGlobal_SaveSetting(hosttest::kApp, common::PreferencesSection, "TimerTick", "1"));
         ASSERT_EQ(hosttest::runSwitch({"-install", "-silent"}), 0);
-        tavrel::CommandLineArgs.clear();
         // Asked before the service starts: its start-up finds the request.
         addTask(1, {{"task_status", "new"}});
         rows->request(1, "Run");
@@ -50,7 +49,7 @@ protected:
     void startService(const char* scenario) {
         ASSERT_NO_FATAL_FAILURE(prepare(scenario));
         ServiceTest::startService();
-        ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
+        ASSERT_TRUE(hosttest::wakeService());
     }
     // TavrelService -debug, without waiting for a start-up that may not come.
     void launchService() {
@@ -68,7 +67,7 @@ protected:
         const auto lost = [&] { return logged("The connection to the task database is lost (") > 0; };
         ASSERT_TRUE(testsupport::waitUntil(lost, 30000)) << qPrintable(log());
         rows->connection().reopen();
-        ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
+        ASSERT_TRUE(hosttest::wakeService());
         ASSERT_TRUE(ends(1, "completed")) << qPrintable(log());
     }
     // The outage was said once, and its end in seconds.
@@ -99,7 +98,7 @@ TEST_F(ServicePostgresRestart, ASearchCaughtByARestartIsStoredOnceAndTheOutageSa
     // The outage is the one Error: the search it caught was only put off.
     EXPECT_EQ(logged("Error|"), 1) << qPrintable(log());
     EXPECT_EQ(logged("Warning|1|Search results not stored yet: the connection to the task database is lost; they "
-                     "are read again once it is back"),
+                     "are stored once it is back"),
               1)
         << qPrintable(log());
 
@@ -173,6 +172,67 @@ TEST_F(ServicePostgresRestart, ADatabaseTheServerRefusesEndsTheStart) {
     EXPECT_EQ(service->exitCode(), 1);
     EXPECT_EQ(logged("Problem connecting to task database"), 1) << qPrintable(log());
     EXPECT_EQ(logged("waits for its task database"), 0) << qPrintable(log());
+}
+
+// A restart of a second while the service is at rest: nothing wakes it, no
+// statement of its own is due for a while (the poll a minute away), yet it
+// notices the loss and is back on its own within seconds, said once each.
+TEST_F(ServicePostgresRestart, AShortRestartIsNoticedAndGotOverByItself) {
+    ASSERT_NO_FATAL_FAILURE(startService("{}"));
+    ASSERT_TRUE(ends(1, "completed")) << qPrintable(log());
+    ASSERT_TRUE(server->restart()) << qPrintable(server->said());
+    // Well within the minute to the next poll, which alone opened it again before.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return logged("The connection to the task database is back") > 0; }, 40000))
+        << qPrintable(log());
+    expectOneShortOutage();
+    rows->connection().reopen();
+    // It answers a client's request again.
+    addTask(2, {{"task_status", "new"}});
+    rows->request(2, "Run");
+    ASSERT_TRUE(hosttest::wakeService());
+    ASSERT_TRUE(ends(2, "completed")) << qPrintable(log());
+}
+
+// Every connection the server allows is taken (by other programs of the
+// lab) when the service is started by hand: it waits, says so once, and
+// starts by itself once a connection comes free.
+TEST_F(ServicePostgresRestart, AServerWithEveryConnectionTakenIsWaitedForAtTheStart) {
+    // Few connections, so that the test can take them all.
+    platform::AdoConnection admin;
+    admin.open(server->adminConnectionString());
+    admin.execute("ALTER SYSTEM SET max_connections = 12");
+    admin.close();
+    ASSERT_TRUE(server->restart()) << qPrintable(server->said());
+    rows->connection().reopen();
+    ASSERT_NO_FATAL_FAILURE(prepare("{}"));
+    std::vector<std::unique_ptr<platform::AdoConnection>> taken;
+    for (bool refused = false; !refused && taken.size() < 20;) {
+        auto c = std::make_unique<platform::AdoConnection>();
+        try {
+            c->open(db->connectionString());
+            taken.push_back(std::move(c));
+        } catch (const platform::Error& e) {
+            ASSERT_TRUE(e.description().contains("too many clients")) << qPrintable(e.description());
+            refused = true;
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(launchService());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return logged("The service waits for its task database") > 0; }, 30000))
+        << qPrintable(log());
+    // It goes on trying meanwhile, without a word more.
+    const int tried = sim.requests().size();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sim.requests().size() > tried + 1; }, 30000));
+    ASSERT_TRUE(service->running()) << qPrintable(service->standardError());
+
+    taken.clear();
+    ASSERT_TRUE(ends(1, "completed")) << qPrintable(log());
+    EXPECT_EQ(results(1), 1);
+    EXPECT_EQ(logged("Problem connecting to task database"), 1) << qPrintable(log());
+    EXPECT_EQ(logged("too many clients"), 1) << qPrintable(log());
+    EXPECT_EQ(logged("The service waits for its task database"), 1) << qPrintable(log());
+    EXPECT_EQ(logged("The task database answers; the service starts"), 1) << qPrintable(log());
+    service->signal(SIGTERM);
+    ASSERT_TRUE(service->waitForExit(30000));
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ protected:
         ASSERT_TRUE(sim.start(scenario + "}")) << qPrintable(sim.error());
         hosttest::saveSettings(sim.baseUrl(), db.connectionString(), home.file("qpl"), 60);
         ASSERT_TRUE(common::modGlobal_SaveSetting(hosttest::kApp, common::PreferencesSection, "TimerTick", "1"));
+        waits.firstPollMs = 1000;
     }
     // Task 1, schedule "now", filter "--- None ---", with one Files row per peak list.
     void addTask(const QList<QByteArray>& peakLists) {
@@ -46,7 +47,7 @@ TEST_F(SearchEndToEnd, NowTaskOfTwoPeakListsEndsWithTwoResultRowsAndCompleted) {
                                      ionBlock(7, 733.0) + ionBlock(8, 845.5) + ionBlock(9, 901.75)};
     addTask(lists);
     startService();
-    ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
+    ASSERT_TRUE(hosttest::wakeService());
     ASSERT_TRUE(ended(1, 60000));
     ASSERT_EQ(rows->status(1), "completed")
         << qPrintable(log());
@@ -79,7 +80,7 @@ TEST_F(SearchEndToEnd, UploadRefusedByTheServerPausesTheTaskWithTheStatus) {
     startSim(R"("faults": [{"match": "nph-sorvex.exe", "status": 500}])");
     addTask({ionBlock(1, 500.5)});
     startService();
-    ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
+    ASSERT_TRUE(hosttest::wakeService());
     // The row says "paused" a moment before the event log does.
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return rows->status(1) == "paused" && logged("|1|Task paused") > 0; }, 20000))

@@ -17,9 +17,9 @@ class SearchOutcome : public hosttest::EndToEndTest {
 protected:
     // The service with every wait short: a request is named as a wait after 1 s.
     void startService() {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("TAVREL_TEST_SERVER_WAITS", "1000,60000");
-        EndToEndTest::startService(env);
+        waits.noteAfterMs = 1000;
+        waits.shortDocumentMs = 60000;
+        EndToEndTest::startService();
     }
     // The task's result rows: accession, title, database, URL.
     QList<QStringList> results(int uid) {
@@ -48,7 +48,8 @@ protected:
 // The server ends task 1's search with error 50 and its results reply holds
 // only its word on it: the file gets the error row with the server's text
 // for 50 and the task completes. Task 2's search, reported complete, gets
-// the same reply: no results are due there, and it pauses with the reason.
+// the same reply: it names no result file, and the file gets the error row
+// that says so; the task completes too.
 TEST_F(SearchOutcome, ASearchTheServerEndedWithAnErrorLeavesItsErrorRow) {
     ASSERT_TRUE(sim.reload(R"({"search": {"perUpload": [["running", "error=50"], ["running", "complete"]],
                                           "resultsReply": "problem=The search ended with error 50\n"},
@@ -65,10 +66,12 @@ TEST_F(SearchOutcome, ASearchTheServerEndedWithAnErrorLeavesItsErrorRow) {
     EXPECT_TRUE(note(1).isEmpty()) << qPrintable(note(1));
 
     addTask(2);
-    ASSERT_TRUE(ends(2, "paused")) << qPrintable(log());
-    EXPECT_TRUE(results(2).isEmpty());
-    EXPECT_TRUE(testsupport::waitUntil([&] { return note(2).contains("is not a results document"); }))
-        << qPrintable(note(2));
+    ASSERT_TRUE(ends(2, "completed")) << qPrintable(log());
+    const QList<QStringList> second = results(2);
+    ASSERT_EQ(second.size(), 1) << qPrintable(log());
+    EXPECT_EQ(second[0][0], "<error>");
+    EXPECT_EQ(second[0][1], "Unable to locate result file");
+    EXPECT_TRUE(second[0][3].isEmpty()) << qPrintable(second[0][3]);
 }
 
 // The server hands out task id 777 twice: task 2's upload is refused with a
@@ -102,19 +105,19 @@ TEST_F(SearchOutcome, AnUploadTheServerRefusedIsNoSubmissionWhateverIdItNames) {
 }
 
 // Task 1's status poll waits (its note names the request), then its results
-// reply is a proxy's page: the task pauses with the address in its note.
+// reply is empty: the task pauses with the address in its note.
 // No session id the server handed out is in the event log or a note, and
 // the paused task's session is logged out; the resumed task logs in anew.
 TEST_F(SearchOutcome, NoSessionIdIsWrittenAndAPausedTaskHoldsNoSession) {
     ASSERT_TRUE(sim.reload(R"({"faults": [{"match": "status&task_id=1000", "times": 1, "delayMs": 3000},
-                                          {"match": "results&task_id=1000", "reply": "html"}]})"));
+                                          {"match": "results&task_id=1000", "reply": "empty"}]})"));
     startService();
     addTask(1);
     ASSERT_TRUE(testsupport::waitUntil([&] { return note(1).startsWith("Waiting for the search server at "); }, 30000))
         << qPrintable(log());
     const QString waitNote = note(1);
     ASSERT_TRUE(ends(1, "paused")) << qPrintable(log());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return note(1).contains("is not a results document"); }))
+    ASSERT_TRUE(testsupport::waitUntil([&] { return note(1).contains("client.pl?results&task_id=1000"); }))
         << qPrintable(note(1));
     // The session the task's results request carried is the one logged out.
     const QStringList asked = sim.targets().filter("results&task_id=1000");

@@ -14,17 +14,21 @@ namespace {
 class ServerReplies : public hosttest::ServiceFolderTest {
 protected:
     // The server with its faults; every wait of the service short: `timeOut`
-    // (seconds) bounds the submission's reply and the results, `waits` are
-    // the service's test bounds (the waiting note, a short document).
-    void start(const QByteArray& faults, int timeOut, const QByteArray& waits) {
+    // (seconds) bounds the submission's reply and the results, a short
+    // document is bounded by `shortDocumentMs`, a request is named as a wait
+    // after 1 s, a fault's first pause is half a second and a search is first
+    // polled a second after its submission.
+    void start(const QByteArray& faults, int timeOut, qint64 shortDocumentMs) {
         ASSERT_TRUE(sim.start("{\"faults\": " + faults + "}")) << qPrintable(sim.error());
         hosttest::saveSettings(sim.baseUrl(), db.connectionString(), home.file("qpl"), 60);
         for (const auto& [name, value] : {std::pair{"TimerTick", 1}, std::pair{"TimeOut", timeOut}})
             ASSERT_TRUE(common::modGlobal_SaveSetting(hosttest::kApp, common::PreferencesSection, name,
                                                       QString::number(value)));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("TAVREL_TEST_SERVER_WAITS", QString::fromLatin1(waits));
-        startService(env);
+        waits.noteAfterMs = 1000;
+        waits.shortDocumentMs = shortDocumentMs;
+        waits.firstRetryMs = 500;
+        waits.firstPollMs = 1000;
+        startService();
     }
     // Requests whose target holds `text` (the spoiled ones by their fault).
     int requests(const QString& text, const QString& fault = {}) {
@@ -60,7 +64,7 @@ protected:
 // waits. The wait is named once, in the event log and beside task 1's status,
 // and the name goes when the answer comes.
 TEST_F(ServerReplies, ARequestThatWaitsHoldsOnlyItsOwnTask) {
-    start(R"([{"match": "status&task_id=1000", "times": 1, "hold": true}])", 600, "1000,600000");
+    start(R"([{"match": "status&task_id=1000", "times": 1, "hold": true}])", 600, 600000);
     addTask(1);
     ASSERT_TRUE(testsupport::waitUntil([&] { return requests("status&task_id=1000") == 1; }, 30000)) << qPrintable(log());
 
@@ -85,7 +89,7 @@ TEST_F(ServerReplies, ARequestThatWaitsHoldsOnlyItsOwnTask) {
 // meanwhile: the task comes back paused, and the note of the wait that the
 // killed run left goes at the recovery (no tick of a paused task clears it).
 TEST_F(ServerReplies, AWaitNoteDoesNotOutliveAKillOnATaskThatComesBackPaused) {
-    start(R"([{"match": "status&task_id=1000", "times": 1, "hold": true}])", 600, "1000,600000");
+    start(R"([{"match": "status&task_id=1000", "times": 1, "hold": true}])", 600, 600000);
     addTask(1);
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return rows->column(1, "status_note").toString().startsWith("Waiting for the search server at "); },
@@ -105,9 +109,11 @@ TEST_F(ServerReplies, AWaitNoteDoesNotOutliveAKillOnATaskThatComesBackPaused) {
 // One step of task 1 spoiled; `paused` is the text the task pauses with (the
 // fault named with the server's address), empty where the step tries again
 // by itself; with `waits`, the text of the note the task waits with, running,
-// while the fault lasts (a fault of the server). No spoiled reply ever
-// becomes a result or a submission. A reply that trickles is named as a wait
-// once, however many ticks it spoils.
+// while the fault lasts (a fault of the server, or results that are not
+// whole). No spoiled reply ever becomes a result or a submission. A reply
+// that trickles is named as a wait once, however many ticks it spoils. (Half
+// a document under a Content-Length of that half is no spoiled reply: with
+// nothing that shows the cut, it is read as its lines stand.)
 struct SpoiledStep {
     const char* name;
     const char* faults;
@@ -124,7 +130,7 @@ TEST_P(SpoiledStepTest, NeverPassesForWhatTheStepAskedAndEndsWellOnceItClears) {
     const SpoiledStep& c = GetParam();
     // A reply may take 3 s as a whole (2 s for a short document); a wait is
     // named after 1 s.
-    start(c.faults, 3, "1000,2000");
+    start(c.faults, 3, 2000);
     addTask(1);
     const QString paused = QString::fromLatin1(c.paused);
     if (c.waits) {
@@ -169,21 +175,22 @@ INSTANTIATE_TEST_SUITE_P(
         SpoiledStep{"StatusTrickles", R"([{"match": "status&task_id=1000", "reply": "trickle", "times": 4}])", "",
                     true},
         SpoiledStep{"StatusEndless", R"([{"match": "status&task_id=1000", "reply": "endless", "times": 2}])", ""},
+        // Results that do not come whole within their time: cut short, and
+        // read again at growing pauses.
         SpoiledStep{"ResultsTrickle", R"([{"match": "results&task_id=1000", "reply": "trickle"}])",
-                    "http://127.0.0.1:", true},
+                    "client.pl?results&task_id=1000 is cut short: it did not come whole within its time", true, true},
+        // An endless reply ends at the reply's size limit or at its time,
+        // whichever a machine of this speed reaches first: cut short either way.
         SpoiledStep{"ResultsEndless", R"([{"match": "results&task_id=1000", "reply": "endless"}])",
-                    "http://127.0.0.1:"},
-        // Replies that are not the program's.
+                    "client.pl?results&task_id=1000 is cut short: ", false, true},
+        // Replies that are not the program's: waited out the same way.
         SpoiledStep{"ResultsHtmlPage", R"([{"match": "results&task_id=1000", "reply": "html"}])",
-                    "is not a results document"},
+                    "is not a results document: it is a page in another format", false, true},
         SpoiledStep{"ResultsRandomBytes", R"([{"match": "results&task_id=1000", "reply": "random"}])",
-                    "is not a results document"},
+                    "is not a results document: it is a page in another format", false, true},
         // A reply the connection cut: the server is out for a while.
         SpoiledStep{"ResultsCutShort", R"([{"match": "results&task_id=1000", "reply": "truncated"}])",
                     "Cannot reach the Sorvex server at http://127.0.0.1:", false, true},
-        // Half a document under a Content-Length of that half: hits without their top hit.
-        SpoiledStep{"ResultsHalfADocument", R"([{"match": "results&task_id=1000", "reply": "halved"}])",
-                    "is cut short"},
         SpoiledStep{"UploadAnsweredByAnHtmlPage", R"([{"match": "taskID+1000", "reply": "html"}])",
                     "does not name the search"},
         SpoiledStep{"UploadAnsweredByRandomBytes", R"([{"match": "taskID+1000", "reply": "random"}])",

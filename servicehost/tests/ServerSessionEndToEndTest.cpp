@@ -27,6 +27,8 @@ protected:
         for (const auto& [name, value] : {std::pair{"SorvexUserName", QString("alice")},
                                           std::pair{"SorvexPassword", common::modGlobal_EncodePassword("pw")}})
             ASSERT_TRUE(common::modGlobal_SaveSetting(hosttest::kApp, common::PreferencesSection, name, value));
+        // A login the server does not answer is tried again from half a second on, not five.
+        waits.firstRetryMs = 500;
     }
     // The server (restarted with `scenario`, which keeps the uploads where
     // the fixture's are kept) and the service.
@@ -60,7 +62,7 @@ protected:
                 [&] {
                     if (rows->status(uid) == "paused") {
                         rows->request(uid, "Resume");
-                        tavrel::modGlobal_NotifyService(true);
+                        hosttest::wakeService();
                     }
                     return rows->status(uid) == "completed";
                 },
@@ -93,6 +95,7 @@ void PrintTo(const LoginFault& c, std::ostream* os) { *os << c.name; }
 class LoginRefused : public ServerSession, public ::testing::WithParamInterface<LoginFault> {};
 
 TEST_P(LoginRefused, ASessionThatLapsesMeanwhileLogsInAgainOnceTheLoginWorks) {
+    waits.firstPollMs = 0;  // the service's own ten seconds: the fault comes before the first poll
     startWith(secured(""));
     addTask(1, {}, 2);
     ASSERT_TRUE(testsupport::waitUntil([&] { return logged("|1|Search submitted") == 1; }, 30000)) << qPrintable(log());

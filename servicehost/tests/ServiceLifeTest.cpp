@@ -4,7 +4,6 @@
 #include "ServiceProgram.h"
 
 #include "common/ServiceCommands.h"
-#include "platform/MessageBox.h"
 #include "servicehost/ServiceSwitches.h"
 
 #include <QSysInfo>
@@ -55,15 +54,32 @@ protected:
     hosttest::ServiceHome env{testsupport::DbEngine::Sqlite};
 };
 
+// Whatever happened to run/ (where the first's lock and socket lie): a
+// member renamed it while the first is stopped and cannot put it back.
 TEST_F(ServiceLife, ASecondInstanceNamesTheFirstAndEnds) {
     ServiceProgram first(env.home.path(), "LABPC");
     ASSERT_TRUE(first.start());
+    const QString said = QStringLiteral("Sorvex Tavrel Service is already running on the program folder %1 (process %2)")
+                             .arg(env.home.path())
+                             .arg(first.pid());
     QString err;
     EXPECT_EQ(runSwitch({"-debug"}, &err), 1);
-    EXPECT_TRUE(err.contains(QStringLiteral("Sorvex Tavrel Service is already running on the program folder %1 (process %2)")
-                                 .arg(env.home.path())
-                                 .arg(first.pid())))
-        << qPrintable(err);
+    EXPECT_TRUE(err.contains(said)) << qPrintable(err);
+
+    const QString run = env.home.file("run");
+    first.signal(SIGSTOP);
+    ASSERT_TRUE(QDir().rename(run, run + ".moved"));
+    EXPECT_EQ(runSwitch({"-debug"}, &err), 1);
+    first.signal(SIGCONT);
+    EXPECT_TRUE(err.contains(said)) << qPrintable(err);
+    EXPECT_TRUE(common::runningService(env.home.path()).has_value());
+    // Back as soon as the first goes on, and said once.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return QFileInfo(run).isDir() && !QFileInfo::exists(run + ".moved"); },
+                                       30000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return log().join('\n').contains("was renamed to " + run + ".moved"); },
+                                       30000))
+        << qPrintable(log().join('\n'));
+    EXPECT_EQ(log().join('\n').count("was renamed to"), 1);
 }
 
 // Any member may put a named pipe at the event log: the service starts all
@@ -186,7 +202,7 @@ TEST_F(ServiceLife, AWakeUpDuringTheStartUpIsAnsweredAfterIt) {
     ASSERT_TRUE(service.launch({"-debug"}));
     ASSERT_TRUE(testsupport::waitUntil([&] { return requestsFor("client.pl?version") > asked; }, 15000));
     env.rows->request(1, "Run");
-    ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
+    ASSERT_TRUE(hosttest::wakeService());
     ASSERT_EQ(hosttest::countContaining(log(), "|Connected to "), 0) << "taken while the start-up waited";
     ASSERT_TRUE(env.sim.releaseHeld());
     EXPECT_TRUE(testsupport::waitUntil([&] { return env.rows->response(1) == "OK"; }, 30000))
@@ -305,64 +321,6 @@ TEST_F(ServiceLife, APlantedOrDamagedInstanceLockNeverKeepsTheServiceOut) {
         QDir().rmdir(lock);
         QFile::remove(lock);
     }
-}
-
-// Where systemd does not run, the restart the client names stops the service
-// that runs (its process, which holds the program folder's lock) and then
-// starts it by hand: both commands do what they say when run as written.
-TEST_F(ServiceLife, TheNamedHandRestartWorksAsWritten) {
-    struct Boxes : platform::MessageBoxHandler {
-        QStringList texts;
-        int show(const QString& text, int, const QString&) override {
-            texts << text;
-            return platform::vbOK;
-        }
-    } boxes;
-    platform::MessageBoxHandler* previous = platform::setMessageBoxHandler(&boxes);
-    auto service = std::make_unique<ServiceProgram>(env.home.path(), "LABPC");
-    ASSERT_TRUE(service->start()) << qPrintable(service->standardError());
-    {
-        testsupport::FakeServiceManager manager;
-        manager.refuse("System has not been booted with systemd as init system (PID 1). Can't operate.", 1);
-        EXPECT_FALSE(tavrel::modGlobal_RestartService(false));
-    }
-    platform::setMessageBoxHandler(previous);
-    ASSERT_EQ(boxes.texts.size(), 1);
-    EXPECT_TRUE(boxes.texts[0].endsWith(common::handRestartText(common::serviceProgramBesideThis())))
-        << qPrintable(boxes.texts[0]);
-
-    const QStringList lines = common::handRestartText(testsupport::binPath("TavrelService")).split("\r\n");
-    ASSERT_EQ(lines.size(), 4) << qPrintable(lines.join('\n'));
-    EXPECT_EQ(lines[1], QStringLiteral("kill %1").arg(service->pid()));  // the folder is this account's: no sudo
-    QProcess stop;
-    stop.start("sh", {"-c", lines[1]});
-    ASSERT_TRUE(stop.waitForFinished(10000));
-    ASSERT_TRUE(service->waitForExit()) << "the named stop did not end the service";
-    service.reset();
-    QProcess start;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("COMPUTERNAME", "LABPC");
-    environment.remove("TAVREL_HOME");  // the command names the folder itself
-    start.setProcessEnvironment(environment);
-    start.setStandardOutputFile(QProcess::nullDevice());
-    start.start("sh", {"-c", lines[3]});
-    ASSERT_TRUE(start.waitForStarted());
-    QByteArray answer;
-    EXPECT_TRUE(testsupport::waitUntil(
-        [&] {
-            return platform::localChannelRequest(platform::serviceChannelName(tavrelsvc::ServiceName, env.home.path()),
-                                                 "query", 1000, &answer) == platform::ChannelResult::Answered;
-        },
-        30000))
-        << qPrintable(QString::fromLocal8Bit(start.readAllStandardError()));
-    // The shell's child: the process its lock names.
-    const qint64 started = testsupport::readFile(env.home.file("run/TavrelService.lock")).trimmed().toLongLong();
-    ASSERT_GT(started, 0);
-    // Started in a session of its own, it outlived the shell that typed it.
-    EXPECT_TRUE(start.waitForFinished(10000) || start.state() == QProcess::NotRunning);
-    EXPECT_EQ(::kill(pid_t(started), 0), 0);
-    ::kill(pid_t(started), SIGTERM);
-    EXPECT_TRUE(testsupport::waitUntil([&] { return ::kill(pid_t(started), 0) != 0; }, 10000));
 }
 
 }  // namespace

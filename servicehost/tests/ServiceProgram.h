@@ -3,18 +3,41 @@
 // a task database (SQLite or PostgreSQL), settings and a simulated server.
 #include "HostFixture.h"
 
-#include "clientcore/ClientGlobals.h"
-#include "clientcore/ServiceWakeUp.h"
 #include "platform/LocalChannel.h"
 #include "platform/ServiceControl.h"
 #include "servicehost/frmMain.h"
 
 #include <QProcess>
+#include <QStringList>
 
 #include <csignal>
 #include <memory>
 
 namespace hosttest {
+
+// The service's waits a test shortens (TAVREL_TEST_SERVER_WAITS); a wait
+// left at 0 is the service's own.
+struct TestServerWaits {
+    qint64 noteAfterMs = 0;
+    qint64 shortDocumentMs = 0;
+    qint64 firstRetryMs = 0;  // a server fault's first pause, doubled at each failed try
+    qint64 notWholeMs = 0;
+    qint64 firstPollMs = 0;  // a search's first poll after its submission
+
+    bool any() const { return noteAfterMs || shortDocumentMs || firstRetryMs || notWholeMs || firstPollMs; }
+    // The value of TAVREL_TEST_SERVER_WAITS ("" where the service's own stays).
+    QString text() const {
+        QStringList parts;
+        for (qint64 ms : {noteAfterMs, shortDocumentMs, firstRetryMs, notWholeMs, firstPollMs})
+            parts << (ms > 0 ? QString::number(ms) : QString());
+        return parts.join(QLatin1Char(','));
+    }
+    // `base` with these waits, unless it gives waits of its own.
+    QProcessEnvironment in(QProcessEnvironment base = QProcessEnvironment::systemEnvironment()) const {
+        if (any() && !base.contains("TAVREL_TEST_SERVER_WAITS")) base.insert("TAVREL_TEST_SERVER_WAITS", text());
+        return base;
+    }
+};
 
 class ServiceProgram {
 public:
@@ -88,10 +111,24 @@ inline int runSwitch(const QStringList& args, QString* standardError = nullptr, 
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
+// Wakes the service of the program folder TAVREL_HOME names, as a client
+// does after it wrote a request: the service works the requests before it
+// answers. True when the wake-up was delivered.
+inline bool wakeService() {
+    platform::ScHandle manager;
+    if (platform::OpenSCManager(platform::SC_MANAGER_CONNECT, manager.out()) != 0) return false;
+    platform::ScHandle service;
+    if (platform::OpenService(manager.get(), tavrelsvc::ServiceName, platform::SERVICE_USER_DEFINED_CONTROL,
+                              service.out()) != 0)
+        return false;
+    platform::SERVICE_STATUS status;
+    return platform::ControlService(service.get(), tavrelsvc::ServiceControlCheckNow, &status) == 0;
+}
+
 // Writes the request and wakes the service, which answers before the wake-up returns.
 inline void askService(TaskRows& rows, int uid, const QString& word) {
     rows.request(uid, word);
-    ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
+    ASSERT_TRUE(hosttest::wakeService());
 }
 
 // A program folder (the test's TempHome) with the service registered, a task
@@ -114,8 +151,6 @@ public:
         QDir().mkpath(home.file("qpl"));
         saveSettings(sim.baseUrl(), db.connectionString(), home.file("qpl"), 60);
         common::modGlobal_SaveSetting(kApp, common::PreferencesSection, "TimerTick", "600");
-        tavrel::CommandLineArgs.clear();
-        tavrel::TrayMessageId = 0;
         return QString();
     }
 

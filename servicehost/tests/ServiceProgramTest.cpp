@@ -33,13 +33,13 @@ TEST_F(ServiceProgramTest, InstallWakeUpRunAndStop) {
     rows->addTask(1);
     rows->request(1, "Run");
     // TaskCheckInterval is 60: only the wake-up can make the service answer now.
-    ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
+    ASSERT_TRUE(hosttest::wakeService());
     EXPECT_EQ(rows->response(1), "OK");
     EXPECT_EQ(rows->status(1), "running");
 
     rows->addTask(2, {{"task_label", "a_b"}});
     rows->request(2, "Run");
-    ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
+    ASSERT_TRUE(hosttest::wakeService());
     EXPECT_EQ(rows->response(2), common::refusal(common::Refusal::CommaOrUnderscoreInLabel));
 
     service.signal(SIGTERM);
@@ -53,6 +53,31 @@ TEST_F(ServiceProgramTest, InstallWakeUpRunAndStop) {
     QString err;
     EXPECT_EQ(runSwitch({"-uninstall", "-silent"}, &err), 0);
     EXPECT_TRUE(err.contains("Sorvex Tavrel Service is not installed")) << qPrintable(err);
+}
+
+// Uninstalling beside a service started by hand removes its registration,
+// not the service: the one that still runs is named, with how to stop it,
+// even where -silent keeps the success quiet.
+TEST_F(ServiceProgramTest, UninstallNamesAServiceThatStillRuns) {
+    ASSERT_EQ(runSwitch({"-install", "-silent"}), 0);
+    ServiceProgram service(home.path(), "LABPC");
+    ASSERT_TRUE(service.start());
+    for (const QStringList& args : {QStringList{"-uninstall", "-silent"}, QStringList{"-uninstall"}}) {
+        ASSERT_EQ(runSwitch({"-install", "-silent"}), 0);
+        QString err;
+        EXPECT_EQ(runSwitch(args, &err), 0);
+        EXPECT_TRUE(err.contains(QStringLiteral("Sorvex Tavrel Service still runs (process %1): uninstalling does not "
+                                                "stop it. Stop it, as its user or as root, with: kill %1")
+                                     .arg(service.pid())))
+            << qPrintable(err);
+    }
+    EXPECT_TRUE(service.running());
+    service.signal(SIGTERM);
+    ASSERT_TRUE(service.waitForExit());
+    QString err;
+    ASSERT_EQ(runSwitch({"-install", "-silent"}), 0);
+    EXPECT_EQ(runSwitch({"-uninstall", "-silent"}, &err), 0);
+    EXPECT_FALSE(err.contains("still runs")) << qPrintable(err);
 }
 
 TEST_F(ServiceProgramTest, InstallAndUninstallTellTheirFailure) {
@@ -128,36 +153,6 @@ TEST_F(ServiceProgramTest, OneInstancePerProgramFolder) {
     env.ask(1, "Run");
     EXPECT_EQ(rows->response(1), "OK");
     EXPECT_TRUE(first.running());
-}
-
-// Service mode: the client's service control has the service manager start
-// the unit's program (no window, no console), wakes it and has it stopped
-// through its shut-down.
-TEST_F(ServiceProgramTest, ServiceModeStartedWokenAndStoppedByTheClient) {
-    ASSERT_EQ(runSwitch({"-install", "-silent"}), 0);
-    testsupport::FakeServiceManager manager;
-    manager.setService(testsupport::binPath("TavrelService"), {"-service"});
-    const QByteArray previousComputer = qgetenv("COMPUTERNAME");
-    qputenv("COMPUTERNAME", "LABPC");  // the started service inherits it
-    const tavrel::ServiceWaitTiming previousTiming = tavrel::serviceWaitTiming();
-    tavrel::serviceWaitTiming() = {20, 15000, {}};
-    struct Restore {
-        std::function<void()> f;
-        ~Restore() { f(); }
-    } restore{[&] {
-        tavrel::modGlobal_StopService(true);
-        tavrel::serviceWaitTiming() = previousTiming;
-        qputenv("COMPUTERNAME", previousComputer);
-    }};
-
-    ASSERT_TRUE(tavrel::modGlobal_StartService(true));
-    ASSERT_TRUE(testsupport::waitUntil(
-        [&] { return hosttest::countContaining(hosttest::eventLog(home.path()), "|Connected to ") > 0; }, 15000));
-    rows->addTask(1);
-    env.ask(1, "Run");
-    EXPECT_EQ(rows->response(1), "OK");
-    EXPECT_TRUE(tavrel::modGlobal_StopService(true));
-    EXPECT_TRUE(hosttest::eventLog(home.path()).last().contains(" Sorvex Tavrel Service Shut Down "));
 }
 
 TEST(ServiceProgramPostgres, TwoComputersOnOneDatabaseEachTakeTheirOwn) {

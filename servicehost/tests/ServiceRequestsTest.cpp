@@ -105,7 +105,7 @@ TEST_P(ServiceRequests, RunRefusalsAnsweredInOnePoll) {
     for (const Refusal& c : cases) rows().addTask(uid++, c.row);
     rows().addTask(uid, with(fu, {{"fu_task", "100 Task 100"}}));  // accepted
     for (int u = first; u <= uid; ++u) rows().request(u, "Run");
-    ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
+    ASSERT_TRUE(hosttest::wakeService());
     for (int i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
         EXPECT_EQ(rows().response(first + i), cases[i].answer);
@@ -165,7 +165,7 @@ TEST_P(RunChecksOnStoredValues, RefusalsComeBeforeAnUnreadableValue) {
     const int first = 200;
     for (int i = 0; i < cases.size(); ++i) rows().addTask(first + i, cases[i].row);
     for (int i = 0; i < cases.size(); ++i) rows().request(first + i, "Run");
-    ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
+    ASSERT_TRUE(hosttest::wakeService());
     int errors = 0;
     for (int i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].name);

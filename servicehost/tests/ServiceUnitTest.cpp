@@ -114,7 +114,6 @@ public:
 class ServiceInstallTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        previousBoxes = platform::setMessageBoxHandler(&boxes);
         unitFolder = home.file("units");
         QDir().mkpath(unitFolder);
         systemd.running = true;
@@ -126,7 +125,6 @@ protected:
             return SystemctlOutcome{true, {}};
         };
     }
-    void TearDown() override { platform::setMessageBoxHandler(previousBoxes); }
     QString unitFile() const { return unitFolder + "/" + ServiceUnitName; }
     QString told() const { return boxes.texts.value(boxes.texts.size() - 1); }
     // Owned by an unprivileged user, as the package's folder is.
@@ -140,7 +138,7 @@ protected:
     QStringList calls;
     QString failOn;
     RecordedBoxes boxes;
-    platform::MessageBoxHandler* previousBoxes = nullptr;
+    platform::MessageBoxHandlerGuard boxesInstalled{&boxes};
 };
 
 TEST_F(ServiceInstallTest, WritesAndEnablesTheUnitOnceAndSaysSo) {

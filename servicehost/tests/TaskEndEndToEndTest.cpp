@@ -54,6 +54,7 @@ TEST_F(TaskEndEndToEnd, ATaskThatEndsInErrorRunsItsPostTaskCommandAndOneTheUserC
     const auto command = [&](int uid) {
         return QVariantMap{{"post_task_command", touch + " " + marker(uid)}, {"post_task_wait", 1}};
     };
+    waits.firstPollMs = 0;  // the service's own ten seconds: task 3's search still runs when it is cancelled
     startService();
 
     addTask(3, command(3));

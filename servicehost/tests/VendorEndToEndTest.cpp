@@ -113,7 +113,7 @@ TEST_F(VendorEndToEnd, AWatchedRawFileNamedLikeAFlagReachesTheExtractorAsAFile) 
                          {"sub_directories", 0},
                          {"new_files_only", 0}});
     rows->request(1, "Run");
-    ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
+    ASSERT_TRUE(hosttest::wakeService());
     ASSERT_TRUE(testsupport::waitUntil([&] { return results(1) == QStringList{"-Fraw.RAW"}; }, 120000))
         << qPrintable(log());
     QList<QStringList> calls = standins::readLog(home.file("standin.log"));
@@ -358,7 +358,7 @@ TEST_F(VendorEndToEnd, APeakListWhoseRowMeetsALockIsRecordedOnceTheLockGoes) {
         ASSERT_TRUE(testsupport::waitUntil([&] { return hosttest::countContaining(hosttest::eventLog(home.path()), waiting) > 0; },
                                            60000))
             << qPrintable(log());
-        for (int i = 0; i < 3; ++i) ASSERT_TRUE(tavrel::modGlobal_NotifyService(true));
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(hosttest::wakeService());
         holder.rollbackTrans();
         QFile::remove(gate);
 

@@ -9,7 +9,9 @@
 #    made again as soon as the service closes it);
 #  - run/ swapped back and forth (renameat2 with RENAME_EXCHANGE) with a
 #    folder of the member's where a listener of theirs waits under the
-#    service's socket name: no query reaches it.
+#    service's socket name: no query reaches it (the service puts the
+#    member's folder aside as soon as it stands at run/, which ends the
+#    swapping).
 # Runs as root (it makes the accounts); exits 77 (skipped) otherwise.
 set -euo pipefail
 
@@ -115,7 +117,7 @@ swapped = 0
 for _ in range(20_000_000):
     if libc.renameat2(AT_FDCWD, b'run', AT_FDCWD, b'runx', RENAME_EXCHANGE) == 0:
         swapped += 1
-        if swapped % 1000 == 0:
+        if swapped == 1 or swapped % 1000 == 0:
             with open(count, 'w') as f:
                 f.write('%d\n' % swapped)
 PY

@@ -8,7 +8,10 @@
 #    then the service starts: the peak-list root is the service's account's,
 #    and the other member's Delete removes a task folder the first made;
 #  - a root an older client of a member made (of the lab's group, with its
-#    set-group-id bit) is the lab's root too: the Delete removes the folder.
+#    set-group-id bit) is the lab's root too: the Delete removes the folder;
+#  - the program folder itself is no root: where a member renamed another
+#    member's private folder to a task's folder name there, that member's
+#    Delete of the task removes nothing and says why.
 # Runs as root (it makes the accounts); exits 77 (skipped) otherwise.
 set -euo pipefail
 
@@ -71,4 +74,14 @@ echo "== a root an older client of $bob's made"
 mv "$folder/qpl" "$work/qpl.service"
 lab_as $bob mkdir -m 2770 "$folder/qpl"
 delete_case member-root
+
+echo "== the program folder itself as the root, where $bob renamed $ann's private folder to a task's folder name"
+lab_as $ann sh -c 'mkdir "$1" && chmod 2755 "$1" && echo "notes of ann" >"$1/notes.txt"' - "$folder/ann-private"
+lab_as $bob mv "$folder/ann-private" "$folder/2024 thesis"
+lab_as $ann TAVREL_LAB_PROGRAM_FOLDER="$folder" TAVREL_LAB_DELETE_ROOT="$folder" \
+    TAVREL_LAB_DELETE_FOLDER="$folder/2024 thesis" TAVREL_LAB_DELETE_EXPECT="is the program folder itself" \
+    QT_QPA_PLATFORM=offscreen "$build/tests/status_tests" --gtest_filter='*LabDelete.ThePeakListRoot*' \
+    >"$work/delete-program-folder.out" 2>&1 && grep -q "\[  PASSED  \] 1 test" "$work/delete-program-folder.out" ||
+    { tail -n 30 "$work/delete-program-folder.out"; fail "$ann's Delete in the program folder as the root was not refused with its reason"; }
+[ "$(cat "$folder/2024 thesis/notes.txt" 2>/dev/null)" = "notes of ann" ] || fail "$ann's private folder lost its contents"
 echo "lab peak-list root test passed"

@@ -14,7 +14,15 @@
 #    holds it (the service still starts), wherever the member plants one;
 #  - a member renames run/ while the service runs: the service moves it
 #    back (said once), the other member's client reaches it, and a start
-#    by hand names the running service.
+#    by hand names the running service;
+#  - a member renames run/ under a service that cannot move it back yet
+#    (stopped with SIGSTOP): a second start by the README's line ends at
+#    once naming the running service and never works the task database, a
+#    member is told of no start; once the service goes on it makes run/
+#    again at once, long before its next look at the task database, and a
+#    burst of renames is said once;
+#  - put-aside names a member planted for the coming seconds keep no
+#    service from putting a member's run/ aside and starting.
 # Runs as root (it makes the accounts); exits 77 (skipped) otherwise.
 set -euo pipefail
 
@@ -137,5 +145,66 @@ lab_as $owner "${common_env[@]}" timeout 60 "$build/bin/TavrelService" -debug >"
     { cat "$work/by-hand.out"; fail "a start by hand does not name the running service"; }
 kill -0 "$service_pid" || fail "the start by hand stopped the running service"
 [ "$(grep -c "was renamed to" "$log")" = 1 ] || { tail -n 20 "$log"; fail "the rename is not said once"; }
+stop_service
+
+echo "== $bob renames run/ under a stopped service, and a second start follows by the README's line"
+# The service looks at the task database only every two minutes here: what
+# brings run/ back is its own watch of the folder.
+lab_as $owner sed -i 's/^"TaskCheckInterval"=.*/"TaskCheckInterval"=sz:"120"/' "$folder/registry.hive"
+grep -q '^"TaskCheckInterval"=sz:"120"' "$folder/registry.hive" || fail "the look at the task database was not set to 120 s"
+: >"$log"
+run_service watched
+kill -STOP "$service_pid"
+lab_as $bob sh -c 'cd "$1" && mv run run.moved' - "$folder"
+before=$(lab_connected)
+status=0
+lab_as $owner "${common_env[@]}" timeout 60 sh -c 'umask 007; exec "$0" -service </dev/null' "$build/bin/TavrelService" \
+    >"$work/second.out" 2>&1 || status=$?
+if [ "$status" != 1 ] || ! grep -q "already running on the program folder $folder (process $service_pid)" "$work/second.out"; then
+    kill -CONT "$service_pid"
+    cat "$work/second.out"
+    fail "a second start after $bob moved run/ ended with status $status without naming the running service"
+fi
+[ "$(lab_connected)" = "$before" ] || { kill -CONT "$service_pid"; fail "the second start worked the task database"; }
+if ! lab_as $ann "${common_env[@]}" TAVREL_LAB_SERVICE_RUNS=1 "$build/tests/servicehost_tests" \
+    --gtest_filter='LabRestart.*' >"$work/runs-text.out" 2>&1; then
+    kill -CONT "$service_pid"
+    cat "$work/runs-text.out"
+    fail "$ann is told that the service does not run while run/ is moved"
+fi
+grep -q "\[  PASSED  \] 1 test" "$work/runs-text.out" || { kill -CONT "$service_pid"; cat "$work/runs-text.out"; fail "no test of what $ann is told ran"; }
+kill -CONT "$service_pid"
+# back_at_once WHAT: run/ is the service's own again within seconds.
+back_at_once() {
+    for _ in $(seq 200); do
+        [ -d "$folder/run" ] && [ ! -e "$folder/run.moved" ] && [ "$(stat -c %U "$folder/run")" = $owner ] && return 0
+        sleep 0.1
+    done
+    tail -n 20 "$log"
+    fail "run/ did not come back at once ($1)"
+}
+back_at_once "after the stop"
+for round in 1 2 3 4 5; do
+    lab_as $bob sh -c 'cd "$1" && mv run run.moved' - "$folder"
+    back_at_once "rename $round"
+done
+[ "$(grep -c "was renamed to $folder/run.moved" "$log")" = 1 ] ||
+    { grep "was renamed" "$log"; fail "six renames of run/ were not said once"; }
+client_starts $ann watched
+grep -q "cannot reach Sorvex Tavrel Service\|not running" "$work/client-watched.out" &&
+    { cat "$work/client-watched.out"; fail "the client of $ann does not reach the service after the renames"; }
+stop_service
+
+echo "== $bob plants put-aside names for the coming seconds and swaps run/ for a folder of his"
+lab_as $bob sh -c '
+    cd "$1" && now=$(date +%s)
+    for s in $(seq 0 30); do
+        stamp=$(date -d "@$((now + s))" +%Y%m%d-%H%M%S)
+        mkdir "run.put-aside-$stamp"
+        for n in $(seq 100); do mkdir "run.put-aside-$stamp-$n"; done
+    done
+    mv run run.b-planted && mkdir run && chmod 777 run' - "$folder"
+run_service planted
+[ "$(stat -c %U "$folder/run")" = $owner ] || fail "run/ is $(stat -c %U "$folder/run")'s after a start among planted names"
 stop_service
 echo "lab run folder test passed"

@@ -79,6 +79,30 @@ refused $member "$work/member.out" lab_as $member TAVREL_HOME="$folder" COMPUTER
     timeout 60 "$build/bin/TavrelService" -debug
 [ -s "$ran" ] && fail "a task command ran as $(sort -u "$ran" | tr '\n' ' ')"
 
+echo "== $member's own copy of the programs, in a prefix of theirs"
+# The lab's installation is registered as the folder's service; a member's
+# copy is never the program a line for root names, nor one the member wrote
+# into the registration.
+lab_as $owner TAVREL_HOME="$folder" "$build/bin/TavrelService" -install -silent >"$work/install.out" 2>&1 ||
+    { cat "$work/install.out"; fail "$owner could not register the service"; }
+prefix=$work/prefix-$member
+mkdir -p "$prefix/bin"
+cp "$build/bin/TavrelService" "$prefix/bin/TavrelService"
+chown -R $member "$prefix"
+refused root "$work/prefix.out" timeout 60 env TAVREL_HOME="$folder" COMPUTERNAME=LABPC "$prefix/bin/TavrelService" -debug
+grep -qF "$prefix" "$work/prefix.out" && { cat "$work/prefix.out"; fail "the line for root names $member's program"; }
+grep -qF "exec env TAVREL_HOME=$folder $build/bin/TavrelService -service" "$work/prefix.out" ||
+    { cat "$work/prefix.out"; fail "the line for root does not name the registered program"; }
+image=$(grep -F '"ImagePath"' "$folder/registry.hive")
+lab_as $member sed -i "s|$build/bin/TavrelService|$prefix/bin/TavrelService|" "$folder/registry.hive" ||
+    fail "$member could not change the registration"
+grep -qF "$prefix/bin/TavrelService" "$folder/registry.hive" || fail "the registration was not changed: $image"
+refused root "$work/prefix2.out" timeout 60 env TAVREL_HOME="$folder" COMPUTERNAME=LABPC "$prefix/bin/TavrelService" -debug
+grep -q "runuser" "$work/prefix2.out" && { cat "$work/prefix2.out"; fail "a line for root names a program nobody vouches for"; }
+grep -q "is not one of the lab's installed programs" "$work/prefix2.out" ||
+    { cat "$work/prefix2.out"; fail "the message does not say the program is not the lab's"; }
+lab_as $member sed -i "s|$prefix/bin/TavrelService|$build/bin/TavrelService|" "$folder/registry.hive"
+
 echo "== the command the message names, as written"
 command=$(grep -A1 "Start it, as root, with:" "$work/root.out" | tail -n 1)
 case "$command" in

@@ -10,6 +10,9 @@
 #    made in the client's task editor, each end with their results under the
 #    service's account;
 #  - a link planted in a task's cache folder is replaced, never written through;
+#  - a link a member put in place of a task's folder under the peak-list
+#    root, to the service account's home: the task's Run is refused, the
+#    link named in the event log, and nothing in the home is written;
 #  - an empty, a forged, a folder and a fifo lock each leave the service and
 #    the client starting;
 #  - a 6 GB sparse event log and a 4 GB sparse hive neither stop the running
@@ -100,6 +103,22 @@ road tasks
 [ "$(cat "$folder/victim.txt")" = "the service's own file" ] || fail "the service wrote through the planted link"
 bad=$(find "$folder/qpl" -mindepth 1 \( -type d ! -perm -2770 -o -type f ! -perm -0660 \) -printf '%M %u %p\n')
 [ -z "$bad" ] || fail "not the group's to write: $bad"
+
+echo "== a link in place of a task's folder, to the service account's home"
+service_home=$(getent passwd $service_user | cut -d: -f6)
+echo "the service's own notes" >"$service_home/notes.txt"
+chown $service_user "$service_home/notes.txt"
+# Whatever the service would write through the link lands beside the notes.
+home_state() { (cd "$service_home" && find . -printf '%p %s %T@\n' | sort && cat notes.txt); }
+home_before=$(home_state)
+lines_before=$(wc -l <"$log")
+status=0
+lab_as $bob "${common_env[@]}" "$plugins" TAVREL_LAB_ROAD=link TAVREL_LAB_LINK_TARGET="$service_home" \
+    timeout 500 "$driver" --gtest_filter=LabRoad.* >"$work/road-link.out" 2>&1 </dev/null || status=$?
+[ "$(home_state)" = "$home_before" ] || { diff <(echo "$home_before") <(home_state); fail "the service wrote into its home through the link"; }
+[ "$status" = 0 ] || { cat "$work/road-link.out"; tail -n 20 "$log"; fail "the task through a link at its folder was not refused"; }
+tail -n +"$((lines_before + 1))" "$log" | grep -q "Lab evil.*symbolic link" ||
+    { tail -n 20 "$log"; fail "the event log does not name the link at the task's folder"; }
 
 echo "== planted and damaged locks"
 stop_service

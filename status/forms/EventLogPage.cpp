@@ -61,6 +61,7 @@ void EventLogPage::readSlice() {
         QTimer::singleShot(0, this, guarded(QStringLiteral("RefreshEvents"), [this] { readSlice(); }));
     }
     if (lines.isEmpty()) return;
+    emit eventsRead(lines);
     QScrollBar* bar = lvwEvent->verticalScrollBar();
     const bool atEnd = bar->value() == bar->maximum();
     if (model_->appendLines(lines) > 0 && atEnd) lvwEvent->scrollToBottom();

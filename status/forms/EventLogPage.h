@@ -40,6 +40,10 @@ public:
     EventListModel* eventModel() const { return model_; }
     EventLogTail& eventLogReader() { return EventLogReader; }
 
+signals:
+    // The lines just read from the log, in order.
+    void eventsRead(const QStringList& lines);
+
 private:
     void readSlice();
 

@@ -97,6 +97,10 @@ public:
     bool noteCommandOutage(const platform::Error& failure);
     ServiceHeartbeats& heartbeats() { return heartbeats_; }
     ServiceState& serviceState() { return serviceState_; }
+    // Beside a foreground service ("-debug") nothing is woken: true when no
+    // service of this program folder runs (the window says so; its tasks
+    // are not marked, the user starts it by hand).
+    bool foregroundServiceMissing() const { return foregroundMissing_; }
     // What a wake-up of the service found (the watchdog's, or start-up's).
     void noteWakeUp(bool delivered);
     // How a result drag is run (default: a QDrag over the tree); tests replace it.
@@ -161,7 +165,7 @@ signals:
     // tmrJob(0) on or off: on while a dragged result rests in a scroll band.
     void autoScrollTimerWanted(bool on);
     // This computer's service changed: the one verdict the window says.
-    void serviceStateChanged(const ServiceVerdict& verdict);
+    void serviceStateChanged(const ServiceStateVerdict& verdict);
     // The task database went out of reach (what to say of it) or is back (empty).
     void taskDbStateChanged(const QString& text);
 
@@ -223,6 +227,7 @@ private:
     bool wakeFailed_ = false;                      // the last wake-up reached no service
     qint64 knownProcess_ = 0;                      // this computer's service's process, when it was named
     bool wakeDelivered_ = false;                   // a wake-up was answered since the last judgement
+    bool foregroundMissing_ = false;               // "-debug", and no service of this folder runs
     QDateTime listReadAt_;                         // when the list was last read whole
     // The rows each node showed when it was read last: shown, not current,
     // while the task database is out of reach.

@@ -26,7 +26,7 @@ void StatusPage::requestAction(TaskAction action) {
     const qint32 uid = selectedTask(selectedNodeKey());
     // This computer's service as the window says it: a request to a service
     // that does not work says so in the same words, instead of a wake-up.
-    const ServiceVerdict& service = serviceState_.verdict();
+    const ServiceStateVerdict& service = serviceState_.verdict();
     const QString serviceDown =
         lastStates_.value(uid).isLocal(LocalComputerName) && !service.working()
             ? serviceLine(service, QDateTime::currentDateTime(), watchdog_.trayProgram).text

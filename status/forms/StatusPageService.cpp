@@ -8,6 +8,7 @@
 
 #include "clientcore/ClientGlobals.h"
 #include "clientcore/ServiceWakeUp.h"
+#include "common/CommandLineArgs.h"
 #include "common/Heartbeat.h"
 #include "common/TaskDbConnection.h"
 #include "platform/ProgramProcess.h"
@@ -34,12 +35,17 @@ void StatusPage::judgeService() {
         signs.process = knownProcess_;
     knownProcess_ = signs.process ? *signs.process : 0;
     signs.processStopped = signs.process && *signs.process > 0 && platform::isProcessStopped(*signs.process);
+    // What the service says of itself counts only while it lives.
+    if (signs.process) signs.databaseWait = common::readDatabaseWaitNote(ProgramFolder);
     // A failed wake-up counts until one is answered.
     signs.wakeFailed = wakeFailed_;
+    const bool missing = TrayMessageId == 0 &&
+                         common::modGlobal_HasArgument(CommandLineArgs, QStringLiteral("-debug")) && !signs.process;
     signs.wakeDelivered = std::exchange(wakeDelivered_, false);
-    const ServiceVerdict before = serviceState_.verdict();
-    const ServiceVerdict& now = serviceState_.take(signs);
-    if (now == before) return;
+    const ServiceStateVerdict before = serviceState_.verdict();
+    const ServiceStateVerdict& now = serviceState_.take(signs);
+    if (now == before && missing == foregroundMissing_) return;
+    foregroundMissing_ = missing;
     emit serviceStateChanged(now);
     if (now.condition == ServiceCondition::NotRunning) watchdog_.offerStart();
 }
@@ -52,7 +58,7 @@ void StatusPage::noteWakeUp(bool delivered) {
 
 void StatusPage::applyServiceMarks() {
     judgeService();
-    const ServiceVerdict& local = serviceState_.verdict();
+    const ServiceStateVerdict& local = serviceState_.verdict();
     QHash<QString, ServiceMark> marks;
     QSet<qint32> marked;
     for (auto it = lastStates_.constBegin(); it != lastStates_.constEnd(); ++it) {
@@ -79,7 +85,7 @@ void StatusPage::showRootState() {
                                 true);
         return;
     }
-    const ServiceVerdict& local = serviceState_.verdict();
+    const ServiceStateVerdict& local = serviceState_.verdict();
     if (local.working()) {
         treeModel_->setRootMark(QString(), QString(), false);
         return;

@@ -15,6 +15,7 @@
 #include "status/forms/StatusListModel.h"
 #include "status/forms/StatusTreeModel.h"
 #include "status/forms/StatusTreeView.h"
+#include "platform/AdoErrors.h"
 #include "platform/Error.h"
 #include "platform/MessageBox.h"
 
@@ -162,7 +163,7 @@ void StatusPage::reshowSelection(const TaskNodePlan& plan, const TaskRowChanges&
 
     try {
         QStandardItem* node = selectedNode();
-        if (!node) throw platform::Error(platform::errnum::ItemNotFound, QStringLiteral("No node is selected"));
+        if (!node) throw platform::Error(platform::adoerr::ItemNotFound, QStringLiteral("No node is selected"));
         const QString key = StatusTreeModel::keyOf(node);
         const QModelIndex index = treeModel_->indexFromItem(node);
         if (key.startsWith(RootNodeKey) && StatusViewKind == RootNodeKey) {
@@ -275,7 +276,7 @@ void StatusPage::RefreshStatus() {
     QTimer::singleShot(0, this, guarded(QStringLiteral("RefreshStatus"), [this] { damage_.say(); }));
     // A process stopped by a signal cannot take a wake-up (it would only wait
     // out its answer time): its beat says when it goes on.
-    const ServiceVerdict& service = serviceState_.verdict();
+    const ServiceStateVerdict& service = serviceState_.verdict();
     if (!(service.condition == ServiceCondition::NotAnswering && service.stopped)) watchdog_.run();
 }
 

@@ -5,11 +5,13 @@
 // accounts, the roots and the racer; skipped anywhere else.
 #include "StatusDbFixture.h"
 
-#include "platform/SharedFolder.h"
 #include "status/TaskActions.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 using namespace tavrel;
 using statustest::StatusDb;
@@ -48,9 +50,13 @@ TEST_P(LabDelete, ALinkSwappedInDuringADeleteIsNeverFollowed) {
         // catches the writes.
         const QString folder = root + QStringLiteral("/%1 race").arg(uid);
         const QString staging = root + QStringLiteral("/.%1 race").arg(uid);
+        // Made by path: a folder opened on the way would meet the swap the
+        // script preloads for the delete alone.
         for (int s = 0; s < kSubfolders; ++s) {
             const QString sub = staging + QStringLiteral("/sub%1").arg(s);
-            ASSERT_EQ(platform::makeSharedPath(sub + QStringLiteral("/inner")), QString());
+            ASSERT_TRUE(QDir().mkpath(sub + QStringLiteral("/inner")));
+            for (const QString& made : {staging, sub, sub + QStringLiteral("/inner")})
+                ASSERT_EQ(::chmod(QFile::encodeName(made).constData(), 02770), 0);
             for (int f = 0; f < kFilesEach; ++f) {
                 testsupport::writeFile(sub + QStringLiteral("/%1.qpl").arg(f), "peaks");
                 testsupport::writeFile(sub + QStringLiteral("/inner/%1.qpl").arg(f), "peaks");

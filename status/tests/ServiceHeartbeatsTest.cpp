@@ -110,11 +110,11 @@ TEST(ServiceHeartbeats, MarksTheTasksThatWaitForAServiceThatDoesNotWork) {
     Clocks c;
     ServiceHeartbeats h = judge(c);
     h.take(QHash<QString, QDateTime>{{"LAB1", kNoon.addSecs(-3600)}, {"LAB2", kNoon}});
-    const ServiceVerdict working;
-    const ServiceVerdict stopped{ServiceCondition::NotAnswering, kNoon.addSecs(-75), 4242, true};
+    const ServiceStateVerdict working;
+    const ServiceStateVerdict stopped{ServiceCondition::NotAnswering, kNoon.addSecs(-75), 4242, true, QString()};
     struct Case {
         TaskState task;
-        ServiceVerdict local;
+        ServiceStateVerdict local;
         QString words, toolTip;  // empty: no mark
     } cases[] = {
         {task("running", "lab1"), working, "service silent",

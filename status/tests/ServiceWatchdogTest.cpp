@@ -29,7 +29,6 @@ struct ScriptedBoxes : platform::MessageBoxHandler {
 class Watchdog : public ::testing::Test {
 protected:
     void SetUp() override {
-        previous = platform::setMessageBoxHandler(&boxes);
         CommandLineArgs = {"Tavrel"};
         TrayMessageId = 0;
         serviceWaitTiming().pollMs = 1;
@@ -38,7 +37,6 @@ protected:
         watchdog.onWakeUp = [this](bool delivered) { wakeUps << delivered; };
     }
     void TearDown() override {
-        platform::setMessageBoxHandler(previous);
         serviceWaitTiming() = ServiceWaitTiming();
         TrayMessageId = 0;
         CommandLineArgs.clear();
@@ -52,7 +50,7 @@ protected:
     ServiceWatchdog watchdog;
     QList<int> waits;
     QList<bool> wakeUps;
-    platform::MessageBoxHandler* previous = nullptr;
+    platform::MessageBoxHandlerGuard boxesInstalled{&boxes};
 };
 
 const QString kAsk = "Sorvex Tavrel Service is not running. Try to start it?";

@@ -45,7 +45,6 @@ protected:
         tavrel::TaskDbConnection.open(db->connectionString());
         ASSERT_TRUE(tavrel::modGlobal_CreateTaskDatabase(tavrel::TaskDbConnection));
         common::ProgramTaskDatabase.prepareNextKeyCommands();
-        previousBoxes = platform::setMessageBoxHandler(&boxes);
         previousClock = tavrel::setClientClock([] { return kNow; });
         tavrel::ProgramFolder = home.path();
         tavrel::LocalComputerName = "LABPC";
@@ -57,7 +56,6 @@ protected:
     }
     void TearDown() override {
         if (!started) return;
-        platform::setMessageBoxHandler(previousBoxes);
         tavrel::setClientClock(previousClock);
         common::ProgramTaskDatabase.close();
     }
@@ -118,10 +116,10 @@ protected:
     testsupport::TempHome home;
     std::unique_ptr<testsupport::TestDatabase> db;
     BoxRecorder boxes;
+    platform::MessageBoxHandlerGuard boxesInstalled{&boxes};
     bool started = false;
 
 private:
-    platform::MessageBoxHandler* previousBoxes = nullptr;
     tavrel::ClientClock previousClock;
 };
 

@@ -124,6 +124,20 @@ TEST_P(Actions, DeleteRefusesOpenRequestsAndLeavesFoldersOutsideTheRoot) {
     EXPECT_TRUE(boxes.texts[0].endsWith("Could not find task when trying to delete"));
 }
 
+// Every member may rename what the program folder holds, another member's
+// private folder to a task's folder name included: the program folder itself
+// is never a root a Delete works in.
+TEST_P(Actions, DeleteNeverWorksInTheProgramFolderItself) {
+    addTask(2, {{"task_status", "completed"}, {"task_label", "thesis"}});
+    const QString folder = ProgramFolder + "/2 thesis";
+    testsupport::writeFile(folder + "/notes.txt", "somebody's notes");
+    EXPECT_FALSE(frmMain_DeleteTask(2, ProgramFolder));
+    EXPECT_EQ(testsupport::readFile(folder + "/notes.txt"), "somebody's notes");
+    EXPECT_EQ(count("Sorvex_Tavrel_Tasks"), 1);
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(boxes.texts[0].contains(ProgramFolder + " is the program folder itself")) << qPrintable(boxes.texts[0]);
+}
+
 TAVREL_ON_BOTH_ENGINES(Actions);
 
 }  // namespace

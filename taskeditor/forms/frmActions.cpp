@@ -106,8 +106,7 @@ void frmActions::Form_Load(platform::AdoConnection& connection) {
             // The dialog still edits the task's own commands; the lists only
             // lack what earlier tasks used.
             if (!historyMissing)
-                platform::MsgBox(QStringLiteral("The commands of earlier tasks cannot be read: ") +
-                                     QString::number(e.number()) + QStringLiteral(": ") + e.description(),
+                platform::MsgBox(e.report(QStringLiteral("The commands of earlier tasks cannot be read: ")),
                                  platform::vbOKOnly, QStringLiteral("Sorvex Tavrel"));
             historyMissing = true;
         }

@@ -65,7 +65,8 @@ TEST_P(TaskChecks, EachRefusalWithItsMessage) {
     } cases[] = {
         {"ready", [](TaskEditor&, tavrel::CheckContext&) {}, true, {}},
         {"no files", [](TaskEditor& e, tavrel::CheckContext&) { e.removeDataFiles({0}); }, false,
-         {"No data files specified"}},
+         {"No data files specified\r\nAdd them with Add Files ... (it has the focus: press Space), or drop them on "
+          "the list of data files."}},
         {"monitor without files", [](TaskEditor& e, tavrel::CheckContext&) {
              e.removeDataFiles({0});
              e.chooseSchedule(tavrel::SchedMonitor);

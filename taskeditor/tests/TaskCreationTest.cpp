@@ -218,9 +218,10 @@ TEST_P(TaskCreation, NoBoxWaitsWhileRunHoldsTheDatabase) {
         second.other.execute("SET lock_timeout = 2000");  // a wait on Run's row fails instead of hanging
     TaskEditor e = nowTask({"/data/a.qpl"});
     e.setText(&S::txtTaskLabel, QString(254, 'x'));
-    platform::MessageBoxHandler* previous = platform::setMessageBoxHandler(&second);
-    const qint32 key = tavrel::frmMain_CreateTask(e, context());
-    platform::setMessageBoxHandler(previous);
+    const qint32 key = [&] {
+        platform::MessageBoxHandlerGuard installed(&second);
+        return tavrel::frmMain_CreateTask(e, context());
+    }();
     EXPECT_EQ(key, 0);
     ASSERT_EQ(second.texts.size(), 1);
     EXPECT_TRUE(second.texts[0].startsWith("The task label is too long")) << second.texts[0].toStdString();

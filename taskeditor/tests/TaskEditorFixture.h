@@ -51,12 +51,10 @@ public:
         tavrel::SciexLibraryVersion.clear();
         tavrel::AnalystOptionValues.clear();
         tavrel::AnalystOptionKeys.clear();
-        previousBoxes_ = platform::setMessageBoxHandler(&boxes);
         parameterFile = home.file(QStringLiteral("search.par"));
         testsupport::writeFile(parameterFile, "DB=SwissProt\r\nFORMAT=Sorvex generic\r\n");
     }
     ~ClientGlobals() {
-        platform::setMessageBoxHandler(previousBoxes_);
         tavrel::ProgramFolder = saved_[0];
         tavrel::LocalUserName = saved_[1];
         tavrel::LocalComputerName = saved_[2];
@@ -81,7 +79,7 @@ public:
 private:
     QStringList saved_;
     QStringList savedArgs_;
-    platform::MessageBoxHandler* previousBoxes_;
+    platform::MessageBoxHandlerGuard boxesInstalled_{&boxes};
 };
 
 // The client's task database connection on the engine of the test.

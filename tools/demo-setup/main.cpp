@@ -131,7 +131,7 @@ int main(int argc, char* argv[]) {
     // The server's scripts are appended to the address.
     const QString url = common::withTrailingSlash(given);
     if (url != given) std::printf("The server's address is taken as %s (with its trailing slash)\n", qPrintable(url));
-    platform::anchorProgramFolder();
+    if (!platform::anchorProgramFolder()) return 1;
     QCoreApplication app(argc, argv);
     const QString folder = platform::resolveProgramFolder();
     const QString database = QDir(folder).filePath(common::TaskDatabaseFileName);
@@ -228,7 +228,7 @@ int main(int argc, char* argv[]) {
     const demo::InboxTask task = demo::addInboxTask(db, inbox, parameterFile, peakListRoot);
     if (task.key == 0) return 1;
     if (!task.existed && !saveFile(inbox + QLatin1Char('/') + lists.first().first, lists.first().second)) return 1;
-    std::printf("Program folder %s prepared for %s\n", qPrintable(folder), argv[1]);
+    std::printf("Program folder %s prepared for %s\n", qPrintable(folder), qPrintable(url));
     std::printf("%s task %ld \"%s\" watches %s\n", task.existed ? "The" : "New", task.key, qPrintable(task.label),
                 qPrintable(inbox));
     return 0;

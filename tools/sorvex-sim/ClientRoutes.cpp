@@ -3,6 +3,10 @@
 #include "Routes.h"
 #include "SearchOracle.h"
 
+#include <QRegularExpression>
+
+#include <algorithm>
+
 namespace sorvexsim {
 
 namespace {
@@ -40,7 +44,17 @@ SimReply niceJob(SimState& state, const Scenario& s, const SimRequest& r) {
     return text(s, {QStringLiteral("OK")});
 }
 
-QStringList resultLines(const Scenario& s, const SimSearch& search) {
+// The description of the top hit; "controlbyte" gives it the bytes merged
+// database headers hold (Ctrl-A between two titles) and two more.
+QString hitDescription(const SearchScenario& cfg, const TopHit& hit) {
+    const QString text = "Simulated protein " + hit.accession;
+    if (cfg.results != QLatin1String("controlbyte")) return text;
+    return text + QChar(0x01) + "sp|" + hit.accession + "|merged title" + QChar(0x1b) + QChar(0x00) + "end";
+}
+
+// The lines of a whole reply, in the order the server writes them, before
+// a shape moves or adds lines.
+QStringList resultLinesInOrder(const Scenario& s, const SimSearch& search) {
     const SearchScenario& cfg = s.search;
     const TopHit hit = topHitFor(search.hash, search.queries);
     QStringList lines;
@@ -55,11 +69,12 @@ QStringList resultLines(const Scenario& s, const SimSearch& search) {
     } else if (cfg.results == QLatin1String("nohits") || hit.numHits == 0) {
         lines << QStringLiteral("num_hits=0");
     } else {
-        lines << QStringLiteral("num_hits=%1").arg(hit.numHits)
-              << (cfg.results == QLatin1String("h1three")
-                      ? QStringLiteral("h1=%1,%2,%3").arg(hit.accession, hit.score, hit.mass)
-                      : QStringLiteral("h1=%1,%2,0.00,%3").arg(hit.accession, hit.score, hit.mass))
-              << "h1_text=Simulated protein " + hit.accession;
+        lines << QStringLiteral("num_hits=%1").arg(hit.numHits);
+        if (cfg.results == QLatin1String("h1three"))
+            lines << QStringLiteral("h1=%1,%2,%3").arg(hit.accession, hit.score, hit.mass);
+        else if (cfg.results != QLatin1String("noh1"))
+            lines << QStringLiteral("h1=%1,%2,0.00,%3").arg(hit.accession, hit.score, hit.mass);
+        lines << "h1_text=" + hitDescription(cfg, hit);
     }
     lines << "sigscoreprot=" + cfg.sigScore;
     if (!cfg.resultsPerlScript.isEmpty()) lines << "resultsperlscript=" + cfg.resultsPerlScript;
@@ -77,7 +92,29 @@ QStringList resultLines(const Scenario& s, const SimSearch& search) {
                   << QStringLiteral("qbase%1=%2").arg(i + 1).arg(threshold);
         }
     }
-    lines << QStringLiteral("selectpeptides=%1").arg(cfg.selectPeptides ? 1 : 0);
+    if (cfg.results != QLatin1String("noselect"))
+        lines << QStringLiteral("selectpeptides=%1").arg(cfg.selectPeptides ? 1 : 0);
+    return lines;
+}
+
+QStringList resultLines(const Scenario& s, const SimSearch& search) {
+    QStringList lines = resultLinesInOrder(s, search);
+    const QString& shape = s.search.results;
+    if (shape == QLatin1String("reordered")) {
+        // The closing line first, the significance last, the top hit's
+        // description before its line.
+        lines.move(lines.size() - 1, 0);
+        const qsizetype sig = lines.indexOf(QRegularExpression(QStringLiteral("^sigscoreprot=")));
+        if (sig >= 0) lines.move(sig, lines.size() - 1);
+        const qsizetype text = lines.indexOf(QRegularExpression(QStringLiteral("^h1_text=")));
+        const qsizetype h1 = lines.indexOf(QRegularExpression(QStringLiteral("^h1=")));
+        if (text >= 0 && h1 >= 0) lines.move(text, h1);
+        std::reverse(lines.begin() + 1, lines.begin() + 4);  // file, release, queries the other way round
+    } else if (shape == QLatin1String("unknownkey")) {
+        lines.insert(1, QStringLiteral("x_server_build=2.2.101 (simulated)"));
+        lines.insert(3, QStringLiteral("FILE=../data/elsewhere.dat"));
+        lines.insert(4, QStringLiteral("a line without an equals sign"));
+    }
     return lines;
 }
 

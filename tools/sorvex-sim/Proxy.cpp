@@ -1,6 +1,7 @@
 // A small forward proxy: it takes absolute-form requests, demands
 // Proxy-Authorization when the scenario names proxy credentials, and passes
-// the request on to a loopback server (never elsewhere).
+// the request on to a loopback server (never elsewhere), a search upload's
+// multipart body included.
 #include "Serve.h"
 
 #include <QUrl>
@@ -19,7 +20,43 @@ bool isHopHeader(const std::string& name) {
     return false;
 }
 
-SimReply forward(const httplib::Request& req, const QUrl& url) {
+// The body as the client framed it. The server's reader hands a multipart
+// body over only part by part: the parts are framed again with the
+// request's own boundary, so the server behind sees the same form.
+std::string wholeBody(const httplib::Request& req, const httplib::ContentReader& reader) {
+    std::string body;
+    auto append = [&body](const char* data, size_t n) {
+        body.append(data, n);
+        return true;
+    };
+    if (!req.is_multipart_form_data()) {
+        reader(append);
+        return body;
+    }
+    const std::string type = req.get_header_value("Content-Type");
+    const auto at = type.find("boundary=");
+    std::string boundary = at == std::string::npos ? std::string() : type.substr(at + 9);
+    if (const auto end = boundary.find(';'); end != std::string::npos) boundary.resize(end);
+    if (boundary.size() >= 2 && boundary.front() == '"' && boundary.back() == '"')
+        boundary = boundary.substr(1, boundary.size() - 2);
+    bool first = true;
+    reader(
+        [&](const httplib::MultipartFormData& part) {
+            body += (first ? "" : "\r\n") + std::string("--") + boundary +
+                    "\r\nContent-Disposition: form-data; name=\"" + part.name + "\"";
+            if (!part.filename.empty()) body += "; filename=\"" + part.filename + "\"";
+            body += "\r\n";
+            if (!part.content_type.empty()) body += "Content-Type: " + part.content_type + "\r\n";
+            body += "\r\n";
+            first = false;
+            return true;
+        },
+        append);
+    body += (first ? "" : "\r\n") + std::string("--") + boundary + "--\r\n";
+    return body;
+}
+
+SimReply forward(const httplib::Request& req, const std::string& body, const QUrl& url) {
     httplib::Client upstream(url.host().toStdString(), url.port(80));
     upstream.set_url_encode(false);
     upstream.set_connection_timeout(5);
@@ -30,7 +67,7 @@ SimReply forward(const httplib::Request& req, const QUrl& url) {
     if (url.hasQuery()) out.path += "?" + url.query(QUrl::FullyEncoded).toStdString();
     for (const auto& h : req.headers)
         if (!isHopHeader(h.first)) out.headers.emplace(h.first, h.second);
-    out.body = req.body;
+    out.body = body;
     auto result = upstream.send(out);
     if (!result) return SimReply{502, "502 Bad Gateway: " + QByteArray(httplib::to_string(result.error()).c_str()) + "\n", "text/plain", {}};
     SimReply reply{result->status, QByteArray::fromStdString(result->body),
@@ -41,7 +78,7 @@ SimReply forward(const httplib::Request& req, const QUrl& url) {
     return reply;
 }
 
-void serveProxy(SimState& state, const httplib::Request& req, httplib::Response& res) {
+void serveProxy(SimState& state, const httplib::Request& req, const std::string& body, httplib::Response& res) {
     const Scenario s = state.scenario();
     const QUrl url(QString::fromLatin1(req.target), QUrl::StrictMode);
     const QString host = url.host().toLower();
@@ -67,7 +104,7 @@ void serveProxy(SimState& state, const httplib::Request& req, httplib::Response&
             reply = SimReply{407, "407 Proxy Authentication Required\n", "text/plain",
                              {{"Proxy-Authenticate", "Basic realm=\"sorvex-sim proxy\""}}};
         } else {
-            const SimReply upstream = forward(req, url);
+            const SimReply upstream = forward(req, body, url);
             reply = upstream;
         }
     }
@@ -77,9 +114,13 @@ void serveProxy(SimState& state, const httplib::Request& req, httplib::Response&
 }  // namespace
 
 void installProxyHandlers(httplib::Server& proxy, SimState& state) {
-    auto handler = [&state](const httplib::Request& req, httplib::Response& res) { serveProxy(state, req, res); };
+    auto handler = [&state](const httplib::Request& req, httplib::Response& res) {
+        serveProxy(state, req, req.body, res);
+    };
     proxy.Get(".*", handler);
-    proxy.Post(".*", handler);
+    proxy.Post(".*", [&state](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+        serveProxy(state, req, wholeBody(req, reader), res);
+    });
     proxy.Put(".*", handler);
     proxy.Delete(".*", handler);
 }

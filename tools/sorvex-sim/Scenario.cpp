@@ -127,9 +127,11 @@ SearchScenario searchScenario(const QJsonValue& v) {
         for (const QJsonValue& e : array(o.value("perUpload"), "search.perUpload"))
             s.perUpload.push_back(states(e, "search.perUpload"));
     if (o.contains("results")) s.results = str(o.value("results"), "search.results");
-    if (!QStringList{"normal", "empty", "malformed", "nohits", "nofile", "cut", "h1three", "otherfile"}.contains(
-            s.results))
-        bad("search.results must be normal, empty, malformed, nohits, nofile, cut, h1three or otherfile");
+    if (!QStringList{"normal", "empty", "malformed", "nohits", "nofile", "cut", "h1three", "otherfile", "noselect",
+                     "noh1", "reordered", "unknownkey", "controlbyte"}
+             .contains(s.results))
+        bad("search.results must be normal, empty, malformed, nohits, nofile, cut, h1three, otherfile, noselect, "
+            "noh1, reordered, unknownkey or controlbyte");
     if (o.contains("resultsReply")) s.resultsReply = str(o.value("resultsReply"), "search.resultsReply").toLatin1();
     if (o.contains("selectPeptides")) s.selectPeptides = boolean(o.value("selectPeptides"), "search.selectPeptides");
     if (o.contains("queryScores")) {

@@ -128,6 +128,14 @@ SCENARIO FILE (JSON object; every key optional; unknown keys are an error)
         document a proxy cut short) | "h1three" ("h1=ACC,SCORE,MASS", three
         fields) | "otherfile" ("file=" names the result file of the search
         whose id is one lower: a confused server or a caching proxy).
+        Whole replies a real server may write too: "noselect" (no closing
+        "selectpeptides=" line) | "noh1" (hits and their description, no
+        "h1=" line) | "reordered" (the same lines in another order:
+        "selectpeptides=" first, "sigscoreprot=" last) | "unknownkey"
+        (besides, a key this program never writes, a key in capitals
+        ("FILE=") and a line without "=") | "controlbyte" (the description
+        holds the control bytes of merged database headers: Ctrl-A between
+        two titles, ESC and NUL).
     "resultsReply": "..."      raw results reply instead.
     "selectPeptides": false    true: per-query triples and selectpeptides=1.
     "queryScores": [[score, threshold], ...]  per query (cyclic) instead of

@@ -63,8 +63,6 @@ struct ScriptedSeams : tavrel::DialogHandler {
 };
 
 struct ScriptedBoxes : platform::MessageBoxHandler {
-    ScriptedBoxes() { previous = platform::setMessageBoxHandler(this); }
-    ~ScriptedBoxes() override { platform::setMessageBoxHandler(previous); }
     int show(const QString& text, int style, const QString& title) override {
         texts << text;
         titles << title;
@@ -77,7 +75,7 @@ struct ScriptedBoxes : platform::MessageBoxHandler {
     }
     QStringList texts, titles;
     std::deque<int> answers;
-    platform::MessageBoxHandler* previous = nullptr;
+    platform::MessageBoxHandlerGuard installed{this};
 };
 
 class OptionsDialogTest : public ::testing::Test {

@@ -16,11 +16,8 @@ struct AskedDialog : tavrel::FileDialogRequest {
 
 class ScriptedUi : public platform::MessageBoxHandler, public tavrel::DialogHandler {
 public:
-    ScriptedUi() : previousBox_(platform::setMessageBoxHandler(this)), previousDialog_(tavrel::setDialogHandler(this)) {}
-    ~ScriptedUi() override {
-        platform::setMessageBoxHandler(previousBox_);
-        tavrel::setDialogHandler(previousDialog_);
-    }
+    ScriptedUi() : previousDialog_(tavrel::setDialogHandler(this)) {}
+    ~ScriptedUi() override { tavrel::setDialogHandler(previousDialog_); }
 
     // Answers for the questions (boxes other than OK-only), in order.
     QList<int> answers;
@@ -63,7 +60,7 @@ private:
         return paths.takeFirst();
     }
 
-    platform::MessageBoxHandler* previousBox_;
+    platform::MessageBoxHandlerGuard boxesInstalled_{this};
     tavrel::DialogHandler* previousDialog_;
 };
 

@@ -206,12 +206,13 @@ TEST_P(Refresh, ABoxNeverHoldsTheRefresh) {
         }
     } nested;
     nested.page = page.get();
-    platform::MessageBoxHandler* before = platform::setMessageBoxHandler(&nested);
     Emissions events(page.get(), &StatusPage::eventLogDue);
-    page->RefreshStatus();
-    EXPECT_TRUE(nested.texts.isEmpty()) << "no box inside the refresh";
-    QCoreApplication::processEvents();
-    platform::setMessageBoxHandler(before);
+    {
+        platform::MessageBoxHandlerGuard installed(&nested);
+        page->RefreshStatus();
+        EXPECT_TRUE(nested.texts.isEmpty()) << "no box inside the refresh";
+        QCoreApplication::processEvents();
+    }
     EXPECT_EQ(nested.texts.size(), 2);  // each answer once
     EXPECT_EQ(events.size(), 2);        // the refresh under the box ran
 }

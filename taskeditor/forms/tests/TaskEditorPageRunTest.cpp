@@ -69,7 +69,9 @@ TEST_P(PageRun, AfterARefusalTheFocusIsOnTheFieldAtFault) {
         return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString("(none)");
     };
     type(p.txtTaskParam, g->parameterFile);
-    EXPECT_EQ(runFromTheKeyboard(), "lstTaskFiles") << "no data files";
+    EXPECT_EQ(runFromTheKeyboard(), "cmdTaskFileAdd") << "no data files: Add Files is offered";
+    EXPECT_TRUE(g->boxes.texts.join(QString()).contains("Add them with Add Files ..."))
+        << g->boxes.texts.join(QString()).toStdString();
     p.lstTaskFiles_OLEDragDrop({g->parameterFile});
     type(p.txtTaskLabel, "a:b");
     EXPECT_EQ(runFromTheKeyboard(), "txtTaskLabel");

@@ -1,6 +1,6 @@
 // What each answer of the search server means, by the request it answered:
 // the one table every step takes its verdict from.
-#include "servicecore/ServerVerdict.h"
+#include "servicecore/ServerAnswerVerdict.h"
 
 #include "common/Preferences.h"
 #include "platform/InetErrors.h"
@@ -21,7 +21,7 @@ ServerAnswer answer(quint32 sendError, long status = 0, const char* location = "
 
 }  // namespace
 
-TEST(ServerVerdict, RequestsAreKnownByProgramAndAction) {
+TEST(ServerAnswerVerdict, RequestsAreKnownByProgramAndAction) {
     const struct {
         const char* url;
         ServerRequest request;
@@ -43,7 +43,7 @@ TEST(ServerVerdict, RequestsAreKnownByProgramAndAction) {
     for (const auto& r : rows) EXPECT_EQ(serverRequestOf(QString::fromLatin1(r.url)), r.request) << r.url;
 }
 
-TEST(ServerVerdict, EachAnswerIsAWaitARefusalOrNoFault) {
+TEST(ServerAnswerVerdict, EachAnswerIsAWaitARefusalOrNoFault) {
     const struct {
         const char* name;
         ServerRequest request;
@@ -80,7 +80,7 @@ TEST(ServerVerdict, EachAnswerIsAWaitARefusalOrNoFault) {
     }
 }
 
-TEST(ServerVerdict, WordsNameTheAnswerAndWhatToDo) {
+TEST(ServerAnswerVerdict, WordsNameTheAnswerAndWhatToDo) {
     WebUserName.clear();
     ServerFaultWords w = serverFaultWords(ServerFault::Credentials, answer(0, 401));
     EXPECT_EQ(w.reason, "HTTP status 401");
@@ -91,6 +91,19 @@ TEST(ServerVerdict, WordsNameTheAnswerAndWhatToDo) {
     WebUserName.clear();
     w = serverFaultWords(ServerFault::Moved, answer(0, 302, "http://elsewhere:81/x"));
     EXPECT_EQ(w.state, "sends the service's requests to http://elsewhere:81/x");
+    // A redirect an upload cannot follow names the server's redirect, not
+    // an address to correct; one elsewhere, or a 302, does.
+    const QString upload = QStringLiteral("http://lab:8080/sorvex/cgi/nph-sorvex.exe?1+--taskID+7");
+    for (const char* location : {"http://lab:8080/sorvex2/cgi/nph-sorvex.exe", "/sorvex2/cgi/nph-sorvex.exe"}) {
+        w = serverFaultWords(ServerFault::Moved, answer(0, 307, location), upload);
+        EXPECT_TRUE(w.state.contains("on the same server, a redirect an upload cannot follow")) << qPrintable(w.state);
+        EXPECT_FALSE(w.todo.contains("address")) << qPrintable(w.todo);
+    }
+    for (const auto& [status, location] : {std::pair{308, "http://lab:8081/sorvex/cgi/nph-sorvex.exe"},
+                                           std::pair{302, "http://lab:8080/sorvex2/cgi/nph-sorvex.exe"}}) {
+        w = serverFaultWords(ServerFault::Moved, answer(0, status, location), upload);
+        EXPECT_EQ(w.todo, "correct the Sorvex server's address in Preferences") << status;
+    }
     w = serverFaultWords(ServerFault::Encoded, answer(0, 0, "", "gzip"));
     EXPECT_EQ(w.reason, "Content-Encoding: gzip");
 }

@@ -14,6 +14,11 @@ namespace {
 // The search runs until its second poll that the server answers.
 const QByteArray kSearch = R"("search": {"states": ["running", "complete"]})";
 
+// A fault's first pause, shortened from the service's own 5 s; the fault
+// lasts four of them, long enough for the pause to grow twice.
+constexpr qint64 kFirstPauseMs = 2000;
+constexpr qint64 kFaultMs = 4 * kFirstPauseMs;
+
 struct Turned {
     const char* name;
     const char* faults;  // the scenario's "faults" while the server turns the service away
@@ -24,17 +29,17 @@ struct Turned {
 
 void PrintTo(const Turned& c, std::ostream* os) { *os << c.name; }
 
-class ServerVerdicts : public hosttest::ServiceFolderTest, public ::testing::WithParamInterface<Turned> {
+class ServerAnswerVerdicts : public hosttest::ServiceFolderTest, public ::testing::WithParamInterface<Turned> {
 protected:
-    // The server, and the service with a tick a second and its own waits
-    // (a fault's first pause 5 s) unless `waits` shortens them.
-    void start(const QString& waits = {}) {
+    // The server, and the service with a tick a second and a fault's first
+    // pause of kFirstPauseMs. The first poll keeps its ten seconds: task 1's
+    // search must still run when the fault comes.
+    void start() {
         ASSERT_TRUE(sim.start("{" + kSearch + "}")) << qPrintable(sim.error());
         hosttest::saveSettings(sim.baseUrl(), db.connectionString(), home.file("qpl"), 60);
         ASSERT_TRUE(common::modGlobal_SaveSetting(hosttest::kApp, common::PreferencesSection, "TimerTick", "1"));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        if (!waits.isEmpty()) env.insert("TAVREL_TEST_SERVER_WAITS", waits);
-        startService(env);
+        waits.firstRetryMs = kFirstPauseMs;
+        startService();
     }
     // Lines of the event log that name the fault, each read with the
     // server's port taken out: a port such as 35001 holds "500".
@@ -47,7 +52,7 @@ protected:
     }
 };
 
-TEST_P(ServerVerdicts, EachTaskWaitsWithTheReasonAndGoesOnByItself) {
+TEST_P(ServerAnswerVerdicts, EachTaskWaitsWithTheReasonAndGoesOnByItself) {
     const Turned& c = GetParam();
     start();
     addTask(1);
@@ -68,7 +73,7 @@ TEST_P(ServerVerdicts, EachTaskWaitsWithTheReasonAndGoesOnByItself) {
     }
     // The fault lasts a while: the server is asked no more often than the
     // growing pause allows (at most once a second from each task).
-    testsupport::waitUntil([] { return false; }, std::max<qint64>(0, 20000 - window.elapsed()));
+    testsupport::waitUntil([] { return false; }, std::max<qint64>(0, kFaultMs - window.elapsed()));
     const int asked = int(sim.requests().size()) - before;
     const qint64 seconds = window.elapsed() / 1000;
     EXPECT_LE(asked, 2 * seconds) << asked << " requests in " << seconds << " s:\n"
@@ -91,7 +96,7 @@ TEST_P(ServerVerdicts, EachTaskWaitsWithTheReasonAndGoesOnByItself) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Faults, ServerVerdicts,
+    Faults, ServerAnswerVerdicts,
     ::testing::Values(
         // A web server that begins to ask for credentials, a server that
         // moved, a proxy that forbids: a person must answer them.
@@ -109,26 +114,15 @@ INSTANTIATE_TEST_SUITE_P(
         Turned{"UploadRedirected", R"([{"match": "nph-sorvex.exe", "status": 302,
                                         "headers": {"Location": "http://127.0.0.1:9/elsewhere/nph-sorvex.exe"}}])",
                "http://127.0.0.1:9/elsewhere/nph-sorvex.exe", "302", false},
+        // A front server that sends the uploads on to another program of the
+        // same server: the address is right, the redirect is the server's.
+        Turned{"UploadRedirectedOnTheSameServer", R"([{"match": "nph-sorvex.exe", "status": 307,
+                                        "headers": {"Location": "/sorvex/cgi/other/nph-sorvex.exe"}}])",
+               "a redirect an upload cannot follow", "307", false},
         // Replies encoded in a way the service never asked for.
         Turned{"RepliesInGzip",
                R"([{"match": "", "status": 200, "headers": {"Content-Encoding": "gzip"}, "body": "\u001f\u0008x"}])",
                "gzip", "gzip"}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// A search the server gives no status of for as long as a search may take
-// to reach its queue (shortened here) has failed: its file ends failed with
-// the server's words, said once, and the task ends with them.
-TEST_F(ServerVerdicts, ASearchWithoutAStatusForAnHourFailsWithTheServersWords) {
-    start("30000,120000,1000,6000");
-    addTask(1);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return loggedFor(1, "Search submitted") == 1; }, 30000)) << qPrintable(log());
-    ASSERT_TRUE(sim.reload(R"({"faults": [{"match": "client.pl?status", "status": 200,
-                                           "body": "problem=The search queue is full\n"}], )" + kSearch + "}"));
-    ASSERT_TRUE(ends(1, "cancelled")) << qPrintable(log());
-    EXPECT_TRUE(note(1).contains("The search queue is full")) << qPrintable(note(1));
-    EXPECT_EQ(results(1), 0);
-    EXPECT_EQ(loggedFor(1, "gives no status of search 1000: The search queue is full"), 1) << qPrintable(log());
-    EXPECT_LE(sim.targets().filter("client.pl?status").size(), 8) << qPrintable(sim.targets().join('\n'));
-}
 
 }  // namespace

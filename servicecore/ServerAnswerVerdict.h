@@ -64,6 +64,8 @@ struct ServerFaultWords {
     QString state;
     QString todo;
 };
-ServerFaultWords serverFaultWords(ServerFault fault, const ServerAnswer& answer);
+// `url` is the address asked: a redirect to the same server is told from
+// one elsewhere.
+ServerFaultWords serverFaultWords(ServerFault fault, const ServerAnswer& answer, const QString& url = {});
 
 }  // namespace tavrelsvc

@@ -1,8 +1,10 @@
-#include "servicecore/ServerVerdict.h"
+#include "servicecore/ServerAnswerVerdict.h"
 
 #include "common/HttpGetCore.h"
 #include "common/Preferences.h"
 #include "platform/InetErrors.h"
+
+#include <QUrl>
 
 using namespace common::preferencevalues;
 
@@ -58,6 +60,18 @@ ServerFault statusFault(ServerRequest request, long status) {
 
 QString errorText(quint32 error) { return common::winInetErrorText(error).trimmed(); }
 
+// A 307 or 308 to the same server: the request would go again as it was,
+// and is followed wherever it can be; one with a body read from its source
+// once (a search's upload) cannot. The address is right.
+bool redirectOnTheSameServer(const ServerAnswer& a, const QString& url) {
+    if ((a.status != 307 && a.status != 308) || url.isEmpty() || a.location.isEmpty()) return false;
+    const QUrl from(url);
+    const QUrl to = from.resolved(QUrl(a.location));
+    return to.scheme() == from.scheme() && to.host() == from.host() &&
+           to.port(from.scheme() == QLatin1String("https") ? 443 : 80) ==
+               from.port(from.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
 }  // namespace
 
 ServerRequest serverRequestOf(const QString& url) {
@@ -101,7 +115,7 @@ ServerFault serverFaultOf(ServerRequest request, const ServerAnswer& a) {
     return ServerFault::None;
 }
 
-ServerFaultWords serverFaultWords(ServerFault fault, const ServerAnswer& a) {
+ServerFaultWords serverFaultWords(ServerFault fault, const ServerAnswer& a, const QString& url) {
     ServerFaultWords w;
     w.fault = fault;
     w.reason = a.sendError != 0   ? errorText(a.sendError)
@@ -134,6 +148,14 @@ ServerFaultWords serverFaultWords(ServerFault fault, const ServerAnswer& a) {
         w.todo = QStringLiteral("correct the Sorvex server's address in Preferences");
         break;
     case ServerFault::Moved:
+        if (redirectOnTheSameServer(a, url)) {
+            w.state = QStringLiteral("sends the search's upload on to %1 on the same server, a redirect an upload "
+                                     "cannot follow")
+                          .arg(a.location);
+            w.todo = QStringLiteral("the web server must take the upload where it is sent: its administrator must "
+                                    "remove the redirect");
+            break;
+        }
         w.state = QStringLiteral("sends the service's requests to %1")
                       .arg(a.location.isEmpty() ? QStringLiteral("another address") : a.location);
         w.todo = QStringLiteral("correct the Sorvex server's address in Preferences");

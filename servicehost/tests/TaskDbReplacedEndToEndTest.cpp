@@ -1,0 +1,108 @@
+// The task database changed under the running service by its
+// administrator: its tables taken away for a while (a database replaced by
+// an empty one, then put back), or the whole of it restored from a backup.
+// The real service against sorvex-sim, on both engines.
+#include "DbFaultFixture.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QThread>
+
+#include <csignal>
+
+namespace {
+
+using hosttest::countContaining;
+using hosttest::eventLog;
+
+const QStringList kTables = {"Sorvex_Tavrel_Tasks", "Sorvex_Tavrel_Files", "Sorvex_Tavrel_Results"};
+
+class TaskDbReplaced : public hosttest::DbFaultTest {
+protected:
+    void SetUp() override {
+        DbFaultTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        useDatabase(db->connectionString());
+    }
+    void renameTables(const QString& from, const QString& to) {
+        for (const QString& table : kTables)
+            rows->connection().execute(QStringLiteral("ALTER TABLE %1%2 RENAME TO %3%2").arg(from, table, to));
+    }
+    int requestsFor(const QString& target) const {
+        int n = 0;
+        for (const QString& t : sim.targets()) n += t.contains(target) ? 1 : 0;
+        return n;
+    }
+    int lines() const { return int(eventLog(home.path()).size()); }
+
+    using Snapshot = QList<QPair<QString, QList<QVariantMap>>>;
+    // Every row of the tables, as a backup holds them.
+    Snapshot backUp() {
+        Snapshot out;
+        for (const QString& table : kTables) {
+            QList<QVariantMap> tableRows;
+            QSqlQuery q = rows->connection().query("SELECT * FROM " + table);
+            while (q.next()) {
+                QVariantMap row;
+                const QSqlRecord record = q.record();
+                for (int i = 0; i < record.count(); ++i) row.insert(record.fieldName(i), q.value(i));
+                tableRows << row;
+            }
+            out << qMakePair(table, tableRows);
+        }
+        return out;
+    }
+    // The backup put back in one change, under the running service.
+    void restore(const Snapshot& backup) {
+        platform::AdoConnection& c = rows->connection();
+        c.beginTrans();
+        for (const auto& [table, tableRows] : backup) {
+            c.execute("DELETE FROM " + table);
+            for (const QVariantMap& row : tableRows) {
+                QStringList names, marks;
+                QVariantList values;
+                for (auto it = row.begin(); it != row.end(); ++it) {
+                    names << it.key();
+                    marks << "?";
+                    values << it.value();
+                }
+                c.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(','), marks.join(',')),
+                          values);
+            }
+        }
+        c.commitTrans();
+    }
+};
+
+// The tables are gone for 45 seconds while two tasks search: one fault,
+// said once, and its end; no search's results are asked of the server a
+// second time; the tasks complete once the tables are back.
+TEST_P(TaskDbReplaced, TablesGoneForAWhileAreOneFaultAndNothingIsFetchedAgain) {
+    ASSERT_TRUE(sim.reload(R"({"search": {"states": ["running", "running", "complete"]}})"));
+    addNowTask(1, {dataFile(home.file("a1.qpl"), 1), dataFile(home.file("a2.qpl"), 2)});
+    addNowTask(2, {dataFile(home.file("b1.qpl"), 3), dataFile(home.file("b2.qpl"), 4)});
+    startService();
+    ASSERT_TRUE(waitForLog("|1|Search submitted") && waitForLog("|2|Search submitted")) << qPrintable(log());
+
+    renameTables("", "away_");
+    const int before = lines();
+    ASSERT_TRUE(waitForLog("the task database holds no tables: ")) << qPrintable(log());
+    // The searches the server ends meanwhile; the service holds still.
+    QThread::sleep(45);
+    const QStringList during = eventLog(home.path()).mid(before);
+    renameTables("away_", "");
+
+    for (int uid : {1, 2}) ASSERT_TRUE(ends(uid, "completed", 120000)) << uid << "\n" << qPrintable(log());
+    EXPECT_LE(during.size(), 3) << qPrintable(during.join('\n'));
+    EXPECT_EQ(countContaining(eventLog(home.path()), "the task database holds no tables: "), 1) << qPrintable(log());
+    EXPECT_EQ(countContaining(eventLog(home.path()), "The task database holds its tables again"), 1)
+        << qPrintable(log());
+    EXPECT_EQ(logged("connection to the task database is lost"), 0) << qPrintable(log());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Sorvex_Tavrel_Results"), 4);
+    EXPECT_EQ(requestsFor("client.pl?results"), 4) << qPrintable(sim.targets().join('\n'));
+    EXPECT_EQ(logged("paused"), 0) << qPrintable(log());
+}
+
+TAVREL_ON_BOTH_ENGINES(TaskDbReplaced);
+
+}  // namespace
