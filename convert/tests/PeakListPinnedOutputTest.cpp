@@ -12,7 +12,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
-#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -82,11 +81,7 @@ QByteArray repeatedLines(const char* line, const char* end, qsizetype bytes) {
     return text;
 }
 
-// The compiler may name this file relative to the build folder, so the path
-// is made absolute before the fixtures are named relative to it.
-QString corpusFolder() {
-    return QDir::cleanPath(QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../fuzz/corpus")));
-}
+QString corpusFolder() { return QStringLiteral(TAVREL_FUZZ_CORPUS); }
 
 // Name -> bytes, in a fixed order.
 std::map<std::string, QByteArray> fixtures() {
