@@ -23,6 +23,10 @@
 #       PREFIX1, the accounts PREFIX1..PREFIXCOUNT (skipped with the reason
 #       when they cannot be made), and at exit the end of every process the
 #       test started ($pids) or the accounts run, the accounts and $work.
+#   lab_need_built BUILD_DIR PROGRAM...   skipped unless each PROGRAM (a
+#       path below BUILD_DIR) is built.
+#   lab_can_run PROGRAM USER...   skipped unless each USER may run PROGRAM
+#       (a build tree in a private home is out of their reach).
 #   lab_start_sim BUILD_DIR   starts the simulated server; its port in $port,
 #       its process among $pids.
 #   lab_demo_folder BUILD_DIR OWNER   the simulated server and a demo program
@@ -131,6 +135,22 @@ lab_test_begin() {
     lab_accounts_setup "$prefix" "$count" "$folder" >"$work/setup.out" || status=$?
     [ "$status" -eq 77 ] && skip "$(cat "$work/setup.out")"
     [ "$status" -eq 0 ] || fail "the accounts could not be made: $(cat "$work/setup.out")"
+}
+
+lab_need_built() {
+    local build=$1 program
+    shift
+    for program in "$@"; do
+        [ -x "$build/$program" ] || skip "$build/$program is not built"
+    done
+}
+
+lab_can_run() {
+    local program=$1 user
+    shift
+    for user in "$@"; do
+        lab_as "$user" test -x "$program" || skip "$user cannot run $program"
+    done
 }
 
 lab_start_sim() {

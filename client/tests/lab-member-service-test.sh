@@ -16,18 +16,14 @@ source_dir=$(cd "${2:?usage: lab-member-service-test.sh BUILD_DIR SOURCE_DIR}" &
 skip() { echo "SKIPPED: $*"; exit 77; }
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
-for program in bin/TavrelService bin/sorvex-sim bin/demo-setup tests/client_tests; do
-    [ -x "$build/$program" ] || skip "$build/$program is not built"
-done
 # shellcheck source=../../scripts/lab-accounts.sh
 source "$source_dir/scripts/lab-accounts.sh"
+lab_need_built "$build" bin/TavrelService bin/sorvex-sim bin/demo-setup tests/client_tests
 
 lab_test_begin lab-member-service tvlabs 2
 service_user=tvlabs1
 member=tvlabs2
-for user in $service_user $member; do
-    lab_as "$user" test -x "$build/tests/client_tests" || skip "$user cannot run the programs in $build"
-done
+lab_can_run "$build/tests/client_tests" $service_user $member
 
 lab_demo_folder "$build" $service_user
 start_service() { lab_run_service "$build" $service_user member-test TAVREL_HEARTBEAT_SECONDS=1; }

@@ -14,18 +14,14 @@ source_dir=$(cd "${2:?usage: lab-member-startup-test.sh BUILD_DIR SOURCE_DIR}" &
 skip() { echo "SKIPPED: $*"; exit 77; }
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
-for program in bin/TavrelService bin/sorvex-sim bin/demo-setup tests/client_tests; do
-    [ -x "$build/$program" ] || skip "$build/$program is not built"
-done
 # shellcheck source=../../scripts/lab-accounts.sh
 source "$source_dir/scripts/lab-accounts.sh"
+lab_need_built "$build" bin/TavrelService bin/sorvex-sim bin/demo-setup tests/client_tests
 
 lab_test_begin lab-member-startup tvlabst 2
 service_user=tvlabst1
 member=tvlabst2
-for user in $service_user $member; do
-    lab_as "$user" test -x "$build/tests/client_tests" || skip "$user cannot run the programs in $build"
-done
+lab_can_run "$build/tests/client_tests" $service_user $member
 lab_demo_folder "$build" $service_user
 
 run_client() {

@@ -19,20 +19,16 @@ source_dir=$(cd "${2:?usage: shared-folder-members-test.sh BUILD_DIR SOURCE_DIR}
 skip() { echo "SKIPPED: $*"; exit 77; }
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
-for program in bin/Tavrel bin/TavrelService bin/sorvex-sim bin/demo-setup tests/client_tests; do
-    [ -x "$build/$program" ] || skip "$build/$program is not built"
-done
 command -v sqlite3 >/dev/null || skip "sqlite3 is not installed"
 # shellcheck source=../../scripts/lab-accounts.sh
 source "$source_dir/scripts/lab-accounts.sh"
+lab_need_built "$build" bin/Tavrel bin/TavrelService bin/sorvex-sim bin/demo-setup tests/client_tests
 
 lab_test_begin shared-folder-members tvlabm 3
 service_user=tvlabm1
 planter=tvlabm2
 member=tvlabm3
-for user in $service_user $member; do
-    lab_as "$user" test -x "$build/tests/client_tests" || skip "$user cannot run the programs in $build"
-done
+lab_can_run "$build/tests/client_tests" $service_user $member
 
 # as USER [NAME=VALUE ...] -- PROGRAM [ARGUMENTS ...]: lab_as under the umask 022.
 as() {
