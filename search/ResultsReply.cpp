@@ -44,19 +44,23 @@ QString resultsDocumentProblem(const QString& reply, bool complete) {
     // it is read.
     if (!complete) return QString();
     const QStringList lines = common::splitReplyLines(reply);
-    bool first = true, results = false, hits = false;
+    bool first = true, foreignStart = false, results = false, hits = false;
     for (const QString& line : lines) {
         if (line.trimmed().isEmpty()) continue;
         const auto kv = common::splitKeyLine(line);
-        // The server writes lines of key=value from its first line on: a page
-        // of a proxy or a web server, or bytes of no text, begin otherwise.
-        if (std::exchange(first, false) && (!kv || !isServerKey(kv->first)))
-            return QStringLiteral("is not a results document: it is a page in another format than the server's "
-                                  "lines of key=value");
+        if (std::exchange(first, false)) foreignStart = !kv || !isServerKey(kv->first);
         if (!kv) continue;
         results = results || isResultsKey(kv->first);
         hits = hits || kv->first == QLatin1String("num_hits");
     }
+    // A line without "=" is skipped wherever it stands, so a reply holding
+    // the results' keys is read whatever its first line. Without them, one
+    // that does not begin as the server's lines of key=value do (a page of a
+    // proxy or a web server, bytes of no text) stands in the results' place
+    // and is waited out; one that does is the server's own word.
+    if (!results && foreignStart)
+        return QStringLiteral("is not a results document: it is a page in another format than the server's "
+                              "lines of key=value");
     // A whole document of a finished search holds its count of hits, also
     // when it is 0; the other lines are read where they are.
     if (results && !hits) return QStringLiteral("is cut short: it holds no count of hits (\"num_hits=\")");

@@ -1,9 +1,10 @@
 // Which replies are read as a search's results: every reply the server
 // writes, whatever optional line it lacks or holds (no closing line, no top
 // hit's line, queries that end where the reply ends, lines in another order,
-// keys of its own, its word alone); not a page or bytes in another format
-// in its place, nor the lines of a finished search's results without their
-// count of hits. Control bytes are shown as a mark, never a reason to refuse.
+// keys of its own, lines without "=" anywhere, its word alone); not a page
+// or bytes in another format in its place, nor the lines of a finished
+// search's results without their count of hits. Control bytes are shown as
+// a mark, never a reason to refuse.
 #include "search/ResultsReply.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +48,8 @@ TEST(ResultsDocument, OnlyEvidenceOfACutOrAnotherFormatRefusesAReply) {
          "is not a results document: it is a page in another format"},
         {"bytes that are no text", bytes("\x89PNG\r\n\x1a\n\x00\x01num_hits=1\n"),
          "is not a results document: it is a page in another format"},
-        {"a word that is no line of key=value", "OK\nfile=../data/F1.dat\nnum_hits=0\n",
+        {"a word that is no line of key=value before the results", "OK\nfile=../data/F1.dat\nnum_hits=0\n", ""},
+        {"a word that is no line of key=value, and no results", "OK\nBusy\n",
          "is not a results document: it is a page in another format"},
         // A finished search's results without their count of hits.
         {"cut before its hits", "file=../data/F1.dat\nrelease=SP\nqueries=2\n",

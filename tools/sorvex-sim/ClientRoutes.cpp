@@ -114,6 +114,7 @@ QStringList resultLines(const Scenario& s, const SimSearch& search) {
         lines.insert(1, QStringLiteral("x_server_build=2.2.101 (simulated)"));
         lines.insert(3, QStringLiteral("FILE=../data/elsewhere.dat"));
         lines.insert(4, QStringLiteral("a line without an equals sign"));
+        lines.prepend(QStringLiteral("Results of the search (simulated)"));
     }
     return lines;
 }

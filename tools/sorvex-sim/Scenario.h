@@ -133,9 +133,9 @@ SCENARIO FILE (JSON object; every key optional; unknown keys are an error)
         "h1=" line) | "reordered" (the same lines in another order:
         "selectpeptides=" first, "sigscoreprot=" last) | "unknownkey"
         (besides, a key this program never writes, a key in capitals
-        ("FILE=") and a line without "=") | "controlbyte" (the description
-        holds the control bytes of merged database headers: Ctrl-A between
-        two titles, ESC and NUL).
+        ("FILE=") and lines without "=", the first line among them) |
+        "controlbyte" (the description holds the control bytes of merged
+        database headers: Ctrl-A between two titles, ESC and NUL).
     "resultsReply": "..."      raw results reply instead.
     "selectPeptides": false    true: per-query triples and selectpeptides=1.
     "queryScores": [[score, threshold], ...]  per query (cyclic) instead of
