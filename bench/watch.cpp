@@ -256,7 +256,7 @@ int main(int argc, char** argv) {
         firstTick(*job, delay, rows);
         idleRounds(o, delay);
         arrivalRounds(o, tree, run, delay, rows);
-        job->tmrJob().stop();
+        job->stopTimer();
         JobCollection.Remove(key);
         runEventLoop(100);  // the job goes with its watch
     }
