@@ -155,37 +155,29 @@ struct Format {
     std::function<void(std::string&, long)> spectrum;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+struct Options {
     qint64 mib = 1024;
     int repeat = 5;
     QString base = QDir::tempPath();
     QString only;
+
+    bool wanted(const QString& name) const { return name.contains(only, Qt::CaseInsensitive); }
+};
+
+Options readOptions(int argc, char** argv) {
+    Options o;
     for (int i = 1; i + 1 < argc; i += 2) {
         const QString opt = QString::fromLocal8Bit(argv[i]);
-        if (opt == "--size") mib = QString::fromLocal8Bit(argv[i + 1]).toLongLong();
-        else if (opt == "--repeat") repeat = QString::fromLocal8Bit(argv[i + 1]).toInt();
-        else if (opt == "--dir") base = QString::fromLocal8Bit(argv[i + 1]);
-        else if (opt == "--only") only = QString::fromLocal8Bit(argv[i + 1]);
+        if (opt == "--size") o.mib = QString::fromLocal8Bit(argv[i + 1]).toLongLong();
+        else if (opt == "--repeat") o.repeat = QString::fromLocal8Bit(argv[i + 1]).toInt();
+        else if (opt == "--dir") o.base = QString::fromLocal8Bit(argv[i + 1]);
+        else if (opt == "--only") o.only = QString::fromLocal8Bit(argv[i + 1]);
     }
-    const auto wanted = [&](const QString& name) { return name.contains(only, Qt::CaseInsensitive); };
-    if (mib <= 0 || repeat < bench::kMinRounds) {
-        std::fprintf(stderr, "usage: peaklists [--size MiB] [--repeat N>=3] [--dir folder] [--only TEXT]\n");
-        return 2;
-    }
-    QTemporaryDir dir(base + QStringLiteral("/peaklists-XXXXXX"));
-    if (!dir.isValid()) {
-        std::fprintf(stderr, "cannot make a folder in %s\n", qPrintable(base));
-        return 1;
-    }
-    const qint64 size = mib << 20;
-    bench::note(QStringLiteral("peak lists of %1 MiB, %2 pairs per figure, in %3").arg(mib).arg(repeat).arg(dir.path()));
+    return o;
+}
 
-    PeakListJobContext job;
-    job.GetFormValue = [](const QString&, const QString&) { return QStringLiteral("812.4"); };
-
+// One peak list of each format converted, against cp of the same file.
+void convertFigures(const Options& o, const QTemporaryDir& dir, const PeakListJobContext& job) {
     const Format formats[] = {
         {"Sequest (.DTA)", kFormatDta, "1001.5 2\r\n", [](std::string& s, long n) { peaks(s, n, 64, "%.4f %.1f\r\n"); }},
         {"Micromass (.PKL)", kFormatPkl, "", [](std::string& s, long n) {
@@ -209,10 +201,10 @@ int main(int argc, char** argv) {
     };
     for (const Format& f : formats) {
         const QString name = QStringLiteral("convert %1").arg(QLatin1String(f.name));
-        if (!wanted(name)) continue;
-        const qint64 bytes = writeRepeated(input, f.head, spectra(4 << 20, f.spectrum), size);
+        if (!o.wanted(name)) continue;
+        const qint64 bytes = writeRepeated(input, f.head, spectra(4 << 20, f.spectrum), o.mib << 20);
         const Pair pair = measure(
-            repeat, bytes + bytes / 4,
+            o.repeat, bytes + bytes / 4,
             [&] {
                 PeakListWriter out;
                 out.create(output);
@@ -223,9 +215,41 @@ int main(int argc, char** argv) {
         QFile::remove(input);
         report(QStringLiteral("%1 (%2 MB)").arg(name).arg(bytes / 1000000), "cp", bytes, pair, kConvertGoal, true);
     }
+}
 
-    // 10,000 files of each mergeable shape the task's files come in most:
-    // Sequest files (one spectrum each) and generic lists from the cache.
+// The files of one merge, made in `src`: the merge's inputs, their paths and
+// their bytes.
+struct MergeFiles {
+    QList<MergeInput> inputs;
+    QStringList paths;
+    qint64 total = 0;
+};
+
+MergeFiles writeMergeFiles(const QString& src, const QString& format, const std::function<std::string(int)>& head,
+                           const std::string& body) {
+    QDir().mkpath(src);
+    MergeFiles files;
+    for (int i = 0; i < kMergeFiles; ++i) {
+        const QString path = src + QStringLiteral("/f%1").arg(i);
+        std::string text = head(i) + body;
+        if (format == kFormatGeneric) text += "END IONS\r\n";
+        PeakListWriter out;
+        out.create(path);
+        out.write(text);
+        out.close();
+        files.total += qint64(text.size());
+        files.inputs.append({path, format});
+        files.paths << path;
+    }
+    settle();
+    return files;
+}
+
+// 10,000 files of each mergeable shape the task's files come in most:
+// Sequest files (one spectrum each) and generic lists from the cache;
+// against cat of the same files.
+void mergeFigures(const Options& o, const QTemporaryDir& dir, const PeakListJobContext& job) {
+    const qint64 size = o.mib << 20;
     const struct {
         const char* name;
         QString format;
@@ -242,31 +266,38 @@ int main(int argc, char** argv) {
     const std::string bodyEnd = body.substr(0, body.rfind("\r\n") + 2);
     for (const auto& m : merges) {
         const QString name = QStringLiteral("merge %1 %2 files").arg(kMergeFiles).arg(QLatin1String(m.name));
-        if (!wanted(name)) continue;
+        if (!o.wanted(name)) continue;
         const QString src = dir.filePath(QStringLiteral("merge-%1").arg(QLatin1String(m.name)));
-        QDir().mkpath(src);
-        QList<MergeInput> inputs;
-        QStringList paths;
-        qint64 total = 0;
-        for (int i = 0; i < kMergeFiles; ++i) {
-            const QString path = src + QStringLiteral("/f%1").arg(i);
-            std::string text = m.file(i) + bodyEnd;
-            if (m.format == kFormatGeneric) text += "END IONS\r\n";
-            PeakListWriter out;
-            out.create(path);
-            out.write(text);
-            out.close();
-            total += qint64(text.size());
-            inputs.append({path, m.format});
-            paths << path;
-        }
-        settle();
+        const MergeFiles files = writeMergeFiles(src, m.format, m.file, bodyEnd);
         const QString merged = mergeFilePath(dir.path());
         const Pair pair = measure(
-            repeat, total + total / 4, [&] { mergePeakLists(merged, inputs, job); },
-            [&] { return runTool(QStringLiteral("cat"), paths, merged); }, [&] { QFile::remove(merged); }, "cat");
+            o.repeat, files.total + files.total / 4, [&] { mergePeakLists(merged, files.inputs, job); },
+            [&] { return runTool(QStringLiteral("cat"), files.paths, merged); }, [&] { QFile::remove(merged); }, "cat");
         QDir(src).removeRecursively();
-        report(QStringLiteral("%1 (%2 MB)").arg(name).arg(total / 1000000), "cat", total, pair, kMergeGoal, false);
+        report(QStringLiteral("%1 (%2 MB)").arg(name).arg(files.total / 1000000), "cat", files.total, pair, kMergeGoal,
+               false);
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const Options o = readOptions(argc, argv);
+    if (o.mib <= 0 || o.repeat < bench::kMinRounds) {
+        std::fprintf(stderr, "usage: peaklists [--size MiB] [--repeat N>=3] [--dir folder] [--only TEXT]\n");
+        return 2;
+    }
+    QTemporaryDir dir(o.base + QStringLiteral("/peaklists-XXXXXX"));
+    if (!dir.isValid()) {
+        std::fprintf(stderr, "cannot make a folder in %s\n", qPrintable(o.base));
+        return 1;
+    }
+    bench::note(QStringLiteral("peak lists of %1 MiB, %2 pairs per figure, in %3").arg(o.mib).arg(o.repeat).arg(dir.path()));
+
+    PeakListJobContext job;
+    job.GetFormValue = [](const QString&, const QString&) { return QStringLiteral("812.4"); };
+    convertFigures(o, dir, job);
+    mergeFigures(o, dir, job);
     return 0;
 }

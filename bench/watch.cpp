@@ -89,19 +89,137 @@ int intOption(const QStringList& args, const QString& name, int fallback) {
     return at >= 0 && at + 1 < args.size() ? args[at + 1].toInt() : fallback;
 }
 
+struct Options {
+    int files = 100000;
+    int arriving = 100;
+    int perFolder = 1000;
+    int idleSeconds = 0;  // 0: one delay, at least 20
+    bool notify = true;
+    int rounds = bench::kMinRounds;
+    QList<int> delays = {MonitorActionDelay, 10};  // the product's default, and a short one
+};
+
+Options readOptions(const QStringList& args) {
+    Options o;
+    o.files = intOption(args, QStringLiteral("--files"), o.files);
+    o.arriving = intOption(args, QStringLiteral("--new"), o.arriving);
+    o.perFolder = std::max(1, intOption(args, QStringLiteral("--per-folder"), o.perFolder));
+    o.idleSeconds = intOption(args, QStringLiteral("--idle"), 0);
+    o.notify = !args.contains(QStringLiteral("--no-notify"));
+    o.rounds = std::max(bench::kMinRounds, intOption(args, QStringLiteral("--rounds"), bench::kMinRounds));
+    if (args.contains(QStringLiteral("--delay"))) o.delays = {intOption(args, QStringLiteral("--delay"), 10)};
+    return o;
+}
+
+// The tree's files, each with the row an earlier run of the task left.
+bool makeRecordedTree(const QString& tree, const Options& o) {
+    TaskDbConnection.beginTrans();
+    for (int i = 0; i < o.files; ++i) {
+        const QString folder = tree + QStringLiteral("/d%1").arg(i / o.perFolder);
+        if (i % o.perFolder == 0) QDir().mkpath(folder);
+        const QString path = folder + QStringLiteral("/f%1.raw").arg(i);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly)) return false;
+        f.write("x");
+        TaskDbConnection.execute(QStringLiteral("INSERT INTO Sorvex_Tavrel_Files (file_number, task_UID, file_name, "
+                                                "next_action) VALUES (?, 1, ?, ?)"),
+                                 {i + 1, path, QDateTime(QDate(1899, 12, 30), QTime(0, 0))});
+    }
+    TaskDbConnection.commitTrans();
+    return true;
+}
+
+// The monitor task's row, watching `tree` with the parameter set `par`.
+void addTaskRow(const QString& par) {
+    QFile(par).open(QIODevice::WriteOnly);
+    TaskDbConnection.execute(
+        QStringLiteral("INSERT INTO Sorvex_Tavrel_Tasks (task_UID, task_label, parameter_set, import_filter, "
+                       "schedule_type, start_time, task_status, computer_name) VALUES (1, 'watch', ?, "
+                       "'--- None ---', 'monitor', ?, 'running', ?)"),
+        {par, QDateTime::currentDateTime(), LocalComputerName});
+    TasksRecordset.openTable(TaskDbConnection, QStringLiteral("Sorvex_Tavrel_Tasks"));
+}
+
+// The job of the task row, filed in JobCollection as the host files it.
+clsJob* startJob(const std::shared_ptr<JobImportStepsImpl>& importSteps, const QString& tree, const QString& par) {
+    auto* job = new clsJob(JobParts{std::make_unique<NoServer>(), importSteps->forAnotherJob()});
+    JobCollection.Add(job, job->JobKey());
+    ++NextJobIndex;
+    common::TaskSettings settings;
+    settings.uID = 1;
+    settings.task_label = QStringLiteral("watch");
+    settings.parameter_set = par;
+    settings.monitor_directory = tree;
+    settings.monitor_filename = QStringLiteral("*.raw");
+    settings.sub_directories = clsJob::True;
+    settings.import_filter = QStringLiteral("--- None ---");
+    settings.schedule_type = QStringLiteral("monitor");
+    job->setSettings(std::move(settings));
+    job->set_Status(QStringLiteral("running"));
+    job->setServerUrl(QStringLiteral("http://127.0.0.1:9/"));
+    return job;
+}
+
+// First due tick: the rows are read as known items and the tree is walked.
+void firstTick(clsJob& job, int delay, long rows) {
+    QElapsedTimer timer;
+    timer.start();
+    const double cpuAtStart = cpuSeconds();
+    job.Take_Action();
+    bench::note(QStringLiteral("MonitorActionDelay %1 s: first tick (read %2 rows, walk the tree) %3 ms wall, %4 ms CPU")
+                    .arg(delay)
+                    .arg(rows)
+                    .arg(timer.nsecsElapsed() / 1e6, 0, 'f', 0)
+                    .arg((cpuSeconds() - cpuAtStart) * 1000, 0, 'f', 0));
+    if (rowCount() != rows) bench::note(QStringLiteral("%1 rows after the first tick, %2 expected").arg(rowCount()).arg(rows));
+}
+
+// Idle rounds of one delay each (at least 20 s), so each holds the slow
+// rescan that follows a delay.
+void idleRounds(const Options& o, int delay) {
+    const int idleSeconds = o.idleSeconds > 0 ? o.idleSeconds : std::max(20, delay);
+    std::vector<double> idle;
+    for (int round = 0; round < o.rounds; ++round) {
+        const double idleStart = cpuSeconds();
+        runEventLoop(idleSeconds * 1000);
+        idle.push_back(100.0 * (cpuSeconds() - idleStart) / idleSeconds);
+    }
+    bench::figure(QStringLiteral("idle watch of %1 files, MonitorActionDelay %2 s").arg(o.files).arg(delay), idle,
+                  bench::fixed(2, QStringLiteral("% of one core")), QStringLiteral("< %1% of one core").arg(kIdleGoalPercent),
+                  bench::below(kIdleGoalPercent), QStringLiteral("rounds of %1 s").arg(idleSeconds));
+}
+
+// New files arrive in the tree: found at the latest by the slow rescan that
+// follows the delay. `rows` is the count of rows before and after.
+void arrivalRounds(const Options& o, const QString& tree, int run, int delay, long& rows) {
+    const int limitSeconds = delay + 2 * TimerTick;
+    std::vector<double> foundSeconds, missing;
+    QElapsedTimer timer;
+    for (int round = 0; round < o.rounds; ++round) {
+        timer.start();
+        for (int i = 0; i < o.arriving; ++i) {
+            const QString folder = tree + QStringLiteral("/d%1").arg((i * 7 + round) % std::max(1, o.files / o.perFolder));
+            QFile f(folder + QStringLiteral("/new%1-%2-%3.raw").arg(run).arg(round).arg(i));
+            if (f.open(QIODevice::WriteOnly)) f.write("new data");
+        }
+        rows += o.arriving;
+        while (rowCount() < rows && timer.elapsed() < 3 * limitSeconds * 1000) runEventLoop(20);
+        foundSeconds.push_back(timer.nsecsElapsed() / 1e9);
+        missing.push_back(double(rows - rowCount()));
+        rows = rowCount();
+    }
+    const QString arrived = QStringLiteral("%1 new files, MonitorActionDelay %2 s").arg(o.arriving).arg(delay);
+    bench::figure(arrived + QStringLiteral(": all have rows within"), foundSeconds, bench::fixed(1, QStringLiteral(" s")),
+                  QStringLiteral("<= %1 s").arg(limitSeconds), bench::everyRound(bench::atMost(limitSeconds)));
+    bench::figure(arrived + QStringLiteral(": files left without a row"), missing, bench::fixed(0), QStringLiteral("0"),
+                  bench::exactly(0));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const int files = intOption(args, QStringLiteral("--files"), 100000);
-    const int arriving = intOption(args, QStringLiteral("--new"), 100);
-    const int perFolder = std::max(1, intOption(args, QStringLiteral("--per-folder"), 1000));
-    const int idleOption = intOption(args, QStringLiteral("--idle"), 0);
-    const bool notify = !args.contains(QStringLiteral("--no-notify"));
-    const int rounds = std::max(bench::kMinRounds, intOption(args, QStringLiteral("--rounds"), bench::kMinRounds));
-    QList<int> delays = {MonitorActionDelay, 10};  // the product's default, and a short one
-    if (args.contains(QStringLiteral("--delay"))) delays = {intOption(args, QStringLiteral("--delay"), 10)};
+    const Options o = readOptions(app.arguments());
 
     QTemporaryDir home;
     ProgramFolder = home.path();
@@ -116,102 +234,29 @@ int main(int argc, char** argv) {
     const QString tree = home.filePath(QStringLiteral("inbox"));
     QElapsedTimer timer;
     timer.start();
-    TaskDbConnection.beginTrans();
-    for (int i = 0; i < files; ++i) {
-        const QString folder = tree + QStringLiteral("/d%1").arg(i / perFolder);
-        if (i % perFolder == 0) QDir().mkpath(folder);
-        const QString path = folder + QStringLiteral("/f%1.raw").arg(i);
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly)) return 1;
-        f.write("x");
-        TaskDbConnection.execute(QStringLiteral("INSERT INTO Sorvex_Tavrel_Files (file_number, task_UID, file_name, "
-                                                "next_action) VALUES (?, 1, ?, ?)"),
-                                 {i + 1, path, QDateTime(QDate(1899, 12, 30), QTime(0, 0))});
-    }
-    TaskDbConnection.commitTrans();
+    if (!makeRecordedTree(tree, o)) return 1;
     const QString par = home.filePath(QStringLiteral("task.par"));
-    QFile(par).open(QIODevice::WriteOnly);
-    TaskDbConnection.execute(
-        QStringLiteral("INSERT INTO Sorvex_Tavrel_Tasks (task_UID, task_label, parameter_set, import_filter, "
-                       "schedule_type, start_time, task_status, computer_name) VALUES (1, 'watch', ?, "
-                       "'--- None ---', 'monitor', ?, 'running', ?)"),
-        {par, QDateTime::currentDateTime(), LocalComputerName});
-    TasksRecordset.openTable(TaskDbConnection, QStringLiteral("Sorvex_Tavrel_Tasks"));
+    addTaskRow(par);
     bench::note(QStringLiteral("tree: %1 files in folders of %2, made in %3 s; tick %4 s; notifications %5")
-                    .arg(files)
-                    .arg(perFolder)
+                    .arg(o.files)
+                    .arg(o.perFolder)
                     .arg(timer.nsecsElapsed() / 1e9, 0, 'f', 1)
                     .arg(TimerTick)
-                    .arg(notify ? "on" : "off"));
+                    .arg(o.notify ? "on" : "off"));
 
     const auto importSteps =
-        std::make_shared<JobImportStepsImpl>(notify ? WatchOptions{} : WatchOptions::withoutNotifications());
+        std::make_shared<JobImportStepsImpl>(o.notify ? WatchOptions{} : WatchOptions::withoutNotifications());
     NextJobIndex = 1;
-    long rows = files;
-    for (int run = 0; run < delays.size(); ++run) {
-        MonitorActionDelay = static_cast<qint16>(delays[run]);
-        const int idleSeconds = idleOption > 0 ? idleOption : std::max(20, int(delays[run]));
-        auto* job = new clsJob(JobParts{std::make_unique<NoServer>(), importSteps->forAnotherJob()});
+    long rows = o.files;
+    for (int run = 0; run < o.delays.size(); ++run) {
+        const int delay = o.delays[run];
+        MonitorActionDelay = static_cast<qint16>(delay);
+        clsJob* job = startJob(importSteps, tree, par);
         const QString key = job->JobKey();
-        JobCollection.Add(job, key);
-        ++NextJobIndex;
-        job->settings.uID = 1;
-        job->settings.task_label = QStringLiteral("watch");
-        job->settings.parameter_set = par;
-        job->set_import_filter(QStringLiteral("--- None ---"));
-        job->set_schedule_type(QStringLiteral("monitor"));
-        job->set_Status(QStringLiteral("running"));
-        job->settings.monitor_directory = tree;
-        job->settings.monitor_filename = QStringLiteral("*.raw");
-        job->settings.sub_directories = clsJob::True;
-        job->setServerUrl(QStringLiteral("http://127.0.0.1:9/"));
-
-        // First due tick: the rows are read as known items and the tree is walked.
-        timer.restart();
-        const double cpuAtStart = cpuSeconds();
-        job->Take_Action();
-        bench::note(QStringLiteral("MonitorActionDelay %1 s: first tick (read %2 rows, walk the tree) %3 ms wall, %4 ms CPU")
-                        .arg(delays[run])
-                        .arg(rows)
-                        .arg(timer.nsecsElapsed() / 1e6, 0, 'f', 0)
-                        .arg((cpuSeconds() - cpuAtStart) * 1000, 0, 'f', 0));
-        if (rowCount() != rows) bench::note(QStringLiteral("%1 rows after the first tick, %2 expected").arg(rowCount()).arg(rows));
-
-        // Idle rounds of one delay each (at least 20 s), so each holds the
-        // slow rescan that follows a delay.
-        std::vector<double> idle;
-        for (int round = 0; round < rounds; ++round) {
-            const double idleStart = cpuSeconds();
-            runEventLoop(idleSeconds * 1000);
-            idle.push_back(100.0 * (cpuSeconds() - idleStart) / idleSeconds);
-        }
-        bench::figure(QStringLiteral("idle watch of %1 files, MonitorActionDelay %2 s").arg(files).arg(delays[run]), idle,
-                      bench::fixed(2, QStringLiteral("% of one core")), QStringLiteral("< %1% of one core").arg(kIdleGoalPercent),
-                      bench::below(kIdleGoalPercent), QStringLiteral("rounds of %1 s").arg(idleSeconds));
-
-        // Found at the latest by the slow rescan that follows the delay.
-        const int limitSeconds = delays[run] + 2 * TimerTick;
-        std::vector<double> foundSeconds, missing;
-        for (int round = 0; round < rounds; ++round) {
-            timer.restart();
-            for (int i = 0; i < arriving; ++i) {
-                const QString folder = tree + QStringLiteral("/d%1").arg((i * 7 + round) % std::max(1, files / perFolder));
-                QFile f(folder + QStringLiteral("/new%1-%2-%3.raw").arg(run).arg(round).arg(i));
-                if (f.open(QIODevice::WriteOnly)) f.write("new data");
-            }
-            rows += arriving;
-            while (rowCount() < rows && timer.elapsed() < 3 * limitSeconds * 1000) runEventLoop(20);
-            foundSeconds.push_back(timer.nsecsElapsed() / 1e9);
-            missing.push_back(double(rows - rowCount()));
-            rows = rowCount();
-        }
-        const QString arrived = QStringLiteral("%1 new files, MonitorActionDelay %2 s").arg(arriving).arg(delays[run]);
-        bench::figure(arrived + QStringLiteral(": all have rows within"), foundSeconds, bench::fixed(1, QStringLiteral(" s")),
-                      QStringLiteral("<= %1 s").arg(limitSeconds), bench::everyRound(bench::atMost(limitSeconds)));
-        bench::figure(arrived + QStringLiteral(": files left without a row"), missing, bench::fixed(0),
-                      QStringLiteral("0"), bench::exactly(0));
-
-        job->tmrJob().stop();
+        firstTick(*job, delay, rows);
+        idleRounds(o, delay);
+        arrivalRounds(o, tree, run, delay, rows);
+        job->stopTimer();
         JobCollection.Remove(key);
         runEventLoop(100);  // the job goes with its watch
     }

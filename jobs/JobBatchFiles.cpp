@@ -90,7 +90,7 @@ clsJob::RowDue clsJob::rowDue(const JobFiles::Row& row) {
 
 // Marks the row done after its data item was found missing.
 bool clsJob::retireRow(JobFiles::Row& row, const QString& message) {
-    modGlobal_WriteEventLog(EventError, settings.uID, settings.task_label, QStringLiteral(" "),
+    modGlobal_WriteEventLog(EventError, settings_.uID, settings_.task_label, QStringLiteral(" "),
                             row.value(QStringLiteral("file_name")).toString() + message);
     row.setValue(QStringLiteral("next_action"), jetZeroDate());
     return row.store().ok();
@@ -115,14 +115,14 @@ void clsJob::noteRowWithoutDueTime(const JobFiles::Row& row) {
     const QString reason = row.value(QStringLiteral("file_name")).toString() +
                            QStringLiteral(" is not searched: the due time of its row (column next_action) ") +
                            problem + QStringLiteral("; the service writes a date there, 0 once the file is done");
-    modGlobal_WriteEventLog(EventError, settings.uID, settings.task_label, QStringLiteral(" "), reason);
+    modGlobal_WriteEventLog(EventError, settings_.uID, settings_.task_label, QStringLiteral(" "), reason);
     fileTally_.dueTimeUnreadable(fileNumber, reason);
 }
 
 // Said once per row, so a long write is not reported at every tick.
 void clsJob::waitForWriter(const JobFiles::Row& row) {
     if (!fileTally_.noteWaiting(row.number())) return;
-    modGlobal_WriteEventLog(EventWarning, settings.uID, settings.task_label, QStringLiteral(" "),
+    modGlobal_WriteEventLog(EventWarning, settings_.uID, settings_.task_label, QStringLiteral(" "),
                             row.value(QStringLiteral("file_name")).toString() +
                                 QStringLiteral(" is held by another program that is still writing it: it is "
                                                "searched once that program lets it go"));

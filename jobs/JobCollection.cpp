@@ -71,7 +71,7 @@ void frmMain_tmrJob_Timer(qint16 index) {
                                   QStringLiteral("Invalid procedure call or argument"));
         // A database that took no write a moment ago: the tick comes again
         // once its pause is over, so that one write at a time tries it.
-        if (database.held) return job->tmrJob().start(int(std::max<qint64>(1, database.pauseLeftMs)));
+        if (database.held) return job->holdTickFor(int(std::max<qint64>(1, database.pauseLeftMs)));
         // A tick whose request still waits for the server is put off to the
         // job's next here, as the tick itself would put it off, without a
         // stack of its own: with thousands of requests waiting their turn,

@@ -89,7 +89,7 @@ bool clsJob::stillShortOfResources() {
         return true;
     }
     waitingForResources_ = false;
-    statusWriter_.clearNoteOfKind(settings.uID, {NoteKind::ResourceWait});
+    statusWriter_.clearNoteOfKind(settings_.uID, {NoteKind::ResourceWait});
     return false;
 }
 

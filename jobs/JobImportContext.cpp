@@ -26,7 +26,7 @@ PeakListJobContext jobImportContext(clsJob& job) {
     };
     context.CannotWritePeakList = [&job](const QString& reason) { pauseForUnwritablePeakList(job, reason); };
     context.ProblemLogged = [&job](short type, const QString& message) {
-        job.fileTally().noteProblem(type == EventError, message);
+        job.noteFileProblem(type == EventError, message);
     };
     return context;
 }

@@ -66,7 +66,7 @@ bool clsJob_MergePeakLists(clsJob& job) {
 
         bool pauseAsked = false;
         const auto stop = [&job, &pauseAsked] {
-            pauseAsked = job.PleasePause != 0;
+            pauseAsked = job.pauseRequested();
             return pauseAsked || !job.mayGoOn();  // the host may pause or cancel meanwhile
         };
         qint64 spectra = 0;
@@ -78,7 +78,7 @@ bool clsJob_MergePeakLists(clsJob& job) {
         const MergeOutcome outcome = mergePeakLists(mergePath, inputs, jobImportContext(job), stop, count);
         if (outcome == MergeOutcome::Stopped) {
             if (pauseAsked && job.mayGoOn()) {
-                job.PleasePause = clsJob::False;
+                job.dropPauseRequest();
                 job.pauseAsAsked();
             }
             return false;
@@ -99,12 +99,12 @@ bool clsJob_MergePeakLists(clsJob& job) {
         merged.peak_list = stored;
         merged.sample_number = kMergedListSample;
         const long key = job.files().add(merged);
-        if (key != 0 && spectra == 0) job.fileTally().failed(qint32(key), kMergeFileName + QStringLiteral(": ") + empty);
+        if (key != 0 && spectra == 0) job.noteFileFailed(qint32(key), kMergeFileName + QStringLiteral(": ") + empty);
         // A list the merge could not take is a file that failed; with no
         // spectrum at all, the merged list's own failure says it.
         if (key != 0 && spectra > 0)
             for (const MergeInput* input : leftOut)
-                job.fileTally().failed(input->fileNumber, QFileInfo(input->dataFile).fileName() +
+                job.noteFileFailed(input->fileNumber, QFileInfo(input->dataFile).fileName() +
                                                               QStringLiteral(": its peak list was left out of the merge"));
         return key != 0;
     } catch (const std::exception& e) {

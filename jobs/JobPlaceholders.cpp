@@ -52,11 +52,11 @@ QList<PlaceholderEntry> resultPlaceholderEntries(const QString& resultFilePath, 
 void clsJob::BuildPlaceholders() {
     actionPlaceholders_.clear();
     try {
-        actionPlaceholders_ << joinPlaceholderEntry(QStringLiteral("<taskname>"), settings.task_label)
-                            << joinPlaceholderEntry(QStringLiteral("<parameters>"), settings.parameter_set)
+        actionPlaceholders_ << joinPlaceholderEntry(QStringLiteral("<taskname>"), settings_.task_label)
+                            << joinPlaceholderEntry(QStringLiteral("<parameters>"), settings_.parameter_set)
                             << joinPlaceholderEntry(QStringLiteral("<localhost>"), LocalComputerName)
                             << joinPlaceholderEntry(QStringLiteral("<localuser>"), LocalUserName)
-                            << joinPlaceholderEntry(QStringLiteral("<gkr_user_name>"), gkr_user_name);
+                            << joinPlaceholderEntry(QStringLiteral("<gkr_user_name>"), gkrUserName_);
         const std::optional<common::ServerUser> user = sessionState().taskUser();
         if (!user)
             throw platform::Error(platform::errnum::SubscriptOutOfRange, QStringLiteral("Subscript out of range"));

@@ -78,7 +78,7 @@ bool clsJob::waitForParameterFile(const QString& parameterPath) {
     if (!odd) {
         // A wait that ends is said to have ended, in the note it leaves.
         if (!std::exchange(parameterFileWait_, QString()).isEmpty())
-            statusWriter_.clearNoteOfKind(settings.uID, {NoteKind::ResourceWait});
+            statusWriter_.clearNoteOfKind(settings_.uID, {NoteKind::ResourceWait});
         return false;
     }
     const QString what = S_ISFIFO(st.st_mode)  ? QStringLiteral("a named pipe")
@@ -86,7 +86,7 @@ bool clsJob::waitForParameterFile(const QString& parameterPath) {
                                                 : QStringLiteral("a device");
     const QString note = QStringLiteral("Waiting: the parameter set (%1) is %2, not a file; the task goes on once it "
                                         "is a file again")
-                             .arg(settings.parameter_set, what);
+                             .arg(settings_.parameter_set, what);
     if (parameterFileWait_ != note) {
         parameterFileWait_ = note;
         log(EventWarning, note, false);
@@ -99,18 +99,18 @@ bool clsJob::waitForParameterFile(const QString& parameterPath) {
 std::optional<bool> clsJob::PrepareTask() {
     try {
         BuildPlaceholders();
-        files_.open(settings.uID);
-        const QString parameterPath = common::modUncName_GetLocalPathFromUnc(settings.parameter_set);
-        if (!settings.parameter_set.isEmpty() && waitForParameterFile(parameterPath)) return false;
-        if (settings.parameter_set.isEmpty() || !QFileInfo(parameterPath).isFile()) {
-            const QString reason = QStringLiteral("Parameter set (") + settings.parameter_set + QStringLiteral(") not found");
+        files_.open(settings_.uID);
+        const QString parameterPath = common::modUncName_GetLocalPathFromUnc(settings_.parameter_set);
+        if (!settings_.parameter_set.isEmpty() && waitForParameterFile(parameterPath)) return false;
+        if (settings_.parameter_set.isEmpty() || !QFileInfo(parameterPath).isFile()) {
+            const QString reason = QStringLiteral("Parameter set (") + settings_.parameter_set + QStringLiteral(") not found");
             log(EventError, reason, false);
             PauseTask(PauseReason(reason));
             return false;
         }
         if (SearchStepTools tools = searchTools(); !search_->BuildSearchForm(tools)) {
             PauseTask(PauseReason(QStringLiteral("The search form could not be made from the parameter set (") +
-                      settings.parameter_set + QStringLiteral("); the event log says why")));
+                      settings_.parameter_set + QStringLiteral("); the event log says why")));
             return false;
         }
         if (scheduleType_ == common::ScheduleType::Monitor || scheduleType_ == common::ScheduleType::Follower ||
@@ -118,7 +118,7 @@ std::optional<bool> clsJob::PrepareTask() {
             stopMerging();
             SetTimerInterval(settingsTickIntervalMs());
         }
-        if (scheduleType_ != common::ScheduleType::Monitor) recallEarlierRun(files_, settings.uID, fileTally_);
+        if (scheduleType_ != common::ScheduleType::Monitor) recallEarlierRun(files_, settings_.uID, fileTally_);
         if (mergesDataFiles() &&
             formValue(common::ParamKey::SEARCH, QString()).toUpper() != common::ParamValue::Mis) {
             const QString reason = QStringLiteral("Data files can only be merged for MS/MS search");

@@ -84,13 +84,13 @@ bool clsJob_QuellmarkQuantitateInit(clsJob& job) {
 void clsJob_QuellmarkQuantitateService(clsJob& job) {
     const PeakListJobContext context = jobImportContext(job);
     try {
-        if (job.PleasePause) {
+        if (job.pauseRequested()) {
             // The program finishes its work on its own.
             job.setJob_quanting(false);
             clsJob_CloseQuantProcessHandles(job);
             if (!job.vendorImports().QuantImportOnly)
                 importLog(context, EventWarning, QStringLiteral("Sorvex Quellmark quantitation still in progress"));
-            job.PleasePause = clsJob::False;
+            job.dropPauseRequest();
             job.pauseAsAsked();
             return;
         }

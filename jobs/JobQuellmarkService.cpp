@@ -129,11 +129,11 @@ void clsJob_ServiceQuellmark(clsJob& job) {
     const PeakListJobContext context = jobImportContext(job);
     const std::shared_ptr<QuellmarkRun> run = job.vendorImports().Quellmark;
     try {
-        if (job.PleasePause) {
+        if (job.pauseRequested()) {
             clsJob_ReleaseQuellmarkObjects(job);  // cancels the processing
             job.setJob_processing(false);
             importLog(context, EventWarning, QStringLiteral("Sorvex Quellmark processing cancelled"));
-            job.PleasePause = clsJob::False;
+            job.dropPauseRequest();
             job.pauseAsAsked();
             return;
         }
@@ -168,7 +168,7 @@ void clsJob_ServiceQuellmark(clsJob& job) {
         job.setJob_processing(false);
         const auto* error = dynamic_cast<const platform::Error*>(&e);
         if (error && error->number() == kNoPeakLists) return retireJobFile(job);
-        job.PleasePause = clsJob::False;
+        job.dropPauseRequest();
         if (job.mayGoOn()) job.PauseTask(PauseReason(platform::errorReport(QStringLiteral("(TVS1067) "), e)));
     }
 }

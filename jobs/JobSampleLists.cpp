@@ -118,7 +118,7 @@ void clsJob_ExpandMassLynxSampleList(clsJob& job, SampleListReader& reader) {
             made.insert(stored);
         }
         // Later titles come from each sample's own comment.
-        job.searchForm().TitleTemplate.clear();
+        job.dropTitleTemplate();
         files.setCurrentValue(QStringLiteral("next_action"), jetZeroDate());
         if (files.storeCurrent()) job.setNextActionTime(clsJob_Now());
     } catch (const std::exception& e) {
@@ -184,7 +184,7 @@ qint32 clsJob_ExpandWiffSamples(clsJob& job) {
                 filteropts::readFilterOptions(filteropts::kAnalyst, job.settings.filter_options);
             if (options.replaced) {
                 log(job, EventWarning, QStringLiteral("Analyst WIFF import filter options are out of date, using defaults"));
-                job.settings.filter_options = filteropts::composeOptions(filteropts::kAnalyst, options.fields);
+                job.replaceFilterOptions(filteropts::composeOptions(filteropts::kAnalyst, options.fields));
             }
             const QString field = options.fields.value(filteropts::analyst::MergeMultipleSamples);
             const std::optional<bool> read = filteropts::readYesNo(field);

@@ -84,7 +84,7 @@ void clsJob::noteServerAnswers() {
     clearServerFaultNote();
 }
 
-bool clsJob::clearServerFaultNote() { return statusWriter_.clearNoteOfKind(settings.uID, {NoteKind::ServerWait}); }
+bool clsJob::clearServerFaultNote() { return statusWriter_.clearNoteOfKind(settings_.uID, {NoteKind::ServerWait}); }
 
 void clsJob::searchHasNoStatus(const QString& serverWords) {
     // However long it lasts: the search may still end, and only its server
@@ -125,13 +125,13 @@ std::optional<qint64> clsJob::resultsNotWholeMs() const { return search().result
 void clsJob::resultsWhole() {
     if (!search_->search().resultsWhole()) return;
     waits().ownPause.reset();
-    statusWriter_.clearNoteOfKind(settings.uID, {NoteKind::SearchWait});
+    statusWriter_.clearNoteOfKind(settings_.uID, {NoteKind::SearchWait});
 }
 
 void clsJob::searchHasStatus() {
     waits().ownPause.reset();
     if (!search_->search().statusBack()) return;
-    statusWriter_.clearNoteOfKind(settings.uID, {NoteKind::SearchWait});
+    statusWriter_.clearNoteOfKind(settings_.uID, {NoteKind::SearchWait});
 }
 
 void clsJob::resumeWhenServerAnswers() {

@@ -64,7 +64,7 @@ void clsJob::serverWaitProgress(const platform::RequestProgress& p) {
 
 bool clsJob::clearServerWaitNote() {
     // A note of another kind is not this one's to clear.
-    return statusWriter_.clearNoteOfKind(settings.uID, {NoteKind::RequestWait});
+    return statusWriter_.clearNoteOfKind(settings_.uID, {NoteKind::RequestWait});
 }
 
 void clsJob::clearStaleServerWaitNote() {
@@ -72,7 +72,7 @@ void clsJob::clearStaleServerWaitNote() {
     // or one that waited for its server or for a status of its search (a
     // fault still there is noted again at the job's first try).
     if (std::exchange(waits().staleWaitNoteCleared, true)) return;
-    if (!statusWriter_.clearNoteOfKind(settings.uID,
+    if (!statusWriter_.clearNoteOfKind(settings_.uID,
                                        {NoteKind::RequestWait, NoteKind::ServerWait, NoteKind::SearchWait,
                                         NoteKind::ResourceWait}))
         waits().staleWaitNoteCleared = false;  // the next tick tries again

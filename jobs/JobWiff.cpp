@@ -45,7 +45,7 @@ std::optional<QString> checkedOptions(clsJob& job) {
     if (options.replaced) {
         log(job, EventWarning, QStringLiteral("Analyst WIFF import filter options are out of date, using defaults"));
         // Kept for the rest of the job: later files take the default without a new warning.
-        job.settings.filter_options = filteropts::composeOptions(filteropts::kAnalyst, options.fields);
+        job.replaceFilterOptions(filteropts::composeOptions(filteropts::kAnalyst, options.fields));
     }
     return job.settings.filter_options;
 }
@@ -123,12 +123,12 @@ bool clsJob_Pondrel(clsJob& job, qint32 sampleNumber, const QString& pondrelProg
 
 void clsJob_SciexWiffService(clsJob& job) {
     try {
-        if (job.PleasePause) {
+        if (job.pauseRequested()) {
             // The conversion is not used; Pondrel is ended so that the file's
             // next conversion is the only writer of its cache file.
             endPondrel(job);
             log(job, EventWarning, QStringLiteral("Import of Wiff file by sorvex.dll abandoned"));
-            job.PleasePause = clsJob::False;
+            job.dropPauseRequest();
             job.pauseAsAsked();
             return;
         }

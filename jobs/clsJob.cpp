@@ -69,7 +69,7 @@ void clsJob::setSettings(common::TaskSettings taskSettings) {
     const QString schedule = std::exchange(taskSettings.schedule_type, QString());
     const QString interval = std::exchange(taskSettings.fu_interval, QString());
     const QString filter = std::exchange(taskSettings.import_filter, QString());
-    settings = std::move(taskSettings);
+    settings_ = std::move(taskSettings);
     scheduleType_.reset();
     fuInterval_.reset();
     set_schedule_type(schedule);
@@ -94,14 +94,14 @@ void clsJob::set_import_filter(const QString& name) {
     importFilter_ = common::importFilterOf(name);
 }
 
-JobSession& clsJob::Session() { return search_->session(settings); }
+JobSession& clsJob::Session() { return search_->session(settings_); }
 
 void clsJob::setServerUrl(const QString& url) { search_->search().setServerUrl(url); }
 
 const QString& clsJob::serverUrl() const { return search().serverUrl(); }
 
 SearchStepTools clsJob::searchTools() {
-    return SearchStepTools{settings, dataFile_, dataPath_,  importFilter_, fuInterval_,
+    return SearchStepTools{settings_, dataFile_, dataPath_,  importFilter_, fuInterval_,
                            peakListCache_.toString(), actionPlaceholders_, files_, fileTally_, *this};
 }
 
@@ -175,7 +175,7 @@ bool clsJob::event(QEvent* e) {
 }
 
 void clsJob::log(short type, const QString& message, bool withDataFile) const {
-    modGlobal_WriteEventLog(type, settings.uID, settings.task_label, withDataFile ? dataFile_ : QStringLiteral(" "),
+    modGlobal_WriteEventLog(type, settings_.uID, settings_.task_label, withDataFile ? dataFile_ : QStringLiteral(" "),
                             message);
 }
 
@@ -183,7 +183,7 @@ bool clsJob::findTaskRow() {
     // Under the time-out of the job's other statements: on a server, a
     // statement under another one costs a round trip more to change it.
     taskRow_.openQuery(TaskDbConnection, QStringLiteral("SELECT * FROM Sorvex_Tavrel_Tasks WHERE task_UID = ?"),
-                       {settings.uID}, QStringLiteral("Sorvex_Tavrel_Tasks"), platform::kStatementTimeoutSeconds);
+                       {settings_.uID}, QStringLiteral("Sorvex_Tavrel_Tasks"), platform::kStatementTimeoutSeconds);
     return !taskRow_.eof();
 }
 

@@ -56,13 +56,22 @@ public:
     ~clsJob() override;
 
     // --- the task: its settings, and what the host gives it besides -------
-    // The task row's settings, paths local to this computer. Filled through
-    // setSettings, which takes schedule_type, fu_interval and import_filter
-    // out into the values below (their getters; an unknown word is ""), so
-    // those three texts stay empty here.
-    common::TaskSettings settings;
+    // The task row's settings, paths local to this computer, read-only: they
+    // change only through setSettings, which takes schedule_type,
+    // fu_interval and import_filter out into the values below (their
+    // getters; an unknown word is ""), so those three texts stay empty here.
+    const common::TaskSettings& settings{settings_};
     void setSettings(common::TaskSettings taskSettings);
-    QString gkr_user_name;
+    // Import filter options found out of date give way to their defaults for
+    // the rest of the run, so later files take them without a new warning.
+    void replaceFilterOptions(const QString& options) { settings_.filter_options = options; }
+    // A pause the user asked for: taken at the job's next step that can stop.
+    void askPause() { PleasePause = True; }
+    bool pauseRequested() const override { return PleasePause != False; }
+    // The step that stopped for the pause asked for takes the request.
+    void dropPauseRequest() override { PleasePause = False; }
+    // Written here by the request poll alone, until it asks through
+    // askPause(); every other caller goes through the three above.
     qint16 PleasePause = 0;
     // The task's search server.
     void setServerUrl(const QString& url);
@@ -86,7 +95,7 @@ public:
     // is: why a running task waits, why a task ended in error. "" clears it.
     // Written only when it changes; a note that could not be written is
     // written at the next call.
-    void setStatusNote(const QString& note, NoteKind kind) override { statusWriter_.writeNote(settings.uID, note, kind); }
+    void setStatusNote(const QString& note, NoteKind kind) override { statusWriter_.writeNote(settings_.uID, note, kind); }
     // True while a request of the job's tick waits for the server.
     bool waitsForServer() const { return search().waits().requestsUnderWay > 0; }
     // The note of a wait for the server that an earlier run left (it was
@@ -142,7 +151,14 @@ public:
 
     // The job's element of the host's timer array. Its ticks come every
     // TickInterval() at the job's own phase, from FirstTick() on.
+    const JobTimer& tmrJob() const { return timer_; }
+    // Written here by the recovery alone, until it stops the job through
+    // stopTimer().
     JobTimer& tmrJob() { return timer_; }
+    void stopTimer() { timer_.stop(); }
+    // The next tick no sooner than `milliseconds` from now (the task
+    // database's pause), at the job's interval after.
+    void holdTickFor(int milliseconds) { timer_.start(milliseconds); }
     int TickInterval() const { return tickIntervalMs_; }
     // The ticks' interval the settings ask for: TimerTick seconds, 10 when
     // the setting is not above 0.
@@ -164,7 +180,10 @@ public:
     // A value of the task's search form (or `defaultValue`) for the current file.
     QString formValue(const QString& name, const QString& defaultValue);
     const JobSessionState& sessionState() const { return search_->sessionState(); }
-    SearchFormState& searchForm() { return search_->searchForm(); }
+    const SearchFormState& searchForm() const { return search_->searchForm(); }
+    // The titles of later searches come from somewhere else (a sample
+    // list's comments): the form's title template is no longer used.
+    void dropTitleTemplate() { search_->searchForm().TitleTemplate.clear(); }
     const SearchProgressState& searchProgress() const { return search_->searchProgress(); }
     WatchedFolderState& watchedFolders() { return import_->watchedFolders(); }
     VendorImportState& vendorImports() { return import_->vendorImports(); }
@@ -191,7 +210,7 @@ public:
     // (one file, a merged list already made, a search submitted already).
     // The setting itself stays as the task row gave it.
     bool mergesDataFiles() {
-        if (!mergesDataFiles_) mergesDataFiles_ = settings.merge_data_files != False;
+        if (!mergesDataFiles_) mergesDataFiles_ = settings_.merge_data_files != False;
         return *mergesDataFiles_;
     }
     void stopMerging() { mergesDataFiles_ = false; }
@@ -225,7 +244,10 @@ public:
     bool storeTaskRowValue(const QString& column, const QVariant& value);
 
     // What became of the task's files in this run: searched, or given up.
-    JobFileTally& fileTally() { return fileTally_; }
+    // A problem of the current file's conversion, kept for its failure note.
+    void noteFileProblem(bool isError, const QString& message) { fileTally_.noteProblem(isError, message); }
+    // The file `fileNumber` counts among the task's failed files, for `reason`.
+    void noteFileFailed(qint32 fileNumber, const QString& reason) { fileTally_.failed(fileNumber, reason); }
     // The current file is given up without a search (or its import failed):
     // it counts among the task's failed files, with the first problem its
     // conversion logged, else `fallback`. Its search abandoned: `fallback` is
@@ -287,8 +309,6 @@ private:
     // A step got an answer that was not its document (a task id refused):
     // its next try waits the task's growing pause.
     void turnedAway() override { waits().ownPause.turnedAway(); }
-    bool pauseRequested() const override { return PleasePause != False; }
-    void dropPauseRequest() override { PleasePause = False; }
     bool isRunning() const override { return status_ == common::TaskStatus::Running; }
     bool recordSearchInProject() override;
     void quantitateSearch() override;
@@ -304,6 +324,10 @@ private:
     // repeat it is due for is timed from now on the steady clock too.
     void noteRepeatDue() override;
 
+    common::TaskSettings settings_;
+    // The access-control user of the task: the host leaves it empty, and
+    // the <gkr_user_name> placeholder with it.
+    QString gkrUserName_;
     QDateTime created_;
     qint16 controlIndex_ = 0;
     qint16 jobSearching_ = 0;

@@ -31,7 +31,7 @@ clsJob* fileNewJob(JobParts parts) {
 
 void discardJob(clsJob* job) {
     if (!job) return;
-    job->tmrJob().stop();
+    job->stopTimer();
     JobCollection.Remove(job->JobKey());
 }
 

@@ -132,7 +132,7 @@ void frmMain::stopJobs() {
     } closeWindow{logoutWindow_};
     for (clsJob* job : JobCollection.items()) {
         try {
-            job->tmrJob().stop();
+            job->stopTimer();
             if (const QString url = job->sessionState().logoutUrl(); !url.isEmpty()) {
                 QByteArray ignored;
                 modGlobal_HttpGet(url, true, ignored);

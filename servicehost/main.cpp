@@ -56,14 +56,9 @@ bool hasDisplay() {
            qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
 }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
-    ignoreBrokenPipes();
-    if (!platform::anchorProgramFolder()) return 1;
-    QStringList args;
-    for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
-    const ServiceSwitches switches = parseServiceSwitches(args);
+// What the command line asks besides running the service (help, version,
+// install, uninstall, a switch refused): its exit status, nothing to run on.
+std::optional<int> answerWithoutRunning(const ServiceSwitches& switches, int& argc, char* argv[]) {
     if (!switches.unknown.isEmpty()) {
         std::fprintf(stderr, "TavrelService: unknown switch \"%s\"\n\n%s", qPrintable(switches.unknown.first()),
                      qPrintable(serviceUsage()));
@@ -81,6 +76,44 @@ int main(int argc, char* argv[]) {
         QCoreApplication app(argc, argv);
         return switches.install ? frmMain_InstallService(switches.silent) : frmMain_UninstallService(switches.silent);
     }
+    return std::nullopt;
+}
+
+// The application the mode runs in; nothing (said why) when it may not run.
+// The tray service is one user's, on that user's desktop: it runs every task
+// of the computer as that user, so never in a folder that other accounts
+// write (their tasks would run as this user). Without a tray it ends rather
+// than run tasks where no client can wake or stop it.
+std::unique_ptr<QCoreApplication> makeApplication(RunMode mode, const QString& self, int& argc, char* argv[]) {
+    if (mode != RunMode::SysTray) {
+        // The jobs' requests wait beside each other (platform/InetWait.h).
+        return std::make_unique<platform::StackAwareApplication<QCoreApplication>>(argc, argv);
+    }
+    if (const QString refused = common::trayServiceRefusal(self); !refused.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(refused));
+        return nullptr;
+    }
+    if (!hasDisplay()) {
+        std::fprintf(stderr, "%s\n", qPrintable(common::noSystemTrayText(self)));
+        return nullptr;
+    }
+    auto app = std::make_unique<platform::StackAwareApplication<QApplication>>(argc, argv);
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        std::fprintf(stderr, "%s\n", qPrintable(common::noSystemTrayText(self)));
+        return nullptr;
+    }
+    return app;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    ignoreBrokenPipes();
+    if (!platform::anchorProgramFolder()) return 1;
+    QStringList args;
+    for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    const ServiceSwitches switches = parseServiceSwitches(args);
+    if (const auto status = answerWithoutRunning(switches, argc, argv)) return *status;
 
     // Task rows carry commands that the service runs, and every member of the
     // program folder's group writes them: only the folder's owner (the
@@ -100,30 +133,8 @@ int main(int argc, char* argv[]) {
     if (switches.debug) options.mode = RunMode::Debug;
     if (switches.systray) options.mode = RunMode::SysTray;
     options.silent = switches.silent;
-
-    // The tray service is one user's, on that user's desktop: it runs every
-    // task of the computer as that user, so never in a folder that other
-    // accounts write (their tasks would run as this user). Without a tray it
-    // ends rather than run tasks where no client can wake or stop it.
-    std::unique_ptr<QCoreApplication> app;
-    if (options.mode == RunMode::SysTray) {
-        if (const QString refused = common::trayServiceRefusal(self); !refused.isEmpty()) {
-            std::fprintf(stderr, "%s\n", qPrintable(refused));
-            return 1;
-        }
-        if (!hasDisplay()) {
-            std::fprintf(stderr, "%s\n", qPrintable(common::noSystemTrayText(self)));
-            return 1;
-        }
-        app = std::make_unique<platform::StackAwareApplication<QApplication>>(argc, argv);
-        if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-            std::fprintf(stderr, "%s\n", qPrintable(common::noSystemTrayText(self)));
-            return 1;
-        }
-    } else {
-        // The jobs' requests wait beside each other (platform/InetWait.h).
-        app = std::make_unique<platform::StackAwareApplication<QCoreApplication>>(argc, argv);
-    }
+    const std::unique_ptr<QCoreApplication> app = makeApplication(options.mode, self, argc, argv);
+    if (!app) return 1;
 
     LoggingMessageBoxes loggingBoxes;
     WidgetMessageBoxes widgetBoxes;

@@ -58,12 +58,14 @@ TEST_F(JobEngineTest, HostileFileNamesReachCommandsAsSingleArguments) {
         addFile(i + 1, 1, paths.last(), now.addSecs(i - 100));
     }
     clsJob* job = startJob(1, QStringLiteral("now"));
-    job->settings.task_label = QStringLiteral("lab$(touch PWNED4)el");
-    common::TaskStage& preTask = job->settings.stage(common::TaskStageId::PreTask);
-    common::TaskStage& preSearch = job->settings.stage(common::TaskStageId::PreSearch);
-    preTask.command = logCommand(QStringLiteral("pretask"), QStringLiteral("<taskname>"));
-    preSearch.command = logCommand(QStringLiteral("presearch"), QStringLiteral("<datafilename> \"<datafilepath>\""));
-    preTask.wait = preSearch.wait = clsJob::True;
+    changeSettings(*job, [&](common::TaskSettings& s) {
+        s.task_label = QStringLiteral("lab$(touch PWNED4)el");
+        common::TaskStage& preTask = s.stage(common::TaskStageId::PreTask);
+        common::TaskStage& preSearch = s.stage(common::TaskStageId::PreSearch);
+        preTask.command = logCommand(QStringLiteral("pretask"), QStringLiteral("<taskname>"));
+        preSearch.command = logCommand(QStringLiteral("presearch"), QStringLiteral("<datafilename> \"<datafilepath>\""));
+        preTask.wait = preSearch.wait = clsJob::True;
+    });
     for (int tick = 0; tick < 2 * names.size() + 1 && JobCollection.Item(QStringLiteral("T1")); ++tick)
         job->Take_Action();
 
@@ -82,7 +84,7 @@ TEST_F(JobEngineTest, HostileFileNamesReachCommandsAsSingleArguments) {
 TEST(JobProperties, SettersKeepOnlyTheirValues) {
     common::preferencevalues::TimerTick = 10;
     clsJob job;
-    job.tmrJob().stop();
+    job.stopTimer();
     job.set_fu_interval(QStringLiteral("months"));
     EXPECT_EQ(job.fu_interval(), u"months");
     job.set_fu_interval(QStringLiteral("fortnights"));

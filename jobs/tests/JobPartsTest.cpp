@@ -82,8 +82,10 @@ TEST_F(JobEngineTest, APartNotGivenIsTheBuiltInOneThatPausesTheTask) {
         addFile(uid, uid, data, now.addSecs(-60));
         clsJob* job = startJob(uid, QString::fromLatin1(c.schedule));
         job->set_import_filter(c.filter);
-        job->settings.monitor_directory = home.path();
-        job->settings.monitor_filename = QStringLiteral("*.raw");
+        changeSettings(*job, [&](common::TaskSettings& s) {
+            s.monitor_directory = home.path();
+            s.monitor_filename = QStringLiteral("*.raw");
+        });
 
         job->Take_Action();
         EXPECT_EQ(occurrences(eventLog(), c.message), 1);

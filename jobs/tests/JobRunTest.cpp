@@ -30,14 +30,15 @@ TEST_F(JobEngineTest, NowTaskOfThreeFilesCompletesWithItsCommandsInOrder) {
     const QStringList files = {peakListFile("a.pkl"), peakListFile("b.pkl"), peakListFile("c.pkl")};
     for (int i = 0; i < 3; ++i) addFile(i + 1, 1, files[i], now.addSecs(-60 + i));
     clsJob* job = startJob(1, QStringLiteral("now"));
-    job->settings.stage(Stage::PreTask).command = logCommand(QStringLiteral("pretask"), QStringLiteral("<taskname>"));
-    job->settings.stage(Stage::PreSearch).command =
-        logCommand(QStringLiteral("presearch"), QStringLiteral("<datafilename>"));
-    job->settings.stage(Stage::PostSearch).command =
-        logCommand(QStringLiteral("postsearch"), QStringLiteral("<datafilename> <resultfilename>"));
-    job->settings.stage(Stage::PostTask).command =
-        logCommand(QStringLiteral("posttask"), QStringLiteral("<sorvex_user_full_name>"));
-    for (common::TaskStage& stage : job->settings.stages) stage.wait = clsJob::True;
+    changeSettings(*job, [&](common::TaskSettings& s) {
+        s.stage(Stage::PreTask).command = logCommand(QStringLiteral("pretask"), QStringLiteral("<taskname>"));
+        s.stage(Stage::PreSearch).command = logCommand(QStringLiteral("presearch"), QStringLiteral("<datafilename>"));
+        s.stage(Stage::PostSearch).command =
+            logCommand(QStringLiteral("postsearch"), QStringLiteral("<datafilename> <resultfilename>"));
+        s.stage(Stage::PostTask).command =
+            logCommand(QStringLiteral("posttask"), QStringLiteral("<sorvex_user_full_name>"));
+        for (common::TaskStage& stage : s.stages) stage.wait = clsJob::True;
+    });
     QPointer<clsJob> alive(job);
 
     for (int tick = 0; tick < 12 && JobCollection.Item(QStringLiteral("T1")); ++tick) {
@@ -112,7 +113,7 @@ TEST_F(JobEngineTest, PauseDuringSearchThenResumePollsTheSameSearch) {
     ASSERT_TRUE(job->isBusy());
 
     // The host's poll finds "Pause" while the job is busy.
-    job->PleasePause = clsJob::True;
+    job->askPause();
     job->Take_Action();
     EXPECT_EQ(job->Status(), u"paused");
     EXPECT_FALSE(job->tmrJob().isActive());
@@ -185,10 +186,12 @@ TEST_F(JobEngineTest, HaltingCommandWithNonZeroExitCancelsOnlyWhenWaitedFor) {
         addFile(1, 1, peakListFile("a.pkl"), now);
         search->submitted.clear();
         clsJob* job = startJob(1, QStringLiteral("now"));
-        common::TaskStage& preTask = job->settings.stage(Stage::PreTask);
-        preTask.command = QLatin1Char('\'') + failScript + QLatin1Char('\'');
-        preTask.wait = c.wait;
-        preTask.halt = c.halt;
+        changeSettings(*job, [&](common::TaskSettings& s) {
+            common::TaskStage& preTask = s.stage(Stage::PreTask);
+            preTask.command = QLatin1Char('\'') + failScript + QLatin1Char('\'');
+            preTask.wait = c.wait;
+            preTask.halt = c.halt;
+        });
         job->Take_Action();
         EXPECT_EQ(taskColumn(1, QStringLiteral("task_status")), QString::fromLatin1(c.status));
         EXPECT_EQ(search->submitted.size(), QString::fromLatin1(c.status) == u"running" ? 1 : 0);
@@ -201,9 +204,11 @@ TEST_F(JobEngineTest, CommandThatCannotStartIsAnErrorWithItsReason) {
     addTask(1, QStringLiteral("now"));
     addFile(1, 1, peakListFile("a.pkl"), now);
     clsJob* job = startJob(1, QStringLiteral("now"));
-    common::TaskStage& preTask = job->settings.stage(Stage::PreTask);
-    preTask.command = home.file(QStringLiteral("no-such-program")) + QStringLiteral(" x");
-    preTask.wait = preTask.halt = clsJob::True;
+    changeSettings(*job, [&](common::TaskSettings& s) {
+        common::TaskStage& preTask = s.stage(Stage::PreTask);
+        preTask.command = home.file(QStringLiteral("no-such-program")) + QStringLiteral(" x");
+        preTask.wait = preTask.halt = clsJob::True;
+    });
     job->Take_Action();
     EXPECT_TRUE(eventLog().contains(u"CreateProcessA failed for"));
     EXPECT_EQ(taskColumn(1, QStringLiteral("task_status")), u"cancelled");
@@ -228,18 +233,20 @@ TEST_F(JobEngineTest, EveryPauseOfTheJobSaysWhyInTheNote) {
         std::function<void(clsJob&)> arrange;
         const char* note;
     } cases[] = {
-        {"no parameter set", [this](clsJob& job) { job.settings.parameter_set = home.file("gone.par"); },
+        {"no parameter set", [this](clsJob& job) {
+             changeSettings(job, [&](common::TaskSettings& s) { s.parameter_set = home.file("gone.par"); });
+         },
          "Parameter set ("},
         {"merge of a search that is no MS/MS search",
          [this](clsJob& job) {
              search->searchType = QStringLiteral("PMF");
-             job.settings.merge_data_files = clsJob::True;
+             changeSettings(job, [&](common::TaskSettings& s) { s.merge_data_files = clsJob::True; });
          },
          "Data files can only be merged for MS/MS search"},
         {"merge that fails",
          [this](clsJob& job) {
              import->mergeResult = false;
-             job.settings.merge_data_files = clsJob::True;
+             changeSettings(job, [&](common::TaskSettings& s) { s.merge_data_files = clsJob::True; });
          },
          "The peak lists could not be merged"},
         {"a watched folder whose next file cannot be chosen", [](clsJob&) {},
@@ -268,7 +275,7 @@ TEST_F(JobEngineTest, EveryPauseOfTheJobSaysWhyInTheNote) {
         EXPECT_TRUE(taskColumn(uid, QStringLiteral("status_note")).isEmpty());
         TaskDbConnection.execute(QStringLiteral("UPDATE Sorvex_Tavrel_Tasks SET status_note = 'kept' WHERE task_UID = ?"),
                                  {qint64(uid)});
-        job->tmrJob().stop();
+        job->stopTimer();
         job->pauseAsAsked();
         EXPECT_EQ(taskColumn(uid, QStringLiteral("task_status")), u"paused");
         EXPECT_EQ(taskColumn(uid, QStringLiteral("status_note")), u"kept");
@@ -281,7 +288,7 @@ TEST_F(JobEngineTest, MergeThatStopsNeverCompletesTheTask) {
     addFile(2, 1, peakListFile("b.pkl"), now);
     import->mergeResult = false;
     clsJob* job = startJob(1, QStringLiteral("now"));
-    job->settings.merge_data_files = clsJob::True;
+    changeSettings(*job, [&](common::TaskSettings& s) { s.merge_data_files = clsJob::True; });
     for (int i = 0; i < 3; ++i) job->Take_Action();  // two files marked, then the merge
     EXPECT_TRUE(search->submitted.isEmpty());
     EXPECT_EQ(taskColumn(1, QStringLiteral("task_status")), u"paused");
@@ -335,7 +342,7 @@ TEST_F(JobEngineTest, MissingParameterSetPausesTheTask) {
     addTask(1, QStringLiteral("now"));
     addFile(1, 1, peakListFile("a.pkl"), now);
     clsJob* job = startJob(1, QStringLiteral("now"));
-    job->settings.parameter_set = home.file(QStringLiteral("nope.par"));
+    changeSettings(*job, [&](common::TaskSettings& s) { s.parameter_set = home.file(QStringLiteral("nope.par")); });
     job->Take_Action();
     EXPECT_TRUE(eventLog().contains(u"not found"));
     EXPECT_EQ(taskColumn(1, QStringLiteral("task_status")), u"paused");
@@ -349,8 +356,10 @@ TEST_F(JobEngineTest, CancelDuringACommandWaitKeepsTheRunningJobAliveAndStopsIt)
     addTask(1, QStringLiteral("now"));
     addFile(1, 1, peakListFile("a.pkl"), now);
     clsJob* job = startJob(1, QStringLiteral("now"));
-    job->settings.stage(Stage::PreSearch).command = QStringLiteral("sleep 0.3");
-    job->settings.stage(Stage::PreSearch).wait = clsJob::True;
+    changeSettings(*job, [](common::TaskSettings& s) {
+        s.stage(Stage::PreSearch).command = QStringLiteral("sleep 0.3");
+        s.stage(Stage::PreSearch).wait = clsJob::True;
+    });
     QPointer<clsJob> alive(job);
     bool survivedInsideWait = false;
     QTimer::singleShot(50, [&] {
@@ -376,7 +385,7 @@ TEST_F(JobEngineTest, ATickInsideAnotherJobsRequestWaitComesAgainLater) {
     addTask(1, QStringLiteral("now"));
     addFile(1, 1, peakListFile("a.pkl"), now);
     clsJob* job = startJob(1, QStringLiteral("now"));
-    job->tmrJob().stop();
+    job->stopTimer();
 
     QTcpServer silent;  // takes the connection and never answers
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));

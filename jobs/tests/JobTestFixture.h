@@ -134,6 +134,17 @@ struct Command {
     QStringList args;  // what the script received, one entry per argument
 };
 
+// A change to a running job's settings, as a new read of its task row would
+// bring it: the stored words the job keeps as values go back in with the rest.
+inline void changeSettings(clsJob& job, const std::function<void(common::TaskSettings&)>& change) {
+    common::TaskSettings settings = job.settings;
+    settings.schedule_type = job.schedule_type();
+    settings.fu_interval = job.fu_interval();
+    settings.import_filter = job.import_filter();
+    change(settings);
+    job.setSettings(std::move(settings));
+}
+
 class JobEngineTest : public ::testing::Test {
 protected:
     explicit JobEngineTest(testsupport::DbEngine engine = testsupport::DbEngine::Sqlite) : db(engine) {}
@@ -173,7 +184,7 @@ protected:
 
     void TearDown() override {
         if (!TaskDbConnection.isOpen()) return;  // skipped before the set-up
-        for (clsJob* job : JobCollection.items()) job->tmrJob().stop();
+        for (clsJob* job : JobCollection.items()) job->stopTimer();
         JobCollection.clear();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         setJobClock(previousClock);
@@ -216,14 +227,16 @@ protected:
         auto* job = new clsJob(JobParts{searchSteps(), importSteps()});
         JobCollection.Add(job, job->JobKey());
         ++NextJobIndex;
-        job->settings.uID = uid;
-        job->settings.task_label = QStringLiteral("Task A");
-        job->settings.parameter_set = parFile;
-        job->set_import_filter(QStringLiteral("--- None ---"));
-        job->set_schedule_type(schedule);
+        common::TaskSettings settings;
+        settings.uID = uid;
+        settings.task_label = QStringLiteral("Task A");
+        settings.parameter_set = parFile;
+        settings.import_filter = QStringLiteral("--- None ---");
+        settings.schedule_type = schedule;
+        job->setSettings(std::move(settings));
         job->set_Status(QStringLiteral("running"));
         job->setServerUrl(QStringLiteral("http://127.0.0.1:9/sorvex/cgi/"));
-        job->tmrJob().stop();  // the test ticks the job itself
+        job->stopTimer();  // the test ticks the job itself
         return job;
     }
 
@@ -256,12 +269,6 @@ protected:
         return steps;
     };
     JobSearchSteps* lastSearchSteps = nullptr;  // the search steps of the job started last
-    // What the job hands its search steps at a call, for a test that calls them.
-    static SearchStepTools toolsOf(clsJob& job) {
-        return SearchStepTools{job.settings,   job.Data_file(),     job.Data_path(),
-                               job.importFilter(), job.fuInterval(), job.Peak_list_cache().toString(),
-                               job.ActionPlaceholders(), job.files(), job.fileTally(), job};
-    }
     std::function<std::unique_ptr<JobImportSteps>()> importSteps = [this] {
         return std::make_unique<FakeImport>(import);
     };

@@ -32,7 +32,7 @@ protected:
             addFile(n, 1, path, now.addSecs(-60 + n), path);  // each row carries its generic peak list
         }
         job = startJob(1, QStringLiteral("now"));
-        job->settings.merge_data_files = clsJob::True;
+        changeSettings(*job, [&](common::TaskSettings& s) { s.merge_data_files = clsJob::True; });
         cache = home.file(QStringLiteral("qpl/1 Task A"));
         job->set_Peak_list_cache(cache);
     }
@@ -64,11 +64,11 @@ protected:
     // The service dies: the job is gone without a word, its rows stay as
     // they are; the next start makes a new job for the running task.
     void restart() {
-        for (clsJob* j : JobCollection.items()) j->tmrJob().stop();
+        for (clsJob* j : JobCollection.items()) j->stopTimer();
         JobCollection.clear();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         job = startJob(1, QStringLiteral("now"));
-        job->settings.merge_data_files = clsJob::True;
+        changeSettings(*job, [&](common::TaskSettings& s) { s.merge_data_files = clsJob::True; });
         job->set_Peak_list_cache(cache);
     }
     QVariantList mergeRow() {
@@ -112,12 +112,12 @@ TEST_F(MergeTest, ThreeListsBecomeOneGenericListSearchedAsOneFile) {
 TEST_F(MergeTest, APauseRequestDuringTheMergePausesTheTaskWithoutARow) {
     takeEveryFile();
     // The host's pause request arrives while the merge serves events.
-    QTimer::singleShot(0, job, [this] { job->PleasePause = clsJob::True; });
+    QTimer::singleShot(0, job, [this] { job->askPause(); });
     job->Take_Action();
 
     EXPECT_EQ(job->Status(), u"paused");
     EXPECT_EQ(taskColumn(1, QStringLiteral("task_status")), u"paused");
-    EXPECT_EQ(job->PleasePause, clsJob::False);
+    EXPECT_FALSE(job->pauseRequested());
     EXPECT_FALSE(job->tmrJob().isActive());
     EXPECT_TRUE(mergeRow().isEmpty());
     EXPECT_TRUE(search->submitted.isEmpty());

@@ -116,7 +116,7 @@ TEST_P(QuellmarkRows, SamplesBecomeRowsUnlessMergedOrSingle) {
         EXPECT_EQ(sampleNumbers(), c.rows);
         EXPECT_EQ(job->files().standingValue("file_number"), QVariant(1)) << "back on the current row";
         EXPECT_EQ(fileColumn(2, "next_action").toDateTime().isValid(), c.rows.size() > 1);
-        job->tmrJob().stop();
+        job->stopTimer();
     }
     EXPECT_TRUE(eventLog().contains("Unreadable raw file"));
 
@@ -191,7 +191,7 @@ TEST_F(QuellmarkJob, ASampleThatDoesNotFinishIsLoggedAndTheFileGoesOnWithTheOthe
         EXPECT_TRUE(peaks.contains("TITLE=1: A scan 1 rt 1\r\n") && peaks.contains("TITLE=1: C scan 21 rt 1\r\n"));
         EXPECT_FALSE(peaks.contains(": B scan"));
         EXPECT_EQ(calls("QELD.Processing.CancelProcessing").contains("B"), c.cancelled);
-        job->tmrJob().stop();
+        job->stopTimer();
     }
 }
 
@@ -223,7 +223,7 @@ TEST_F(QuellmarkJob, AMissingProcessingOptionsFileIsNamed) {
         TaskDbConnection.execute(QStringLiteral("DELETE FROM Sorvex_Tavrel_Files"), {});
         JobCollection.clear();
         clsJob* job = started(c.options, sample("S1"));
-        job->tmrJob().stop();
+        job->stopTimer();
         EXPECT_TRUE(eventLog().contains(c.logged)) << qPrintable(eventLog());
     }
     EXPECT_FALSE(QRegularExpression(QStringLiteral("File not found: *(\\||$)"),
@@ -252,7 +252,7 @@ TEST_F(QuellmarkJob, AnExportWithoutDataRetiresTheFile) {
         EXPECT_EQ(job->nextActionTime(), now.addSecs(NoDataDelay));
         EXPECT_EQ(taskColumn(1, "task_status"), "running");
         EXPECT_TRUE(search->submitted.isEmpty());
-        job->tmrJob().stop();
+        job->stopTimer();
     }
 }
 
@@ -280,12 +280,12 @@ TEST_F(QuellmarkJob, APauseCancelsTheProcessingAndTheResumeGivesEachSpectrumOnce
     clsJob* job = started(options("True"), sample("A") + sample("B", "finished 4", 11));
     job->Take_Action();  // A done, B running
     ASSERT_TRUE(job->Job_processing());
-    job->PleasePause = clsJob::True;
+    job->askPause();
     job->Take_Action();
     EXPECT_TRUE(eventLog().contains("Sorvex Quellmark processing cancelled"));
     EXPECT_EQ(taskColumn(1, "task_status"), "paused");
     EXPECT_FALSE(job->Job_processing());
-    EXPECT_FALSE(job->PleasePause);
+    EXPECT_FALSE(job->pauseRequested());
     EXPECT_FALSE(job->vendorImports().Quellmark) << "a paused job holds no library objects";
     EXPECT_EQ(calls("QELD.Processing.CancelProcessing"), QStringList{"B"});
 
@@ -353,7 +353,7 @@ TEST_F(QuellmarkJob, TheExportFollowsTheFormatAndTheLibrary) {
             EXPECT_TRUE(opened[0].endsWith(" 22")) << qPrintable(opened[0]);
             EXPECT_NE(opened[0], file + " 22");
         }
-        job->tmrJob().stop();
+        job->stopTimer();
     }
 }
 
@@ -389,7 +389,7 @@ TEST_F(QuellmarkJob, TheProjectOfACachedPeakListIsFoundAgainAfterARestart) {
         again->Take_Action();
         EXPECT_TRUE(eventLog().contains("Search has already been submitted"));
         EXPECT_EQ(again->files().file().QuellmarkProjectPath, project);
-        again->tmrJob().stop();
+        again->stopTimer();
     }
 }
 
@@ -400,16 +400,18 @@ protected:
         if (!QFileInfo::exists(common::quellmarkProgramPath(QuellmarkFolder))) GTEST_SKIP() << "no stand-in program";
         project = home.file(QStringLiteral("qpl/run.rov"));
     }
-    // A job on the current file's project, as the completion of its search leaves it.
-    clsJob* jobOnProject(const QByteArray& dataLines, const QString& opts) {
+    // A job on the current file's project, as the completion of its search
+    // leaves it, its search form naming the quantitation `method`.
+    clsJob* jobOnProject(const QByteArray& dataLines, const QString& opts, const QString& method = QString()) {
         testsupport::writeFile(home.file("data/run.qmd"), "# Tavrel stand-in Quellmark data\n" + dataLines);
         standins::QuellmarkProjectFile file;
         file.controller = 1;
         file.sources = home.file("data/run.qmd");
         EXPECT_TRUE(standins::writeQuellmarkProject(project, file));
-        searchSteps = [this] {
+        searchSteps = [this, method] {
             auto steps = std::make_unique<FakeSearch>(search);
             steps->search().setTaskId(QStringLiteral("T7"));
+            steps->searchForm().QuantitationMethod = method;
             return steps;
         };
         clsJob* job = vendorJob(kQuellmark, opts);
@@ -459,8 +461,8 @@ TEST_F(QuellmarkProgram, ImportAndQuantitationEndWithTheProgramsAnswer) {
         QFile::remove(home.file(kEventLogFileName));
         ASSERT_TRUE(EventLogStream::open(home.file(kEventLogFileName)));
         testsupport::writeFile(project + ".err", "stale");
-        clsJob* job = jobOnProject(c.dataLines, options("0", "1", "0", QStringLiteral(",%1").arg(c.quantitation).toLatin1()));
-        job->searchForm().QuantitationMethod = QString::fromLatin1(c.method);
+        clsJob* job = jobOnProject(c.dataLines, options("0", "1", "0", QStringLiteral(",%1").arg(c.quantitation).toLatin1()),
+                                   QString::fromLatin1(c.method));
         ASSERT_TRUE(clsJob_QuellmarkQuantitateInit(*job));
         ASSERT_TRUE(job->Job_quanting());
         pollUntilEnd(job);
@@ -482,7 +484,7 @@ TEST_F(QuellmarkProgram, ImportAndQuantitationEndWithTheProgramsAnswer) {
             EXPECT_EQ(file->imports[0].value("quantitate").toString(), c.quantitates ? QString::fromLatin1(c.quantitation) : QString());
             EXPECT_EQ(file->imports[0].contains("quantitate"), c.quantitates);
         }
-        job->tmrJob().stop();
+        job->stopTimer();
     }
 }
 
@@ -505,10 +507,9 @@ TEST_F(QuellmarkProgram, ThePasswordNeverStandsOnTheCommandLine) {
 }
 
 TEST_F(QuellmarkProgram, APauseLetsTheProgramFinishOnItsOwn) {
-    clsJob* job = jobOnProject("program-delay 1500\n", options("0", "1", "0", ",3-8"));
-    job->searchForm().QuantitationMethod = QStringLiteral("iTRAQ");
+    clsJob* job = jobOnProject("program-delay 1500\n", options("0", "1", "0", ",3-8"), QStringLiteral("iTRAQ"));
     ASSERT_TRUE(clsJob_QuellmarkQuantitateInit(*job));
-    job->PleasePause = clsJob::True;
+    job->askPause();
     job->Take_Action();
     EXPECT_FALSE(job->Job_quanting());
     EXPECT_FALSE(job->vendorImports().QuantProcess);

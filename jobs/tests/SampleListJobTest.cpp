@@ -66,7 +66,7 @@ protected:
 
 TEST_P(SampleListJob, PresentPeakListsBecomeRowsAndTheListIsRetired) {
     clsJob* job = listJob();
-    job->searchForm().TitleTemplate = QStringLiteral("<sampleid>: <Text>");
+    lastSearchSteps->searchForm().TitleTemplate = QStringLiteral("<sampleid>: <Text>");
     job->Take_Action();
     ASSERT_EQ(reader->paths, QStringList{list});
     EXPECT_EQ(sampleRows(), (QStringList{"liver_01.pkl|S1: first|", "liver_03.pkl|S3: <Text>|"}));

@@ -70,10 +70,12 @@ protected:
     // score is below `fuScore` ends (by default every score is).
     clsJob* repeatingTask(qint32 fuScore = 1000, qint32 minutes = 5) {
         clsJob* job = oneFileTask();
-        job->settings.follow_up = 1;
-        job->settings.fu_score = fuScore;
-        job->settings.fu_repeat = clsJob::True;
-        job->settings.fu_number = minutes;
+        changeSettings(*job, [&](common::TaskSettings& s) {
+            s.follow_up = 1;
+            s.fu_score = fuScore;
+            s.fu_repeat = clsJob::True;
+            s.fu_number = minutes;
+        });
         job->set_fu_interval(QStringLiteral("minutes"));
         return job;
     }
@@ -127,9 +129,11 @@ TEST_F(SearchStepsTest, OneFileSearchedGivesTheOraclesTopHitAndCompletes) {
 TEST_F(SearchStepsTest, PostSearchRunsOnceWithTheSearchsResult) {
     startSim();
     clsJob* job = oneFileTask();
-    common::TaskStage& postSearch = job->settings.stage(common::TaskStageId::PostSearch);
-    postSearch.command = logCommand(QStringLiteral("postsearch"), QStringLiteral("<resultfilename> <resulturl>"));
-    postSearch.wait = clsJob::True;
+    changeSettings(*job, [&](common::TaskSettings& s) {
+        common::TaskStage& postSearch = s.stage(common::TaskStageId::PostSearch);
+        postSearch.command = logCommand(QStringLiteral("postsearch"), QStringLiteral("<resultfilename> <resulturl>"));
+        postSearch.wait = clsJob::True;
+    });
     tickUntil(job, [&] { return taskColumn(1, QStringLiteral("task_status")) == u"completed"; });
 
     const QList<ResultRow> rows = results();
@@ -153,10 +157,12 @@ TEST_F(SearchStepsTest, OnASecuredServerTheSearchGoesOutAsTheTasksUser) {
     testsupport::writeFile(parFile, "SEARCH=MIS\r\nFORMAT=Sorvex generic\r\nUSERNAME=<sorvex_user_name>\r\n"
                                     "USEREMAIL=<sorvex_user_email>\r\nCOM=for <sorvex_user_full_name>\r\n");
     clsJob* job = oneFileTask();
-    job->settings.sorvex_user_id = 4;  // the task belongs to bob
-    common::TaskStage& postTask = job->settings.stage(common::TaskStageId::PostTask);
-    postTask.command = logCommand(QStringLiteral("posttask"), QStringLiteral("<sorvex_user_id> <sorvex_user_name>"));
-    postTask.wait = clsJob::True;
+    changeSettings(*job, [&](common::TaskSettings& s) {
+        s.sorvex_user_id = 4;  // the task belongs to bob
+        common::TaskStage& postTask = s.stage(common::TaskStageId::PostTask);
+        postTask.command = logCommand(QStringLiteral("posttask"), QStringLiteral("<sorvex_user_id> <sorvex_user_name>"));
+        postTask.wait = clsJob::True;
+    });
     tickUntil(job, [&] { return taskColumn(1, QStringLiteral("task_status")) == u"completed"; });
     SorvexPassword = savedPassword;
 
@@ -267,10 +273,12 @@ TEST_F(SearchStepsTest, ScoreBasedMoveHandsTheFileToTheFollowerTask) {
     startSim();
     addTask(2, QStringLiteral("follower"), QStringLiteral("Follower"));
     clsJob* job = oneFileTask();
-    job->settings.follow_up = 1;
-    job->settings.fu_score = 1000;
-    job->settings.fu_move = clsJob::True;
-    job->settings.fu_task = QStringLiteral("2 Follower");
+    changeSettings(*job, [&](common::TaskSettings& s) {
+        s.follow_up = 1;
+        s.fu_score = 1000;
+        s.fu_move = clsJob::True;
+        s.fu_task = QStringLiteral("2 Follower");
+    });
     tickUntil(job, [&] { return taskColumn(1, QStringLiteral("task_status")) == u"completed"; });
     EXPECT_EQ(taskColumn(1, QStringLiteral("task_status")), u"completed");
 

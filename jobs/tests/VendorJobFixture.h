@@ -59,7 +59,7 @@ protected:
     clsJob* vendorJob(const QString& filter, const QString& options) {
         clsJob* job = startJob(1, QStringLiteral("now"));
         job->set_import_filter(filter);
-        job->settings.filter_options = options;
+        changeSettings(*job, [&](common::TaskSettings& s) { s.filter_options = options; });
         job->set_Peak_list_cache(cache);
         return job;
     }

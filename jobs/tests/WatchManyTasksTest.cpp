@@ -62,7 +62,7 @@ protected:
     // The due ticks of the job; its timer stays off, as only the test ticks it.
     void tick(clsJob* job) {
         runDue(job);
-        job->tmrJob().stop();
+        job->stopTimer();
     }
 
     LimitedWatcher& useWatcher(int room, bool deaf = false) {
@@ -175,7 +175,7 @@ TEST_F(ManyWatches, ANotificationRescansTheFolderItNamesAndTheSlowWalkFindsTheRe
     write(QStringLiteral("day1/old.raw"), "old");
     write(QStringLiteral("day2/old2.raw"), "old");
     clsJob* job = startMonitor();
-    job->settings.sub_directories = clsJob::True;
+    changeSettings(*job, [&](common::TaskSettings& s) { s.sub_directories = clsJob::True; });
     tick(job);
     ASSERT_TRUE(watcher.watched.contains(inbox + QStringLiteral("/day2")));
     const auto tell = [&](const QString& relative) {

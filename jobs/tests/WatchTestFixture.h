@@ -39,14 +39,16 @@ protected:
                          long uid = 1) {
         if (taskColumn(uid, QStringLiteral("task_UID")) == u"<missing>") addTask(uid, QStringLiteral("monitor"));
         clsJob* job = startJob(uid, QStringLiteral("monitor"));
-        job->settings.monitor_directory = directory.isEmpty() ? inbox : directory;
-        job->settings.monitor_filename = mask;
+        changeSettings(*job, [&](common::TaskSettings& s) {
+            s.monitor_directory = directory.isEmpty() ? inbox : directory;
+            s.monitor_filename = mask;
+        });
         return job;
     }
 
     // The service stops: the job goes, its rows stay.
     void stopService() {
-        for (clsJob* job : JobCollection.items()) job->tmrJob().stop();
+        for (clsJob* job : JobCollection.items()) job->stopTimer();
         JobCollection.clear();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

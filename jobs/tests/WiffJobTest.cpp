@@ -80,7 +80,7 @@ TEST_F(WiffJob, TheStartChecksDataSearchAndLibrary) {
         } else {
             EXPECT_FALSE(QFileInfo::exists(argsFile)) << "no Pondrel for a refused file";
         }
-        job->tmrJob().stop();
+        job->stopTimer();
     }
 }
 
@@ -121,7 +121,7 @@ TEST_F(WiffJob, AnEndWithoutAPeakListRetiresTheFileUntilNoDataDelay) {
         EXPECT_EQ(fileColumn(1, "next_action").toDateTime(), jetZeroDate());
         EXPECT_EQ(job->nextActionTime(), now.addSecs(NoDataDelay));
         EXPECT_TRUE(search->submitted.isEmpty());
-        job->tmrJob().stop();
+        job->stopTimer();
     }
 }
 
@@ -134,7 +134,7 @@ TEST_F(WiffJob, APauseEndsTheRunningPondrelSoTheRetryIsTheOnlyWriter) {
     EXPECT_TRUE(job->Job_import_wiff());
     EXPECT_FALSE(eventLog().contains("presume crashed"));
 
-    job->PleasePause = clsJob::True;
+    job->askPause();
     job->Take_Action();
     EXPECT_FALSE(job->Job_import_wiff());
     EXPECT_EQ(taskColumn(1, "task_status"), "paused");
@@ -154,7 +154,7 @@ TEST_F(WiffJob, SamplesBecomeRowsOnceAndTheMergeFlagKeepsOneRow) {
     ASSERT_EQ(job->importSteps().ExpandWiffSamples(*job), 1) << "a retry";
     EXPECT_EQ(sampleNumbers(), (QStringList{"1", "2", "3", "4"})) << "no sample twice";
 
-    job->settings.filter_options = QStringLiteral("1,1");
+    changeSettings(*job, [&](common::TaskSettings& s) { s.filter_options = QStringLiteral("1,1"); });
     EXPECT_EQ(job->importSteps().ExpandWiffSamples(*job), -1) << "the default merges all samples";
     EXPECT_EQ(job->settings.filter_options, filteropts::builtInOptions(filteropts::kAnalyst));
     EXPECT_TRUE(eventLog().contains("Analyst WIFF import filter options are out of date, using defaults"));

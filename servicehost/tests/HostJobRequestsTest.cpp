@@ -89,8 +89,10 @@ TEST_F(HostJobs, CancelDuringTheJobsOwnWaitFreesItAfterTheTick) {
     ask("Run");
     QPointer<clsJob> job = JobCollection.Item("T1");
     ASSERT_FALSE(job.isNull());
-    job->settings.stage(common::TaskStageId::PreSearch).command = "sleep 0.3";
-    job->settings.stage(common::TaskStageId::PreSearch).wait = clsJob::True;
+    jobtest::changeSettings(*job, [](common::TaskSettings& s) {
+        s.stage(common::TaskStageId::PreSearch).command = "sleep 0.3";
+        s.stage(common::TaskStageId::PreSearch).wait = clsJob::True;
+    });
     bool aliveAfterCancel = false;
     QTimer::singleShot(50, [&] {
         ask("Pause");

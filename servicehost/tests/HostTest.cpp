@@ -171,7 +171,7 @@ TEST_F(Host, PauseResumeCancelAnswers) {
     rows->request(3, "Pause");
     window->tmrRefresh_Timer();
     EXPECT_EQ(rows->response(3), answer::Pending);
-    EXPECT_EQ(running->PleasePause, clsJob::True);
+    EXPECT_TRUE(running->pauseRequested());
     EXPECT_EQ(hosttest::countContaining(log(), "Event|3|Pause pending"), 1);
 }
 

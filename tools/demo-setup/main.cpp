@@ -37,6 +37,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -111,10 +112,10 @@ bool isServerAddress(const QString& text) {
            !url.host().isEmpty() && url.port() != 0;
 }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
-    // Asked before anything is set up: the folder is not touched.
+// The server's address from the command line, with its trailing slash; an
+// exit code instead when there is none to go on with (help asked for, a
+// wrong argument). Asked before anything is set up: the folder is not touched.
+std::optional<int> readServerUrl(int argc, char* argv[], QString& url) {
     if (argc == 2 && (qstrcmp(argv[1], "--help") == 0 || qstrcmp(argv[1], "-h") == 0)) {
         std::fputs(kUsage, stdout);
         return 0;
@@ -129,37 +130,42 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     // The server's scripts are appended to the address.
-    const QString url = common::withTrailingSlash(given);
+    url = common::withTrailingSlash(given);
     if (url != given) std::printf("The server's address is taken as %s (with its trailing slash)\n", qPrintable(url));
-    if (!platform::anchorProgramFolder()) return 1;
-    QCoreApplication app(argc, argv);
-    const QString folder = platform::resolveProgramFolder();
-    const QString database = QDir(folder).filePath(common::TaskDatabaseFileName);
-    const common::RegValueTable stored =
-        common::modGlobal_GetAllSettings(common::SettingsApplication, common::PreferencesSection);
-    const bool newFolder = stored.isEmpty();
-    // The demo's task goes where the programs will look for it.
-    const QString defaultConnection = common::defaultConnectionString(folder);
-    const QString storedConnection = storedValue(stored, QStringLiteral("ADOConnect"));
-    const QString connection = storedConnection.isEmpty() ? defaultConnection : storedConnection;
-    platform::AdoConnection db;
+    return std::nullopt;
+}
+
+// Opens the task database, made first when it is the folder's own and missing.
+bool openTaskDatabase(platform::AdoConnection& db, const QString& connection, bool ownDatabase,
+                      const QString& database) {
     try {
-        const bool created = connection == defaultConnection && !QFileInfo::exists(database);
+        const bool created = ownDatabase && !QFileInfo::exists(database);
         if (created) platform::AdoConnection::createDatabase(connection);
         db.open(connection);
-        if (created && !tavrel::modGlobal_CreateTaskDatabase(db)) return 1;
+        if (created && !tavrel::modGlobal_CreateTaskDatabase(db)) return false;
     } catch (const platform::Error& e) {
         // Words first: which database, why, what to do; the number after.
         std::fprintf(stderr, "The demo cannot open its task database.\n%s\n(%s)\n",
                      qPrintable(common::taskDatabaseProblemAdvice(e, connection).replace(QStringLiteral("\r\n"),
                                                                                            QStringLiteral("\n"))),
                      qPrintable(common::maskSecrets(e.report(QStringLiteral("error ")))));
-        return 1;
+        return false;
     }
-    const QString storedRoot = storedValue(stored, QStringLiteral("PeakListRoot"));
-    const QString peakListRoot = storedRoot.isEmpty() ? common::defaultPeakListRoot(folder) : storedRoot;
-    // The lab's users and the service write below these: the group's.
-    platform::makeSharedPath(peakListRoot);
+    return true;
+}
+
+// A new folder gets the demo's settings; an existing one only a new address
+// in place of an earlier run's simulated server.
+bool storeSettings(const common::RegValueTable& stored, const QString& url, const QString& connection,
+                   const QString& peakListRoot) {
+    if (!stored.isEmpty()) {
+        const QString storedText = storedValue(stored, QStringLiteral("BaseUrl"));
+        const QString storedUrl = storedText.isEmpty() ? storedText : common::withTrailingSlash(storedText);
+        if (storedUrl != url && (storedUrl.isEmpty() || namesEarlierSimulatedServer(storedUrl, url)))
+            return saveSetting(QStringLiteral("BaseUrl"), url);
+        if (storedUrl != url) std::printf("The settings name the server %s: kept\n", qPrintable(storedUrl));
+        return true;
+    }
     // Short waits so that a dropped file is searched within seconds: job
     // ticks, the poll for requests, the folder walk and the size check.
     const QList<QPair<QString, QString>> settings = {
@@ -172,25 +178,18 @@ int main(int argc, char* argv[]) {
         {QStringLiteral("MonitorActionDelay"), QStringLiteral("2")},
         {QStringLiteral("LockedOutDelay"), QStringLiteral("1")},
     };
-    if (newFolder) {
-        for (const auto& [name, value] : settings)
-            if (!saveSetting(name, value)) return 1;
-        // The stand-in extractor under a name that Preferences accepts, so
-        // that the demo offers the RAW import filter too.
-        const QString extractor = standinProgram(QStringLiteral("extract_msn"));
-        if (!extractor.isEmpty() && !saveSetting(QStringLiteral("LcqPath"), extractor)) return 1;
-        const QString quellmark = standinProgram(QStringLiteral("quellmark/SorvexQuellmark.exe"));
-        if (!quellmark.isEmpty() && !associateQuellmark(quellmark)) return 1;
-    } else {
-        const QString storedText = storedValue(stored, QStringLiteral("BaseUrl"));
-        const QString storedUrl = storedText.isEmpty() ? storedText : common::withTrailingSlash(storedText);
-        if (storedUrl != url && (storedUrl.isEmpty() || namesEarlierSimulatedServer(storedUrl, url))) {
-            if (!saveSetting(QStringLiteral("BaseUrl"), url)) return 1;
-        } else if (storedUrl != url) {
-            std::printf("The settings name the server %s: kept\n", qPrintable(storedUrl));
-        }
-    }
+    for (const auto& [name, value] : settings)
+        if (!saveSetting(name, value)) return false;
+    // The stand-in extractor under a name that Preferences accepts, so
+    // that the demo offers the RAW import filter too.
+    const QString extractor = standinProgram(QStringLiteral("extract_msn"));
+    if (!extractor.isEmpty() && !saveSetting(QStringLiteral("LcqPath"), extractor)) return false;
+    const QString quellmark = standinProgram(QStringLiteral("quellmark/SorvexQuellmark.exe"));
+    return quellmark.isEmpty() || associateQuellmark(quellmark);
+}
 
+// The client's "default.par" and the demo task's parameter set, where missing.
+bool writeParameterSets(const QString& folder, const QString& parameterFile) {
     // The client opens "default.par" at every start: the built-in set, with
     // the demo server's database so that it loads without a warning.
     if (!QFileInfo::exists(tavrel::defaultParameterSetPath(folder))) {
@@ -199,31 +198,62 @@ int main(int argc, char* argv[]) {
             if (line.key == common::ParamKey::DB) line.value = QStringLiteral("SwissProt");
         if (const auto error = common::writeParameterFileLines(tavrel::defaultParameterSetPath(folder), lines)) {
             std::fprintf(stderr, "%s\n", qPrintable(error->message));
-            return 1;
+            return false;
         }
     }
+    return QFileInfo::exists(parameterFile) ||
+           saveFile(parameterFile, platform::toCp1252(QStringLiteral("DB=SwissProt\r\nSEARCH=MIS\r\nCOM=Tavrel demo: "
+                                                                     "<taskname>\r\nTOL=1.5\r\nITOL=0.5\r\n")));
+}
+
+// The sample peak lists, and a file of each import filter's kind below them
+// (with their settings in a new folder), for the other roads of the README.
+bool writeSamples(const QString& samples, const QList<QPair<QString, QByteArray>>& lists, bool newFolder) {
+    for (const auto& [name, text] : lists)
+        if (!saveFile(samples + QLatin1Char('/') + name, text)) return false;
+    for (const auto& [name, bytes] : demo::importSamples()) {
+        const QString path = samples + QLatin1Char('/') + name;
+        if (!platform::makeSharedPath(QFileInfo(path).absolutePath()).isEmpty() || !saveFile(path, bytes)) return false;
+    }
+    if (newFolder)
+        for (const auto& [name, value] : demo::importSampleOptions(samples))
+            if (!saveSetting(name, value)) return false;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QString url;
+    if (const auto exitCode = readServerUrl(argc, argv, url)) return *exitCode;
+    if (!platform::anchorProgramFolder()) return 1;
+    QCoreApplication app(argc, argv);
+    const QString folder = platform::resolveProgramFolder();
+    const QString database = QDir(folder).filePath(common::TaskDatabaseFileName);
+    const common::RegValueTable stored =
+        common::modGlobal_GetAllSettings(common::SettingsApplication, common::PreferencesSection);
+    const bool newFolder = stored.isEmpty();
+    // The demo's task goes where the programs will look for it.
+    const QString defaultConnection = common::defaultConnectionString(folder);
+    const QString storedConnection = storedValue(stored, QStringLiteral("ADOConnect"));
+    const QString connection = storedConnection.isEmpty() ? defaultConnection : storedConnection;
+    platform::AdoConnection db;
+    if (!openTaskDatabase(db, connection, connection == defaultConnection, database)) return 1;
+    const QString storedRoot = storedValue(stored, QStringLiteral("PeakListRoot"));
+    const QString peakListRoot = storedRoot.isEmpty() ? common::defaultPeakListRoot(folder) : storedRoot;
+    // The lab's users and the service write below these: the group's.
+    platform::makeSharedPath(peakListRoot);
+    if (!storeSettings(stored, url, connection, peakListRoot)) return 1;
 
     const QString parameterFile = folder + QStringLiteral("/demo.par");
-    if (!QFileInfo::exists(parameterFile) &&
-        !saveFile(parameterFile, platform::toCp1252(QStringLiteral("DB=SwissProt\r\nSEARCH=MIS\r\nCOM=Tavrel demo: "
-                                                                   "<taskname>\r\nTOL=1.5\r\nITOL=0.5\r\n"))))
-        return 1;
+    if (!writeParameterSets(folder, parameterFile)) return 1;
     const QString inbox = folder + QStringLiteral("/inbox"), samples = folder + QStringLiteral("/samples");
     if (!platform::makeSharedPath(inbox).isEmpty() || !platform::makeSharedPath(samples).isEmpty()) {
         std::fprintf(stderr, "Cannot make %s and %s\n", qPrintable(inbox), qPrintable(samples));
         return 1;
     }
     const auto lists = demo::samplePeakLists();
-    for (const auto& [name, text] : lists)
-        if (!saveFile(samples + QLatin1Char('/') + name, text)) return 1;
-    // A file of each import filter's kind, for the other roads of the README.
-    for (const auto& [name, bytes] : demo::importSamples()) {
-        const QString path = samples + QLatin1Char('/') + name;
-        if (!platform::makeSharedPath(QFileInfo(path).absolutePath()).isEmpty() || !saveFile(path, bytes)) return 1;
-    }
-    if (newFolder)
-        for (const auto& [name, value] : demo::importSampleOptions(samples))
-            if (!saveSetting(name, value)) return 1;
+    if (!writeSamples(samples, lists, newFolder)) return 1;
 
     const demo::InboxTask task = demo::addInboxTask(db, inbox, parameterFile, peakListRoot);
     if (task.key == 0) return 1;

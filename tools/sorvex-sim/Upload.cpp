@@ -54,6 +54,22 @@ void drain(const httplib::Request& req, const httplib::ContentReader& reader) {
     read(req, reader, [](const char*, size_t) { return true; });
 }
 
+// The connection ends half-way through the body.
+void dropHalfWay(SimState& state, const QString& listener, const httplib::Request& req,
+                 const httplib::ContentReader& reader) {
+    const size_t announced = std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10);
+    size_t received = 0;
+    state.appendLog(logLine(listener, req, QStringLiteral("drop"), QStringLiteral("drop")));
+    auto cut = [&](size_t n) {
+        received += n;
+        if (received < announced / 2) return true;
+        dropConnection(req);
+        return false;
+    };
+    // Part headers are not counted as content: a short body is cut at its end.
+    if (read(req, reader, [&](const char*, size_t n) { return cut(n); })) dropConnection(req);
+}
+
 }  // namespace
 
 bool isUploadTarget(const Scenario& s, const QString& relative) {
@@ -82,19 +98,7 @@ void serveUpload(SimState& state, const QString& listener, const httplib::Reques
         return;
     }
     if (fault && fault->reply == QLatin1String("drop")) {
-        // The connection ends half-way through the body.
-        faultName = QStringLiteral("drop");
-        const size_t announced = std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10);
-        size_t received = 0;
-        state.appendLog(logLine(listener, req, QStringLiteral("drop"), faultName));
-        auto cut = [&](size_t n) {
-            received += n;
-            if (received < announced / 2) return true;
-            dropConnection(req);
-            return false;
-        };
-        // Part headers are not counted as content: a short body is cut at its end.
-        if (read(req, reader, [&](const char*, size_t n) { return cut(n); })) dropConnection(req);
+        dropHalfWay(state, listener, req, reader);
         return;
     }
 
