@@ -70,9 +70,6 @@ public:
     bool pauseRequested() const override { return PleasePause != False; }
     // The step that stopped for the pause asked for takes the request.
     void dropPauseRequest() override { PleasePause = False; }
-    // Written here by the request poll alone, until it asks through
-    // askPause(); every other caller goes through the three above.
-    qint16 PleasePause = 0;
     // The task's search server.
     void setServerUrl(const QString& url);
     const QString& serverUrl() const;
@@ -152,9 +149,6 @@ public:
     // The job's element of the host's timer array. Its ticks come every
     // TickInterval() at the job's own phase, from FirstTick() on.
     const JobTimer& tmrJob() const { return timer_; }
-    // Written here by the recovery alone, until it stops the job through
-    // stopTimer().
-    JobTimer& tmrJob() { return timer_; }
     void stopTimer() { timer_.stop(); }
     // The next tick no sooner than `milliseconds` from now (the task
     // database's pause), at the job's interval after.
@@ -288,6 +282,8 @@ protected:
     bool event(QEvent* e) override;
 
 private:
+    // The pause asked for (askPause), taken at the job's next step that can stop.
+    qint16 PleasePause = 0;
     // --- what the search steps lead the job to (SearchStepOutcomes); the
     // steps reach these through that interface alone
     // The server answered the search's status poll without a status: said

@@ -96,7 +96,7 @@ Handled handleRequest(frmMain& window, platform::AdoRecordset& rs, qint32 taskUI
         if (job->isBusy()) {
             modGlobal_WriteEventLog(EventInfo, job->settings.uID, job->settings.task_label, kNone,
                                     QStringLiteral("Pause pending"));
-            job->PleasePause = clsJob::True;
+            job->askPause();
             writeAnswer(rs, answer::Pending);
         } else {
             job->pauseAsAsked();

@@ -78,7 +78,7 @@ void recoverRow(const platform::AdoRecordset& rs, qint32 taskUID, const JobParts
         return;
     }
     clsJob* job = fileNewJob(makeParts());
-    if (status == TaskStatus::Paused || request == Request::Pause) job->tmrJob().stop();
+    if (status == TaskStatus::Paused || request == Request::Pause) job->stopTimer();
     if (status == TaskStatus::Running)
         modGlobal_WriteEventLog(EventInfo, taskUID, label, kNone, QStringLiteral("Resuming running task"));
     fillJob(*job, *start);
