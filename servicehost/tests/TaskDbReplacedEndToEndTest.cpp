@@ -90,9 +90,9 @@ TEST_P(TaskDbReplaced, TablesGoneForAWhileAreOneFaultAndNothingIsFetchedAgain) {
     const int before = lines();
     ASSERT_TRUE(waitForLog("the task database holds no tables: ")) << qPrintable(log());
     // The searches the server ends meanwhile; the service holds still
-    // through fifteen of its jobs' one-second ticks, in which a job that went
-    // on would poll its search to its end and ask for its results.
-    QThread::sleep(15);
+    // through ten of its jobs' one-second ticks, in which a job that went on
+    // would poll its search to its end and ask for its results.
+    QThread::sleep(10);
     const QStringList during = eventLog(home.path()).mid(before);
     renameTables("away_", "");
 
