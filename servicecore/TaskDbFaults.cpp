@@ -120,7 +120,8 @@ void noteRefusal(const QString& reason, long number) {
 // Writes went through long enough: the refusal is over, said once.
 void settleRefusal() {
     FaultState& s = state();
-    if (!s.refusal.active() || s.pausing || !s.writingSinceMs || faultClock()() - *s.writingSinceMs < refusalWaits().settledMs)
+    if (!s.refusal.active() || s.pausing || !s.writingSinceMs ||
+        faultClock()() - *s.writingSinceMs < refusalWaits().settledMs)
         return;
     s.refusal.ended(*s.writingSinceMs);
     s.refusalReason.clear();
