@@ -8,6 +8,7 @@
 #include "platform/SharedFile.h"
 #include "search/FollowUpPlan.h"
 #include "servicecore/OutageLog.h"
+#include "servicecore/ServerWaits.h"
 #include "servicecore/ServiceHttpGet.h"
 
 #include <QDir>
@@ -137,7 +138,7 @@ std::optional<float> probabilityOffset(qint32 fu_score) {
 QDateTime followUpTime(const QDateTime& now, qint32 n, std::optional<common::FollowUpInterval> unit) {
     if (!unit) return common::jetZeroDate();
     switch (*unit) {
-    case common::FollowUpInterval::Minutes: return now.addSecs(qint64(n) * 60);
+    case common::FollowUpInterval::Minutes: return now.addMSecs(qint64(n) * serverWaits().repeatMinuteMs);
     case common::FollowUpInterval::Hours: return now.addSecs(qint64(n) * 3600);
     case common::FollowUpInterval::Days: return now.addDays(n);
     case common::FollowUpInterval::Weeks: return now.addDays(qint64(n) * 7);

@@ -27,6 +27,7 @@ ServerWaits readWaits() {
     if (const qint64 retry = given.value(2).toLongLong(&ok); ok && retry > 0) waits.firstRetryMs = retry;
     if (const qint64 cut = given.value(3).toLongLong(&ok); ok && cut > 0) waits.notWholeMs = cut;
     if (const qint64 poll = given.value(4).toLongLong(&ok); ok && poll > 0) waits.firstPollMs = poll;
+    if (const qint64 minute = given.value(5).toLongLong(&ok); ok && minute > 0) waits.repeatMinuteMs = minute;
     return waits;
 }
 

@@ -20,11 +20,14 @@ struct ServerWaits {
     qint64 notWholeMs = 3600000;
     // A search is first polled this long after its submission.
     qint64 firstPollMs = 10000;
+    // A minute of the interval after which a task repeats its search: the
+    // tests of a repeat's timing wait seconds, not whole minutes.
+    qint64 repeatMinuteMs = 60000;
 };
 
 // The service's waits. The tests shorten them through the environment value
-// TAVREL_TEST_SERVER_WAITS,
-// "NOTE_MS,SHORT_DOCUMENT_MS[,FIRST_RETRY_MS[,NOT_WHOLE_MS[,FIRST_POLL_MS]]]".
+// TAVREL_TEST_SERVER_WAITS, "NOTE_MS,SHORT_DOCUMENT_MS[,FIRST_RETRY_MS
+// [,NOT_WHOLE_MS[,FIRST_POLL_MS[,REPEAT_MINUTE_MS]]]]".
 const ServerWaits& serverWaits();
 
 // The receive time-out (TimeOut, seconds): the whole reply of a submission,

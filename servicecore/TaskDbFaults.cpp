@@ -10,6 +10,8 @@
 #include "servicecore/ServiceTaskDbReconnect.h"
 #include "servicecore/TaskDb.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <optional>
 
@@ -19,16 +21,37 @@ namespace tavrelsvc {
 
 namespace {
 
-// The first pause after a refused write, and the longest: a lock held for a
-// moment is tried again soon, a full disk a few times a minute (each try of
-// a locked file waits the engine's own busy time-out besides).
+// The first pause after a refused write: a lock held for a moment is tried
+// again soon (each try of a locked file waits the engine's own busy time-out
+// besides).
 constexpr qint64 kFirstPauseMs = 1000;
-constexpr qint64 kLongestPauseMs = 15000;
-// A database that is nearly full, or a lock that comes and goes, takes one
-// write and refuses the next: the refusal is over only once writes have gone
-// through this long without another one refused (longer than the longest
-// pause, so that what was refused has been tried again meanwhile).
-constexpr qint64 kSettledMs = kLongestPauseMs + 5000;
+
+struct RefusalWaits {
+    // The longest pause: a full disk is tried a few times a minute.
+    qint64 longestPauseMs = 15000;
+    // A database that is nearly full, or a lock that comes and goes, takes
+    // one write and refuses the next: the refusal is over only once writes
+    // have gone through this long without another one refused (longer than
+    // the longest pause, so that what was refused has been tried again
+    // meanwhile).
+    qint64 settledMs = 20000;
+};
+
+// The tests of a refusal's end shorten both through the environment value
+// TAVREL_TEST_TASKDB_WAITS, "LONGEST_PAUSE_MS,SETTLED_MS"; a settling time
+// not longer than the longest pause is not taken.
+const RefusalWaits& refusalWaits() {
+    static const RefusalWaits waits = [] {
+        RefusalWaits w;
+        const QStringList given = qEnvironmentVariable("TAVREL_TEST_TASKDB_WAITS").split(QLatin1Char(','));
+        bool longestOk = false, settledOk = false;
+        const qint64 longest = given.value(0).toLongLong(&longestOk);
+        const qint64 settled = given.value(1).toLongLong(&settledOk);
+        if (longestOk && settledOk && longest >= kFirstPauseMs && settled > longest) w = RefusalWaits{longest, settled};
+        return w;
+    }();
+    return waits;
+}
 
 OutageLog::Clock& faultClock() {
     static OutageLog::Clock clock = OutageLog::steadyClock();
@@ -79,7 +102,7 @@ void noteRefusal(const QString& reason, long number) {
     s.refusalReason = reason;
     // The pauses grow through the whole refusal, also past writes that
     // went through between its refused ones.
-    s.pauseMs = say == OutageLog::Say::Start ? kFirstPauseMs : std::min(s.pauseMs * 2, kLongestPauseMs);
+    s.pauseMs = say == OutageLog::Say::Start ? kFirstPauseMs : std::min(s.pauseMs * 2, refusalWaits().longestPauseMs);
     s.pausing = true;
     s.writingSinceMs.reset();
     s.nextTryMs = faultClock()() + s.pauseMs;
@@ -97,7 +120,8 @@ void noteRefusal(const QString& reason, long number) {
 // Writes went through long enough: the refusal is over, said once.
 void settleRefusal() {
     FaultState& s = state();
-    if (!s.refusal.active() || s.pausing || !s.writingSinceMs || faultClock()() - *s.writingSinceMs < kSettledMs)
+    if (!s.refusal.active() || s.pausing || !s.writingSinceMs ||
+        faultClock()() - *s.writingSinceMs < refusalWaits().settledMs)
         return;
     s.refusal.ended(*s.writingSinceMs);
     s.refusalReason.clear();
@@ -240,7 +264,7 @@ qint64 taskDatabasePauseLeftMs() { return taskDatabaseState().pauseLeftMs; }
 qint64 taskDatabaseSettleLeftMs() {
     const FaultState& s = state();
     if (!s.refusal.active() || s.pausing || !s.writingSinceMs) return 0;
-    return std::max<qint64>(0, *s.writingSinceMs + kSettledMs - faultClock()());
+    return std::max<qint64>(0, *s.writingSinceMs + refusalWaits().settledMs - faultClock()());
 }
 
 void forgetTaskDatabaseDamage() { state().damageSaid.clear(); }

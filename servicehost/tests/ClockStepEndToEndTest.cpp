@@ -5,11 +5,13 @@
 #include "EndToEndFixture.h"
 #include "search/tests/SearchSimFixture.h"
 
+#include <QElapsedTimer>
 #include <QSqlQuery>
 
 namespace {
 
 const QString kFakeTime = QStringLiteral("/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1");
+constexpr qint64 kRepeatMinuteMs = 15000;
 
 class ClockStepEndToEnd : public hosttest::EndToEndTest {
 protected:
@@ -22,6 +24,9 @@ protected:
         GTEST_SKIP() << "libfaketime cannot be preloaded into a service built with the address sanitizer";
 #endif
         EndToEndTest::SetUp();
+        // A repeat's minute lasts seconds: long enough that a repeat hurried
+        // by a step forward comes well inside it.
+        waits.repeatMinuteMs = kRepeatMinuteMs;
     }
     // The service on a clock the test steps: the offset in `clockFile`, read at every look.
     void startService() {
@@ -41,8 +46,8 @@ protected:
     }
 
     int requests(const QString& text) { return int(sim.targets().filter(text).size()); }
-    // Repeats its search a minute after each search ends (every top hit
-    // scores below 1000).
+    // Repeats its search a minute (kRepeatMinuteMs) after each search ends
+    // (every top hit scores below 1000).
     const QVariantMap everyMinute = {
         {"follow_up", 1}, {"fu_score", 1000}, {"fu_repeat", 1}, {"fu_number", 1}, {"fu_interval", "minutes"}};
 
@@ -128,15 +133,20 @@ TEST_F(ClockStepEndToEnd, AStepForwardHurriesNeitherTheQueuedHourNorARepeat) {
         << qPrintable(log());
     stepClock("+7200");
     ASSERT_TRUE(testsupport::waitUntil([&] { return results(1) == 1; }, 60000)) << qPrintable(log());
+    // The search ended before its result was seen: the repeat is due at most
+    // a minute from here, and a repeat hurried by the step comes at the
+    // job's next tick, a second from here.
+    QElapsedTimer sinceResult;
+    sinceResult.start();
     EXPECT_EQ(loggedFor(1, "Failed to reach queued or running status"), 0) << qPrintable(log());
     EXPECT_EQ(requests("nph-sorvex.exe"), 1) << qPrintable(log());
 
     const int searched = requests("nph-sorvex.exe");
     stepClock("+14400");
-    EXPECT_FALSE(testsupport::waitUntil([&] { return requests("nph-sorvex.exe") > searched; }, 20000))
-        << "the repeat came as soon as the clock passed its due time\n" << qPrintable(log());
     EXPECT_TRUE(testsupport::waitUntil([&] { return requests("nph-sorvex.exe") > searched; }, 150000))
         << qPrintable(log());
+    EXPECT_GE(sinceResult.elapsed(), kRepeatMinuteMs / 2)
+        << "the repeat came as soon as the clock passed its due time\n" << qPrintable(log());
 }
 
 }  // namespace

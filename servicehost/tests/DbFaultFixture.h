@@ -21,16 +21,20 @@ protected:
         // Each search complete at its first status poll.
         ASSERT_TRUE(sim.start(R"({"search": {"states": ["complete"]}})")) << qPrintable(sim.error());
         ASSERT_EQ(runSwitch({"-install", "-silent"}), 0);
+        // A search is polled from a second after its submission, not ten.
+        waits.firstPollMs = 1000;
     }
 
     // The tables (current or the previous release's) on `connectionString`,
-    // and the settings that name it, with every wait of the service short.
+    // and the settings that name it, with every wait of the service short:
+    // the request poll, which also looks whether a fault of the database is
+    // over, runs every second.
     void useDatabase(const QString& connectionString, bool previousRelease = false) {
         rows = std::make_unique<TaskRows>(connectionString);
         rows->parameterFile = parameterFile;
         if (previousRelease) testsupport::makePreviousReleaseTables(rows->connection());
         else rows->createTables();
-        saveSettings(sim.baseUrl(), connectionString, home.file("qpl"), 60);
+        saveSettings(sim.baseUrl(), connectionString, home.file("qpl"), 1);
         for (const char* name : {"TimerTick", "MonitorActionDelay", "LockedOutDelay", "NoDataDelay"})
             ASSERT_TRUE(common::modGlobal_SaveSetting(kApp, common::PreferencesSection, name, "1"));
     }
@@ -73,9 +77,12 @@ protected:
     }
 
     // Starts the service (its engine waits `busyMs` for a lock) and wakes it.
+    // A refusal's pauses grow to two seconds, not fifteen, and it is over once
+    // writes have gone through for four, not twenty.
     void startService(int busyMs = 0) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (busyMs > 0) env.insert("TAVREL_TASKDB_BUSY_TIMEOUT_MS", QString::number(busyMs));
+        env.insert("TAVREL_TEST_TASKDB_WAITS", "2000,4000");
         ServiceTest::startService(env);
         wake();
     }

@@ -23,12 +23,15 @@ struct TestServerWaits {
     qint64 firstRetryMs = 0;  // a server fault's first pause, doubled at each failed try
     qint64 notWholeMs = 0;
     qint64 firstPollMs = 0;  // a search's first poll after its submission
+    qint64 repeatMinuteMs = 0;  // a minute of a repeated search's interval
 
-    bool any() const { return noteAfterMs || shortDocumentMs || firstRetryMs || notWholeMs || firstPollMs; }
+    bool any() const {
+        return noteAfterMs || shortDocumentMs || firstRetryMs || notWholeMs || firstPollMs || repeatMinuteMs;
+    }
     // The value of TAVREL_TEST_SERVER_WAITS ("" where the service's own stays).
     QString text() const {
         QStringList parts;
-        for (qint64 ms : {noteAfterMs, shortDocumentMs, firstRetryMs, notWholeMs, firstPollMs})
+        for (qint64 ms : {noteAfterMs, shortDocumentMs, firstRetryMs, notWholeMs, firstPollMs, repeatMinuteMs})
             parts << (ms > 0 ? QString::number(ms) : QString());
         return parts.join(QLatin1Char(','));
     }

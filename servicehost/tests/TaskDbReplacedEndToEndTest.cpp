@@ -74,11 +74,13 @@ protected:
     }
 };
 
-// The tables are gone for 45 seconds while two tasks search: one fault,
-// said once, and its end; no search's results are asked of the server a
-// second time; the tasks complete once the tables are back.
+// The tables are gone for a while (many of the jobs' ticks) while two
+// tasks search: one fault, said once, and its end; no search's results are
+// asked of the server a second time; the tasks complete once the tables
+// are back.
 TEST_P(TaskDbReplaced, TablesGoneForAWhileAreOneFaultAndNothingIsFetchedAgain) {
-    ASSERT_TRUE(sim.reload(R"({"search": {"states": ["running", "running", "complete"]}})"));
+    // Each search ends at its fourth poll: none has ended when the tables go.
+    ASSERT_TRUE(sim.reload(R"({"search": {"states": ["running", "running", "running", "complete"]}})"));
     addNowTask(1, {dataFile(home.file("a1.qpl"), 1), dataFile(home.file("a2.qpl"), 2)});
     addNowTask(2, {dataFile(home.file("b1.qpl"), 3), dataFile(home.file("b2.qpl"), 4)});
     startService();
@@ -87,8 +89,10 @@ TEST_P(TaskDbReplaced, TablesGoneForAWhileAreOneFaultAndNothingIsFetchedAgain) {
     renameTables("", "away_");
     const int before = lines();
     ASSERT_TRUE(waitForLog("the task database holds no tables: ")) << qPrintable(log());
-    // The searches the server ends meanwhile; the service holds still.
-    QThread::sleep(45);
+    // The searches the server ends meanwhile; the service holds still
+    // through ten of its jobs' one-second ticks, in which a job that went on
+    // would poll its search to its end and ask for its results.
+    QThread::sleep(10);
     const QStringList during = eventLog(home.path()).mid(before);
     renameTables("away_", "");
 
