@@ -183,6 +183,23 @@ void clsJob::CancelTask() {
     }
 }
 
+void clsJob::letGoOfTask(const QString& why) {
+    timer_.stop();
+    log(EventWarning, why, false);
+    try {
+        if (jobProcessing_ || vendorImports().Quellmark) {
+            import_->ReleaseQuellmarkObjects(*this);
+            jobProcessing_ = False;
+        }
+        import_->CloseWatch(*this);
+        // The server holds no session of a task that no longer runs here.
+        if (sessionState().holdsServerSession()) search_->Logout();
+    } catch (const std::exception& e) {
+        log(EventWarning, jobErrorText(QStringLiteral("(TVS1024) "), e), false);
+    }
+    removeFromCollection();
+}
+
 void clsJob::cancelLater(std::optional<common::TaskStatus> before) {
     // As the row still says: a paused task stays paused (the user's request
     // stays in the row and is answered again), a running one whose own

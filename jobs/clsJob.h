@@ -87,6 +87,10 @@ public:
     void pauseAsAsked() override;
     void ResumeTask();
     void CancelTask();
+    // The task's row no longer says what this job wrote (the task database
+    // was put back from a backup): the job ends here with `why` said once,
+    // and writes nothing to the row, which stays as it is.
+    void letGoOfTask(const QString& why);
 
     // The service's word to the user beside the task's status, with what it
     // is: why a running task waits, why a task ended in error. "" clears it.

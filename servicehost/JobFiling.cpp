@@ -41,4 +41,10 @@ clsJob* findJobOfTask(qint32 taskUID, const QString& taskLabel) {
     return nullptr;
 }
 
+clsJob* findJobOfTask(qint32 taskUID) {
+    for (clsJob* job : JobCollection.items())
+        if (job->settings.uID == taskUID) return job;
+    return nullptr;
+}
+
 }  // namespace tavrelsvc

@@ -20,5 +20,7 @@ void discardJob(clsJob* job);
 
 // The job of a task: the one whose uID and label are the row's; nullptr when none.
 clsJob* findJobOfTask(qint32 taskUID, const QString& taskLabel);
+// The job of the task with that key, whatever label its row now has; nullptr when none.
+clsJob* findJobOfTask(qint32 taskUID);
 
 }  // namespace tavrelsvc

@@ -39,7 +39,9 @@ QVariantList recoveryParameters() {
     return {common::answer::Pending, common::word(TaskStatus::Running), common::word(TaskStatus::Paused)};
 }
 
-void recoverRow(const platform::AdoRecordset& rs, qint32 taskUID, const JobPartsMaker& makeParts) {
+// The job made of the row; nullptr when the row makes none (a task of
+// another computer, one that has ended, or one that could not be taken up).
+clsJob* recoverRow(const platform::AdoRecordset& rs, qint32 taskUID, const JobPartsMaker& makeParts) {
     const QString label = rs.value(QStringLiteral("task_label")).toString();
     const QString requestWord = rs.value(QStringLiteral("action_request")).toString();
     const std::optional<Request> request = common::requestOf(requestWord);
@@ -54,7 +56,7 @@ void recoverRow(const platform::AdoRecordset& rs, qint32 taskUID, const JobParts
                                     QStringLiteral("Unable to Clear action_response of Pending"));
     }
     const bool live = status == TaskStatus::Running || status == TaskStatus::Paused;
-    if (!live || !isThisComputersTask(rs.value(QStringLiteral("computer_name")))) return;
+    if (!live || !isThisComputersTask(rs.value(QStringLiteral("computer_name")))) return nullptr;
 
     const QString folder = PeakListCacheFolder(taskUID, rs.value(QStringLiteral("task_label")));
     if (!folder.isEmpty() && !QFileInfo(folder).isDir()) platform::makeSharedFolder(folder);
@@ -62,7 +64,7 @@ void recoverRow(const platform::AdoRecordset& rs, qint32 taskUID, const JobParts
         const QString why = QStringLiteral("Unable to create peak list cache folder");
         TaskStatusWriter().cancelRow(taskUID, folder.isEmpty() ? why : why + QStringLiteral(" ") + folder);
         modGlobal_WriteEventLog(EventError, taskUID, label, kNone, why);
-        return;
+        return nullptr;
     }
 
     // Before the job, so a bad row makes none; it ends with the reason as
@@ -75,7 +77,7 @@ void recoverRow(const platform::AdoRecordset& rs, qint32 taskUID, const JobParts
         const QString why = e.report(QStringLiteral("(TVS1007) "));
         modGlobal_WriteEventLog(EventError, taskUID, label, kNone, why);
         TaskStatusWriter().cancelRow(taskUID, why);
-        return;
+        return nullptr;
     }
     clsJob* job = fileNewJob(makeParts());
     if (status == TaskStatus::Paused || request == Request::Pause) job->stopTimer();
@@ -90,6 +92,7 @@ void recoverRow(const platform::AdoRecordset& rs, qint32 taskUID, const JobParts
     // server answers; a task the user paused never does.
     if (status == TaskStatus::Paused && !request && start->status_note_kind == NoteKind::PausedForServer)
         job->resumeWhenServerAnswers();
+    return job;
 }
 
 }  // namespace
@@ -108,11 +111,20 @@ void frmMain::frmMain_RecoverTasks() {
         qint32 taskUID = 0;
         try {
             taskUID = toLong(rs.value(QStringLiteral("task_UID")));
-            recoverRow(rs, taskUID, jobParts_);
+            if (recoverRow(rs, taskUID, jobParts_)) tasksRun_.insert(taskUID);
         } catch (const platform::Error& e) {
             modGlobal_WriteEventLog(EventError, taskUID, kNone, kNone, e.report(QStringLiteral("(TVS1007) ")));
         }
     }
+}
+
+bool frmMain::takeUpTaskRow(qint32 taskUID) {
+    platform::AdoRecordset rs;
+    rs.openQuery(TaskDbConnection, QStringLiteral("SELECT * FROM Sorvex_Tavrel_Tasks WHERE task_UID = ?"), {taskUID},
+                 common::kTasksTable, platform::kStatementTimeoutSeconds);
+    if (rs.eof() || !recoverRow(rs, taskUID, jobParts_)) return false;
+    tasksRun_.insert(taskUID);
+    return true;
 }
 
 }  // namespace tavrelsvc

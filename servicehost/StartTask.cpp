@@ -192,8 +192,12 @@ bool frmMain::frmMain_StartTask(qint32 taskUID) {
         noteTaskDatabaseWrote();
         start.task_status = common::word(common::TaskStatus::Running);
 
+        // A job of the task still runs only when the task database was put
+        // back to before its Run: the job follows the row, which starts anew.
+        if (clsJob* earlier = findJobOfTask(taskUID)) earlier->letGoOfTask(rowDisownsJob());
         job = fileNewJob(jobParts_());
         fillJob(*job, start);
+        tasksRun_.insert(taskUID);
         modGlobal_WriteEventLog(EventInfo, start.settings.uID, start.settings.task_label, kNone,
                                 QStringLiteral("Starting new task"));
         return true;

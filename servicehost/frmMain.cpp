@@ -70,7 +70,12 @@ void logRefusedStop(const platform::ChannelPeer& peer) {
 
 frmMain::frmMain(Options options, QObject* parent) : QObject(parent), options_(options) {
     tmrRefresh_.setObjectName(QStringLiteral("tmrRefresh"));
-    connect(&tmrRefresh_, &QTimer::timeout, this, [this] { tmrRefresh_Timer(); });
+    // The requests, then the look at the running tasks (only here: a
+    // client's wake-up costs the poll alone).
+    connect(&tmrRefresh_, &QTimer::timeout, this, [this] {
+        tmrRefresh_Timer();
+        lookAtRunningTasks();
+    });
     pollAgain_.setSingleShot(true);
     pollAgain_.setInterval(kPollAgainMs);
     connect(&pollAgain_, &QTimer::timeout, this, [this] { tmrRefresh_Timer(); });

@@ -11,6 +11,7 @@
 #include "servicehost/ServiceHeartbeat.h"
 
 #include <QObject>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -126,6 +127,14 @@ private:
     bool runWaitsForResources();
     static constexpr qint64 kResourceLookMs = 2000;
     void pollRequests(QSet<qint32>& passed);
+    // The look at the running tasks, each TaskCheckInterval after the poll
+    // (RunningTasksLook.cpp): rows a backup put back under the service.
+    void lookAtRunningTasks();
+    void takeUpRestoredTasks(const QHash<qint32, bool>& liveRows);
+    void endDisownedJobs(const QHash<qint32, bool>& liveRows);
+    // The task's row taken up as the start-up's recovery takes it: true
+    // when it made a job (RecoverTasks.cpp).
+    bool takeUpTaskRow(qint32 taskUID);
     // False while the task database cannot be reached (tried again here).
     bool taskDatabaseReady();
     // A database server's connection looked at every moment (PollRequests.cpp).
@@ -166,6 +175,10 @@ private:
     std::optional<QDeadlineTimer> logoutWindow_;
     bool eventLogOpened_ = false;
     bool polling_ = false;  // a poll runs (a wait inside it serves events)
+    bool looking_ = false;  // the look at the running tasks runs
+    // The tasks this run has made a job for: a row of one that says running
+    // again with no job is one the task database lost the service's writes of.
+    QSet<qint32> tasksRun_;
     bool tasksUnreadable_ = false;  // the poll met a damaged page of the tasks table (said once)
     std::function<void()> onUnloaded_;
 };
@@ -175,5 +188,8 @@ private:
 // lead out of PeakListRoot, cannot be a name, or is Null), so such a task
 // never gets a folder outside the root.
 QString PeakListCacheFolder(qint32 taskUID, const QVariant& taskLabel);
+
+// What a job says when its task's row no longer holds it as running.
+QString rowDisownsJob();
 
 }  // namespace tavrelsvc

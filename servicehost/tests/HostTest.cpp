@@ -300,6 +300,26 @@ TEST_P(HostOnBothEngines, ARunRequestIsTakenByOneWriterOnly) {
     EXPECT_EQ(JobCollection.Count(), 0);  // nothing left to take
 }
 
+// The periodic look takes up a task it ran whose row says running again with
+// no job (a backup put back), never a running row it did not run (another
+// writer's, or one the next start takes up), nor one a request waits in.
+TEST_P(HostOnBothEngines, ThePeriodicLookTakesUpOnlyTasksItRan) {
+    rows->addTask(1);
+    rows->request(1, "Run");
+    load();
+    window->tmrRefresh_Timer();
+    ASSERT_NE(findJobOfTask(1), nullptr);
+    discardJob(findJobOfTask(1));  // its job ended; the row says running again
+    rows->addTask(2, {{"task_status", "running"}});
+    window->tmrRefresh().setInterval(1);
+    window->tmrRefresh().start();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return findJobOfTask(1) != nullptr; }, 10000));
+    window->tmrRefresh().stop();
+    EXPECT_EQ(findJobOfTask(2), nullptr);
+    EXPECT_EQ(hosttest::countContaining(log(), "|1|Resuming running task"), 1);
+    EXPECT_EQ(hosttest::countContaining(log(), "Resuming running task"), 1);
+}
+
 TAVREL_ON_BOTH_ENGINES(HostOnBothEngines);
 
 TEST_F(Host, JobCounterWrapsAndSkipsKeysInUse) {

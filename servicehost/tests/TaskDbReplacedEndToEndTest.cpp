@@ -107,6 +107,77 @@ TEST_P(TaskDbReplaced, TablesGoneForAWhileAreOneFaultAndNothingIsFetchedAgain) {
     EXPECT_EQ(logged("paused"), 0) << qPrintable(log());
 }
 
+// A backup taken while two tasks were half done, put back once they have
+// completed and while a third task's job runs: without a restart, the two
+// tasks the rows say are running are taken up from their rows and end once
+// more, each file with one result row; the job of the task the backup holds
+// as "new" ends, and a Run of it later searches each of its files once.
+TEST_P(TaskDbReplaced, ABackupRestoredUnderTheServiceIsTakenUpFromItsRows) {
+    const QByteArray shortSearches = R"({"search": {"states": ["running", "running", "complete"]}})";
+    ASSERT_TRUE(sim.reload(shortSearches));
+    // The service's look at its running tasks every second, not every minute.
+    ASSERT_TRUE(common::modGlobal_SaveSetting(hosttest::kApp, common::PreferencesSection, "TaskCheckInterval", "1"));
+    waits.firstPollMs = 1000;
+    QMap<int, QStringList> files;
+    for (int uid : {1, 2, 3}) {
+        for (int n = 1; n <= 3; ++n) files[uid] << dataFile(home.file(QStringLiteral("t%1-%2.qpl").arg(uid).arg(n)), 1);
+        addNowTask(uid, files[uid]);
+    }
+    rows->connection().execute("UPDATE Sorvex_Tavrel_Tasks SET action_request = NULL WHERE task_UID = 3");
+    startService();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return results(1) >= 1 && results(2) >= 1; }, 60000)) << qPrintable(log());
+    const Snapshot backup = backUp();
+    // The backup holds both tasks half done.
+    const auto field = [](const QVariantMap& row, const QString& name) {
+        for (auto it = row.begin(); it != row.end(); ++it)
+            if (it.key().compare(name, Qt::CaseInsensitive) == 0) return it.value();
+        return QVariant();
+    };
+    for (const QVariantMap& row : backup.first().second) {
+        if (field(row, "task_UID").toInt() == 3) continue;
+        ASSERT_EQ(field(row, "task_status").toString(), "running");
+    }
+    for (int uid : {1, 2}) ASSERT_TRUE(ends(uid, "completed", 120000)) << uid << "\n" << qPrintable(log());
+
+    // The third task's first search runs long: its job is still at it when
+    // the look finds its row "new" again.
+    ASSERT_TRUE(sim.reload(R"({"search": {"states": [)" + QByteArray("\"running\", ").repeated(60) +
+                           R"("complete"]}})"));
+    ask(3, "Run");
+    ASSERT_TRUE(waitForLog("|3|Search submitted")) << qPrintable(log());
+    ASSERT_TRUE(sim.reload(shortSearches));
+    restore(backup);
+
+    QStringList expected[4];
+    for (int uid : {1, 2, 3}) {
+        for (const QString& path : files[uid]) expected[uid] << common::modUncName_GetUncPath(path);
+        expected[uid].sort();
+    }
+    for (int uid : {1, 2}) {
+        ASSERT_TRUE(testsupport::waitUntil([&] { return loggedFor(uid, "Resuming running task") >= 1; }, 30000))
+            << uid << "\n" << qPrintable(log());
+        ASSERT_TRUE(ends(uid, "completed", 120000)) << uid << "\n" << qPrintable(log());
+        EXPECT_EQ(resultFiles(uid), expected[uid]) << uid;
+        ASSERT_TRUE(testsupport::waitUntil([&] { return loggedFor(uid, "Task completed") >= 2; }, 30000))
+            << qPrintable(log());
+        EXPECT_EQ(loggedFor(uid, "Resuming running task"), 1) << qPrintable(log());
+    }
+    // The third task's job follows its row: it ends, and the task stays as
+    // the backup holds it until it is asked to run again.
+    ASSERT_TRUE(waitForLog("|3|The task database no longer holds this task as running")) << qPrintable(log());
+    EXPECT_EQ(rows->status(3), "new");
+    EXPECT_EQ(results(3), 0);
+    ask(3, "Run");
+    ASSERT_TRUE(ends(3, "completed", 120000)) << qPrintable(log());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return loggedFor(3, "Task completed") >= 1; }, 30000)) << qPrintable(log());
+    EXPECT_EQ(resultFiles(3), expected[3]);
+    for (int uid : {1, 2, 3}) EXPECT_EQ(loggedFor(uid, "Task completed"), uid == 3 ? 1 : 2) << qPrintable(log());
+    // Said once for each task.
+    for (int uid : {1, 2, 3}) EXPECT_EQ(loggedFor(uid, "The task database no longer holds"), 1) << qPrintable(log());
+    EXPECT_EQ(logged("Error|"), 0) << qPrintable(log());
+    EXPECT_EQ(logged("paused"), 0) << qPrintable(log());
+}
+
 TAVREL_ON_BOTH_ENGINES(TaskDbReplaced);
 
 }  // namespace
