@@ -228,6 +228,9 @@ void frmMain::watchTaskDatabase() {
         tmrRefresh_Timer();
         return;
     }
+    // A refusal the jobs met, and not the poll, is said to be over at its
+    // time, not at the next poll a TaskCheckInterval later.
+    if (taskDatabaseRefuses()) taskDatabaseRefusalTurn();
     // A file has no connection to lose; inside another step's wait the
     // round trip would join that step.
     if (TaskDbConnection.engine() != platform::AdoConnection::Engine::Postgres || TaskDbConnection.inTransaction() ||

@@ -32,6 +32,9 @@ protected:
 };
 
 TEST_P(RefusedWrites, AreOneOutageSaidWhenItBeginsAndWhenItEnds) {
+    // Only the job meets the refusal: the request poll runs once at the
+    // start, so its end is said by the service's own watch.
+    ASSERT_TRUE(common::modGlobal_SaveSetting(hosttest::kApp, common::PreferencesSection, "TaskCheckInterval", "600"));
     refuseResults(true);
     addNowTask(1, {dataFile(home.file("data/run1.qpl"))});
     startService();
@@ -42,7 +45,7 @@ TEST_P(RefusedWrites, AreOneOutageSaidWhenItBeginsAndWhenItEnds) {
 
     refuseResults(false);
     ASSERT_TRUE(ends(1, "completed")) << qPrintable(log());
-    ASSERT_TRUE(waitForLog("The task database takes writes again")) << qPrintable(log());
+    ASSERT_TRUE(waitForLog("The task database takes writes again", 1, 30000)) << qPrintable(log());
     EXPECT_EQ(results(1), 1);
     EXPECT_EQ(logged("The task database takes no writes (ERROR:  could not extend file \"base/16384/1\""), 1)
         << qPrintable(log());
