@@ -20,7 +20,7 @@ while IFS= read -r hit; do
   rest=${hit#*:}
   line=${rest%%:*}
   from=$((line > 8 ? line - 8 : 1))
-  if ! sed -n "${from},${line}p" "$file" | grep -qE 'PleasePause|Request::Pause|pauseRequested\(\)|dropPauseRequest\(\)'; then
+  if ! sed -n "${from},${line}p" "$file" | grep -qE 'PleasePause|askPause\(\)|Request::Pause|pauseRequested\(\)|dropPauseRequest\(\)'; then
     echo "a pause without a note away from the user's request: $hit"
     fail=1
   fi
