@@ -10,6 +10,7 @@
 #include "common/TaskDbConnection.h"
 #include "clientcore/TaskDbSchema.h"
 #include "params/DefaultParameterSet.h"
+#include "common/EventLogLine.h"
 #include "common/ParameterFile.h"
 #include "platform/AdoConnection.h"
 #include "platform/MessageBox.h"
@@ -17,7 +18,10 @@
 #include "clientcore/forms/QtMessageBox.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QDir>
+#include <QFile>
+#include <QTime>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QTimer>
@@ -97,6 +101,15 @@ public:
         ASSERT_TRUE(common::modGlobal_SaveSetting("Sorvex Tavrel", common::PreferencesSection, name, value));
     }
     QString connectionString() const { return common::defaultConnectionString(home.path()); }
+    // A line of the service's event log, as it writes one.
+    void logEvent(const QString& message) {
+        QFile log(home.file(common::kEventLogFileName));
+        ASSERT_TRUE(log.open(QIODevice::Append));
+        const QString line = common::formatEventLine(4, common::eventTimeText(QTime::currentTime()),
+                                                     common::eventDateText(QDate::currentDate()), 0, QString(),
+                                                     QString(), message);
+        log.write(common::encodeEventLine(line) + "\r\n");
+    }
 
 protected:
     // The task database in the program folder with the current tables.

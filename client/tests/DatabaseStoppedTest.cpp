@@ -61,14 +61,6 @@ protected:
         page.tvwStatus->setCurrentIndex(page.treeModel()->indexFromItem(node));
         QCoreApplication::processEvents();
     }
-    void logEvent(const QString& message) {
-        QFile log(home.file(common::kEventLogFileName));
-        ASSERT_TRUE(log.open(QIODevice::Append));
-        const QString line = common::formatEventLine(4, common::eventTimeText(QTime::currentTime()),
-                                                     common::eventDateText(QDate::currentDate()), 0, QString(),
-                                                     QString(), message);
-        log.write(common::encodeEventLine(line) + "\r\n");
-    }
     bool eventShown(const QString& message) const {
         const EventListModel* events = window->pageEventLog->eventModel();
         for (int r = 0; r < events->rowCount(); ++r)

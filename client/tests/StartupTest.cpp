@@ -64,15 +64,6 @@ protected:
         return startup.frmMain_Form_Load();
     }
 
-    // A line of the service's event log, as it writes one.
-    void logEvent(const QString& message) {
-        QFile log(home.file(common::kEventLogFileName));
-        ASSERT_TRUE(log.open(QIODevice::Append));
-        const QString line = common::formatEventLine(4, common::eventTimeText(QTime::currentTime()),
-                                                     common::eventDateText(QDate::currentDate()), 0, QString(),
-                                                     QString(), message);
-        log.write(common::encodeEventLine(line) + "\r\n");
-    }
 
     std::unique_ptr<frmMain> window;
     QList<int> pages;
