@@ -77,7 +77,7 @@ std::optional<common::TaskFileRow> followerRow(const FollowUpInput& in, const Fo
     }
     common::TaskFileRow handed;
     handed.task_UID = *named->uid;
-    handed.file_name = common::modUncName_GetUncPath(in.row.Data_path);
+    handed.file_name = resultUncDataPath(in.row);
     handed.next_action = in.row.now;
     if (!in.FileComment.isEmpty())
         handed.file_comment = common::fitColumn(common::kFilesTable, QStringLiteral("file_comment"), in.FileComment);

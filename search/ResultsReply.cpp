@@ -67,15 +67,8 @@ QString resultsDocumentProblem(const QString& reply, bool complete) {
     return QString();
 }
 
-ResultFileCheck resultFileOwner(const QString& reply, const QString& task_sorvex_url, const ResultRowInput& searched) {
+ResultFileCheck resultFileOwner(const SearchResultsRecord& record, const ResultRowInput& searched) {
     ResultFileCheck check;
-    SearchResultOutputs out;
-    SearchResultsRecord record;
-    try {
-        parseSearchResultsReply(reply, task_sorvex_url, out, record);
-    } catch (const platform::Error&) {
-        return check;  // the parse that follows reports it
-    }
     check.file = record.file;
     if (record.resultUrl.isEmpty() || !searched.Job_submitted.isValid()) return check;
     // The rows of the task's other searches (another data file, or another

@@ -32,7 +32,8 @@ QString resultsReplyText(const QByteArray& reply);
 // search the server ended with an error number is read whatever it holds.
 QString resultsDocumentProblem(const QString& reply, bool complete);
 
-// Whose result the file the reply names is. A task's earlier search
+// Whose result the file the reply names is, from the reply as read
+// (`record`, SearchResults.h). A task's earlier search
 // recorded it: under the same server task id, a server started anew handed
 // the id (and with it the file) out again, and the file is this search's;
 // under another id (or one not known) it is another search's, as a caching
@@ -45,6 +46,6 @@ struct ResultFileCheck {
     ResultFileOwner owner = ResultFileOwner::ThisSearch;
     QString file;
 };
-ResultFileCheck resultFileOwner(const QString& reply, const QString& task_sorvex_url, const ResultRowInput& searched);
+ResultFileCheck resultFileOwner(const SearchResultsRecord& record, const ResultRowInput& searched);
 
 }  // namespace tavrelsvc

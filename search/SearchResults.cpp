@@ -105,9 +105,13 @@ void parseSearchResultsReply(const QString& reply, const QString& task_sorvex_ur
     out = next;
 }
 
+const QString& resultUncDataPath(const ResultRowInput& in) {
+    if (!in.uncDataPath) in.uncDataPath = common::modUncName_GetUncPath(in.Data_path);
+    return *in.uncDataPath;
+}
+
 QString resultDataFile(const ResultRowInput& in) {
-    return common::fitColumn(common::kResultsTable, QStringLiteral("input_data_file"),
-                             common::modUncName_GetUncPath(in.Data_path));
+    return common::fitColumn(common::kResultsTable, QStringLiteral("input_data_file"), resultUncDataPath(in));
 }
 
 namespace {
@@ -124,10 +128,10 @@ QString transferCut(const HttpGetAnswer& answer) {
 
 // Whose the result page is, or nothing when the task database could not
 // say: its fault is noted (said once), any other error of it logged.
-std::optional<ResultFileCheck> checkedOwner(const QString& reply, const QString& task_sorvex_url,
-                                            const ResultRowInput& searched, const SearchJobContext& job) {
+std::optional<ResultFileCheck> checkedOwner(const SearchResultsRecord& record, const ResultRowInput& searched,
+                                            const SearchJobContext& job) {
     try {
-        return resultFileOwner(reply, task_sorvex_url, searched);
+        return resultFileOwner(record, searched);
     } catch (const platform::Error& e) {
         if (!noteTaskDatabaseFault(e)) job.log(EventError, e.report(QStringLiteral("(TVS1018) ")));
     }
@@ -158,8 +162,19 @@ ParseOutcome parseResult(JobSession& session, const QString& task_sorvex_url, co
         if (const QString problem = resultsDocumentProblem(reply, code == common::searchcode::Complete);
             !problem.isEmpty())
             return lacking(problem);
-        if (searched) {
-            const std::optional<ResultFileCheck> checked = checkedOwner(reply, task_sorvex_url, *searched, job);
+        // Read once: the owner check looks at the page the reply names, and
+        // a reply that is not this search's leaves `out` and `record` as
+        // they were.
+        SearchResultOutputs read = out;
+        SearchResultsRecord readRecord = record;
+        bool parsed = true;
+        try {
+            parseSearchResultsReply(reply, task_sorvex_url, read, readRecord);
+        } catch (const platform::Error&) {
+            parsed = false;
+        }
+        if (searched && parsed) {
+            const std::optional<ResultFileCheck> checked = checkedOwner(readRecord, *searched, job);
             if (!checked) {
                 session.keepResultsReply(sorvex_task_id, document);
                 return ParseOutcome::DatabaseFault;
@@ -175,9 +190,8 @@ ParseOutcome parseResult(JobSession& session, const QString& task_sorvex_url, co
                                                      "earlier search under that id, is taken for this search's")
                                           .arg(searched->sorvex_task_id, owner.file.left(200)));
         }
-        try {
-            parseSearchResultsReply(reply, task_sorvex_url, out, record);
-        } catch (const platform::Error&) {
+        record = readRecord;
+        if (!parsed) {
             job.log(EventError, QStringLiteral("Failed to parse response from ms-searchcontrol.exe: last 250 characters "
                                                "are in result description field"));
             out.resultFile = QStringLiteral(" ");
@@ -188,6 +202,7 @@ ParseOutcome parseResult(JobSession& session, const QString& task_sorvex_url, co
             out.title = reply.right(250);
             return ParseOutcome::ParseError;
         }
+        out = read;
         return ParseOutcome::Parsed;
     } catch (const platform::Error& e) {
         job.log(EventError, e.report(QStringLiteral("(TVS1018) ")));

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace tavrelsvc {
 
 struct SearchResultsRecord {
@@ -67,7 +69,14 @@ struct ResultRowInput {
     QString QuellmarkProjectPath;  // "" none
     QDateTime now;
     QString sorvex_task_id;  // the server's task id of the search
+    // Data_path by its network name, worked out once for the search's read:
+    // the lookup reads the system's mount table, and the owner check, the
+    // result row and the follower's row each need it.
+    mutable std::optional<QString> uncDataPath;
 };
+
+// Data_path by its network name (ResultRowInput::uncDataPath).
+const QString& resultUncDataPath(const ResultRowInput& in);
 
 // The input_data_file of the search's result row.
 QString resultDataFile(const ResultRowInput& in);
