@@ -62,7 +62,7 @@ FollowUpResult putOffFollowUp(const SearchRead& read, const platform::Error* fai
 
 }  // namespace
 
-bool clsJob_WriteResultRow(const common::ResultRow& row, const SearchJobContext& job) {
+bool clsJob_WriteResultRow(const common::ResultRow& row, const SearchJobContext& job, std::optional<bool> recorded) {
     try {
         // The check and the insert are one change, so that two writers can
         // never both find the result missing.
@@ -71,14 +71,20 @@ bool clsJob_WriteResultRow(const common::ResultRow& row, const SearchJobContext&
         // the same task, data file and submission, and the same result page.
         // A page another search of the task recorded was refused as its
         // reply was read.
+        // The check of the page's owner, just before in the same step of the
+        // task's one job, may have looked already (`recorded`).
         if (row.result_url && row.submitted.isValid()) {
             // Under the time-out of the row's own recordset below: the two
             // are one change.
-            const QVariant known = TaskDbConnection.scalarPrepared(
-                QStringLiteral("SELECT COUNT(*) FROM Sorvex_Tavrel_Results WHERE task_UID = ? AND input_data_file = ? "
-                               "AND submitted = ? AND result_url = ?"),
-                {row.task_UID, row.input_data_file, row.submitted, *row.result_url}, platform::kStatementTimeoutSeconds);
-            if (known.toLongLong() > 0) {
+            if (!recorded)
+                recorded = TaskDbConnection
+                               .scalarPrepared(QStringLiteral("SELECT COUNT(*) FROM Sorvex_Tavrel_Results WHERE "
+                                                              "task_UID = ? AND input_data_file = ? AND submitted = ? "
+                                                              "AND result_url = ?"),
+                                               {row.task_UID, row.input_data_file, row.submitted, *row.result_url},
+                                               platform::kStatementTimeoutSeconds)
+                               .toLongLong() > 0;
+            if (*recorded) {
                 job.log(EventInfo, QStringLiteral("Result already recorded: ") + *row.result_url);
                 together.commit();
                 return true;
@@ -110,7 +116,7 @@ FollowUpResult carryOutFollowUp(JobFiles& files, JobSession& session, qint16 cod
         // as it is, with no result, and its search is read again later.
         platform::TransactionGuard together(TaskDbConnection);
         if ((!rows.follower || addFollowerRow(*rows.follower)) &&
-            (!rows.result || clsJob_WriteResultRow(*rows.result, job)) &&
+            (!rows.result || clsJob_WriteResultRow(*rows.result, job, read.record.recorded)) &&
             writeRelease(files, in.file_number, rows.release)) {
             together.commit();
             // Written only now: a commit the database refuses wrote nothing.
