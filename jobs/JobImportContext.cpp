@@ -41,16 +41,19 @@ QString jobSearchType(clsJob& job) {
     return job.formValue(common::ParamKey::SEARCH, QString()).toUpper();
 }
 
-QString jobPeakListCacheFile(clsJob& job, const QString& extension) {
-    const QVariant sample = job.files().currentValue(QStringLiteral("sample_number"));
+platform::Result<QString> jobPeakListCacheFile(clsJob& job, const QString& extension) {
+    const platform::Result<QVariant> sample = job.files().currentValue(QStringLiteral("sample_number"));
+    if (!sample) return sample.failure();
     std::optional<qint64> sampleNumber;
-    if (!sample.isNull()) sampleNumber = sample.toLongLong();
+    if (!sample->isNull()) sampleNumber = sample->toLongLong();
     return clsJob_PeakListCacheFileName(job.Data_path(), extension, job.Peak_list_cache().toString(),
                                         sampleNumber);
 }
 
 platform::Done storeJobPeakList(clsJob& job, const QString& path) {
-    job.files().setCurrentValue(QStringLiteral("peak_list"), common::modUncName_GetUncPath(path));
+    if (platform::Done set = job.files().setCurrentValue(QStringLiteral("peak_list"), common::modUncName_GetUncPath(path));
+        !set)
+        return set;
     platform::Done stored = job.files().storeCurrent();
     if (!stored && stored.failure().databaseFault()) job.keepPeakListToRecord(path);
     return stored;
@@ -61,13 +64,16 @@ QString peakListNotRecorded(const QString& path, const QString& problem) {
         .arg(path, problem.isEmpty() ? QString() : QStringLiteral(": ") + problem);
 }
 
-void retireJobFile(clsJob& job) {
+platform::Done retireJobFile(clsJob& job) {
     job.noteCurrentFileFailed(QStringLiteral("no peak list was made"));
-    job.files().setCurrentValue(QStringLiteral("next_action"), jetZeroDate());
-    if (const platform::Done stored = job.files().storeCurrent(); !stored)
-        return job.PauseTask(PauseReason(rowNotStored(stored.failure())));
+    if (platform::Done set = job.files().setCurrentValue(QStringLiteral("next_action"), jetZeroDate()); !set) return set;
+    if (const platform::Done stored = job.files().storeCurrent(); !stored) {
+        job.PauseTask(PauseReason(rowNotStored(stored.failure())));
+        return {};
+    }
     job.setNextActionTime(clsJob_Now().addSecs(std::max<qint64>(0, NoDataDelay)));
     job.TimerOn();
+    return {};
 }
 
 }  // namespace tavrelsvc

@@ -33,6 +33,8 @@ constexpr qint32 kAppendToFile = 22;
 constexpr long kNoPeakLists = -2147219416;  // 0x80040828
 const QString kGenericHeader = QStringLiteral("FORMAT=Sorvex generic\r\n");
 
+const QString kProcessingFault = QStringLiteral("(TVS1067) ");
+
 bool libraryAtLeast(const char* version) { return common::isVersionAtLeast(QuellmarkLibraryVersion, QLatin1String(version)); }
 
 // Closes the file stream however the export ends.
@@ -52,7 +54,7 @@ private:
 };
 
 // The finished sample's peak lists added to the cache file.
-void exportSample(clsJob& job, QuellmarkRun& run, const QuellmarkOptions& options, const QString& cacheFile,
+platform::Done exportSample(clsJob& job, QuellmarkRun& run, const QuellmarkOptions& options, const QString& cacheFile,
                   const PeakListJobContext& context) {
     QuellmarkProcessing& processing = *run.QuellmarkProcessing;
     if (!libraryAtLeast("2")) {
@@ -65,7 +67,7 @@ void exportSample(clsJob& job, QuellmarkRun& run, const QuellmarkOptions& option
             file.write("\r\n");
         }
         file.close();
-        return;
+        return {};
     }
     // The library opens the file it is given as it likes, links included:
     // it exports into a new file of the service's own folder, whose bytes are
@@ -79,9 +81,12 @@ void exportSample(clsJob& job, QuellmarkRun& run, const QuellmarkOptions& option
     stream.close();
     if (const QString problem = appendToPeakList(made.fileName(), cacheFile); !problem.isEmpty())
         throw peakListUnwritable(context, cacheFile, problem);
-    if (!options.saveProject()) return;
-    job.files().file().QuellmarkProjectPath = jobPeakListCacheFile(job, QStringLiteral("rov"));
+    if (!options.saveProject()) return {};
+    const platform::Result<QString> project = jobPeakListCacheFile(job, QStringLiteral("rov"));
+    if (!project) return project.failure();
+    job.files().file().QuellmarkProjectPath = *project;
     createQuellmarkProject(job.files().file().QuellmarkProjectPath, QuellmarkSession, run.QuellmarkSources, processing, context);
+    return {};
 }
 
 // A sample whose processing did not finish is logged and left out: the
@@ -104,23 +109,47 @@ void logUnfinished(QuellmarkProcessing& processing, qint32 status, const PeakLis
 }
 
 // After the last sample: the cache file is the file's peak list when it holds any.
-void finishFile(clsJob& job, const QString& cacheFile, const QString& extension, const PeakListJobContext& context) {
+// Done, or the failure of the current row gone.
+platform::Done finishFile(clsJob& job, const QString& cacheFile, const QString& extension,
+                          const PeakListJobContext& context) {
     importLog(context, EventInfo, QStringLiteral("End Sorvex Quellmark processing"));
     job.setJob_processing(false);
     clsJob_ReleaseQuellmarkObjects(job);
     if (PeakListSizeRule(cacheFile)) {
         job.files().file().PeakListFile = cacheFile;
-        if (const platform::Done stored = storeJobPeakList(job, cacheFile); !stored)
-            return job.PauseTask(PauseReason(peakListNotRecorded(cacheFile, stored.failure().explanation())));
+        if (platform::Done stored = storeJobPeakList(job, cacheFile); !stored) {
+            if (JobFiles::isRowGone(stored.failure())) return stored;
+            job.PauseTask(PauseReason(peakListNotRecorded(cacheFile, stored.failure().explanation())));
+            return {};
+        }
         if (job.mergesDataFiles()) {
-            job.files().setCurrentValue(QStringLiteral("next_action"), jetZeroDate());
+            if (platform::Done set = job.files().setCurrentValue(QStringLiteral("next_action"), jetZeroDate()); !set)
+                return set;
             if (const platform::Done stored = job.files().storeCurrent(); !stored)
-                return job.PauseTask(PauseReason(rowNotStored(stored.failure())));
-            return job.TimerOn();
+                job.PauseTask(PauseReason(rowNotStored(stored.failure())));
+            else
+                job.TimerOn();
+            return {};
         }
     }
     // mzData is no text the stop-mass filter can read.
-    job.searchOrRetireCurrentFile(kGenericHeader, extension != u"mzData");
+    return job.searchOrRetireCurrentFile(kGenericHeader, extension != u"mzData");
+}
+
+// An error of the processing's step (thrown, or the current row gone): said,
+// the processing's objects released, and the task paused; a file that gave
+// no peak lists is retired instead.
+void processingFailed(clsJob& job, const PeakListJobContext& context, const QString& report, bool noPeakLists) {
+    importLog(context, EventError, report);
+    clsJob_ReleaseQuellmarkObjects(job);
+    job.setJob_processing(false);
+    if (noPeakLists) {
+        // Its catch had no answer to the row gone: the tick's.
+        if (const platform::Done retired = retireJobFile(job); !retired) job.tickRowGone(retired.failure());
+        return;
+    }
+    job.dropPauseRequest();
+    if (job.mayGoOn()) job.PauseTask(PauseReason(report));
 }
 
 }  // namespace
@@ -144,11 +173,15 @@ void clsJob_ServiceQuellmark(clsJob& job) {
         if (status == QuellmarkProcessing::Running) return job.TimerOn();
 
         const QuellmarkOptions options = readQuellmarkOptions(job.settings.filter_options);
-        const QString cacheFile = jobPeakListCacheFile(job, run->PeakListExtension);
-        if (status == QuellmarkProcessing::Finished)
-            exportSample(job, *run, options, cacheFile, context);
-        else
+        const platform::Result<QString> cached = jobPeakListCacheFile(job, run->PeakListExtension);
+        if (!cached) return processingFailed(job, context, cached.failure().report(kProcessingFault), false);
+        const QString& cacheFile = *cached;
+        if (status == QuellmarkProcessing::Finished) {
+            if (const platform::Done exported = exportSample(job, *run, options, cacheFile, context); !exported)
+                return processingFailed(job, context, exported.failure().report(kProcessingFault), false);
+        } else {
             logUnfinished(*run->QuellmarkProcessing, status, context);
+        }
         // Only the first sample's export carries the user parameters.
         if (libraryAtLeast("2.2")) run->QuellmarkFormatOptions->setQPLUserParams(false);
 
@@ -161,15 +194,12 @@ void clsJob_ServiceQuellmark(clsJob& job) {
             run->QuellmarkProcessing = run->QuellmarkEngine->CreatePeakLists(run->QuellmarkSources->Scans());
             return job.TimerOn();
         }
-        finishFile(job, cacheFile, run->PeakListExtension, context);
+        if (const platform::Done finished = finishFile(job, cacheFile, run->PeakListExtension, context); !finished)
+            processingFailed(job, context, finished.failure().report(kProcessingFault), false);
     } catch (const std::exception& e) {
-        importLogError(context, QStringLiteral("(TVS1067) "), e);
-        clsJob_ReleaseQuellmarkObjects(job);
-        job.setJob_processing(false);
         const auto* error = dynamic_cast<const platform::Error*>(&e);
-        if (error && error->number() == kNoPeakLists) return retireJobFile(job);
-        job.dropPauseRequest();
-        if (job.mayGoOn()) job.PauseTask(PauseReason(platform::errorReport(QStringLiteral("(TVS1067) "), e)));
+        processingFailed(job, context, platform::errorReport(kProcessingFault, e),
+                         error && error->number() == kNoPeakLists);
     }
 }
 

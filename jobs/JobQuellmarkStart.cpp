@@ -60,6 +60,12 @@ QString quellmarkOptionsFileToLoad(const QuellmarkOptions& options) {
     return file;
 }
 
+// The start's answer to the current row gone, as to any error it traps.
+bool startFailed(const PeakListJobContext& context, const platform::Failure& gone) {
+    importLog(context, EventError, gone.report(QStringLiteral("(TVS1064) ")));
+    return false;
+}
+
 }  // namespace
 
 bool clsJob_ImportQuellmark(clsJob& job, qint32 sample) {
@@ -105,7 +111,10 @@ bool clsJob_ImportQuellmark(clsJob& job, qint32 sample) {
         applyQuellmarkFormatOptions(*run->QuellmarkFormatOptions, options, QuellmarkLibraryVersion, server);
         run->PeakListExtension = quellmarkPeakListExtension(options);
 
-        job.files().setCurrentValue(QStringLiteral("file_comment"), sampleComment(*run, options, dataPath));
+        if (const platform::Done set =
+                job.files().setCurrentValue(QStringLiteral("file_comment"), sampleComment(*run, options, dataPath));
+            !set)
+            return startFailed(context, set.failure());
         if (!job.files().storeCurrent()) return false;
 
         run->QuellmarkSources->Open(format, dataPath, run->FirstSample, run->QuellmarkSourceParams);
@@ -121,7 +130,9 @@ bool clsJob_ImportQuellmark(clsJob& job, qint32 sample) {
 
         // Every sample's export is added to the cache file: a run starts it
         // empty, so a pause and resume or a retry never sends a spectrum twice.
-        const QString cacheFile = jobPeakListCacheFile(job, run->PeakListExtension);
+        const platform::Result<QString> cached = jobPeakListCacheFile(job, run->PeakListExtension);
+        if (!cached) return startFailed(context, cached.failure());
+        const QString& cacheFile = *cached;
         if (const QString why = platform::removeSharedFile(cacheFile); !why.isEmpty()) {
             importLog(context, EventError, QStringLiteral("Cannot empty the peak-list cache file ") + cacheFile +
                                                QStringLiteral(": ") + why);

@@ -23,6 +23,7 @@
 #include "jobs/JobSearchState.h"
 #include "jobs/JobSessionState.h"
 #include "jobs/PauseReason.h"
+#include "platform/Result.h"
 #include "servicecore/TaskStatusWriter.h"
 
 #include <QString>
@@ -123,8 +124,9 @@ public:
     virtual bool BuildSearchForm(SearchStepTools& t) = 0;
     // A value of the search form, or the default when the form has none.
     virtual QString GetFormValue(const SearchStepTools& t, const QString& name, const QString& defaultValue) = 0;
-    // Sets the search's title from the form's title template.
-    virtual void BuildSearchTitle(SearchStepTools& t, const QString& searchHeader) = 0;
+    // Sets the search's title from the form's title template (and the
+    // current file's row): done, or the failure of that row gone.
+    virtual platform::Done BuildSearchTitle(SearchStepTools& t, const QString& searchHeader) = 0;
     // Removes the stop masses from the current file's PeakListText.
     virtual void FilterStopMasses(SearchStepTools& t) = 0;
     // Submits the current file's search; decides about the timer and the

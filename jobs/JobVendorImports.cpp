@@ -18,9 +18,18 @@ namespace tavrelsvc {
 
 namespace {
 
+// These conversions run in the job's tick: the current row gone is the
+// tick's fault, and they give no peak list.
+QString rowGone(clsJob& job, const platform::Failure& gone) {
+    job.tickRowGone(gone);
+    return QString();
+}
+
 QString recorded(clsJob& job, const QString& peakList) {
     if (peakList.isEmpty()) return QString();
-    return storeJobPeakList(job, peakList).ok() ? peakList : QString();
+    const platform::Done stored = storeJobPeakList(job, peakList);
+    if (!stored && JobFiles::isRowGone(stored.failure())) return rowGone(job, stored.failure());
+    return stored ? peakList : QString();
 }
 
 }  // namespace
@@ -32,7 +41,9 @@ QString clsJob_ImportLcq(clsJob& job) {
     request.dataPath = job.Data_path();
     request.dataFile = job.Data_file();
     request.options = job.settings.filter_options;
-    request.outputPath = jobPeakListCacheFile(job);
+    const platform::Result<QString> output = jobPeakListCacheFile(job);
+    if (!output) return rowGone(job, output.failure());
+    request.outputPath = *output;
     return recorded(job, importLcqFile(request, jobImportContext(job)));
 }
 
@@ -41,10 +52,13 @@ QString clsJob_ImportVoyager(clsJob& job) {
     request.dataPath = job.Data_path();
     request.options = job.settings.filter_options;
     request.searchType = jobSearchType(job);
-    request.outputPath = jobPeakListCacheFile(job);
+    const platform::Result<QString> output = jobPeakListCacheFile(job);
+    if (!output) return rowGone(job, output.failure());
+    request.outputPath = *output;
     const VoyagerImportResult result = importVoyagerFile(request, jobImportContext(job));
     if (result.peakList.isEmpty()) return QString();
-    job.files().setCurrentValue(QStringLiteral("file_comment"), result.comment);
+    if (const platform::Done set = job.files().setCurrentValue(QStringLiteral("file_comment"), result.comment); !set)
+        return rowGone(job, set.failure());
     return recorded(job, result.peakList);
 }
 
@@ -53,7 +67,9 @@ QString clsJob_ImportTS2Sorvex(clsJob& job) {
     request.descriptor = job.Data_path();
     request.options = job.settings.filter_options;
     request.searchType = jobSearchType(job);
-    request.outputPath = jobPeakListCacheFile(job);
+    const platform::Result<QString> output = jobPeakListCacheFile(job);
+    if (!output) return rowGone(job, output.failure());
+    request.outputPath = *output;
     request.workFolder = TempFolder;
     return recorded(job, importTS2SorvexDataset(request, jobImportContext(job)));
 }

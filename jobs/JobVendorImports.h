@@ -5,6 +5,7 @@
 // none (the step machine's "no data" handling follows) or when it was refused
 // (logged).
 #include "convert/SampleList.h"
+#include "platform/Result.h"
 
 #include <QString>
 
@@ -26,9 +27,9 @@ void clsJob_ExpandMassLynxSampleList(clsJob& job, SampleListReader& reader);
 qint32 clsJob_ExpandWiffSamples(clsJob& job);
 // Rows for samples 2 to count of the current row's file, each with the
 // current row's name, comment, size and intermediate file; a sample that has
-// a row already gets none. False when a row could not be stored. The cursor
-// is back on the current row either way.
-bool addFurtherSampleRows(clsJob& job, qint32 count);
+// a row already gets none. Whether the rows were stored (the cursor back on
+// the current row either way), or the failure of the current row gone.
+platform::Result<bool> addFurtherSampleRows(clsJob& job, qint32 count);
 // Why a task pauses when those rows were not stored.
 QString furtherSamplesNotStored();
 

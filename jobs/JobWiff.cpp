@@ -58,6 +58,25 @@ void endPondrel(clsJob& job) {
     process.reset();
 }
 
+// Pondrel's start, as for any error it traps: said, and no conversion runs.
+bool pondrelFailed(clsJob& job, const platform::Failure& gone) {
+    log(job, EventError, gone.report(QStringLiteral("(TVS1037) ")));
+    return false;
+}
+
+const QString kWiffServiceFault = QStringLiteral("(TVS1084) ");
+
+// The end of the conversion, as for any error it traps: said, and the task paused.
+void wiffServiceFailed(clsJob& job, const QString& reason) {
+    log(job, EventError, reason);
+    if (job.mayGoOn()) job.PauseTask(PauseReason(reason));
+}
+
+// What the end of the conversion handed on came to: the row gone is its fault.
+void wiffServiceDone(clsJob& job, const platform::Done& done) {
+    if (!done) wiffServiceFailed(job, done.failure().report(kWiffServiceFault));
+}
+
 }  // namespace
 
 bool clsJob_Pondrel(clsJob& job, qint32 sampleNumber, const QString& pondrelProgram) {
@@ -77,8 +96,10 @@ bool clsJob_Pondrel(clsJob& job, qint32 sampleNumber, const QString& pondrelProg
             info->setFileNameAndIndex(job.Data_path(), sampleNumber, 0, 0, clsJob::True);
             comment = info->GetSampleName();
         }
-        job.files().setCurrentValue(QStringLiteral("file_comment"),
-                                 common::fitColumn(common::kFilesTable, QStringLiteral("file_comment"), comment));
+        if (const platform::Done set = job.files().setCurrentValue(
+                QStringLiteral("file_comment"), common::fitColumn(common::kFilesTable, QStringLiteral("file_comment"), comment));
+            !set)
+            return pondrelFailed(job, set.failure());
         if (!job.files().storeCurrent()) return false;
 
         const QString searchType = jobSearchType(job);
@@ -92,7 +113,9 @@ bool clsJob_Pondrel(clsJob& job, qint32 sampleNumber, const QString& pondrelProg
         PondrelRequest request;
         request.sample = sampleNumber;
         request.dataPath = job.Data_path();
-        request.outputPath = jobPeakListCacheFile(job);
+        const platform::Result<QString> output = jobPeakListCacheFile(job);
+        if (!output) return pondrelFailed(job, output.failure());
+        request.outputPath = *output;
         request.options = *options;
         request.analystKeyFound = AnalystKeyFound;
         request.libraryOptions = SciexOwnOptions;
@@ -140,33 +163,37 @@ void clsJob_SciexWiffService(clsJob& job) {
         if (exitCode == platform::exitcodes::StillActive) return job.TimerOn();
         endPondrel(job);
 
-        const QString output = jobPeakListCacheFile(job);
+        const platform::Result<QString> cached = jobPeakListCacheFile(job);
+        if (!cached) return wiffServiceFailed(job, cached.failure().report(kWiffServiceFault));
+        const QString& output = *cached;
         if (exitCode == platform::exitcodes::PondrelCannotWrite)
             return pauseForUnwritablePeakList(job, output + QStringLiteral(": ") + peakListFolderProblem(output));
         if (exitCode != 0) {
             log(job, EventError, QStringLiteral("sorvex.dll exited without error message, presume crashed"));
-            return retireJobFile(job);
+            return wiffServiceDone(job, retireJobFile(job));
         }
         if (!PeakListSizeRule(output)) {
             log(job, EventError, QStringLiteral("No output from sorvex.dll"));
-            return retireJobFile(job);
+            return wiffServiceDone(job, retireJobFile(job));
         }
         job.files().file().PeakListFile = output;
-        if (const platform::Done stored = storeJobPeakList(job, output); !stored)
+        if (const platform::Done stored = storeJobPeakList(job, output); !stored) {
+            if (JobFiles::isRowGone(stored.failure())) return wiffServiceDone(job, stored);
             return job.PauseTask(PauseReason(peakListNotRecorded(output, stored.failure().explanation())));
+        }
         log(job, EventInfo, QStringLiteral("End processing with sorvex.dll"));
 
         if (job.mergesDataFiles()) {
-            job.files().setCurrentValue(QStringLiteral("next_action"), jetZeroDate());
+            if (const platform::Done set = job.files().setCurrentValue(QStringLiteral("next_action"), jetZeroDate());
+                !set)
+                return wiffServiceDone(job, set);
             if (const platform::Done stored = job.files().storeCurrent(); !stored)
                 return job.PauseTask(PauseReason(rowNotStored(stored.failure())));
             return job.TimerOn();
         }
-        job.searchOrRetireCurrentFile(QStringLiteral("FORMAT=Sorvex generic\r\n"));
+        wiffServiceDone(job, job.searchOrRetireCurrentFile(QStringLiteral("FORMAT=Sorvex generic\r\n")));
     } catch (const std::exception& e) {
-        const QString reason = jobErrorText(QStringLiteral("(TVS1084) "), e);
-        log(job, EventError, reason);
-        if (job.mayGoOn()) job.PauseTask(PauseReason(reason));
+        wiffServiceFailed(job, jobErrorText(kWiffServiceFault, e));
     }
 }
 
