@@ -182,6 +182,14 @@ void ParkedTransfers::curlTimerDue() {
     }
     curlDue_.reset();
     drive(CURL_SOCKET_TIMEOUT, 0);
+    // curl calls back only when its next time differs from the one it told
+    // last; a timer that came a little before that time (clocks differ by
+    // parts of a millisecond) found nothing due, and curl said nothing more.
+    // Its next time is asked for, so that no transfer waits for a socket.
+    if (!curlTimer_.isActive()) {
+        long next = -1;
+        if (curl_multi_timeout(multi_, &next) == CURLM_OK && next >= 0) wantTimeout(std::max(next, 1L));
+    }
 }
 
 void ParkedTransfers::watchSocket(curl_socket_t socket, int what) {
