@@ -152,7 +152,7 @@ void clsJob::SetCurrentFile() {
             file.QuellmarkProjectPath.clear();
         } else if (!PeakListRoot.isEmpty() && file.PeakListFile.startsWith(PeakListRoot)) {
             // Named as the processing named it: the cache file of the data with "rov".
-            const QString project = jobPeakListCacheFile(*this, QStringLiteral("rov"));
+            const QString project = jobPeakListCacheFile(importTools(), QStringLiteral("rov"));
             file.QuellmarkProjectPath = QFileInfo(project).isFile() ? project : QString();
         }
 

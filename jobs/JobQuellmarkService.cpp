@@ -9,7 +9,8 @@
 #include "jobs/JobClock.h"
 #include "jobs/JobImportContext.h"
 #include "jobs/JobQuellmark.h"
-#include "jobs/clsJob.h"
+#include "jobs/JobFiles.h"
+#include "jobs/JobSteps.h"
 #include "platform/Cp1252.h"
 #include "platform/Error.h"
 #include "platform/SharedFile.h"
@@ -52,7 +53,7 @@ private:
 };
 
 // The finished sample's peak lists added to the cache file.
-void exportSample(clsJob& job, QuellmarkRun& run, const QuellmarkOptions& options, const QString& cacheFile,
+void exportSample(const ImportStepTools& t, QuellmarkRun& run, const QuellmarkOptions& options, const QString& cacheFile,
                   const PeakListJobContext& context) {
     QuellmarkProcessing& processing = *run.QuellmarkProcessing;
     if (!libraryAtLeast("2")) {
@@ -80,8 +81,8 @@ void exportSample(clsJob& job, QuellmarkRun& run, const QuellmarkOptions& option
     if (const QString problem = appendToPeakList(made.fileName(), cacheFile); !problem.isEmpty())
         throw peakListUnwritable(context, cacheFile, problem);
     if (!options.saveProject()) return;
-    job.files().file().QuellmarkProjectPath = jobPeakListCacheFile(job, QStringLiteral("rov"));
-    createQuellmarkProject(job.files().file().QuellmarkProjectPath, QuellmarkSession, run.QuellmarkSources, processing, context);
+    t.files.file().QuellmarkProjectPath = jobPeakListCacheFile(t, QStringLiteral("rov"));
+    createQuellmarkProject(t.files.file().QuellmarkProjectPath, QuellmarkSession, run.QuellmarkSources, processing, context);
 }
 
 // A sample whose processing did not finish is logged and left out: the
@@ -104,49 +105,49 @@ void logUnfinished(QuellmarkProcessing& processing, qint32 status, const PeakLis
 }
 
 // After the last sample: the cache file is the file's peak list when it holds any.
-void finishFile(clsJob& job, const QString& cacheFile, const QString& extension, const PeakListJobContext& context) {
+void finishFile(const ImportStepTools& t, const QString& cacheFile, const QString& extension, const PeakListJobContext& context) {
     importLog(context, EventInfo, QStringLiteral("End Sorvex Quellmark processing"));
-    job.setJob_processing(false);
-    clsJob_ReleaseQuellmarkObjects(job);
+    t.job.setJob_processing(false);
+    clsJob_ReleaseQuellmarkObjects(t);
     if (PeakListSizeRule(cacheFile)) {
-        job.files().file().PeakListFile = cacheFile;
-        if (const platform::Done stored = storeJobPeakList(job, cacheFile); !stored)
-            return job.PauseTask(PauseReason(peakListNotRecorded(cacheFile, stored.failure().explanation())));
-        if (job.mergesDataFiles()) {
-            job.files().setCurrentValue(QStringLiteral("next_action"), jetZeroDate());
-            if (const platform::Done stored = job.files().storeCurrent(); !stored)
-                return job.PauseTask(PauseReason(rowNotStored(stored.failure())));
-            return job.TimerOn();
+        t.files.file().PeakListFile = cacheFile;
+        if (const platform::Done stored = storeJobPeakList(t, cacheFile); !stored)
+            return t.job.PauseTask(PauseReason(peakListNotRecorded(cacheFile, stored.failure().explanation())));
+        if (t.job.mergesDataFiles()) {
+            t.files.setCurrentValue(QStringLiteral("next_action"), jetZeroDate());
+            if (const platform::Done stored = t.files.storeCurrent(); !stored)
+                return t.job.PauseTask(PauseReason(rowNotStored(stored.failure())));
+            return t.job.TimerOn();
         }
     }
     // mzData is no text the stop-mass filter can read.
-    job.searchOrRetireCurrentFile(kGenericHeader, extension != u"mzData");
+    t.job.searchOrRetireCurrentFile(kGenericHeader, extension != u"mzData");
 }
 
 }  // namespace
 
-void clsJob_ServiceQuellmark(clsJob& job) {
-    const PeakListJobContext context = jobImportContext(job);
-    const std::shared_ptr<QuellmarkRun> run = job.vendorImports().Quellmark;
+void clsJob_ServiceQuellmark(const ImportStepTools& t) {
+    const PeakListJobContext context = jobImportContext(t);
+    const std::shared_ptr<QuellmarkRun> run = t.vendor.Quellmark;
     try {
-        if (job.pauseRequested()) {
-            clsJob_ReleaseQuellmarkObjects(job);  // cancels the processing
-            job.setJob_processing(false);
+        if (t.job.pauseRequested()) {
+            clsJob_ReleaseQuellmarkObjects(t);  // cancels the processing
+            t.job.setJob_processing(false);
             importLog(context, EventWarning, QStringLiteral("Sorvex Quellmark processing cancelled"));
-            job.dropPauseRequest();
-            job.pauseAsAsked();
+            t.job.dropPauseRequest();
+            t.job.pauseAsAsked();
             return;
         }
         if (!run || !run->QuellmarkProcessing)
             throw platform::Error(platform::errnum::ObjectNotSet,
                                   QStringLiteral("Object variable or With block variable not set"));
         const qint32 status = run->QuellmarkProcessing->Status();
-        if (status == QuellmarkProcessing::Running) return job.TimerOn();
+        if (status == QuellmarkProcessing::Running) return t.job.TimerOn();
 
-        const QuellmarkOptions options = readQuellmarkOptions(job.settings.filter_options);
-        const QString cacheFile = jobPeakListCacheFile(job, run->PeakListExtension);
+        const QuellmarkOptions options = readQuellmarkOptions(t.settings.filter_options);
+        const QString cacheFile = jobPeakListCacheFile(t, run->PeakListExtension);
         if (status == QuellmarkProcessing::Finished)
-            exportSample(job, *run, options, cacheFile, context);
+            exportSample(t, *run, options, cacheFile, context);
         else
             logUnfinished(*run->QuellmarkProcessing, status, context);
         // Only the first sample's export carries the user parameters.
@@ -155,21 +156,21 @@ void clsJob_ServiceQuellmark(clsJob& job) {
         if (run->CurrentSample < run->LastSample) {
             run->QuellmarkSources->CloseAll();
             ++run->CurrentSample;
-            run->QuellmarkSources->Open(options.dataFormat(), job.Data_path(), run->CurrentSample,
+            run->QuellmarkSources->Open(options.dataFormat(), t.dataPath, run->CurrentSample,
                                         run->QuellmarkSourceParams);
             // The scan range is the first sample's alone.
             run->QuellmarkProcessing = run->QuellmarkEngine->CreatePeakLists(run->QuellmarkSources->Scans());
-            return job.TimerOn();
+            return t.job.TimerOn();
         }
-        finishFile(job, cacheFile, run->PeakListExtension, context);
+        finishFile(t, cacheFile, run->PeakListExtension, context);
     } catch (const std::exception& e) {
         importLogError(context, QStringLiteral("(TVS1067) "), e);
-        clsJob_ReleaseQuellmarkObjects(job);
-        job.setJob_processing(false);
+        clsJob_ReleaseQuellmarkObjects(t);
+        t.job.setJob_processing(false);
         const auto* error = dynamic_cast<const platform::Error*>(&e);
-        if (error && error->number() == kNoPeakLists) return retireJobFile(job);
-        job.dropPauseRequest();
-        if (job.mayGoOn()) job.PauseTask(PauseReason(platform::errorReport(QStringLiteral("(TVS1067) "), e)));
+        if (error && error->number() == kNoPeakLists) return retireJobFile(t);
+        t.job.dropPauseRequest();
+        if (t.job.mayGoOn()) t.job.PauseTask(PauseReason(platform::errorReport(QStringLiteral("(TVS1067) "), e)));
     }
 }
 

@@ -14,7 +14,8 @@
 #include "jobs/JobClock.h"
 #include "jobs/JobErrors.h"
 #include "jobs/JobImportContext.h"
-#include "jobs/clsJob.h"
+#include "jobs/JobFiles.h"
+#include "jobs/JobSteps.h"
 #include "platform/AutomationComponents.h"
 #include "servicecore/DbRows.h"
 #include "servicecore/Probes.h"
@@ -31,7 +32,7 @@ namespace tavrelsvc {
 
 namespace {
 
-void log(clsJob& job, short type, const QString& message) { importLog(jobImportContext(job), type, message); }
+void log(const ImportStepTools& t, short type, const QString& message) { importLog(jobImportContext(t), type, message); }
 
 // The rows the task has, as "file name|sample number" ("" for Null).
 QSet<QString> existingRows(JobFiles& files) {
@@ -51,64 +52,64 @@ QString rowKey(const QString& fileName, std::optional<qint32> sample) {
 
 }  // namespace
 
-void clsJob_ExpandMassLynxSampleList(clsJob& job, SampleListReader& reader) {
-    JobFiles& files = job.files();
+void clsJob_ExpandMassLynxSampleList(const ImportStepTools& t, SampleListReader& reader) {
+    JobFiles& files = t.files;
     try {
         const qint32 current = files.number();
-        const SampleListReader::Result read = reader.readAnalysis(job.Data_path());
+        const SampleListReader::Result read = reader.readAnalysis(t.dataPath);
         if (read.status == SampleListReader::Status::ReaderMissing) {
             // Installing the reader brings the list back: it stays due.
-            if (!job.vendorImports().SampleListReaderMissingReported)
-                log(job, EventError, QStringLiteral("Cannot read MassLynx sample list: ") + read.error);
-            job.vendorImports().SampleListReaderMissingReported = true;
-            job.setNextActionTime(clsJob_Now().addSecs(LockedOutDelay));
+            if (!t.vendor.SampleListReaderMissingReported)
+                log(t, EventError, QStringLiteral("Cannot read MassLynx sample list: ") + read.error);
+            t.vendor.SampleListReaderMissingReported = true;
+            t.job.setNextActionTime(clsJob_Now().addSecs(LockedOutDelay));
             return;
         }
-        job.vendorImports().SampleListReaderMissingReported = false;
+        t.vendor.SampleListReaderMissingReported = false;
         const int nameColumn =
             read.status == SampleListReader::Status::Read ? sampleNameColumn(read.table.columns) : -1;
         if (read.status == SampleListReader::Status::NotADatabase ||
             (read.status == SampleListReader::Status::Read && nameColumn < 0)) {
-            log(job, EventError,
+            log(t, EventError,
                 QStringLiteral("Cannot open MassLynx sample list: ") +
                     (nameColumn < 0 && read.status == SampleListReader::Status::Read
                          ? QStringLiteral("the table ANALYSIS has no column file_name")
                          : read.error));
-            job.noteCurrentFileFailed(QStringLiteral("Cannot open MassLynx sample list"));
+            t.job.currentFileFailed(QStringLiteral("Cannot open MassLynx sample list"));
             files.setCurrentValue(QStringLiteral("next_action"), jetZeroDate());
-            if (files.storeCurrent()) job.setNextActionTime(clsJob_Now());
+            if (files.storeCurrent()) t.job.setNextActionTime(clsJob_Now());
             return;
         }
         if (read.status == SampleListReader::Status::TableUnavailable) {
-            log(job, EventWarning, read.error);
-            job.setNextActionTime(clsJob_Now().addSecs(LockedOutDelay));
+            log(t, EventWarning, read.error);
+            t.job.setNextActionTime(clsJob_Now().addSecs(LockedOutDelay));
             return;
         }
 
-        const QString folder = common::modUncName_GetLocalPathFromUnc(job.settings.filter_options);
-        const bool monitor = job.scheduleType() == common::ScheduleType::Monitor;
+        const QString folder = common::modUncName_GetLocalPathFromUnc(t.settings.filter_options);
+        const bool monitor = t.scheduleType == common::ScheduleType::Monitor;
         // Only this list's own rows count as expanded: a later list that
         // names a sample again is another batch, searched again.
-        QSet<QString>& made = job.vendorImports().SampleListRowsMade[current];
+        QSet<QString>& made = t.vendor.SampleListRowsMade[current];
         for (const QStringList& row : read.table.rows) {
             const QString name = row.value(nameColumn);
             const QString path = findSamplePeakList(folder, name);
             if (path.isEmpty()) {
-                log(job, EventWarning, QStringLiteral("Sample list names a peak list outside its folder: ") + name);
+                log(t, EventWarning, QStringLiteral("Sample list names a peak list outside its folder: ") + name);
                 continue;
             }
             if (!monitor && !QFileInfo(path).isFile()) continue;
             const QString stored = common::modUncName_GetUncPath(path);
             if (made.contains(stored)) continue;
             common::TaskFileRow sample;
-            sample.task_UID = job.settings.uID;
+            sample.task_UID = t.settings.uID;
             sample.next_action = clsJob_Now();
             sample.file_name = stored;
             if (monitor) {
                 sample.file_size = -1;
                 sample.size_checked = clsJob_Now();
             }
-            const QString comment = sampleComment(job.searchForm().TitleTemplate, read.table.columns, row);
+            const QString comment = sampleComment(t.searchForm.TitleTemplate, read.table.columns, row);
             if (!comment.isEmpty()) sample.file_comment = comment;
             if (files.add(sample) == 0) {
                 // The list stays due; its next expansion adds the samples still missing.
@@ -118,12 +119,12 @@ void clsJob_ExpandMassLynxSampleList(clsJob& job, SampleListReader& reader) {
             made.insert(stored);
         }
         // Later titles come from each sample's own comment.
-        job.dropTitleTemplate();
+        t.job.dropTitleTemplate();
         files.setCurrentValue(QStringLiteral("next_action"), jetZeroDate());
-        if (files.storeCurrent()) job.setNextActionTime(clsJob_Now());
+        if (files.storeCurrent()) t.job.setNextActionTime(clsJob_Now());
     } catch (const std::exception& e) {
-        job.stepFault(e, QStringLiteral("(TVS1027) "), clsJob::FaultLog::Conversion);
-        job.setNextActionTime(clsJob_Now().addSecs(LockedOutDelay));
+        t.job.stepFault(e, QStringLiteral("(TVS1027) "), StepFaultLog::Conversion);
+        t.job.setNextActionTime(clsJob_Now().addSecs(LockedOutDelay));
     }
 }
 
@@ -132,8 +133,8 @@ QString furtherSamplesNotStored() {
                           "the event log says why");
 }
 
-bool addFurtherSampleRows(clsJob& job, qint32 count) {
-    JobFiles& files = job.files();
+bool addFurtherSampleRows(const ImportStepTools& t, qint32 count) {
+    JobFiles& files = t.files;
     const QString fileName = files.currentValue(QStringLiteral("file_name")).toString();
     const QString comment = files.currentValue(QStringLiteral("file_comment")).toString();
     const QVariant size = files.currentValue(QStringLiteral("file_size"));
@@ -143,7 +144,7 @@ bool addFurtherSampleRows(clsJob& job, qint32 count) {
     for (qint32 sample = 2; sample <= count; ++sample) {
         if (existing.contains(rowKey(fileName, sample))) continue;
         common::TaskFileRow further;
-        further.task_UID = job.settings.uID;
+        further.task_UID = t.settings.uID;
         further.file_name = fileName;
         further.next_action = clsJob_Now();
         if (!comment.isEmpty()) further.file_comment = comment;
@@ -162,17 +163,17 @@ bool addFurtherSampleRows(clsJob& job, qint32 count) {
     return true;
 }
 
-qint32 clsJob_ExpandWiffSamples(clsJob& job) {
+qint32 clsJob_ExpandWiffSamples(const ImportStepTools& t) {
     std::shared_ptr<platform::automation::WiffFileInfo> info;
     try {
         info = platform::automation::create<platform::automation::WiffFileInfo>();
     } catch (const std::exception& e) {
-        log(job, EventError, jobErrorText(QStringLiteral("(TVS1041) "), e));
+        log(t, EventError, jobErrorText(QStringLiteral("(TVS1041) "), e));
         return 0;
     }
     bool counted = false;
     try {
-        info->setFileNameAndIndex(job.Data_path(), 1, 0, 0, clsJob::True);
+        info->setFileNameAndIndex(t.dataPath, 1, 0, 0, kWiffTrue);
         const qint32 count = info->getNumberOfSamples();
         counted = true;
 
@@ -181,10 +182,10 @@ qint32 clsJob_ExpandWiffSamples(clsJob& job) {
             merge = TaskOptionsAnalystMerge == 1;
         } else {
             const filteropts::FilterOptions options =
-                filteropts::readFilterOptions(filteropts::kAnalyst, job.settings.filter_options);
+                filteropts::readFilterOptions(filteropts::kAnalyst, t.settings.filter_options);
             if (options.replaced) {
-                log(job, EventWarning, QStringLiteral("Analyst WIFF import filter options are out of date, using defaults"));
-                job.replaceFilterOptions(filteropts::composeOptions(filteropts::kAnalyst, options.fields));
+                log(t, EventWarning, QStringLiteral("Analyst WIFF import filter options are out of date, using defaults"));
+                t.job.replaceFilterOptions(filteropts::composeOptions(filteropts::kAnalyst, options.fields));
             }
             const QString field = options.fields.value(filteropts::analyst::MergeMultipleSamples);
             const std::optional<bool> read = filteropts::readYesNo(field);
@@ -193,27 +194,27 @@ qint32 clsJob_ExpandWiffSamples(clsJob& job) {
                 const QString reason =
                     QStringLiteral("Analyst WIFF import filter options: the merge field [%1] is not True or False")
                         .arg(field);
-                log(job, EventError, reason);
-                job.PauseTask(PauseReason(reason));
+                log(t, EventError, reason);
+                t.job.PauseTask(PauseReason(reason));
                 return 0;
             }
             merge = *read;
         }
         if (merge || count == 1) return -1;
-        if (addFurtherSampleRows(job, count)) return 1;
-        job.PauseTask(PauseReason(furtherSamplesNotStored()));
+        if (addFurtherSampleRows(t, count)) return 1;
+        t.job.PauseTask(PauseReason(furtherSamplesNotStored()));
         return 0;
     } catch (const std::exception& e) {
         const auto* error = dynamic_cast<const platform::Error*>(&e);
         const QString reason =
             QStringLiteral("Unable to access sorvex.dll: ") + (error ? error->description() : QString::fromUtf8(e.what()));
-        log(job, EventError, reason);
+        log(t, EventError, reason);
         // A file that cannot be read gets sample 0: nothing of it is searched.
         // Once the samples were counted, the row keeps no sample number (a
         // count written into it would search one sample and call the file
         // done, and the cursor may stand on another row): the task waits for
         // a resume to try the file again.
-        if (counted) job.PauseTask(PauseReason(reason));
+        if (counted) t.job.PauseTask(PauseReason(reason));
         return 0;
     }
 }

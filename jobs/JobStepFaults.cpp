@@ -24,7 +24,7 @@ QString clsJob::stepFault(const std::exception& e, const QString& code, FaultLog
         log(EventError, text, false);
         break;
     case FaultLog::Conversion:
-        importLog(jobImportContext(*this), EventError, text);
+        importLog(jobImportContext(importTools()), EventError, text);
         break;
     }
     return text;

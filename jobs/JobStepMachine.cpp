@@ -222,9 +222,9 @@ void clsJob::takeActionSteps() {
     if (!sessionState().loggedIn() && (keepsOffServer() || !loginSteps())) return;
 
     if (jobSearching_) return pollSearch();
-    if (jobProcessing_) return import_->ServiceQuellmark(*this);
-    if (jobQuanting_) return import_->QuellmarkQuantitateService(*this);
-    if (jobImportWiff_) return import_->SciexWiffService(*this);
+    if (jobProcessing_) return import_->ServiceQuellmark(importTools());
+    if (jobQuanting_) return import_->QuellmarkQuantitateService(importTools());
+    if (jobImportWiff_) return import_->SciexWiffService(importTools());
 
     // A pause asked for while a step ran, that the step could not make.
     if (PleasePause) {
@@ -246,7 +246,7 @@ void clsJob::takeActionSteps() {
     if (!keepRepeatsOnElapsedTime()) return;
 
     if (scheduleType_ == common::ScheduleType::Monitor) {
-        const bool chosen = import_->NextMonitoredFile(*this);
+        const bool chosen = import_->NextMonitoredFile(importTools());
         if (!mayGoOn()) return;
         if (!chosen) return stopWithError(QStringLiteral("The next file of the watched folder could not be chosen"));
     } else if (scheduleType_ == common::ScheduleType::Follower) {
@@ -259,7 +259,7 @@ void clsJob::takeActionSteps() {
             return stopWithError(QStringLiteral("The next data file of the task could not be chosen"));
         case FileChoice::Exhausted:
             if (!mergesDataFiles()) return CompleteTask();
-            if (import_->MergePeakLists(*this)) {
+            if (import_->MergePeakLists(importTools())) {
                 stopMerging();
                 SetTimerInterval(settingsTickIntervalMs());
                 FirstRun = False;
@@ -313,6 +313,7 @@ void clsJob::takeActionSteps() {
 
 bool clsJob::convertCurrentFile(QString& header) {
     JobImportSteps& import = *import_;
+    const ImportStepTools tools = importTools();
     CurrentFile& file = files_.file();
     if (file.CurrentMethod == FollowUpMethod) {
         const QString intermediate = files_.currentValue(QStringLiteral("intermediate")).toString();
@@ -337,11 +338,11 @@ bool clsJob::convertCurrentFile(QString& header) {
         break;
     case common::FilterLcq:
         header = kGenericHeader;
-        if (file.PeakListFile.isEmpty()) file.PeakListFile = import.ImportLcq(*this);
+        if (file.PeakListFile.isEmpty()) file.PeakListFile = import.ImportLcq(tools);
         break;
     case common::FilterMassLynx:
         if (dataFile_.toLower().endsWith(QStringLiteral(".spl"))) {
-            import.ExpandMassLynxSampleList(*this);
+            import.ExpandMassLynxSampleList(tools);
             if (mayGoOn()) TimerOn();
             return false;
         }
@@ -351,7 +352,8 @@ bool clsJob::convertCurrentFile(QString& header) {
     case common::FilterQuellmark: {
         const bool wiff = *filter == common::FilterAnalyst;
         if (files_.currentValue(QStringLiteral("sample_number")).isNull()) {
-            const qint32 sample = wiff ? import.ExpandWiffSamples(*this) : import.CreateNewQuellmarkEntries(*this);
+            const qint32 sample =
+                wiff ? import.ExpandWiffSamples(tools) : import.CreateNewQuellmarkEntries(tools);
             if (!mayGoOn()) return false;
             files_.setCurrentValue(QStringLiteral("sample_number"), sample);
             if (!storeCurrentRow()) return false;
@@ -359,21 +361,21 @@ bool clsJob::convertCurrentFile(QString& header) {
         const qint32 sample = files_.currentValue(QStringLiteral("sample_number")).toInt();
         if (sample != 0 && file.PeakListFile.isEmpty()) {
             if (wiff) {
-                if (import.Pondrel(*this, sample)) return false;
+                if (import.Pondrel(tools, sample)) return false;
             } else {
-                if (import.ImportQuellmark(*this, sample)) return false;
-                import.ReleaseQuellmarkObjects(*this);
+                if (import.ImportQuellmark(tools, sample)) return false;
+                import.ReleaseQuellmarkObjects(tools);
             }
         }
         break;
     }
     case common::FilterVoyager:
         header = kGenericHeader;
-        if (file.PeakListFile.isEmpty()) file.PeakListFile = import.ImportVoyager(*this);
+        if (file.PeakListFile.isEmpty()) file.PeakListFile = import.ImportVoyager(tools);
         break;
     case common::FilterTS2Sorvex:
         header = kGenericHeader;
-        if (file.PeakListFile.isEmpty()) file.PeakListFile = import.ImportTS2Sorvex(*this);
+        if (file.PeakListFile.isEmpty()) file.PeakListFile = import.ImportTS2Sorvex(tools);
         break;
     }
     // A list whose row the database took no write of is no file without

@@ -8,7 +8,8 @@
 #include "convert/ImportTS2Sorvex.h"
 #include "convert/ImportVoyager.h"
 #include "jobs/JobImportContext.h"
-#include "jobs/clsJob.h"
+#include "jobs/JobFiles.h"
+#include "jobs/JobSteps.h"
 #include "servicecore/DbRows.h"
 #include "servicecore/ServiceGlobals.h"
 
@@ -18,44 +19,44 @@ namespace tavrelsvc {
 
 namespace {
 
-QString recorded(clsJob& job, const QString& peakList) {
+QString recorded(const ImportStepTools& t, const QString& peakList) {
     if (peakList.isEmpty()) return QString();
-    return storeJobPeakList(job, peakList).ok() ? peakList : QString();
+    return storeJobPeakList(t, peakList).ok() ? peakList : QString();
 }
 
 }  // namespace
 
-QString clsJob_ImportLcq(clsJob& job) {
+QString clsJob_ImportLcq(const ImportStepTools& t) {
     LcqImportRequest request;
     request.extractor = LcqPath;
-    request.workspace = lcqWorkspace(TempFolder, job.settings.uID);
-    request.dataPath = job.Data_path();
-    request.dataFile = job.Data_file();
-    request.options = job.settings.filter_options;
-    request.outputPath = jobPeakListCacheFile(job);
-    return recorded(job, importLcqFile(request, jobImportContext(job)));
+    request.workspace = lcqWorkspace(TempFolder, t.settings.uID);
+    request.dataPath = t.dataPath;
+    request.dataFile = t.dataFile;
+    request.options = t.settings.filter_options;
+    request.outputPath = jobPeakListCacheFile(t);
+    return recorded(t, importLcqFile(request, jobImportContext(t)));
 }
 
-QString clsJob_ImportVoyager(clsJob& job) {
+QString clsJob_ImportVoyager(const ImportStepTools& t) {
     VoyagerImportRequest request;
-    request.dataPath = job.Data_path();
-    request.options = job.settings.filter_options;
-    request.searchType = jobSearchType(job);
-    request.outputPath = jobPeakListCacheFile(job);
-    const VoyagerImportResult result = importVoyagerFile(request, jobImportContext(job));
+    request.dataPath = t.dataPath;
+    request.options = t.settings.filter_options;
+    request.searchType = jobSearchType(t);
+    request.outputPath = jobPeakListCacheFile(t);
+    const VoyagerImportResult result = importVoyagerFile(request, jobImportContext(t));
     if (result.peakList.isEmpty()) return QString();
-    job.files().setCurrentValue(QStringLiteral("file_comment"), result.comment);
-    return recorded(job, result.peakList);
+    t.files.setCurrentValue(QStringLiteral("file_comment"), result.comment);
+    return recorded(t, result.peakList);
 }
 
-QString clsJob_ImportTS2Sorvex(clsJob& job) {
+QString clsJob_ImportTS2Sorvex(const ImportStepTools& t) {
     TS2SorvexImportRequest request;
-    request.descriptor = job.Data_path();
-    request.options = job.settings.filter_options;
-    request.searchType = jobSearchType(job);
-    request.outputPath = jobPeakListCacheFile(job);
+    request.descriptor = t.dataPath;
+    request.options = t.settings.filter_options;
+    request.searchType = jobSearchType(t);
+    request.outputPath = jobPeakListCacheFile(t);
     request.workFolder = TempFolder;
-    return recorded(job, importTS2SorvexDataset(request, jobImportContext(job)));
+    return recorded(t, importTS2SorvexDataset(request, jobImportContext(t)));
 }
 
 }  // namespace tavrelsvc
