@@ -59,7 +59,7 @@ public:
     void Logout() override {}
     bool BuildSearchForm(SearchStepTools&) override { return true; }
     QString GetFormValue(const SearchStepTools&, const QString&, const QString& d) override { return d; }
-    void BuildSearchTitle(SearchStepTools&, const QString&) override {}
+    platform::Done BuildSearchTitle(SearchStepTools&, const QString&) override { return {}; }
     void FilterStopMasses(SearchStepTools&) override {}
     void SubmitSearch(SearchStepTools& t) override { t.job.PauseTask(PauseReason(QStringLiteral("bench"))); }
     void SearchRunning(SearchStepTools& t) override { t.job.PauseTask(PauseReason(QStringLiteral("bench"))); }

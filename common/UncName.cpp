@@ -1,10 +1,11 @@
 #include "common/UncName.h"
 
+#include "common/MountTable.h"
 #include "platform/RegistryApi.h"
 #include "platform/SystemNames.h"
 
-#include <QFile>
 
+#include <mutex>
 #include <optional>
 
 using namespace platform;
@@ -60,16 +61,29 @@ std::optional<QString> uncRootOf(const QString& type, const QString& source) {
     return withoutTrailing(unc, u'\\');
 }
 
-QList<NetworkMount> networkMounts() {
+QList<NetworkMount> parseMounts(const QByteArray& table) {
     QList<NetworkMount> mounts;
-    QFile file(mountTableFile);
-    if (!file.open(QIODevice::ReadOnly)) return mounts;
-    for (const QByteArray& line : file.readAll().split('\n')) {
+    for (const QByteArray& line : table.split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.size() < 3) continue;
         const auto unc = uncRootOf(QString::fromLatin1(fields[2]), unescapeMountField(fields[0]));
         if (unc) mounts.append({withoutTrailing(unescapeMountField(fields[1]), u'/'), *unc});
     }
+    return mounts;
+}
+
+// The network folders of the mount table, parsed again only when the table
+// was read again (MountTable).
+QList<NetworkMount> networkMounts() {
+    static std::mutex guard;
+    static std::optional<MountTable> table;
+    static QList<NetworkMount> mounts;
+    std::lock_guard lock(guard);
+    if (!table || table->file() != mountTableFile) table.emplace(mountTableFile);
+    bool reread = false;
+    const std::optional<QByteArray> bytes = table->bytes(&reread);
+    if (!bytes) return {};
+    if (reread) mounts = parseMounts(*bytes);
     return mounts;
 }
 

@@ -25,8 +25,9 @@ bool addFollowerRow(const common::TaskFileRow& row) {
     return modGlobal_AddRowWithNewKey(rs, MaxFileNumberCommand, QStringLiteral("file_number")) != 0;
 }
 
-// False when the database did not take the row (said already).
-bool writeRelease(JobFiles& files, qint32 fileNumber, const FileRelease& release) {
+// Whether the database took the row (a failure said already), or the
+// failure of the row gone.
+platform::Result<bool> writeRelease(JobFiles& files, qint32 fileNumber, const FileRelease& release) {
     bool stored = false;
     const auto visited = files.visitCurrent([&](JobFiles::Row& row) {
         if (release.intermediate) row.setValue(QStringLiteral("intermediate"), *release.intermediate);
@@ -39,8 +40,8 @@ bool writeRelease(JobFiles& files, qint32 fileNumber, const FileRelease& release
         return Walk::Stop;
     });
     if (!visited)
-        throw platform::Error(platform::adoerr::NoCurrentRecord,
-                              QStringLiteral("Either BOF or EOF is True: file_number=%1").arg(fileNumber));
+        return platform::Failure(platform::adoerr::NoCurrentRecord,
+                                 QStringLiteral("Either BOF or EOF is True: file_number=%1").arg(fileNumber));
     return stored;
 }
 
@@ -62,7 +63,7 @@ FollowUpResult putOffFollowUp(const SearchRead& read, const platform::Error* fai
 
 }  // namespace
 
-bool clsJob_WriteResultRow(const common::ResultRow& row, const SearchJobContext& job) {
+bool clsJob_WriteResultRow(const common::ResultRow& row, const SearchJobContext& job, std::optional<bool> recorded) {
     try {
         // The check and the insert are one change, so that two writers can
         // never both find the result missing.
@@ -71,14 +72,20 @@ bool clsJob_WriteResultRow(const common::ResultRow& row, const SearchJobContext&
         // the same task, data file and submission, and the same result page.
         // A page another search of the task recorded was refused as its
         // reply was read.
+        // The check of the page's owner, just before in the same step of the
+        // task's one job, may have looked already (`recorded`).
         if (row.result_url && row.submitted.isValid()) {
             // Under the time-out of the row's own recordset below: the two
             // are one change.
-            const QVariant known = TaskDbConnection.scalarPrepared(
-                QStringLiteral("SELECT COUNT(*) FROM Sorvex_Tavrel_Results WHERE task_UID = ? AND input_data_file = ? "
-                               "AND submitted = ? AND result_url = ?"),
-                {row.task_UID, row.input_data_file, row.submitted, *row.result_url}, platform::kStatementTimeoutSeconds);
-            if (known.toLongLong() > 0) {
+            if (!recorded)
+                recorded = TaskDbConnection
+                               .scalarPrepared(QStringLiteral("SELECT COUNT(*) FROM Sorvex_Tavrel_Results WHERE "
+                                                              "task_UID = ? AND input_data_file = ? AND submitted = ? "
+                                                              "AND result_url = ?"),
+                                               {row.task_UID, row.input_data_file, row.submitted, *row.result_url},
+                                               platform::kStatementTimeoutSeconds)
+                               .toLongLong() > 0;
+            if (*recorded) {
                 job.log(EventInfo, QStringLiteral("Result already recorded: ") + *row.result_url);
                 together.commit();
                 return true;
@@ -104,30 +111,34 @@ bool clsJob_WriteResultRow(const common::ResultRow& row, const SearchJobContext&
 
 FollowUpResult carryOutFollowUp(JobFiles& files, JobSession& session, qint16 code, const FollowUpInput& in,
                                 SearchRead read, const SearchJobContext& job) {
+    // A row gone is put off as any error of the change: nothing was kept.
+    std::optional<platform::Error> failure;
     try {
         const FollowUpRows rows = followUpRows(session, code, in, read, job);
         // The follower's row first: a file that could not be handed on stays
         // as it is, with no result, and its search is read again later.
         platform::TransactionGuard together(TaskDbConnection);
         if ((!rows.follower || addFollowerRow(*rows.follower)) &&
-            (!rows.result || clsJob_WriteResultRow(*rows.result, job)) &&
-            writeRelease(files, in.file_number, rows.release)) {
-            together.commit();
-            // Written only now: a commit the database refuses wrote nothing.
-            noteTaskDatabaseWrote();
-            FollowUpResult r;
-            r.outcome = FollowUpOutcome::Done;
-            r.quellmarkStatus = read.quellmarkStatus;
-            r.result = read.result;
-            r.repeatRefused = rows.repeatRefused;
-            return r;
+            (!rows.result || clsJob_WriteResultRow(*rows.result, job, read.record.recorded))) {
+            const platform::Result<bool> released = writeRelease(files, in.file_number, rows.release);
+            if (released && *released) {
+                together.commit();
+                // Written only now: a commit the database refuses wrote nothing.
+                noteTaskDatabaseWrote();
+                FollowUpResult r;
+                r.outcome = FollowUpOutcome::Done;
+                r.quellmarkStatus = read.quellmarkStatus;
+                r.result = read.result;
+                r.repeatRefused = rows.repeatRefused;
+                return r;
+            }
+            if (!released) failure = platform::Error(released.failure().number(), released.failure().description());
         }
     } catch (const platform::Error& e) {
-        files.reread();
-        return putOffFollowUp(read, &e, job);
+        failure = e;
     }
     files.reread();
-    return putOffFollowUp(read, nullptr, job);
+    return putOffFollowUp(read, failure ? &*failure : nullptr, job);
 }
 
 }  // namespace tavrelsvc

@@ -18,9 +18,11 @@ FollowUpResult carryOutFollowUp(JobFiles& files, JobSession& session, qint16 cod
                                 SearchRead read, const SearchJobContext& job);
 
 // Appends the result row with a new result_number, unless the same search's
-// result is recorded already (its reply read twice); false after
+// result is recorded already (its reply read twice: `recorded`, when the
+// caller looked, else asked here); false after
 // "(TVS1019) ..." (or the key helper's own report), or a fault of the
 // database said once.
-bool clsJob_WriteResultRow(const common::ResultRow& row, const SearchJobContext& job);
+bool clsJob_WriteResultRow(const common::ResultRow& row, const SearchJobContext& job,
+                           std::optional<bool> recorded = std::nullopt);
 
 }  // namespace tavrelsvc

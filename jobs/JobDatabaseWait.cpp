@@ -105,6 +105,10 @@ bool clsJob::recordKeptPeakList() {
     // Gone meanwhile (a user emptied the cache): the file is converted anew.
     if (!QFileInfo(kept.path).isFile()) return true;
     if (const platform::Done stored = storeJobPeakList(importTools(), kept.path); !stored) {
+        if (JobFiles::isRowGone(stored.failure())) {
+            tickRowGone(stored.failure());
+            return false;
+        }
         // Kept again while the database takes no write; a row's own failure
         // was said by the row helper.
         if (mayGoOn()) PauseTask(PauseReason(peakListNotRecorded(kept.path, stored.failure().explanation())));

@@ -51,12 +51,12 @@ common::NewKeyOutcome JobFiles::addQuietly(const common::TaskFileRow& row) {
     return common::addRowWithNewKey(rows_, MaxFileNumberCommand, kFileNumber);
 }
 
-qint32 JobFiles::choose() {
+platform::Result<qint32> JobFiles::choose() {
     if (!picked_) throw platform::Error(platform::adoerr::NoCurrentRecord, QStringLiteral("No row of the task's files was chosen"));
     const qint32 number = *std::exchange(picked_, std::nullopt);
     if (!chooseFile(number)) {
         number_ = number;
-        throw currentRowGone();
+        return rowGone();
     }
     return number_;
 }
@@ -77,31 +77,36 @@ bool JobFiles::toCurrent() {
     return toFile(number_);
 }
 
-platform::Error JobFiles::currentRowGone() const {
-    return platform::Error(platform::adoerr::NoCurrentRecord,
-                           QStringLiteral("The row of file %1 is no longer in the task's list").arg(number_));
+platform::Failure JobFiles::rowGone() const {
+    return platform::Failure(platform::adoerr::NoCurrentRecord,
+                             QStringLiteral("The row of file %1 is no longer in the task's list").arg(number_));
 }
 
-QVariant JobFiles::currentValue(const QString& column) {
-    if (!toCurrent()) throw currentRowGone();
+bool JobFiles::isRowGone(const platform::Failure& failure) {
+    // storeRow says each failure of its own, or marks a fault of the database.
+    return failure.number() == platform::adoerr::NoCurrentRecord && failure.said().isEmpty() &&
+           !failure.databaseFault();
+}
+
+platform::Result<QVariant> JobFiles::currentValue(const QString& column) {
+    if (!toCurrent()) return rowGone();
     return rows_.value(column);
 }
 
-void JobFiles::setCurrentValue(const QString& column, const QVariant& value) {
-    if (!toCurrent()) throw currentRowGone();
+platform::Done JobFiles::setCurrentValue(const QString& column, const QVariant& value) {
+    if (!toCurrent()) return rowGone();
     rows_.setValue(column, value);
+    return {};
 }
 
-void JobFiles::setCurrentTime(const QString& column, const QDateTime& when) {
-    if (!toCurrent()) throw currentRowGone();
+platform::Done JobFiles::setCurrentTime(const QString& column, const QDateTime& when) {
+    if (!toCurrent()) return rowGone();
     common::setRowTime(rows_, column, when);
+    return {};
 }
 
 platform::Done JobFiles::storeCurrent() {
-    if (!toCurrent()) {
-        const platform::Error gone = currentRowGone();
-        return platform::Failure(gone.number(), gone.description());
-    }
+    if (!toCurrent()) return rowGone();
     return storeRow(rows_);
 }
 
@@ -110,11 +115,12 @@ std::optional<QVariant> JobFiles::standingValue(const QString& column) const {
     return rows_.value(column);
 }
 
-bool JobFiles::storeSubmission(const QString& taskId, const QString& title) {
-    setCurrentValue(QStringLiteral("sorvex_task_id"), taskId);
-    setCurrentValue(QStringLiteral("file_comment"),
-                    common::fitColumn(common::kFilesTable, QStringLiteral("file_comment"), title));
-    return storeCurrent().ok();
+platform::Result<bool> JobFiles::storeSubmission(const QString& taskId, const QString& title) {
+    if (!toCurrent()) return rowGone();
+    rows_.setValue(QStringLiteral("sorvex_task_id"), taskId);
+    rows_.setValue(QStringLiteral("file_comment"),
+                   common::fitColumn(common::kFilesTable, QStringLiteral("file_comment"), title));
+    return storeRow(rows_).ok();
 }
 
 void JobFiles::reread() {

@@ -95,11 +95,12 @@ public:
         if (said == Walk::Pick) picked_ = fileNumber;
         return said;
     }
-    // Visits the current file's row (a change pending on it kept): what the
-    // visit said, nothing when the row is gone.
+    // Visits the current file's row (a change pending on it kept), for a
+    // step that reads or changes several of its columns at once: what the
+    // visit said, or the failure of the row gone (as currentValue's).
     template <typename Visit>
-    std::optional<Walk> visitCurrent(Visit&& visit) {
-        if (!toCurrent()) return std::nullopt;
+    platform::Result<Walk> visitCurrent(Visit&& visit) {
+        if (!toCurrent()) return rowGone();
         Row row(rows_);
         return visit(row);
     }
@@ -116,9 +117,10 @@ public:
     void cancelChange() { rows_.cancelUpdate(); }
 
     // --- the current file ------------------------------------------------------
-    // The row the last walk picked becomes the current file; its number.
-    // Throws as for a gone row when nothing was picked, or the row is gone.
-    qint32 choose();
+    // The row the last walk picked becomes the current file: its number, or
+    // the failure of the row gone (as currentValue's). Nothing picked is a
+    // fault of the caller, thrown as NoCurrentRecord.
+    platform::Result<qint32> choose();
     // The row of `fileNumber` becomes the current file; false when the list
     // holds no such row.
     bool chooseFile(qint32 fileNumber);
@@ -129,19 +131,23 @@ public:
     bool toCurrent();
     // The current row's column, and a change of it. The current row gone
     // (deleted by another program, or the list read again without it) is a
-    // failure, never a read or a write of another row: reading or changing
-    // it throws platform::Error adoerr::NoCurrentRecord, storing it gives
-    // that failure back.
-    QVariant currentValue(const QString& column);
-    void setCurrentValue(const QString& column, const QVariant& value);
-    void setCurrentTime(const QString& column, const QDateTime& when);
+    // failure the caller must handle, never a read or a write of another
+    // row: each hands back NoCurrentRecord with the file's number (see
+    // rowGone), storing a row that is there gives the row helper's failure.
+    platform::Result<QVariant> currentValue(const QString& column);
+    platform::Done setCurrentValue(const QString& column, const QVariant& value);
+    platform::Done setCurrentTime(const QString& column, const QDateTime& when);
     platform::Done storeCurrent();
+    // Whether a failure handed back by the above is that of the row gone,
+    // not of a store the row helper said or a fault of the database.
+    static bool isRowGone(const platform::Failure& failure);
     // The current row's column while the list stands on that row (a file is
     // worked on); nothing once a walk has gone past it or the row is gone.
     std::optional<QVariant> standingValue(const QString& column) const;
     // A submitted search on the current row: its task id, and its title as
-    // the row's comment; false when the row was not stored (said).
-    bool storeSubmission(const QString& taskId, const QString& title);
+    // the row's comment. Whether the row was stored (a failure said by the
+    // row helper), or the failure of the row gone.
+    platform::Result<bool> storeSubmission(const QString& taskId, const QString& title);
     // What was written was taken back: the rows read again, the list on the
     // current row where it still is (the next tick reads them anyway).
     void reread();
@@ -153,7 +159,7 @@ private:
     // The cursor on the row of `fileNumber`; false, at the end of the list,
     // when the list holds no such row.
     bool toFile(qint32 fileNumber);
-    platform::Error currentRowGone() const;
+    platform::Failure rowGone() const;
 
     platform::AdoRecordset rows_;
     qint32 number_ = 0;  // file_number of the current row

@@ -46,15 +46,18 @@ QString jobSearchType(const ImportStepTools& t) {
     return t.job.formValue(common::ParamKey::SEARCH, QString()).toUpper();
 }
 
-QString jobPeakListCacheFile(const ImportStepTools& t, const QString& extension) {
-    const QVariant sample = t.files.currentValue(QStringLiteral("sample_number"));
+platform::Result<QString> jobPeakListCacheFile(const ImportStepTools& t, const QString& extension) {
+    const platform::Result<QVariant> sample = t.files.currentValue(QStringLiteral("sample_number"));
+    if (!sample) return sample.failure();
     std::optional<qint64> sampleNumber;
-    if (!sample.isNull()) sampleNumber = sample.toLongLong();
+    if (!sample->isNull()) sampleNumber = sample->toLongLong();
     return clsJob_PeakListCacheFileName(t.dataPath, extension, t.peakListCache, sampleNumber);
 }
 
 platform::Done storeJobPeakList(const ImportStepTools& t, const QString& path) {
-    t.files.setCurrentValue(QStringLiteral("peak_list"), common::modUncName_GetUncPath(path));
+    if (platform::Done set = t.files.setCurrentValue(QStringLiteral("peak_list"), common::modUncName_GetUncPath(path));
+        !set)
+        return set;
     platform::Done stored = t.files.storeCurrent();
     if (!stored && stored.failure().databaseFault()) t.job.keepPeakListToRecord(path);
     return stored;
@@ -65,13 +68,16 @@ QString peakListNotRecorded(const QString& path, const QString& problem) {
         .arg(path, problem.isEmpty() ? QString() : QStringLiteral(": ") + problem);
 }
 
-void retireJobFile(const ImportStepTools& t) {
+platform::Done retireJobFile(const ImportStepTools& t) {
     t.job.currentFileFailed(QStringLiteral("no peak list was made"));
-    t.files.setCurrentValue(QStringLiteral("next_action"), jetZeroDate());
-    if (const platform::Done stored = t.files.storeCurrent(); !stored)
-        return t.job.PauseTask(PauseReason(rowNotStored(stored.failure())));
+    if (platform::Done set = t.files.setCurrentValue(QStringLiteral("next_action"), jetZeroDate()); !set) return set;
+    if (const platform::Done stored = t.files.storeCurrent(); !stored) {
+        t.job.PauseTask(PauseReason(rowNotStored(stored.failure())));
+        return {};
+    }
     t.job.setNextActionTime(clsJob_Now().addSecs(std::max<qint64>(0, NoDataDelay)));
     t.job.TimerOn();
+    return {};
 }
 
 }  // namespace tavrelsvc

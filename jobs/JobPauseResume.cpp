@@ -219,8 +219,14 @@ void clsJob::SearchUnknownToServer(const QString& reason) {
     constexpr qint16 kMostResubmissions = 2;
     qint16 times = 0;
     try {
-        const QVariant stored = files_.currentValue(kResubmissionsColumn);
-        times = stored.isNull() ? 0 : common::toShort(stored);
+        const platform::Result<QVariant> stored = files_.currentValue(kResubmissionsColumn);
+        if (!stored) {
+            // A row gone is no licence to submit again either.
+            if (heldByTheDatabase(stored.failure())) return;
+            times = kMostResubmissions;
+        } else {
+            times = stored->isNull() ? 0 : common::toShort(*stored);
+        }
     } catch (const std::exception& e) {
         holdOnDatabaseFault(e);
         // A count that cannot be read is no licence to submit again.
@@ -232,7 +238,8 @@ void clsJob::SearchUnknownToServer(const QString& reason) {
     }
     log(EventWarning, QStringLiteral("The server no longer knows search %1; it is submitted again").arg(search().taskId()));
     // Stored with the row's release of the forgotten search.
-    if (files_.toCurrent()) files_.setCurrentValue(kResubmissionsColumn, qint16(times + 1));
+    // A row gone meanwhile takes no count: EndFileSearch meets it and says it.
+    static_cast<void>(files_.setCurrentValue(kResubmissionsColumn, qint16(times + 1)));
     EndFileSearch();
 }
 
@@ -244,10 +251,15 @@ void clsJob::AbandonSearch(const QString& reason) {
         // failures, so a task that found nothing never ends "completed".
         noteCurrentFileFailed(reason.isEmpty() ? QStringLiteral("the server gave up the search") : reason,
                               FileFailure::SearchAbandoned);
-        files_.setCurrentValue(QStringLiteral("next_action"), jetZeroDate());
         // With the row, so that the task's end counts it after a restart too.
-        files_.setCurrentValue(kAbandonReasonColumn, common::fitColumn(common::kFilesTable, kAbandonReasonColumn,
-                                                                       fileTally_.failure(files_.number())));
+        const QString why =
+            common::fitColumn(common::kFilesTable, kAbandonReasonColumn, fileTally_.failure(files_.number()));
+        const platform::Result<Walk> retired = files_.visitCurrent([&why](JobFiles::Row& row) {
+            row.setValue(QStringLiteral("next_action"), jetZeroDate());
+            row.setValue(kAbandonReasonColumn, why);
+            return Walk::Stop;
+        });
+        if (!retired) return pauseForStepFault(retired.failure(), QStringLiteral("(TVS1065) "));
         storeFileRowAndGoOn();
     } catch (const std::exception& e) {
         pauseForStepFault(e, QStringLiteral("(TVS1065) "));

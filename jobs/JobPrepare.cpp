@@ -134,16 +134,30 @@ std::optional<bool> clsJob::PrepareTask() {
     }
 }
 
-void clsJob::SetCurrentFile() {
+bool clsJob::SetCurrentFile() {
+    // A row gone is said as an error of this step and of the tick, which
+    // must not go on with half a current file.
+    const auto gone = [this](const platform::Failure& failure) {
+        if (stepFault(failure, QStringLiteral("(TVS1033) "))) tickRowGone(failure);
+        return false;
+    };
     try {
         // Chosen first: everything below reads the current file's row.
-        const qint32 number = files_.choose();
+        const platform::Result<qint32> chosen = files_.choose();
+        if (!chosen) return gone(chosen.failure());
+        QString fileName;
+        CurrentFile& file = files_.file();
+        bool followUp = false;
+        const platform::Result<Walk> read = files_.visitCurrent([&](const JobFiles::Row& row) {
+            fileName = row.value(QStringLiteral("file_name")).toString();
+            file.StoredPeakList = row.value(QStringLiteral("peak_list")).toString();
+            followUp = !row.value(QStringLiteral("intermediate")).isNull();
+            return Walk::Stop;
+        });
+        if (!read) return gone(read.failure());
         const bool namesAsStored = importFilter_ == common::FilterTS2Sorvex;
-        const QString fileName = files_.currentValue(QStringLiteral("file_name")).toString();
         dataPath_ = namesAsStored ? fileName : common::modUncName_GetLocalPathFromUnc(fileName);
 
-        CurrentFile& file = files_.file();
-        file.StoredPeakList = files_.currentValue(QStringLiteral("peak_list")).toString();
         file.PeakListFile = common::modUncName_GetLocalPathFromUnc(file.StoredPeakList);
         if (!file.PeakListFile.isEmpty() && !QFileInfo(file.PeakListFile).isFile()) file.PeakListFile.clear();
         file.PeakListText.clear();
@@ -152,23 +166,20 @@ void clsJob::SetCurrentFile() {
             file.QuellmarkProjectPath.clear();
         } else if (!PeakListRoot.isEmpty() && file.PeakListFile.startsWith(PeakListRoot)) {
             // Named as the processing named it: the cache file of the data with "rov".
-            const QString project = jobPeakListCacheFile(importTools(), QStringLiteral("rov"));
-            file.QuellmarkProjectPath = QFileInfo(project).isFile() ? project : QString();
+            const platform::Result<QString> project = jobPeakListCacheFile(importTools(), QStringLiteral("rov"));
+            if (!project) return gone(project.failure());
+            file.QuellmarkProjectPath = QFileInfo(*project).isFile() ? *project : QString();
         }
 
         if (!namesAsStored) {
             const QFileInfo info(dataPath_);
             dataFile_ = info.isDir() ? QDir(dataPath_).dirName() : info.fileName();
         }
-        fileTally_.startFile(number);
-        repeatsDue_.erase(number);  // its repeat has come
-        if (files_.currentValue(QStringLiteral("intermediate")).isNull()) {
-            file.CurrentMethodCode = QStringLiteral("?1");
-            file.CurrentMethod = importFilterName_;
-        } else {
-            file.CurrentMethodCode = QStringLiteral("?4");
-            file.CurrentMethod = FollowUpMethod;
-        }
+        fileTally_.startFile(*chosen);
+        repeatsDue_.erase(*chosen);  // its repeat has come
+        file.CurrentMethodCode = followUp ? QStringLiteral("?4") : QStringLiteral("?1");
+        file.CurrentMethod = followUp ? FollowUpMethod : importFilterName_;
+        return true;
     } catch (const std::exception& e) {
         stepFault(e, QStringLiteral("(TVS1033) "));
         throw;  // the tick must not go on with half a current file
@@ -194,7 +205,8 @@ void clsJob::storeFileRowAndGoOn() {
 void clsJob::EndFileSearch() {
     try {
         jobSearching_ = False;
-        files_.setCurrentValue(QStringLiteral("sorvex_task_id"), QVariant());
+        if (const platform::Done set = files_.setCurrentValue(QStringLiteral("sorvex_task_id"), QVariant()); !set)
+            return pauseForStepFault(set.failure(), QStringLiteral("(TVS1021) "));
         storeFileRowAndGoOn();
     } catch (const std::exception& e) {
         pauseForStepFault(e, QStringLiteral("(TVS1021) "));

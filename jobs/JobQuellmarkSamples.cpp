@@ -36,7 +36,12 @@ qint32 clsJob_CreateNewQuellmarkEntries(const ImportStepTools& t) {
         if (options.mergeSamples() || count == 1) return -1;
         // A row that cannot be stored pauses the task before the current row
         // is given a sample number, so the resume adds the samples still missing.
-        if (addFurtherSampleRows(t, count)) return 1;
+        const platform::Result<bool> added = addFurtherSampleRows(t, count);
+        if (!added) {
+            importLog(context, EventError, added.failure().report(QStringLiteral("(TVS1063) ")));
+            return 0;
+        }
+        if (*added) return 1;
         t.job.PauseTask(PauseReason(furtherSamplesNotStored()));
         return 0;
     } catch (const std::exception& e) {

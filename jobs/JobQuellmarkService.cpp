@@ -34,6 +34,8 @@ constexpr qint32 kAppendToFile = 22;
 constexpr long kNoPeakLists = -2147219416;  // 0x80040828
 const QString kGenericHeader = QStringLiteral("FORMAT=Sorvex generic\r\n");
 
+const QString kProcessingFault = QStringLiteral("(TVS1067) ");
+
 bool libraryAtLeast(const char* version) { return common::isVersionAtLeast(QuellmarkLibraryVersion, QLatin1String(version)); }
 
 // Closes the file stream however the export ends.
@@ -53,8 +55,8 @@ private:
 };
 
 // The finished sample's peak lists added to the cache file.
-void exportSample(const ImportStepTools& t, QuellmarkRun& run, const QuellmarkOptions& options, const QString& cacheFile,
-                  const PeakListJobContext& context) {
+platform::Done exportSample(const ImportStepTools& t, QuellmarkRun& run, const QuellmarkOptions& options,
+                            const QString& cacheFile, const PeakListJobContext& context) {
     QuellmarkProcessing& processing = *run.QuellmarkProcessing;
     if (!libraryAtLeast("2")) {
         // An older library gives the lines and the cache file is written
@@ -66,7 +68,7 @@ void exportSample(const ImportStepTools& t, QuellmarkRun& run, const QuellmarkOp
             file.write("\r\n");
         }
         file.close();
-        return;
+        return {};
     }
     // The library opens the file it is given as it likes, links included:
     // it exports into a new file of the service's own folder, whose bytes are
@@ -80,9 +82,12 @@ void exportSample(const ImportStepTools& t, QuellmarkRun& run, const QuellmarkOp
     stream.close();
     if (const QString problem = appendToPeakList(made.fileName(), cacheFile); !problem.isEmpty())
         throw peakListUnwritable(context, cacheFile, problem);
-    if (!options.saveProject()) return;
-    t.files.file().QuellmarkProjectPath = jobPeakListCacheFile(t, QStringLiteral("rov"));
+    if (!options.saveProject()) return {};
+    const platform::Result<QString> project = jobPeakListCacheFile(t, QStringLiteral("rov"));
+    if (!project) return project.failure();
+    t.files.file().QuellmarkProjectPath = *project;
     createQuellmarkProject(t.files.file().QuellmarkProjectPath, QuellmarkSession, run.QuellmarkSources, processing, context);
+    return {};
 }
 
 // A sample whose processing did not finish is logged and left out: the
@@ -105,23 +110,48 @@ void logUnfinished(QuellmarkProcessing& processing, qint32 status, const PeakLis
 }
 
 // After the last sample: the cache file is the file's peak list when it holds any.
-void finishFile(const ImportStepTools& t, const QString& cacheFile, const QString& extension, const PeakListJobContext& context) {
+// Done, or the failure of the current row gone.
+platform::Done finishFile(const ImportStepTools& t, const QString& cacheFile, const QString& extension,
+                          const PeakListJobContext& context) {
     importLog(context, EventInfo, QStringLiteral("End Sorvex Quellmark processing"));
     t.job.setJob_processing(false);
     clsJob_ReleaseQuellmarkObjects(t);
     if (PeakListSizeRule(cacheFile)) {
         t.files.file().PeakListFile = cacheFile;
-        if (const platform::Done stored = storeJobPeakList(t, cacheFile); !stored)
-            return t.job.PauseTask(PauseReason(peakListNotRecorded(cacheFile, stored.failure().explanation())));
+        if (platform::Done stored = storeJobPeakList(t, cacheFile); !stored) {
+            if (JobFiles::isRowGone(stored.failure())) return stored;
+            t.job.PauseTask(PauseReason(peakListNotRecorded(cacheFile, stored.failure().explanation())));
+            return {};
+        }
         if (t.job.mergesDataFiles()) {
-            t.files.setCurrentValue(QStringLiteral("next_action"), jetZeroDate());
+            if (platform::Done set = t.files.setCurrentValue(QStringLiteral("next_action"), jetZeroDate()); !set)
+                return set;
             if (const platform::Done stored = t.files.storeCurrent(); !stored)
-                return t.job.PauseTask(PauseReason(rowNotStored(stored.failure())));
-            return t.job.TimerOn();
+                t.job.PauseTask(PauseReason(rowNotStored(stored.failure())));
+            else
+                t.job.TimerOn();
+            return {};
         }
     }
     // mzData is no text the stop-mass filter can read.
-    t.job.searchOrRetireCurrentFile(kGenericHeader, extension != u"mzData");
+    return t.job.searchOrRetireCurrentFile(kGenericHeader, extension != u"mzData");
+}
+
+// An error of the processing's step (thrown, or the current row gone): said,
+// the processing's objects released, and the task paused; a file that gave
+// no peak lists is retired instead.
+void processingFailed(const ImportStepTools& t, const PeakListJobContext& context, const QString& report,
+                      bool noPeakLists) {
+    importLog(context, EventError, report);
+    clsJob_ReleaseQuellmarkObjects(t);
+    t.job.setJob_processing(false);
+    if (noPeakLists) {
+        // Its catch had no answer to the row gone: the tick's.
+        if (const platform::Done retired = retireJobFile(t); !retired) t.job.tickRowGone(retired.failure());
+        return;
+    }
+    t.job.dropPauseRequest();
+    if (t.job.mayGoOn()) t.job.PauseTask(PauseReason(report));
 }
 
 }  // namespace
@@ -145,11 +175,15 @@ void clsJob_ServiceQuellmark(const ImportStepTools& t) {
         if (status == QuellmarkProcessing::Running) return t.job.TimerOn();
 
         const QuellmarkOptions options = readQuellmarkOptions(t.settings.filter_options);
-        const QString cacheFile = jobPeakListCacheFile(t, run->PeakListExtension);
-        if (status == QuellmarkProcessing::Finished)
-            exportSample(t, *run, options, cacheFile, context);
-        else
+        const platform::Result<QString> cached = jobPeakListCacheFile(t, run->PeakListExtension);
+        if (!cached) return processingFailed(t, context, cached.failure().report(kProcessingFault), false);
+        const QString& cacheFile = *cached;
+        if (status == QuellmarkProcessing::Finished) {
+            if (const platform::Done exported = exportSample(t, *run, options, cacheFile, context); !exported)
+                return processingFailed(t, context, exported.failure().report(kProcessingFault), false);
+        } else {
             logUnfinished(*run->QuellmarkProcessing, status, context);
+        }
         // Only the first sample's export carries the user parameters.
         if (libraryAtLeast("2.2")) run->QuellmarkFormatOptions->setQPLUserParams(false);
 
@@ -162,15 +196,12 @@ void clsJob_ServiceQuellmark(const ImportStepTools& t) {
             run->QuellmarkProcessing = run->QuellmarkEngine->CreatePeakLists(run->QuellmarkSources->Scans());
             return t.job.TimerOn();
         }
-        finishFile(t, cacheFile, run->PeakListExtension, context);
+        if (const platform::Done finished = finishFile(t, cacheFile, run->PeakListExtension, context); !finished)
+            processingFailed(t, context, finished.failure().report(kProcessingFault), false);
     } catch (const std::exception& e) {
-        importLogError(context, QStringLiteral("(TVS1067) "), e);
-        clsJob_ReleaseQuellmarkObjects(t);
-        t.job.setJob_processing(false);
         const auto* error = dynamic_cast<const platform::Error*>(&e);
-        if (error && error->number() == kNoPeakLists) return retireJobFile(t);
-        t.job.dropPauseRequest();
-        if (t.job.mayGoOn()) t.job.PauseTask(PauseReason(platform::errorReport(QStringLiteral("(TVS1067) "), e)));
+        processingFailed(t, context, platform::errorReport(kProcessingFault, e),
+                         error && error->number() == kNoPeakLists);
     }
 }
 

@@ -61,6 +61,12 @@ QString quellmarkOptionsFileToLoad(const QuellmarkOptions& options) {
     return file;
 }
 
+// The start's answer to the current row gone, as to any error it traps.
+bool startFailed(const PeakListJobContext& context, const platform::Failure& gone) {
+    importLog(context, EventError, gone.report(QStringLiteral("(TVS1064) ")));
+    return false;
+}
+
 }  // namespace
 
 bool clsJob_ImportQuellmark(const ImportStepTools& t, qint32 sample) {
@@ -106,7 +112,10 @@ bool clsJob_ImportQuellmark(const ImportStepTools& t, qint32 sample) {
         applyQuellmarkFormatOptions(*run->QuellmarkFormatOptions, options, QuellmarkLibraryVersion, server);
         run->PeakListExtension = quellmarkPeakListExtension(options);
 
-        t.files.setCurrentValue(QStringLiteral("file_comment"), sampleComment(*run, options, dataPath));
+        if (const platform::Done set =
+                t.files.setCurrentValue(QStringLiteral("file_comment"), sampleComment(*run, options, dataPath));
+            !set)
+            return startFailed(context, set.failure());
         if (!t.files.storeCurrent()) return false;
 
         run->QuellmarkSources->Open(format, dataPath, run->FirstSample, run->QuellmarkSourceParams);
@@ -122,7 +131,9 @@ bool clsJob_ImportQuellmark(const ImportStepTools& t, qint32 sample) {
 
         // Every sample's export is added to the cache file: a run starts it
         // empty, so a pause and resume or a retry never sends a spectrum twice.
-        const QString cacheFile = jobPeakListCacheFile(t, run->PeakListExtension);
+        const platform::Result<QString> cached = jobPeakListCacheFile(t, run->PeakListExtension);
+        if (!cached) return startFailed(context, cached.failure());
+        const QString& cacheFile = *cached;
         if (const QString why = platform::removeSharedFile(cacheFile); !why.isEmpty()) {
             importLog(context, EventError, QStringLiteral("Cannot empty the peak-list cache file ") + cacheFile +
                                                QStringLiteral(": ") + why);

@@ -28,10 +28,12 @@ void clsJob::noteRepeatDue() {
     repeatsDue_.erase(number);
     try {
         QDateTime due;
-        files_.visitCurrent([&due](const JobFiles::Row& row) {
-            due = common::fileRowDue(row.fields());
-            return Walk::Stop;
-        });
+        // A row gone is not known as a repeat either.
+        if (!files_.visitCurrent([&due](const JobFiles::Row& row) {
+                due = common::fileRowDue(row.fields());
+                return Walk::Stop;
+            }))
+            return;
         const QDateTime now = clsJob_Now();
         if (!due.isValid() || due <= now) return;
         repeatsDue_[number] = RepeatDue{due, clsJob_SteadyMs() + now.msecsTo(due)};

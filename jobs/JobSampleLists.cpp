@@ -32,6 +32,8 @@ namespace tavrelsvc {
 
 namespace {
 
+const QString kSampleListFault = QStringLiteral("(TVS1027) ");
+
 void log(const ImportStepTools& t, short type, const QString& message) { importLog(jobImportContext(t), type, message); }
 
 // The rows the task has, as "file name|sample number" ("" for Null).
@@ -48,6 +50,31 @@ QSet<QString> existingRows(JobFiles& files) {
 
 QString rowKey(const QString& fileName, std::optional<qint32> sample) {
     return fileName + QLatin1Char('|') + (sample ? QString::number(*sample) : QString());
+}
+
+// The list itself is done: searched no more. The row gone is the step's
+// fault, said as it says any error, and the list is tried again later.
+void retireSampleList(const ImportStepTools& t) {
+    JobFiles& files = t.files;
+    if (const platform::Done set = files.setCurrentValue(QStringLiteral("next_action"), jetZeroDate()); !set) {
+        if (t.job.stepFault(set.failure(), kSampleListFault, StepFaultLog::Conversion))
+            t.job.setNextActionTime(clsJob_Now().addSecs(LockedOutDelay));
+        return;
+    }
+    if (files.storeCurrent()) t.job.setNextActionTime(clsJob_Now());
+}
+
+// The samples of a WIFF file not read (its row gone among the reasons).
+qint32 wiffSamplesUnread(const ImportStepTools& t, const QString& problem, bool counted) {
+    const QString reason = QStringLiteral("Unable to access sorvex.dll: ") + problem;
+    log(t, EventError, reason);
+    // A file that cannot be read gets sample 0: nothing of it is searched.
+    // Once the samples were counted, the row keeps no sample number (a
+    // count written into it would search one sample and call the file
+    // done, and the cursor may stand on another row): the task waits for
+    // a resume to try the file again.
+    if (counted) t.job.PauseTask(PauseReason(reason));
+    return 0;
 }
 
 }  // namespace
@@ -76,9 +103,7 @@ void clsJob_ExpandMassLynxSampleList(const ImportStepTools& t, SampleListReader&
                          ? QStringLiteral("the table ANALYSIS has no column file_name")
                          : read.error));
             t.job.currentFileFailed(QStringLiteral("Cannot open MassLynx sample list"));
-            files.setCurrentValue(QStringLiteral("next_action"), jetZeroDate());
-            if (files.storeCurrent()) t.job.setNextActionTime(clsJob_Now());
-            return;
+            return retireSampleList(t);
         }
         if (read.status == SampleListReader::Status::TableUnavailable) {
             log(t, EventWarning, read.error);
@@ -120,10 +145,9 @@ void clsJob_ExpandMassLynxSampleList(const ImportStepTools& t, SampleListReader&
         }
         // Later titles come from each sample's own comment.
         t.job.dropTitleTemplate();
-        files.setCurrentValue(QStringLiteral("next_action"), jetZeroDate());
-        if (files.storeCurrent()) t.job.setNextActionTime(clsJob_Now());
+        retireSampleList(t);
     } catch (const std::exception& e) {
-        t.job.stepFault(e, QStringLiteral("(TVS1027) "), StepFaultLog::Conversion);
+        t.job.stepFault(e, kSampleListFault, StepFaultLog::Conversion);
         t.job.setNextActionTime(clsJob_Now().addSecs(LockedOutDelay));
     }
 }
@@ -133,13 +157,22 @@ QString furtherSamplesNotStored() {
                           "the event log says why");
 }
 
-bool addFurtherSampleRows(const ImportStepTools& t, qint32 count) {
+platform::Result<bool> addFurtherSampleRows(const ImportStepTools& t, qint32 count) {
     JobFiles& files = t.files;
-    const QString fileName = files.currentValue(QStringLiteral("file_name")).toString();
-    const QString comment = files.currentValue(QStringLiteral("file_comment")).toString();
-    const QVariant size = files.currentValue(QStringLiteral("file_size"));
-    const QVariant checked = files.currentValue(QStringLiteral("size_checked"));
-    const QString intermediate = files.currentValue(QStringLiteral("intermediate")).toString();
+    QString fileName;
+    QString comment;
+    QVariant size;
+    QVariant checked;
+    QString intermediate;
+    const platform::Result<Walk> read = files.visitCurrent([&](const JobFiles::Row& row) {
+        fileName = row.value(QStringLiteral("file_name")).toString();
+        comment = row.value(QStringLiteral("file_comment")).toString();
+        size = row.value(QStringLiteral("file_size"));
+        checked = row.value(QStringLiteral("size_checked"));
+        intermediate = row.value(QStringLiteral("intermediate")).toString();
+        return Walk::Stop;
+    });
+    if (!read) return read.failure();
     const QSet<QString> existing = existingRows(files);
     for (qint32 sample = 2; sample <= count; ++sample) {
         if (existing.contains(rowKey(fileName, sample))) continue;
@@ -201,21 +234,14 @@ qint32 clsJob_ExpandWiffSamples(const ImportStepTools& t) {
             merge = *read;
         }
         if (merge || count == 1) return -1;
-        if (addFurtherSampleRows(t, count)) return 1;
+        const platform::Result<bool> added = addFurtherSampleRows(t, count);
+        if (!added) return wiffSamplesUnread(t, added.failure().description(), counted);
+        if (*added) return 1;
         t.job.PauseTask(PauseReason(furtherSamplesNotStored()));
         return 0;
     } catch (const std::exception& e) {
         const auto* error = dynamic_cast<const platform::Error*>(&e);
-        const QString reason =
-            QStringLiteral("Unable to access sorvex.dll: ") + (error ? error->description() : QString::fromUtf8(e.what()));
-        log(t, EventError, reason);
-        // A file that cannot be read gets sample 0: nothing of it is searched.
-        // Once the samples were counted, the row keeps no sample number (a
-        // count written into it would search one sample and call the file
-        // done, and the cursor may stand on another row): the task waits for
-        // a resume to try the file again.
-        if (counted) t.job.PauseTask(PauseReason(reason));
-        return 0;
+        return wiffSamplesUnread(t, error ? error->description() : QString::fromUtf8(e.what()), counted);
     }
 }
 

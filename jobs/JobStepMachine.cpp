@@ -142,13 +142,7 @@ void clsJob::Take_Action() {
         takeActionSteps();
         noteServerAnswers();
     } catch (const std::exception& e) {
-        // A task database that is lost, locked or full is no fault of the
-        // task: it holds its step and goes on once the database works. A
-        // damaged page it cannot read pauses it, said below.
-        if (taskDatabaseHolds(e)) return retryAfterTheDatabase();
-        const QString reason = jobErrorText(QStringLiteral("(TVS1013) "), e);
-        log(EventError, reason);
-        if (!removed_ && status_ != common::TaskStatus::Paused) PauseTask(PauseReason(reason));
+        tickFault(e);
     }
     endTickOfServerWaits();
 }
@@ -276,39 +270,52 @@ void clsJob::takeActionSteps() {
     if (NextActionTime.isAfter(clsJob_NowMs()) || !files_.picked()) return TimerOn();
     if (keepsOffServer()) return;
 
-    SetCurrentFile();
-    if (!recordKeptPeakList()) return;
-
-    const QString submittedId = files_.currentValue(QStringLiteral("sorvex_task_id")).toString();
-    if (!submittedId.isEmpty()) {
-        stopMerging();
-        jobSearching_ = True;
-        JobSearch& running = search_->search();
-        running.submitted(clsJob_Now());
-        running.setTaskId(submittedId);
-        running.setTitle(files_.currentValue(QStringLiteral("file_comment")).toString());
-        const QString& project = files_.file().QuellmarkProjectPath;
-        if (!project.isEmpty() && QFileInfo(project).isFile()) {
-            // Nothing of the previous file's search may reach this one's entry.
-            SearchStatusValues& status = search_->searchProgress().SearchStatusRecord;
-            status = {};
-            status.taskId = search().taskId();
-        }
-        fileTally_.searched(files_.number());
-        log(EventInfo, QStringLiteral("Search has already been submitted"));
-        return TimerOn();
-    }
+    if (!SetCurrentFile() || !recordKeptPeakList()) return;
+    if (const std::optional<bool> submitted = goOnWithSubmittedSearch(); !submitted || *submitted) return;
 
     QString searchHeader;
     if (!convertCurrentFile(searchHeader)) return;
 
     if (mergesDataFiles()) {
-        files_.setCurrentValue(QStringLiteral("next_action"), jetZeroDate());
+        if (const platform::Done done = files_.setCurrentValue(QStringLiteral("next_action"), jetZeroDate()); !done)
+            return tickRowGone(done.failure());
         if (!storeCurrentRow()) return;
         SetTimerInterval(10);
         return TimerOn();
     }
-    searchOrRetireCurrentFile(searchHeader);
+    if (const platform::Done done = searchOrRetireCurrentFile(searchHeader); !done) tickRowGone(done.failure());
+}
+
+std::optional<bool> clsJob::goOnWithSubmittedSearch() {
+    QString submittedId;
+    QString title;
+    const platform::Result<Walk> read = files_.visitCurrent([&](const JobFiles::Row& row) {
+        submittedId = row.value(QStringLiteral("sorvex_task_id")).toString();
+        title = row.value(QStringLiteral("file_comment")).toString();
+        return Walk::Stop;
+    });
+    if (!read) {
+        tickRowGone(read.failure());
+        return std::nullopt;
+    }
+    if (submittedId.isEmpty()) return false;
+    stopMerging();
+    jobSearching_ = True;
+    JobSearch& running = search_->search();
+    running.submitted(clsJob_Now());
+    running.setTaskId(submittedId);
+    running.setTitle(title);
+    const QString& project = files_.file().QuellmarkProjectPath;
+    if (!project.isEmpty() && QFileInfo(project).isFile()) {
+        // Nothing of the previous file's search may reach this one's entry.
+        SearchStatusValues& status = search_->searchProgress().SearchStatusRecord;
+        status = {};
+        status.taskId = search().taskId();
+    }
+    fileTally_.searched(files_.number());
+    log(EventInfo, QStringLiteral("Search has already been submitted"));
+    TimerOn();
+    return true;
 }
 
 bool clsJob::convertCurrentFile(QString& header) {
@@ -316,7 +323,12 @@ bool clsJob::convertCurrentFile(QString& header) {
     const ImportStepTools tools = importTools();
     CurrentFile& file = files_.file();
     if (file.CurrentMethod == FollowUpMethod) {
-        const QString intermediate = files_.currentValue(QStringLiteral("intermediate")).toString();
+        const platform::Result<QVariant> stored = files_.currentValue(QStringLiteral("intermediate"));
+        if (!stored) {
+            tickRowGone(stored.failure());
+            return false;
+        }
+        const QString intermediate = stored->toString();
         if (intermediate.startsWith(QStringLiteral("--"))) {
             file.PeakListFile.clear();
             file.PeakListText = intermediate;
@@ -351,19 +363,13 @@ bool clsJob::convertCurrentFile(QString& header) {
     case common::FilterAnalyst:
     case common::FilterQuellmark: {
         const bool wiff = *filter == common::FilterAnalyst;
-        if (files_.currentValue(QStringLiteral("sample_number")).isNull()) {
-            const qint32 sample =
-                wiff ? import.ExpandWiffSamples(tools) : import.CreateNewQuellmarkEntries(tools);
-            if (!mayGoOn()) return false;
-            files_.setCurrentValue(QStringLiteral("sample_number"), sample);
-            if (!storeCurrentRow()) return false;
-        }
-        const qint32 sample = files_.currentValue(QStringLiteral("sample_number")).toInt();
-        if (sample != 0 && file.PeakListFile.isEmpty()) {
+        const std::optional<qint32> sample = currentSample(wiff);
+        if (!sample) return false;
+        if (*sample != 0 && file.PeakListFile.isEmpty()) {
             if (wiff) {
-                if (import.Pondrel(tools, sample)) return false;
+                if (import.Pondrel(tools, *sample)) return false;
             } else {
-                if (import.ImportQuellmark(tools, sample)) return false;
+                if (import.ImportQuellmark(tools, *sample)) return false;
                 import.ReleaseQuellmarkObjects(tools);
             }
         }
@@ -390,7 +396,29 @@ bool clsJob::convertCurrentFile(QString& header) {
     return mayGoOn();
 }
 
-void clsJob::searchOrRetireCurrentFile(const QString& searchHeader, bool stopMassFilter) {
+std::optional<qint32> clsJob::currentSample(bool wiff) {
+    JobImportSteps& import = *import_;
+    platform::Result<QVariant> stored = files_.currentValue(QStringLiteral("sample_number"));
+    if (stored && stored->isNull()) {
+        // The file's samples are counted first (and their rows added).
+        const ImportStepTools tools = importTools();
+        const qint32 sample = wiff ? import.ExpandWiffSamples(tools) : import.CreateNewQuellmarkEntries(tools);
+        if (!mayGoOn()) return std::nullopt;
+        if (const platform::Done set = files_.setCurrentValue(QStringLiteral("sample_number"), sample); !set) {
+            tickRowGone(set.failure());
+            return std::nullopt;
+        }
+        if (!storeCurrentRow()) return std::nullopt;
+        stored = files_.currentValue(QStringLiteral("sample_number"));
+    }
+    if (!stored) {
+        tickRowGone(stored.failure());
+        return std::nullopt;
+    }
+    return stored->toInt();
+}
+
+platform::Done clsJob::searchOrRetireCurrentFile(const QString& searchHeader, bool stopMassFilter) {
     CurrentFile& file = files_.file();
     const QFileInfo peakList(file.PeakListFile);
     const bool hasData = !file.PeakListText.isEmpty() ||
@@ -412,20 +440,25 @@ void clsJob::searchOrRetireCurrentFile(const QString& searchHeader, bool stopMas
             }
         }
         SearchStepTools tools = searchTools();
-        search_->BuildSearchTitle(tools, header);
+        if (const platform::Done built = search_->BuildSearchTitle(tools, header); !built) return built;
         const std::optional<bool> preSearch = RunExternalAction(QStringLiteral("PreSearch"));
-        if (!preSearch) return PauseTask(PauseReason(commandFailed(QStringLiteral("PreSearch"))));
-        if (!*preSearch || !mayGoOn()) return;
+        if (!preSearch) {
+            PauseTask(PauseReason(commandFailed(QStringLiteral("PreSearch"))));
+            return {};
+        }
+        if (!*preSearch || !mayGoOn()) return {};
         search_->SubmitSearch(tools);
-        return;
+        return {};
     }
     const QString message = noDataMessage(*this);
     if (!message.isEmpty()) log(EventError, message);
     noteCurrentFileFailed(message.isEmpty() ? QStringLiteral("no peak list was made") : message);
-    files_.setCurrentValue(QStringLiteral("next_action"), jetZeroDate());
-    if (!storeCurrentRow()) return;
+    if (const platform::Done done = files_.setCurrentValue(QStringLiteral("next_action"), jetZeroDate()); !done)
+        return done;
+    if (!storeCurrentRow()) return {};
     NextActionTime = clsJob_Now().addSecs(std::max<qint64>(0, NoDataDelay));
     TimerOn();
+    return {};
 }
 
 }  // namespace tavrelsvc

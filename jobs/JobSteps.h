@@ -24,6 +24,7 @@
 #include "jobs/JobSearchState.h"
 #include "jobs/JobSessionState.h"
 #include "jobs/PauseReason.h"
+#include "platform/Result.h"
 #include "servicecore/TaskStatusWriter.h"
 
 #include <QDateTime>
@@ -132,8 +133,10 @@ public:
     virtual void dropTitleTemplate() = 0;
     // Filter options found out of date give way to these for the rest of the run.
     virtual void replaceFilterOptions(const QString& options) = 0;
-    // The current file's peak list is ready: it is searched, or the file retired.
-    virtual void searchOrRetireCurrentFile(const QString& searchHeader, bool stopMassFilter) = 0;
+    // The current file's peak list is ready: it is searched, or the file
+    // retired. Done, or the failure of the current row gone, which the
+    // step says as its fault.
+    virtual platform::Done searchOrRetireCurrentFile(const QString& searchHeader, bool stopMassFilter) = 0;
     // A made peak list whose row the task database took no write of: kept,
     // and recorded when the job comes back to the file.
     virtual void keepPeakListToRecord(const QString& path) = 0;
@@ -143,6 +146,14 @@ public:
     // A step's catch block: a fault of the task database as a whole is
     // thrown on, any other said under `code` and its words handed back.
     virtual QString stepFault(const std::exception& e, const QString& code, StepFaultLog where) = 0;
+    // The same for the current file's row found gone (the failure JobFiles
+    // hands back): nothing said, and no words, where the task database holds
+    // the jobs; the job waits for it then.
+    virtual std::optional<QString> stepFault(const platform::Failure& gone, const QString& code,
+                                             StepFaultLog where) = 0;
+    // The current file's row gone where the step has no answer of its own:
+    // the tick's, as for an error no step trapped.
+    virtual void tickRowGone(const platform::Failure& gone) = 0;
     // The size probe of one data item: 0 missing or empty, > 0 present and
     // free, < 0 present but held by another process (magnitude = size).
     virtual qint64 GetItemSize(const QString& localPath) = 0;
@@ -208,8 +219,9 @@ public:
     virtual bool BuildSearchForm(SearchStepTools& t) = 0;
     // A value of the search form, or the default when the form has none.
     virtual QString GetFormValue(const SearchStepTools& t, const QString& name, const QString& defaultValue) = 0;
-    // Sets the search's title from the form's title template.
-    virtual void BuildSearchTitle(SearchStepTools& t, const QString& searchHeader) = 0;
+    // Sets the search's title from the form's title template (and the
+    // current file's row): done, or the failure of that row gone.
+    virtual platform::Done BuildSearchTitle(SearchStepTools& t, const QString& searchHeader) = 0;
     // Removes the stop masses from the current file's PeakListText.
     virtual void FilterStopMasses(SearchStepTools& t) = 0;
     // Submits the current file's search; decides about the timer and the

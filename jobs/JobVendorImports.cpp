@@ -19,9 +19,18 @@ namespace tavrelsvc {
 
 namespace {
 
+// These conversions run in the job's tick: the current row gone is the
+// tick's fault, and they give no peak list.
+QString rowGone(const ImportStepTools& t, const platform::Failure& gone) {
+    t.job.tickRowGone(gone);
+    return QString();
+}
+
 QString recorded(const ImportStepTools& t, const QString& peakList) {
     if (peakList.isEmpty()) return QString();
-    return storeJobPeakList(t, peakList).ok() ? peakList : QString();
+    const platform::Done stored = storeJobPeakList(t, peakList);
+    if (!stored && JobFiles::isRowGone(stored.failure())) return rowGone(t, stored.failure());
+    return stored ? peakList : QString();
 }
 
 }  // namespace
@@ -33,7 +42,9 @@ QString clsJob_ImportLcq(const ImportStepTools& t) {
     request.dataPath = t.dataPath;
     request.dataFile = t.dataFile;
     request.options = t.settings.filter_options;
-    request.outputPath = jobPeakListCacheFile(t);
+    const platform::Result<QString> output = jobPeakListCacheFile(t);
+    if (!output) return rowGone(t, output.failure());
+    request.outputPath = *output;
     return recorded(t, importLcqFile(request, jobImportContext(t)));
 }
 
@@ -42,10 +53,13 @@ QString clsJob_ImportVoyager(const ImportStepTools& t) {
     request.dataPath = t.dataPath;
     request.options = t.settings.filter_options;
     request.searchType = jobSearchType(t);
-    request.outputPath = jobPeakListCacheFile(t);
+    const platform::Result<QString> output = jobPeakListCacheFile(t);
+    if (!output) return rowGone(t, output.failure());
+    request.outputPath = *output;
     const VoyagerImportResult result = importVoyagerFile(request, jobImportContext(t));
     if (result.peakList.isEmpty()) return QString();
-    t.files.setCurrentValue(QStringLiteral("file_comment"), result.comment);
+    if (const platform::Done set = t.files.setCurrentValue(QStringLiteral("file_comment"), result.comment); !set)
+        return rowGone(t, set.failure());
     return recorded(t, result.peakList);
 }
 
@@ -54,7 +68,9 @@ QString clsJob_ImportTS2Sorvex(const ImportStepTools& t) {
     request.descriptor = t.dataPath;
     request.options = t.settings.filter_options;
     request.searchType = jobSearchType(t);
-    request.outputPath = jobPeakListCacheFile(t);
+    const platform::Result<QString> output = jobPeakListCacheFile(t);
+    if (!output) return rowGone(t, output.failure());
+    request.outputPath = *output;
     request.workFolder = TempFolder;
     return recorded(t, importTS2SorvexDataset(request, jobImportContext(t)));
 }

@@ -5,6 +5,7 @@
 // none (the step machine's "no data" handling follows) or when it was refused
 // (logged).
 #include "convert/SampleList.h"
+#include "platform/Result.h"
 
 #include <QString>
 
@@ -29,9 +30,9 @@ void clsJob_ExpandMassLynxSampleList(const ImportStepTools& t, SampleListReader&
 qint32 clsJob_ExpandWiffSamples(const ImportStepTools& t);
 // Rows for samples 2 to count of the current row's file, each with the
 // current row's name, comment, size and intermediate file; a sample that has
-// a row already gets none. False when a row could not be stored. The cursor
-// is back on the current row either way.
-bool addFurtherSampleRows(const ImportStepTools& t, qint32 count);
+// a row already gets none. Whether the rows were stored (the cursor back on
+// the current row either way), or the failure of the current row gone.
+platform::Result<bool> addFurtherSampleRows(const ImportStepTools& t, qint32 count);
 // Why a task pauses when those rows were not stored.
 QString furtherSamplesNotStored();
 

@@ -59,6 +59,25 @@ void endPondrel(const ImportStepTools& t) {
     process.reset();
 }
 
+// Pondrel's start, as for any error it traps: said, and no conversion runs.
+bool pondrelFailed(const ImportStepTools& t, const platform::Failure& gone) {
+    log(t, EventError, gone.report(QStringLiteral("(TVS1037) ")));
+    return false;
+}
+
+const QString kWiffServiceFault = QStringLiteral("(TVS1084) ");
+
+// The end of the conversion, as for any error it traps: said, and the task paused.
+void wiffServiceFailed(const ImportStepTools& t, const QString& reason) {
+    log(t, EventError, reason);
+    if (t.job.mayGoOn()) t.job.PauseTask(PauseReason(reason));
+}
+
+// What the end of the conversion handed on came to: the row gone is its fault.
+void wiffServiceDone(const ImportStepTools& t, const platform::Done& done) {
+    if (!done) wiffServiceFailed(t, done.failure().report(kWiffServiceFault));
+}
+
 }  // namespace
 
 bool clsJob_Pondrel(const ImportStepTools& t, qint32 sampleNumber, const QString& pondrelProgram) {
@@ -78,8 +97,10 @@ bool clsJob_Pondrel(const ImportStepTools& t, qint32 sampleNumber, const QString
             info->setFileNameAndIndex(t.dataPath, sampleNumber, 0, 0, kWiffTrue);
             comment = info->GetSampleName();
         }
-        t.files.setCurrentValue(QStringLiteral("file_comment"),
-                                 common::fitColumn(common::kFilesTable, QStringLiteral("file_comment"), comment));
+        if (const platform::Done set = t.files.setCurrentValue(
+                QStringLiteral("file_comment"), common::fitColumn(common::kFilesTable, QStringLiteral("file_comment"), comment));
+            !set)
+            return pondrelFailed(t, set.failure());
         if (!t.files.storeCurrent()) return false;
 
         const QString searchType = jobSearchType(t);
@@ -93,7 +114,9 @@ bool clsJob_Pondrel(const ImportStepTools& t, qint32 sampleNumber, const QString
         PondrelRequest request;
         request.sample = sampleNumber;
         request.dataPath = t.dataPath;
-        request.outputPath = jobPeakListCacheFile(t);
+        const platform::Result<QString> output = jobPeakListCacheFile(t);
+        if (!output) return pondrelFailed(t, output.failure());
+        request.outputPath = *output;
         request.options = *options;
         request.analystKeyFound = AnalystKeyFound;
         request.libraryOptions = SciexOwnOptions;
@@ -141,33 +164,37 @@ void clsJob_SciexWiffService(const ImportStepTools& t) {
         if (exitCode == platform::exitcodes::StillActive) return t.job.TimerOn();
         endPondrel(t);
 
-        const QString output = jobPeakListCacheFile(t);
+        const platform::Result<QString> cached = jobPeakListCacheFile(t);
+        if (!cached) return wiffServiceFailed(t, cached.failure().report(kWiffServiceFault));
+        const QString& output = *cached;
         if (exitCode == platform::exitcodes::PondrelCannotWrite)
             return pauseForUnwritablePeakList(t, output + QStringLiteral(": ") + peakListFolderProblem(output));
         if (exitCode != 0) {
             log(t, EventError, QStringLiteral("sorvex.dll exited without error message, presume crashed"));
-            return retireJobFile(t);
+            return wiffServiceDone(t, retireJobFile(t));
         }
         if (!PeakListSizeRule(output)) {
             log(t, EventError, QStringLiteral("No output from sorvex.dll"));
-            return retireJobFile(t);
+            return wiffServiceDone(t, retireJobFile(t));
         }
         t.files.file().PeakListFile = output;
-        if (const platform::Done stored = storeJobPeakList(t, output); !stored)
+        if (const platform::Done stored = storeJobPeakList(t, output); !stored) {
+            if (JobFiles::isRowGone(stored.failure())) return wiffServiceDone(t, stored);
             return t.job.PauseTask(PauseReason(peakListNotRecorded(output, stored.failure().explanation())));
+        }
         log(t, EventInfo, QStringLiteral("End processing with sorvex.dll"));
 
         if (t.job.mergesDataFiles()) {
-            t.files.setCurrentValue(QStringLiteral("next_action"), jetZeroDate());
+            if (const platform::Done set = t.files.setCurrentValue(QStringLiteral("next_action"), jetZeroDate());
+                !set)
+                return wiffServiceDone(t, set);
             if (const platform::Done stored = t.files.storeCurrent(); !stored)
                 return t.job.PauseTask(PauseReason(rowNotStored(stored.failure())));
             return t.job.TimerOn();
         }
-        t.job.searchOrRetireCurrentFile(QStringLiteral("FORMAT=Sorvex generic\r\n"), true);
+        wiffServiceDone(t, t.job.searchOrRetireCurrentFile(QStringLiteral("FORMAT=Sorvex generic\r\n"), true));
     } catch (const std::exception& e) {
-        const QString reason = jobErrorText(QStringLiteral("(TVS1084) "), e);
-        log(t, EventError, reason);
-        if (t.job.mayGoOn()) t.job.PauseTask(PauseReason(reason));
+        wiffServiceFailed(t, jobErrorText(kWiffServiceFault, e));
     }
 }
 

@@ -84,7 +84,7 @@ QString SearchStepsImpl::GetFormValue(const SearchStepTools& t, const QString& n
     return value.isEmpty() ? defaultValue : value;
 }
 
-void SearchStepsImpl::BuildSearchTitle(SearchStepTools& t, const QString& searchHeader) {
+platform::Done SearchStepsImpl::BuildSearchTitle(SearchStepTools& t, const QString& searchHeader) {
     JobSearchSteps& steps = *this;
     JobFiles& files = t.files;
     SearchFormState& form = steps.searchForm();
@@ -94,9 +94,13 @@ void SearchStepsImpl::BuildSearchTitle(SearchStepTools& t, const QString& search
     in.ActionPlaceholders = t.actionPlaceholders;
     in.Data_file = t.dataFile;
     in.Data_path = t.dataPath;
-    in.file_comment = files.currentValue(QStringLiteral("file_comment"));
-    in.peak_list = files.currentValue(QStringLiteral("peak_list"));
-    in.sample_number = files.currentValue(QStringLiteral("sample_number"));
+    const platform::Result<Walk> read = files.visitCurrent([&in](const JobFiles::Row& row) {
+        in.file_comment = row.value(QStringLiteral("file_comment"));
+        in.peak_list = row.value(QStringLiteral("peak_list"));
+        in.sample_number = row.value(QStringLiteral("sample_number"));
+        return Walk::Stop;
+    });
+    if (!read) return read.failure();
     in.CurrentMethod = files.file().CurrentMethod;
     const auto built = buildSearchTitle(in, platform::toCp1252(searchHeader), contextOf(t));
     if (!built) {
@@ -104,12 +108,13 @@ void SearchStepsImpl::BuildSearchTitle(SearchStepTools& t, const QString& search
         // file's name and title: with no prefix the submission refuses
         // ("No data to upload") and the task pauses.
         form.SearchFormPrefix.clear();
-        return;
+        return {};
     }
     steps.search().setTitle(built->Search_title);
     form.FileComment = built->FileComment;
     form.FileCommentFileNumber = files.number();
     form.SearchFormPrefix = built->SearchFormPrefix;
+    return {};
 }
 
 void SearchStepsImpl::FilterStopMasses(SearchStepTools& t) {
@@ -134,10 +139,18 @@ void SearchStepsImpl::SubmitSearch(SearchStepTools& t) {
     if (r.outcome == SubmitOutcome::Submitted) {
         // The search runs at the server: its task id goes into the file's
         // row, so that a restart polls it rather than submit it again.
+        // A row that is gone, or any other error, pauses the task; a row the
+        // database did not take was said, and the search is polled.
+        std::optional<QString> fault;
         try {
-            rowStored = t.files.storeSubmission(r.sorvex_task_id, in.Search_title);
+            const platform::Result<bool> stored = t.files.storeSubmission(r.sorvex_task_id, in.Search_title);
+            if (stored) rowStored = *stored;
+            else fault = stored.failure().report(QStringLiteral("(TVS1035) "));
         } catch (const std::exception& e) {
-            r = {SubmitOutcome::Pause, r.sorvex_task_id, platform::errorReport(QStringLiteral("(TVS1035) "), e)};
+            fault = platform::errorReport(QStringLiteral("(TVS1035) "), e);
+        }
+        if (fault) {
+            r = {SubmitOutcome::Pause, r.sorvex_task_id, *fault};
             contextOf(t).log(EventError, r.failure);
         }
         if (rowStored) contextOf(t).log(EventInfo, QStringLiteral("Search submitted"));

@@ -21,7 +21,7 @@ public:
 
     bool BuildSearchForm(SearchStepTools& t) override;
     QString GetFormValue(const SearchStepTools& t, const QString& name, const QString& defaultValue) override;
-    void BuildSearchTitle(SearchStepTools& t, const QString& searchHeader) override;
+    platform::Done BuildSearchTitle(SearchStepTools& t, const QString& searchHeader) override;
     void FilterStopMasses(SearchStepTools& t) override;
     void SubmitSearch(SearchStepTools& t) override;
     void SearchRunning(SearchStepTools& t) override;

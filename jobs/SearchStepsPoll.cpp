@@ -34,7 +34,9 @@ QString currentFileComment(JobSearchSteps& steps, SearchStepTools& t) {
     const SearchFormState& form = steps.searchForm();
     JobFiles& files = t.files;
     if (form.FileCommentFileNumber == files.number()) return form.FileComment;
-    return files.toCurrent() ? files.currentValue(QStringLiteral("file_comment")).toString() : QString();
+    // A row gone has no comment: the search's end is said without it.
+    const platform::Result<QVariant> comment = files.currentValue(QStringLiteral("file_comment"));
+    return comment ? comment->toString() : QString();
 }
 
 // The job's "PostSearch" command, once for a search. Its outcome does not

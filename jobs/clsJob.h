@@ -229,7 +229,9 @@ public:
     // search it, or retire the file when it holds no data.
     // searchOrRetireCurrentFile(header, false) sends the peak list without the
     // stop-mass filter (a format the filter cannot read).
-    void searchOrRetireCurrentFile(const QString& searchHeader, bool stopMassFilter = true) override;
+    // Done, or the failure of the current row gone, which the caller says as
+    // its step's fault.
+    platform::Done searchOrRetireCurrentFile(const QString& searchHeader, bool stopMassFilter = true) override;
     const QStringList& ActionPlaceholders() const { return actionPlaceholders_; }
     // The task's table, and the current file's placeholders (commands and
     // the search title use both).
@@ -282,6 +284,21 @@ public:
     // The same, and the task pauses for it: its search no longer runs, and a
     // pause asked for is this one.
     void pauseForStepFault(const std::exception& e, const QString& code, FaultLog where = FaultLog::DataFile);
+    // The same two for a step that met the current file's row gone (the
+    // failure JobFiles hands back): as for that error thrown, but where the
+    // task database holds the jobs, the job waits for it at once
+    // (retryAfterTheDatabase) and nothing is said: no words then.
+    std::optional<QString> stepFault(const platform::Failure& gone, const QString& code,
+                                     FaultLog where = FaultLog::DataFile) override;
+    void pauseForStepFault(const platform::Failure& gone, const QString& code, FaultLog where = FaultLog::DataFile);
+    // True when the task database holds the jobs as the row was found gone
+    // (its connection lost, its tables missing): the job waits for it.
+    bool heldByTheDatabase(const platform::Failure& gone);
+    // A tick's answer to an error no step trapped, and to the current row
+    // gone where its step has no answer of its own: the job waits for a task
+    // database that holds, else the error is said and the task pauses.
+    void tickFault(const std::exception& e);
+    void tickRowGone(const platform::Failure& gone) override;
 
     // False once the job was paused, cancelled or completed, or the service
     // shuts down: a step that waited with the event loop running stops then.
@@ -377,15 +394,24 @@ private:
     void pollSearch();
     bool loginSteps();
     bool convertCurrentFile(QString& searchHeader);
+    // The search of the current file that a run before submitted, polled:
+    // true when there is one, nothing when the tick must end (the row gone).
+    std::optional<bool> goOnWithSubmittedSearch();
+    // The current file's sample number, counted first when its row has none:
+    // nothing when the tick must end (said, or the task paused).
+    std::optional<qint32> currentSample(bool wiff);
     // The current file's kept peak list recorded in its row: false while
     // the database still takes no write of it (the job holds, or pauses).
     bool recordKeptPeakList();
     bool keepsPeakListOfCurrentFile() const;
     bool storeCurrentRow();
+    QString logStepFault(const QString& text, FaultLog where);
+    void pauseForStepFault(const QString& text);
     void stopWithError(const QString& message);
 
     std::optional<bool> PrepareTask();
-    void SetCurrentFile();
+    // False when the tick must end: the row was gone (said, and the task paused).
+    bool SetCurrentFile();
     void CompleteTask();
     void BuildPlaceholders();
     qint32 RunCommandLine(const QStringList& arguments, const QString& commandLine, bool wait);

@@ -8,6 +8,7 @@
 #include "platform/StackAwareApplication.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -82,6 +84,8 @@ private:
 
     static int onSocket(CURL*, curl_socket_t socket, int what, void* self, void*);
     static int onTimer(CURLM*, long timeoutMs, void* self);
+    void wantTimeout(long timeoutMs);
+    void curlTimerDue();
     void watchSocket(curl_socket_t socket, int what);
     void drive(curl_socket_t socket, int flags);
     void collectDone();
@@ -97,6 +101,11 @@ private:
 
     CURLM* multi_ = nullptr;
     QTimer curlTimer_, watchTimer_, resumeTimer_;
+    // curl asks for its timer at nearly every step of a transfer: the time it
+    // asked for last, and the time the timer is set for (no later).
+    QElapsedTimer clock_;
+    std::optional<qint64> curlDue_;
+    qint64 armedDue_ = 0;
     std::map<curl_socket_t, Sockets> sockets_;
     std::map<QString, Server> servers_;  // one entry per server ever asked: a handful
     std::unordered_map<CURL*, Parked*> out_;  // the requests in the transfer handle
@@ -121,7 +130,8 @@ ParkedTransfers::ParkedTransfers(QObject* parent) : QObject(parent) {
     curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &ParkedTransfers::onTimer);
     curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
     curlTimer_.setSingleShot(true);
-    connect(&curlTimer_, &QTimer::timeout, this, [this] { drive(CURL_SOCKET_TIMEOUT, 0); });
+    clock_.start();
+    connect(&curlTimer_, &QTimer::timeout, this, [this] { curlTimerDue(); });
     watchTimer_.setInterval(kWatchEveryMs);
     connect(&watchTimer_, &QTimer::timeout, this, [this] { watch(); });
     resumeTimer_.setSingleShot(true);
@@ -141,28 +151,45 @@ int ParkedTransfers::onSocket(CURL*, curl_socket_t socket, int what, void* self,
 
 int ParkedTransfers::onTimer(CURLM*, long timeoutMs, void* self) {
     // Never drives the transfers from inside curl: the timer does.
-    QTimer& timer = static_cast<ParkedTransfers*>(self)->curlTimer_;
-    if (timeoutMs < 0)
-        timer.stop();
-    else
-        timer.start(int(std::min<long>(timeoutMs, 24L * 3600 * 1000)));
+    static_cast<ParkedTransfers*>(self)->wantTimeout(timeoutMs);
     return 0;
 }
 
-void ParkedTransfers::watchSocket(curl_socket_t socket, int what) {
-    auto drop = [](QPointer<QSocketNotifier>& n) {
-        if (!n) return;
-        n->setEnabled(false);
-        n->deleteLater();  // it may be the one whose signal runs now
-        n = nullptr;
-    };
-    Sockets& s = sockets_[socket];
-    if (what == CURL_POLL_REMOVE) {
-        drop(s.read);
-        drop(s.write);
-        sockets_.erase(socket);
+void ParkedTransfers::wantTimeout(long timeoutMs) {
+    if (timeoutMs < 0) {
+        curlDue_.reset();
+        curlTimer_.stop();
         return;
     }
+    const qint64 due = clock_.elapsed() + std::min<long>(timeoutMs, 24L * 3600 * 1000);
+    curlDue_ = due;
+    // A timer set for no later stays as it is: when it comes it is set again
+    // for what curl asked last (curlTimerDue). Starting it anew at each ask
+    // cost more than many of the steps curl asked for it in.
+    if (curlTimer_.isActive() && armedDue_ <= due) return;
+    armedDue_ = due;
+    curlTimer_.start(int(due - clock_.elapsed()));
+}
+
+void ParkedTransfers::curlTimerDue() {
+    if (!curlDue_) return;
+    // curl tells only a change of its next time: one it asked for after the
+    // timer was set comes by this timer, set again for it.
+    if (const qint64 left = *curlDue_ - clock_.elapsed(); left > 0) {
+        armedDue_ = *curlDue_;
+        curlTimer_.start(int(left));
+        return;
+    }
+    curlDue_.reset();
+    drive(CURL_SOCKET_TIMEOUT, 0);
+}
+
+void ParkedTransfers::watchSocket(curl_socket_t socket, int what) {
+    // A socket curl lets go of is mostly a kept connection between two
+    // requests: its notifiers are turned off, not deleted, and serve it (or
+    // the next socket under its number) when curl asks again. Off, they
+    // watch nothing, whatever becomes of the number meanwhile.
+    Sockets& s = sockets_[socket];
     auto want = [this, socket](QPointer<QSocketNotifier>& n, QSocketNotifier::Type type, int flag, bool on) {
         if (!on) {
             if (n) n->setEnabled(false);
@@ -174,8 +201,9 @@ void ParkedTransfers::watchSocket(curl_socket_t socket, int what) {
         }
         n->setEnabled(true);
     };
-    want(s.read, QSocketNotifier::Read, CURL_CSELECT_IN, what & CURL_POLL_IN);
-    want(s.write, QSocketNotifier::Write, CURL_CSELECT_OUT, what & CURL_POLL_OUT);
+    const bool remove = what == CURL_POLL_REMOVE;
+    want(s.read, QSocketNotifier::Read, CURL_CSELECT_IN, !remove && (what & CURL_POLL_IN));
+    want(s.write, QSocketNotifier::Write, CURL_CSELECT_OUT, !remove && (what & CURL_POLL_OUT));
 }
 
 void ParkedTransfers::drive(curl_socket_t socket, int flags) {

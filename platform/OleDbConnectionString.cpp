@@ -238,6 +238,11 @@ QString OleDbConnectionString::withValues(const QString& text, const QList<std::
 QString OleDbConnectionString::maskPasswords(const QString& text) {
     // Exactly the values the parser reads, when the text is a connection
     // string; and, in any text, the values after password keys found loosely.
+    // Both need a key holding "pwd" or "password": a text without either
+    // (nearly every line of the event log) is handed back unwalked.
+    if (!text.contains(QLatin1String("pwd"), Qt::CaseInsensitive) &&
+        !text.contains(QLatin1String("password"), Qt::CaseInsensitive))
+        return text;
     QList<Span> spans = looseSpans(text);
     try {
         walk(text, [&spans](const QString& key, const ScannedValue& v, qsizetype) {

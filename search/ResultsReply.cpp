@@ -71,18 +71,28 @@ ResultFileCheck resultFileOwner(const SearchResultsRecord& record, const ResultR
     ResultFileCheck check;
     check.file = record.file;
     if (record.resultUrl.isEmpty() || !searched.Job_submitted.isValid()) return check;
-    // The rows of the task's other searches (another data file, or another
-    // submission) that recorded the page.
+    // The task's rows that recorded the page: this search's own (1), those of
+    // its other searches (another data file, or another submission: 0).
+    const QString file = resultDataFile(searched);
     platform::AdoRecordset rs;
     rs.openQuery(TaskDbConnection,
-                 QStringLiteral("SELECT sorvex_task_id FROM Sorvex_Tavrel_Results WHERE task_UID = ? AND "
-                                "result_url = ? AND NOT (input_data_file = ? AND submitted = ?)"),
-                 {qint32(searched.uID), record.resultUrl, resultDataFile(searched), searched.Job_submitted}, QString(),
-                 platform::kStatementTimeoutSeconds);
+                 QStringLiteral("SELECT sorvex_task_id, CASE WHEN input_data_file = ? AND submitted = ? THEN 1 "
+                                "WHEN NOT (input_data_file = ? AND submitted = ?) THEN 0 END AS same_search "
+                                "FROM Sorvex_Tavrel_Results WHERE task_UID = ? AND result_url = ?"),
+                 {file, searched.Job_submitted, file, searched.Job_submitted, qint32(searched.uID), record.resultUrl},
+                 QString(), platform::kStatementTimeoutSeconds);
+    check.recorded = false;
     for (; !rs.eof(); rs.moveNext()) {
+        const QVariant same = rs.value(QStringLiteral("same_search"));
+        if (same.isNull()) continue;
+        if (same.toInt() == 1) {
+            check.recorded = true;
+            continue;
+        }
         const QVariant id = rs.value(QStringLiteral("sorvex_task_id"));
         if (id.isNull() || searched.sorvex_task_id.isEmpty() || id.toString() != searched.sorvex_task_id) {
             check.owner = ResultFileOwner::AnotherSearch;
+            check.recorded.reset();  // not looked at to the end
             return check;
         }
         check.owner = ResultFileOwner::ReusedId;

@@ -45,6 +45,9 @@ enum class ResultFileOwner { ThisSearch, ReusedId, AnotherSearch };
 struct ResultFileCheck {
     ResultFileOwner owner = ResultFileOwner::ThisSearch;
     QString file;
+    // This search's own row for the page, when it looked (one statement
+    // answers both).
+    std::optional<bool> recorded;
 };
 ResultFileCheck resultFileOwner(const SearchResultsRecord& record, const ResultRowInput& searched);
 

@@ -180,6 +180,7 @@ ParseOutcome parseResult(JobSession& session, const QString& task_sorvex_url, co
                 return ParseOutcome::DatabaseFault;
             }
             const ResultFileCheck& owner = *checked;
+            readRecord.recorded = owner.recorded;
             if (owner.owner == ResultFileOwner::AnotherSearch)
                 return lacking(QStringLiteral("names the result file %1, which this task recorded for another of its "
                                               "searches")

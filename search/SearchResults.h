@@ -25,6 +25,10 @@ struct SearchResultsRecord {
     QString resultsperlscript;
     QString resultUrl;
     QStringList lines;  // the whole reply, line by line
+    // Whether the task holds this search's row for the page already (its
+    // reply read twice), as the check of the page's owner found; nothing
+    // when that check did not look. The writer asks the database itself then.
+    std::optional<bool> recorded;
 };
 
 // The outputs the caller passes in and the parse fills.

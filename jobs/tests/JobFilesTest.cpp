@@ -100,11 +100,13 @@ TEST_F(JobFilesTest, AWalkPicksTheRowItsVisitSaysAndChooseTakesIt) {
         EXPECT_EQ(seen, c.seen);
         EXPECT_EQ(files.picked(), c.chosen != 0);
         if (c.chosen != 0) {
-            EXPECT_EQ(files.choose(), c.chosen);
-            EXPECT_EQ(files.currentValue("file_name").toString(), "c.raw");
+            const platform::Result<qint32> chosen = files.choose();
+            ASSERT_TRUE(chosen);
+            EXPECT_EQ(*chosen, c.chosen);
+            EXPECT_EQ(files.currentValue("file_name")->toString(), "c.raw");
             EXPECT_FALSE(files.picked()) << "a pick is chosen once";
         } else {
-            EXPECT_THROW(files.choose(), platform::Error) << "nothing picked is nothing to choose";
+            EXPECT_THROW((void)files.choose(), platform::Error) << "nothing picked is nothing to choose";
         }
     }
     walk();
@@ -135,14 +137,14 @@ TEST_F(JobFilesTest, TheCurrentRowIsTheOneReadAndWrittenWhereverAWalkLeftTheList
              ASSERT_NE(files.add(added), 0);
          }},
         {"the list read again", [this] { files.requery(); }},
-        {"a change of the row pending", [this] { files.setCurrentValue("file_comment", "kept"); }},
+        {"a change of the row pending", [this] { ASSERT_TRUE(files.setCurrentValue("file_comment", "kept")); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         chooseFile(3);
         c.between();
-        EXPECT_EQ(files.currentValue("file_name").toString(), "c.raw");
-        files.setCurrentValue("sample_number", 7);
+        EXPECT_EQ(files.currentValue("file_name")->toString(), "c.raw");
+        ASSERT_TRUE(files.setCurrentValue("sample_number", 7));
         ASSERT_TRUE(files.storeCurrent());
         EXPECT_EQ(stored(3, "sample_number").toInt(), 7);
         EXPECT_EQ(files.standingValue("file_number"), QVariant(3)) << "the list stays on the current row";
@@ -154,25 +156,30 @@ TEST_F(JobFilesTest, TheCurrentRowIsTheOneReadAndWrittenWhereverAWalkLeftTheList
 }
 
 // A row another program deleted is no row to read or write: each way of
-// touching it fails (a throw the caller must catch, a failure it must look
-// at), after a walk left the list on another row too, and nothing else is
-// written in its place.
+// touching it hands back the failure of the row gone, which the caller must
+// look at, after a walk left the list on another row too, and nothing else
+// is written in its place.
 TEST_F(JobFilesTest, ACurrentRowThatIsGoneIsAFailureNeverAnotherRow) {
     struct Touch {
         const char* name;
-        std::function<void()> touch;
+        std::function<std::optional<platform::Failure>()> touch;  // the failure handed back
+    };
+    const auto failureOf = [](const auto& result) -> std::optional<platform::Failure> {
+        if (result) return std::nullopt;
+        return result.failure();
     };
     const Touch touches[] = {
-        {"read", [this] { (void)files.currentValue("file_name"); }},
-        {"changed", [this] { files.setCurrentValue("sample_number", 9); }},
-        {"given a time", [this] { files.setCurrentTime("size_checked", due); }},
-        {"stored",
-         [this] {
-             const platform::Done stored = files.storeCurrent();
-             ASSERT_FALSE(stored) << "a gone row stored";
-             throw platform::Error(stored.failure().number(), stored.failure().description());
+        {"read", [&, this] { return failureOf(files.currentValue("file_name")); }},
+        {"changed", [&, this] { return failureOf(files.setCurrentValue("sample_number", 9)); }},
+        {"given a time", [&, this] { return failureOf(files.setCurrentTime("size_checked", due)); }},
+        {"stored", [&, this] { return failureOf(files.storeCurrent()); }},
+        {"visited", [&, this] {
+             return failureOf(files.visitCurrent([](JobFiles::Row& row) {
+                 row.setValue("sample_number", 9);
+                 return Walk::Stop;
+             }));
          }},
-        {"the submission stored", [this] { (void)files.storeSubmission("55", "title"); }},
+        {"the submission stored", [&, this] { return failureOf(files.storeSubmission("55", "title")); }},
     };
     const std::pair<const char*, std::function<void()>> before[] = {
         {"the list read again", [] {}},
@@ -189,12 +196,11 @@ TEST_F(JobFilesTest, ACurrentRowThatIsGoneIsAFailureNeverAnotherRow) {
             TaskDbConnection.execute("DELETE FROM Sorvex_Tavrel_Files WHERE file_number = 2");
             files.requery();
             leave();
-            try {
-                t.touch();
-                ADD_FAILURE() << "a gone row was touched";
-            } catch (const platform::Error& e) {
-                EXPECT_EQ(e.number(), platform::adoerr::NoCurrentRecord);
-            }
+            const std::optional<platform::Failure> failure = t.touch();
+            ASSERT_TRUE(failure) << "a gone row was touched";
+            EXPECT_EQ(failure->number(), platform::adoerr::NoCurrentRecord);
+            EXPECT_TRUE(failure->description().contains("file 2")) << failure->description().toStdString();
+            EXPECT_TRUE(JobFiles::isRowGone(*failure));
             EXPECT_FALSE(files.toCurrent());
             for (int other : {1, 3}) {
                 EXPECT_TRUE(stored(other, "sample_number").isNull()) << other;
@@ -202,6 +208,14 @@ TEST_F(JobFilesTest, ACurrentRowThatIsGoneIsAFailureNeverAnotherRow) {
             }
         }
     }
+
+    // A pick whose row went before it was chosen is the same failure.
+    files.walk([](const JobFiles::Row& row) { return row.number() == 3 ? Walk::Pick : Walk::Next; });
+    TaskDbConnection.execute("DELETE FROM Sorvex_Tavrel_Files WHERE file_number = 3");
+    files.requery();
+    const platform::Result<qint32> chosen = files.choose();
+    ASSERT_FALSE(chosen);
+    EXPECT_TRUE(JobFiles::isRowGone(chosen.failure()));
 
     // A list without rows has no current row either.
     TaskDbConnection.execute("DELETE FROM Sorvex_Tavrel_Files WHERE task_UID = 5");
@@ -216,7 +230,8 @@ TEST_F(JobFilesTest, ACurrentRowThatIsGoneIsAFailureNeverAnotherRow) {
 TEST_F(JobFilesTest, ASubmissionIsStoredOnTheCurrentRow) {
     chooseFile(1);
     walk();
-    ASSERT_TRUE(files.storeSubmission("1234", QString(300, QLatin1Char('t'))));
+    const platform::Result<bool> submitted = files.storeSubmission("1234", QString(300, QLatin1Char('t')));
+    ASSERT_TRUE(submitted && *submitted);
     EXPECT_EQ(stored(1, "sorvex_task_id").toString(), "1234");
     EXPECT_EQ(stored(1, "file_comment").toString(), QString(255, QLatin1Char('t')));
     EXPECT_TRUE(stored(2, "sorvex_task_id").isNull());
@@ -228,12 +243,12 @@ TEST_F(JobFilesTest, ReadAgainAfterATakenBackChangeTheListShowsTheRowsAsStored) 
     chooseFile(3);
     {
         platform::TransactionGuard change(TaskDbConnection);
-        files.setCurrentValue("sorvex_task_id", "77");
+        ASSERT_TRUE(files.setCurrentValue("sorvex_task_id", "77"));
         ASSERT_TRUE(files.storeCurrent());
     }
     files.reread();
     EXPECT_EQ(files.standingValue("file_number"), QVariant(3));
-    EXPECT_TRUE(files.currentValue("sorvex_task_id").isNull());
+    EXPECT_TRUE(files.currentValue("sorvex_task_id")->isNull());
     EXPECT_TRUE(stored(3, "sorvex_task_id").isNull());
 }
 

@@ -225,6 +225,54 @@ TEST_F(JobEngineTest, ErrorInsideATickPausesTheTask) {
     EXPECT_EQ(taskColumn(1, QStringLiteral("status_note")), u"(TVS1013) 5: Invalid procedure call or argument");
 }
 
+// The current file's row deleted by another program while its search runs,
+// and the job's list read again without it: the step that meets it says the
+// row is gone and pauses the task, and writes nothing into the row the list
+// now stands on (the next file's).
+TEST_F(JobEngineTest, ACurrentRowDeletedUnderARunningJobPausesItsStepAndTouchesNoOtherRow) {
+    const struct {
+        const char* name;
+        std::function<void(clsJob&)> step;  // the step that meets the row gone, as the poll leads the job to it
+        const char* said;                   // its event line and the task's note
+    } cases[] = {
+        {"the search ends", [](clsJob& job) { static_cast<SearchStepOutcomes&>(job).EndFileSearch(); },
+         "(TVS1021) 3021: The row of file 1 is no longer in the task's list"},
+        {"the server forgot the search",
+         [](clsJob& job) { static_cast<SearchStepOutcomes&>(job).SearchUnknownToServer(QStringLiteral("gone")); },
+         "(TVS1065) 3021: The row of file 1 is no longer in the task's list"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TaskDbConnection.execute(QStringLiteral("DELETE FROM Sorvex_Tavrel_Files"));
+        TaskDbConnection.execute(QStringLiteral("DELETE FROM Sorvex_Tavrel_Tasks"));
+        addTask(1, QStringLiteral("now"));
+        addFile(1, 1, peakListFile("a.pkl"), now.addSecs(-1));
+        addFile(2, 1, peakListFile("b.pkl"), now);
+        search->pollsToFinish = 1;
+        search->submitted.clear();
+        clsJob* job = startJob(1, QStringLiteral("now"));
+        job->Take_Action();  // submits a.pkl
+        ASSERT_TRUE(job->isBusy());
+        ASSERT_EQ(search->submitted.size(), 1);
+
+        TaskDbConnection.execute(QStringLiteral("DELETE FROM Sorvex_Tavrel_Files WHERE file_number = 1"));
+        job->files().requery();
+        c.step(*job);
+
+        EXPECT_TRUE(eventLog().contains(QLatin1String(c.said))) << eventLog().toStdString();
+        EXPECT_EQ(job->Status(), u"paused");
+        EXPECT_EQ(taskColumn(1, QStringLiteral("task_status")), u"paused");
+        EXPECT_EQ(taskColumn(1, QStringLiteral("status_note")), QLatin1String(c.said));
+        QSqlQuery next = TaskDbConnection.query(
+            QStringLiteral("SELECT next_action, abandon_reason FROM Sorvex_Tavrel_Files WHERE file_number = 2"));
+        ASSERT_TRUE(next.next());
+        EXPECT_EQ(next.value(0).toDateTime(), now) << "the next file is still due";
+        EXPECT_TRUE(next.value(1).isNull());
+        JobCollection.clear();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 // Each pause the job makes on its own keeps its reason beside the task's
 // status; the user's own pause leaves the note as it was.
 TEST_F(JobEngineTest, EveryPauseOfTheJobSaysWhyInTheNote) {

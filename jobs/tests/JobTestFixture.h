@@ -68,9 +68,10 @@ public:
     QString GetFormValue(const SearchStepTools&, const QString& name, const QString& d) override {
         return name == u"SEARCH" ? script_->searchType : d;
     }
-    void BuildSearchTitle(SearchStepTools& t, const QString& header) override {
+    platform::Done BuildSearchTitle(SearchStepTools& t, const QString& header) override {
         search().setTitle(t.dataFile);
         script_->headers << header;
+        return {};
     }
     void FilterStopMasses(SearchStepTools&) override {}
     void SubmitSearch(SearchStepTools& t) override {
@@ -79,7 +80,7 @@ public:
                                   QStringLiteral("Invalid procedure call or argument"));
         script_->submitted << t.dataPath;
         search().setTaskId(QStringLiteral("T%1").arg(script_->submitted.size()));
-        t.files.setCurrentValue(QStringLiteral("sorvex_task_id"), search().taskId());
+        (void)t.files.setCurrentValue(QStringLiteral("sorvex_task_id"), search().taskId());
         (void)t.files.storeCurrent();
         t.job.setJob_searching(true);
         search().submitted(clsJob_Now());
@@ -98,7 +99,7 @@ public:
         const auto go = t.job.RunExternalAction(QStringLiteral("PostSearch"), QStringLiteral("/data/r/F1.dat"),
                                                 QStringLiteral("http://127.0.0.1/r?f=F1"));
         if (!go || !*go) return;
-        t.files.setCurrentValue(QStringLiteral("next_action"), jetZeroDate());
+        (void)t.files.setCurrentValue(QStringLiteral("next_action"), jetZeroDate());
         t.job.EndFileSearch();
     }
 
