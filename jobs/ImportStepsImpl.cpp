@@ -23,34 +23,34 @@ std::unique_ptr<JobImportStepsImpl> JobImportStepsImpl::forAnotherJob() const {
     return std::unique_ptr<JobImportStepsImpl>(new JobImportStepsImpl(setup_));
 }
 
-bool JobImportStepsImpl::NextMonitoredFile(clsJob& job) { return clsJob_NextMonitoredFile(job, setup_->options); }
+bool JobImportStepsImpl::NextMonitoredFile(const ImportStepTools& t) { return clsJob_NextMonitoredFile(t, setup_->options); }
 
-void JobImportStepsImpl::CloseWatch(clsJob& job) { clsJob_CloseWatch(job); }
+void JobImportStepsImpl::CloseWatch(const ImportStepTools& t) { clsJob_CloseWatch(t); }
 
-bool JobImportStepsImpl::MergePeakLists(clsJob& job) { return clsJob_MergePeakLists(job); }
+bool JobImportStepsImpl::MergePeakLists(const ImportStepTools& t) { return clsJob_MergePeakLists(t); }
 
-QString JobImportStepsImpl::ImportLcq(clsJob& job) { return clsJob_ImportLcq(job); }
+QString JobImportStepsImpl::ImportLcq(const ImportStepTools& t) { return clsJob_ImportLcq(t); }
 
-QString JobImportStepsImpl::ImportVoyager(clsJob& job) { return clsJob_ImportVoyager(job); }
+QString JobImportStepsImpl::ImportVoyager(const ImportStepTools& t) { return clsJob_ImportVoyager(t); }
 
-QString JobImportStepsImpl::ImportTS2Sorvex(clsJob& job) { return clsJob_ImportTS2Sorvex(job); }
+QString JobImportStepsImpl::ImportTS2Sorvex(const ImportStepTools& t) { return clsJob_ImportTS2Sorvex(t); }
 
-void JobImportStepsImpl::ExpandMassLynxSampleList(clsJob& job) { clsJob_ExpandMassLynxSampleList(job, *setup_->sampleLists); }
+void JobImportStepsImpl::ExpandMassLynxSampleList(const ImportStepTools& t) { clsJob_ExpandMassLynxSampleList(t, *setup_->sampleLists); }
 
-qint32 JobImportStepsImpl::ExpandWiffSamples(clsJob& job) { return clsJob_ExpandWiffSamples(job); }
+qint32 JobImportStepsImpl::ExpandWiffSamples(const ImportStepTools& t) { return clsJob_ExpandWiffSamples(t); }
 
-bool JobImportStepsImpl::Pondrel(clsJob& job, qint32 sample) { return clsJob_Pondrel(job, sample, setup_->pondrelProgram); }
+bool JobImportStepsImpl::Pondrel(const ImportStepTools& t, qint32 sample) { return clsJob_Pondrel(t, sample, setup_->pondrelProgram); }
 
-void JobImportStepsImpl::SciexWiffService(clsJob& job) { clsJob_SciexWiffService(job); }
+void JobImportStepsImpl::SciexWiffService(const ImportStepTools& t) { clsJob_SciexWiffService(t); }
 
-qint32 JobImportStepsImpl::CreateNewQuellmarkEntries(clsJob& job) { return clsJob_CreateNewQuellmarkEntries(job); }
+qint32 JobImportStepsImpl::CreateNewQuellmarkEntries(const ImportStepTools& t) { return clsJob_CreateNewQuellmarkEntries(t); }
 
-bool JobImportStepsImpl::ImportQuellmark(clsJob& job, qint32 sample) { return clsJob_ImportQuellmark(job, sample); }
+bool JobImportStepsImpl::ImportQuellmark(const ImportStepTools& t, qint32 sample) { return clsJob_ImportQuellmark(t, sample); }
 
-void JobImportStepsImpl::ReleaseQuellmarkObjects(clsJob& job) { clsJob_ReleaseQuellmarkObjects(job); }
+void JobImportStepsImpl::ReleaseQuellmarkObjects(const ImportStepTools& t) { clsJob_ReleaseQuellmarkObjects(t); }
 
-void JobImportStepsImpl::ServiceQuellmark(clsJob& job) { clsJob_ServiceQuellmark(job); }
+void JobImportStepsImpl::ServiceQuellmark(const ImportStepTools& t) { clsJob_ServiceQuellmark(t); }
 
-void JobImportStepsImpl::QuellmarkQuantitateService(clsJob& job) { clsJob_QuellmarkQuantitateService(job); }
+void JobImportStepsImpl::QuellmarkQuantitateService(const ImportStepTools& t) { clsJob_QuellmarkQuantitateService(t); }
 
 }  // namespace tavrelsvc

@@ -19,22 +19,22 @@ public:
     // Steps of another job, sharing these steps' options, program and reader.
     std::unique_ptr<JobImportStepsImpl> forAnotherJob() const;
 
-    bool NextMonitoredFile(clsJob& job) override;
-    void CloseWatch(clsJob& job) override;
-    bool MergePeakLists(clsJob& job) override;
+    bool NextMonitoredFile(const ImportStepTools& t) override;
+    void CloseWatch(const ImportStepTools& t) override;
+    bool MergePeakLists(const ImportStepTools& t) override;
 
-    QString ImportLcq(clsJob& job) override;
-    QString ImportVoyager(clsJob& job) override;
-    QString ImportTS2Sorvex(clsJob& job) override;
-    void ExpandMassLynxSampleList(clsJob& job) override;
-    qint32 ExpandWiffSamples(clsJob& job) override;
-    qint32 CreateNewQuellmarkEntries(clsJob& job) override;
-    bool Pondrel(clsJob& job, qint32 sample) override;
-    bool ImportQuellmark(clsJob& job, qint32 sample) override;
-    void ReleaseQuellmarkObjects(clsJob& job) override;
-    void ServiceQuellmark(clsJob& job) override;
-    void QuellmarkQuantitateService(clsJob& job) override;
-    void SciexWiffService(clsJob& job) override;
+    QString ImportLcq(const ImportStepTools& t) override;
+    QString ImportVoyager(const ImportStepTools& t) override;
+    QString ImportTS2Sorvex(const ImportStepTools& t) override;
+    void ExpandMassLynxSampleList(const ImportStepTools& t) override;
+    qint32 ExpandWiffSamples(const ImportStepTools& t) override;
+    qint32 CreateNewQuellmarkEntries(const ImportStepTools& t) override;
+    bool Pondrel(const ImportStepTools& t, qint32 sample) override;
+    bool ImportQuellmark(const ImportStepTools& t, qint32 sample) override;
+    void ReleaseQuellmarkObjects(const ImportStepTools& t) override;
+    void ServiceQuellmark(const ImportStepTools& t) override;
+    void QuellmarkQuantitateService(const ImportStepTools& t) override;
+    void SciexWiffService(const ImportStepTools& t) override;
 
     // The WIFF helper program; by default "Pondrel" beside the running program.
     void setPondrelProgram(const QString& path) { setup_->pondrelProgram = path; }

@@ -104,7 +104,7 @@ bool clsJob::recordKeptPeakList() {
     const KeptPeakList kept = *std::exchange(peakListToRecord_, std::nullopt);
     // Gone meanwhile (a user emptied the cache): the file is converted anew.
     if (!QFileInfo(kept.path).isFile()) return true;
-    if (const platform::Done stored = storeJobPeakList(*this, kept.path); !stored) {
+    if (const platform::Done stored = storeJobPeakList(importTools(), kept.path); !stored) {
         if (JobFiles::isRowGone(stored.failure())) {
             tickRowGone(stored.failure());
             return false;

@@ -8,7 +8,7 @@
 
 #include "jobs/FolderWatchHub.h"
 #include "jobs/JobWatchedFolders.h"
-#include "jobs/clsJob.h"
+#include "jobs/JobSteps.h"
 #include "servicecore/EventLog.h"
 #include "servicecore/ServiceGlobals.h"
 
@@ -54,9 +54,9 @@ namespace {
 
 class Look {
 public:
-    Look(clsJob& job, JobFolderWatch& watch)
-        : job_(job), w_(watch), subFolders_(job.settings.sub_directories != 0),
-          itemsAreFolders_(clsJob_QuellmarkDataIsFolder(job.import_filter(), job.settings.filter_options)) {}
+    Look(const ImportStepTools& t, JobFolderWatch& watch)
+        : t_(t), w_(watch), subFolders_(t.settings.sub_directories != 0),
+          itemsAreFolders_(clsJob_QuellmarkDataIsFolder(t.importFilter, t.settings.filter_options)) {}
 
     bool everything(const QDateTime& now) {
         w_.changed.clear();
@@ -112,7 +112,7 @@ public:
 private:
     bool keepGoing() {
         if (QCoreApplication::instance()) QCoreApplication::processEvents();
-        stopped_ = ShuttingDown || w_.closed || !job_.mayGoOn();
+        stopped_ = ShuttingDown || w_.closed || !t_.job.mayGoOn();
         return !stopped_;
     }
 
@@ -140,7 +140,7 @@ private:
     }
 
     QStringList matchRoots(QSet<QString>& levels) {
-        const QString& directory = job_.settings.monitor_directory;
+        const QString& directory = t_.settings.monitor_directory;
         if (!directory.contains(u'*') && !directory.contains(u'?')) return {folderKey(directory)};
         return clsJob_ExpandFolderPattern(directory, [&](const QString& f) {
             levels.insert(f);
@@ -182,7 +182,7 @@ private:
         };
         hooks.descend = std::move(descend);
         hooks.listed = [this](const QString& f, int error) { noteListed(f, error); };
-        clsJob_CollectNewItems(folder, job_.settings.monitor_filename, w_.KnownFiles, w_.NewFiles, subFolders_,
+        clsJob_CollectNewItems(folder, t_.settings.monitor_filename, w_.KnownFiles, w_.NewFiles, subFolders_,
                                itemsAreFolders_, hooks);
     }
 
@@ -201,11 +201,11 @@ private:
                           .arg(folder, QString::fromLocal8Bit(std::strerror(error)))
                           .arg(kUnreadableLookSeconds);
         }
-        modGlobal_WriteEventLog(error == 0 ? EventInfo : EventError, job_.settings.uID, job_.settings.task_label,
+        modGlobal_WriteEventLog(error == 0 ? EventInfo : EventError, t_.settings.uID, t_.settings.task_label,
                                 QStringLiteral(" "), message);
     }
 
-    clsJob& job_;
+    const ImportStepTools& t_;
     JobFolderWatch& w_;
     const bool subFolders_;
     const bool itemsAreFolders_;
@@ -214,8 +214,8 @@ private:
 
 }  // namespace
 
-bool lookForNewItems(clsJob& job, JobFolderWatch& watch, bool everything, const QDateTime& now) {
-    Look look(job, watch);
+bool lookForNewItems(const ImportStepTools& t, JobFolderWatch& watch, bool everything, const QDateTime& now) {
+    Look look(t, watch);
     return everything ? look.everything(now) : look.changes();
 }
 

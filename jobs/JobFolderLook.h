@@ -5,13 +5,13 @@
 
 namespace tavrelsvc {
 
-class clsJob;
+struct ImportStepTools;
 struct JobFolderWatch;
 
 // Adds what is new to watch.NewFiles. `everything`: the whole tree is walked
 // and the folders' watches are brought up to date with it. False when the
 // look was cut short (pause, cancel, shut-down); what it missed is looked at
 // on a later tick.
-bool lookForNewItems(clsJob& job, JobFolderWatch& watch, bool everything, const QDateTime& now);
+bool lookForNewItems(const ImportStepTools& t, JobFolderWatch& watch, bool everything, const QDateTime& now);
 
 }  // namespace tavrelsvc

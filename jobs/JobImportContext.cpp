@@ -5,8 +5,9 @@
 #include "common/UncName.h"
 #include "convert/PeakListCache.h"
 #include "jobs/JobClock.h"
+#include "jobs/JobFileTally.h"
+#include "jobs/JobFiles.h"
 #include "jobs/JobSteps.h"
-#include "jobs/clsJob.h"
 #include "servicecore/DbRows.h"
 #include "servicecore/EventLog.h"
 
@@ -16,46 +17,49 @@ using namespace common::preferencevalues;
 
 namespace tavrelsvc {
 
-PeakListJobContext jobImportContext(clsJob& job) {
+PeakListJobContext jobImportContext(const ImportStepTools& t) {
     PeakListJobContext context;
-    context.uID = job.settings.uID;
-    context.task_label = job.settings.task_label;
-    context.Data_file = job.Data_file().isEmpty() ? QStringLiteral(" ") : job.Data_file();
+    context.uID = t.settings.uID;
+    context.task_label = t.settings.task_label;
+    context.Data_file = t.dataFile.isEmpty() ? QStringLiteral(" ") : t.dataFile;
+    // The hooks hold what the tools refer to (the job's own), so a context
+    // kept longer than the tools it was made of still works.
+    ImportStepOutcomes& job = t.job;
+    JobFileTally& tally = t.tally;
     context.GetFormValue = [&job](const QString& name, const QString& defaultValue) {
         return job.formValue(name, defaultValue);
     };
-    context.CannotWritePeakList = [&job](const QString& reason) { pauseForUnwritablePeakList(job, reason); };
-    context.ProblemLogged = [&job](short type, const QString& message) {
-        job.noteFileProblem(type == EventError, message);
+    context.CannotWritePeakList = [t](const QString& reason) { pauseForUnwritablePeakList(t, reason); };
+    context.ProblemLogged = [&tally](short type, const QString& message) {
+        tally.noteProblem(type == EventError, message);
     };
     return context;
 }
 
-void pauseForUnwritablePeakList(clsJob& job, const QString& reason) {
+void pauseForUnwritablePeakList(const ImportStepTools& t, const QString& reason) {
     const QString text = QStringLiteral("The peak list cannot be written: ") + reason;
-    modGlobal_WriteEventLog(EventError, job.settings.uID, job.settings.task_label, job.Data_file(), text);
-    if (job.mayGoOn()) job.PauseTask(PauseReason(text));
+    modGlobal_WriteEventLog(EventError, t.settings.uID, t.settings.task_label, t.dataFile, text);
+    if (t.job.mayGoOn()) t.job.PauseTask(PauseReason(text));
 }
 
-QString jobSearchType(clsJob& job) {
-    return job.formValue(common::ParamKey::SEARCH, QString()).toUpper();
+QString jobSearchType(const ImportStepTools& t) {
+    return t.job.formValue(common::ParamKey::SEARCH, QString()).toUpper();
 }
 
-platform::Result<QString> jobPeakListCacheFile(clsJob& job, const QString& extension) {
-    const platform::Result<QVariant> sample = job.files().currentValue(QStringLiteral("sample_number"));
+platform::Result<QString> jobPeakListCacheFile(const ImportStepTools& t, const QString& extension) {
+    const platform::Result<QVariant> sample = t.files.currentValue(QStringLiteral("sample_number"));
     if (!sample) return sample.failure();
     std::optional<qint64> sampleNumber;
     if (!sample->isNull()) sampleNumber = sample->toLongLong();
-    return clsJob_PeakListCacheFileName(job.Data_path(), extension, job.Peak_list_cache().toString(),
-                                        sampleNumber);
+    return clsJob_PeakListCacheFileName(t.dataPath, extension, t.peakListCache, sampleNumber);
 }
 
-platform::Done storeJobPeakList(clsJob& job, const QString& path) {
-    if (platform::Done set = job.files().setCurrentValue(QStringLiteral("peak_list"), common::modUncName_GetUncPath(path));
+platform::Done storeJobPeakList(const ImportStepTools& t, const QString& path) {
+    if (platform::Done set = t.files.setCurrentValue(QStringLiteral("peak_list"), common::modUncName_GetUncPath(path));
         !set)
         return set;
-    platform::Done stored = job.files().storeCurrent();
-    if (!stored && stored.failure().databaseFault()) job.keepPeakListToRecord(path);
+    platform::Done stored = t.files.storeCurrent();
+    if (!stored && stored.failure().databaseFault()) t.job.keepPeakListToRecord(path);
     return stored;
 }
 
@@ -64,15 +68,15 @@ QString peakListNotRecorded(const QString& path, const QString& problem) {
         .arg(path, problem.isEmpty() ? QString() : QStringLiteral(": ") + problem);
 }
 
-platform::Done retireJobFile(clsJob& job) {
-    job.noteCurrentFileFailed(QStringLiteral("no peak list was made"));
-    if (platform::Done set = job.files().setCurrentValue(QStringLiteral("next_action"), jetZeroDate()); !set) return set;
-    if (const platform::Done stored = job.files().storeCurrent(); !stored) {
-        job.PauseTask(PauseReason(rowNotStored(stored.failure())));
+platform::Done retireJobFile(const ImportStepTools& t) {
+    t.job.currentFileFailed(QStringLiteral("no peak list was made"));
+    if (platform::Done set = t.files.setCurrentValue(QStringLiteral("next_action"), jetZeroDate()); !set) return set;
+    if (const platform::Done stored = t.files.storeCurrent(); !stored) {
+        t.job.PauseTask(PauseReason(rowNotStored(stored.failure())));
         return {};
     }
-    job.setNextActionTime(clsJob_Now().addSecs(std::max<qint64>(0, NoDataDelay)));
-    job.TimerOn();
+    t.job.setNextActionTime(clsJob_Now().addSecs(std::max<qint64>(0, NoDataDelay)));
+    t.job.TimerOn();
     return {};
 }
 

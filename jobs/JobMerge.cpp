@@ -10,8 +10,9 @@
 #include "jobs/JobClock.h"
 #include "jobs/JobErrors.h"
 #include "jobs/JobImportContext.h"
+#include "jobs/JobFileTally.h"
+#include "jobs/JobFiles.h"
 #include "jobs/JobSteps.h"
-#include "jobs/clsJob.h"
 #include "platform/SharedFolder.h"
 #include "servicecore/DbRows.h"
 #include "servicecore/EventLog.h"
@@ -30,14 +31,14 @@ constexpr qint32 kMergedListSample = -1;
 
 QString localPath(const QVariant& stored) { return common::modUncName_GetLocalPathFromUnc(stored.toString()); }
 
-QList<MergeInput> mergeInputs(clsJob& job) {
-    JobFiles& files = job.files();
-    const QString formFormat = job.formValue(common::ParamKey::FORMAT, QString());
+QList<MergeInput> mergeInputs(const ImportStepTools& t) {
+    JobFiles& files = t.files;
+    const QString formFormat = t.job.formValue(common::ParamKey::FORMAT, QString());
     QList<MergeInput> inputs;
     try {
         files.walk([&](const JobFiles::Row& row) {
             const auto input = mergeInputForRow(localPath(row.value(QStringLiteral("peak_list"))),
-                                                localPath(row.value(QStringLiteral("file_name"))), job.import_filter(),
+                                                localPath(row.value(QStringLiteral("file_name"))), t.importFilter,
                                                 formFormat);
             if (!input) return Walk::Next;
             inputs << *input;
@@ -52,22 +53,22 @@ QList<MergeInput> mergeInputs(clsJob& job) {
 
 }  // namespace
 
-bool clsJob_MergePeakLists(clsJob& job) {
+bool clsJob_MergePeakLists(const ImportStepTools& t) {
     try {
-        const QString cache = job.Peak_list_cache().toString();
+        const QString cache = t.peakListCache;
         if (cache.isEmpty() || !platform::makeSharedPath(cache).isEmpty()) {
-            modGlobal_WriteEventLog(EventError, job.settings.uID, job.settings.task_label, QStringLiteral(" "),
+            modGlobal_WriteEventLog(EventError, t.settings.uID, t.settings.task_label, QStringLiteral(" "),
                                     QStringLiteral("Cannot merge peak lists: no peak-list cache folder (") + cache +
                                         QLatin1Char(')'));
             return false;
         }
         const QString mergePath = mergeFilePath(cache);
-        const QList<MergeInput> inputs = mergeInputs(job);
+        const QList<MergeInput> inputs = mergeInputs(t);
 
         bool pauseAsked = false;
-        const auto stop = [&job, &pauseAsked] {
-            pauseAsked = job.pauseRequested();
-            return pauseAsked || !job.mayGoOn();  // the host may pause or cancel meanwhile
+        const auto stop = [&t, &pauseAsked] {
+            pauseAsked = t.job.pauseRequested();
+            return pauseAsked || !t.job.mayGoOn();  // the host may pause or cancel meanwhile
         };
         qint64 spectra = 0;
         QList<const MergeInput*> leftOut;  // said by the merge
@@ -75,11 +76,11 @@ bool clsJob_MergePeakLists(clsJob& job) {
             spectra += done.result.spectra;
             if (done.result.spectra == 0 && done.index > 0) leftOut << &inputs[done.index - 1];
         };
-        const MergeOutcome outcome = mergePeakLists(mergePath, inputs, jobImportContext(job), stop, count);
+        const MergeOutcome outcome = mergePeakLists(mergePath, inputs, jobImportContext(t), stop, count);
         if (outcome == MergeOutcome::Stopped) {
-            if (pauseAsked && job.mayGoOn()) {
-                job.dropPauseRequest();
-                job.pauseAsAsked();
+            if (pauseAsked && t.job.mayGoOn()) {
+                t.job.dropPauseRequest();
+                t.job.pauseAsAsked();
             }
             return false;
         }
@@ -91,29 +92,29 @@ bool clsJob_MergePeakLists(clsJob& job) {
         // and counts among the task's failed files.
         const QString empty = QStringLiteral("The merged peak list holds no spectrum: no search is made");
         if (spectra == 0)
-            modGlobal_WriteEventLog(EventError, job.settings.uID, job.settings.task_label, QStringLiteral(" "), empty);
+            modGlobal_WriteEventLog(EventError, t.settings.uID, t.settings.task_label, QStringLiteral(" "), empty);
         common::TaskFileRow merged;
-        merged.task_UID = job.settings.uID;
+        merged.task_UID = t.settings.uID;
         merged.file_name = stored;
         merged.next_action = spectra == 0 ? jetZeroDate() : clsJob_Now();
         merged.peak_list = stored;
         merged.sample_number = kMergedListSample;
-        const long key = job.files().add(merged);
-        if (key != 0 && spectra == 0) job.noteFileFailed(qint32(key), kMergeFileName + QStringLiteral(": ") + empty);
+        const long key = t.files.add(merged);
+        if (key != 0 && spectra == 0) t.tally.failed(qint32(key), kMergeFileName + QStringLiteral(": ") + empty);
         // A list the merge could not take is a file that failed; with no
         // spectrum at all, the merged list's own failure says it.
         if (key != 0 && spectra > 0)
             for (const MergeInput* input : leftOut)
-                job.noteFileFailed(input->fileNumber, QFileInfo(input->dataFile).fileName() +
+                t.tally.failed(input->fileNumber, QFileInfo(input->dataFile).fileName() +
                                                               QStringLiteral(": its peak list was left out of the merge"));
         return key != 0;
     } catch (const std::exception& e) {
         try {
-            job.files().cancelChange();
+            t.files.cancelChange();
         } catch (...) {
         }
         // The merge is made again once the database works.
-        job.stepFault(e, QStringLiteral("Merging peak lists failed: "), clsJob::FaultLog::Task);
+        t.job.stepFault(e, QStringLiteral("Merging peak lists failed: "), StepFaultLog::Task);
         return false;
     }
 }

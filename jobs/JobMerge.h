@@ -5,7 +5,7 @@
 
 namespace tavrelsvc {
 
-class clsJob;
+struct ImportStepTools;
 
 // True when the merged list's row was stored. False when the merge was
 // stopped (a pause request pauses the task; a pause, cancel or shut-down from
@@ -13,7 +13,7 @@ class clsJob;
 // written (logged).
 // A merge that found no spectrum at all still records its row, already done,
 // so the task completes without a search.
-bool clsJob_MergePeakLists(clsJob& job);
+bool clsJob_MergePeakLists(const ImportStepTools& t);
 
 // Whether a row of a task's Files list is the row of a merged list.
 // A task that holds one has merged already (before a restart, say): it

@@ -63,7 +63,7 @@ void clsJob::pause(const std::optional<PauseReason>& reason, NoteKind kind) {
         // A paused task holds no Quellmark objects: the file is processed
         // anew from its first sample after the resume.
         if (jobProcessing_ || vendorImports().Quellmark) {
-            import_->ReleaseQuellmarkObjects(*this);
+            import_->ReleaseQuellmarkObjects(importTools());
             jobProcessing_ = False;
         }
         if (!findTaskRow()) {
@@ -176,7 +176,7 @@ void clsJob::CancelTask() {
         log(EventInfo, QStringLiteral("Task cancelled by user"), false);
         if (sessionState().holdsServerSession()) search_->Logout();
         removeFromCollection();
-        import_->CloseWatch(*this);
+        import_->CloseWatch(importTools());
     } catch (const std::exception& e) {
         if (noteTaskDatabaseFault(e)) return cancelLater(before);
         log(EventError, jobErrorText(QStringLiteral("(TVS1024) "), e), false);
@@ -188,10 +188,10 @@ void clsJob::letGoOfTask(const QString& why) {
     log(EventWarning, why, false);
     try {
         if (jobProcessing_ || vendorImports().Quellmark) {
-            import_->ReleaseQuellmarkObjects(*this);
+            import_->ReleaseQuellmarkObjects(importTools());
             jobProcessing_ = False;
         }
-        import_->CloseWatch(*this);
+        import_->CloseWatch(importTools());
         // The server holds no session of a task that no longer runs here.
         if (sessionState().holdsServerSession()) search_->Logout();
     } catch (const std::exception& e) {

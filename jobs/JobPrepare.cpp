@@ -166,7 +166,7 @@ bool clsJob::SetCurrentFile() {
             file.QuellmarkProjectPath.clear();
         } else if (!PeakListRoot.isEmpty() && file.PeakListFile.startsWith(PeakListRoot)) {
             // Named as the processing named it: the cache file of the data with "rov".
-            const platform::Result<QString> project = jobPeakListCacheFile(*this, QStringLiteral("rov"));
+            const platform::Result<QString> project = jobPeakListCacheFile(importTools(), QStringLiteral("rov"));
             if (!project) return gone(project.failure());
             file.QuellmarkProjectPath = QFileInfo(*project).isFile() ? *project : QString();
         }

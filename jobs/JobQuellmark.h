@@ -10,7 +10,7 @@
 
 namespace tavrelsvc {
 
-class clsJob;
+struct ImportStepTools;
 
 // The library's objects and the samples of the file being processed.
 struct QuellmarkRun {
@@ -28,22 +28,22 @@ struct QuellmarkRun {
 // The current row's sample_number: -1 every sample in one peak list, 1 the
 // row is sample 1 and rows were added for the others, 0 the file cannot be
 // read (logged).
-qint32 clsJob_CreateNewQuellmarkEntries(clsJob& job);
+qint32 clsJob_CreateNewQuellmarkEntries(const ImportStepTools& t);
 
 // True when processing has started (Job_processing set, the timer on).
-bool clsJob_ImportQuellmark(clsJob& job, qint32 sample);
+bool clsJob_ImportQuellmark(const ImportStepTools& t, qint32 sample);
 // One poll of the processing while Job_processing is set.
-void clsJob_ServiceQuellmark(clsJob& job);
+void clsJob_ServiceQuellmark(const ImportStepTools& t);
 // Lets the library's objects go; a processing still running is cancelled.
-void clsJob_ReleaseQuellmarkObjects(clsJob& job);
+void clsJob_ReleaseQuellmarkObjects(const ImportStepTools& t);
 
 // The job's SearchStatusRecord into the current project (QuellmarkProjectPath).
-bool clsJob_UpdateQuellmarkProjectStatus(clsJob& job);
+bool clsJob_UpdateQuellmarkProjectStatus(const ImportStepTools& t);
 // Starts the Quellmark program on the current project (Job_quanting set).
-bool clsJob_QuellmarkQuantitateInit(clsJob& job);
+bool clsJob_QuellmarkQuantitateInit(const ImportStepTools& t);
 // One poll of the program while Job_quanting is set.
-void clsJob_QuellmarkQuantitateService(clsJob& job);
+void clsJob_QuellmarkQuantitateService(const ImportStepTools& t);
 // Lets the program go: it runs on by itself, and the job no longer watches it.
-void clsJob_CloseQuantProcessHandles(clsJob& job);
+void clsJob_CloseQuantProcessHandles(const ImportStepTools& t);
 
 }  // namespace tavrelsvc

@@ -8,7 +8,8 @@
 #include "convert/ImportQuellmarkQuant.h"
 #include "jobs/JobImportContext.h"
 #include "jobs/JobQuellmark.h"
-#include "jobs/clsJob.h"
+#include "jobs/JobFiles.h"
+#include "jobs/JobSteps.h"
 #include "platform/ExitCodes.h"
 #include "platform/Process.h"
 #include "platform/SharedFile.h"
@@ -25,38 +26,38 @@ namespace {
 
 // The search is kept, but the project lacks it: the file counts among the
 // task's failed ones.
-void importFailed(clsJob& job, const PeakListJobContext& context, const QString& message) {
+void importFailed(const ImportStepTools& t, const PeakListJobContext& context, const QString& message) {
     importLog(context, EventError, message);
-    job.noteCurrentFileFailed(message);
+    t.job.currentFileFailed(message);
 }
 
 }  // namespace
 
-bool clsJob_UpdateQuellmarkProjectStatus(clsJob& job) {
-    return updateQuellmarkProjectStatus(job.files().file().QuellmarkProjectPath, job.searchProgress().SearchStatusRecord,
-                                        QuellmarkSession, jobImportContext(job));
+bool clsJob_UpdateQuellmarkProjectStatus(const ImportStepTools& t) {
+    return updateQuellmarkProjectStatus(t.files.file().QuellmarkProjectPath, t.searchProgress.SearchStatusRecord,
+                                        QuellmarkSession, jobImportContext(t));
 }
 
-bool clsJob_QuellmarkQuantitateInit(clsJob& job) {
-    const PeakListJobContext context = jobImportContext(job);
+bool clsJob_QuellmarkQuantitateInit(const ImportStepTools& t) {
+    const PeakListJobContext context = jobImportContext(t);
     try {
-        const QString project = job.files().file().QuellmarkProjectPath;
+        const QString project = t.files.file().QuellmarkProjectPath;
         if (!QFileInfo(project).isFile()) {
-            importFailed(job, context, QStringLiteral("Sorvex Quellmark project file not found: ") + project);
+            importFailed(t, context, QStringLiteral("Sorvex Quellmark project file not found: ") + project);
             return false;
         }
         QuellmarkQuantRequest request;
         request.program = common::quellmarkProgramPath(QuellmarkFolder);
         request.projectPath = project;
-        request.taskId = job.search().taskId();
-        request.quantitation = readQuellmarkOptions(job.settings.filter_options).quantitation();
-        request.quantitationMethod = job.searchForm().QuantitationMethod;
+        request.taskId = t.search.taskId();
+        request.quantitation = readQuellmarkOptions(t.settings.filter_options).quantitation();
+        request.quantitationMethod = t.searchForm.QuantitationMethod;
         request.canQuantitate = QuellmarkCanQuantitate;
         request.acceptsLogin = QuellmarkAcceptsLogin;
         request.userName = SorvexUserName;
         request.password = SorvexPassword;
         const QuellmarkQuantCommand command = quellmarkQuantCommand(request);
-        job.vendorImports().QuantImportOnly = command.importOnly;
+        t.vendor.QuantImportOnly = command.importOnly;
         if (!command.importOnly) importLog(context, EventInfo, QStringLiteral("Begin Sorvex Quellmark quantitation"));
 
         // An error file of an earlier run must not speak for this one.
@@ -68,62 +69,62 @@ bool clsJob_QuellmarkQuantitateInit(clsJob& job) {
         try {
             process->start(command.program, command.arguments, options);
         } catch (const platform::Error&) {
-            importFailed(job, context, QStringLiteral("Failed to execute Quellmark using command line: ") + command.text());
+            importFailed(t, context, QStringLiteral("Failed to execute Quellmark using command line: ") + command.text());
             return false;
         }
-        clsJob_CloseQuantProcessHandles(job);
-        job.vendorImports().QuantProcess = std::move(process);
-        job.setJob_quanting(true);
+        clsJob_CloseQuantProcessHandles(t);
+        t.vendor.QuantProcess = std::move(process);
+        t.job.setJob_quanting(true);
         return true;
     } catch (const std::exception& e) {
-        importFailed(job, context, platform::errorReport(QStringLiteral("(TVS1082) "), e));
+        importFailed(t, context, platform::errorReport(QStringLiteral("(TVS1082) "), e));
         return false;
     }
 }
 
-void clsJob_QuellmarkQuantitateService(clsJob& job) {
-    const PeakListJobContext context = jobImportContext(job);
+void clsJob_QuellmarkQuantitateService(const ImportStepTools& t) {
+    const PeakListJobContext context = jobImportContext(t);
     try {
-        if (job.pauseRequested()) {
+        if (t.job.pauseRequested()) {
             // The program finishes its work on its own.
-            job.setJob_quanting(false);
-            clsJob_CloseQuantProcessHandles(job);
-            if (!job.vendorImports().QuantImportOnly)
+            t.job.setJob_quanting(false);
+            clsJob_CloseQuantProcessHandles(t);
+            if (!t.vendor.QuantImportOnly)
                 importLog(context, EventWarning, QStringLiteral("Sorvex Quellmark quantitation still in progress"));
-            job.dropPauseRequest();
-            job.pauseAsAsked();
+            t.job.dropPauseRequest();
+            t.job.pauseAsAsked();
             return;
         }
         int exitCode = -1;
-        if (platform::Process* process = job.vendorImports().QuantProcess.get()) {
+        if (platform::Process* process = t.vendor.QuantProcess.get()) {
             process->waitForFinished(0);  // takes notice of an end the event loop has not seen yet
             exitCode = process->exitCode();
         }
-        if (exitCode == platform::exitcodes::StillActive) return job.TimerOn();
+        if (exitCode == platform::exitcodes::StillActive) return t.job.TimerOn();
         if (exitCode == 0) {
-            if (!job.vendorImports().QuantImportOnly)
+            if (!t.vendor.QuantImportOnly)
                 importLog(context, EventInfo, QStringLiteral("End Sorvex Quellmark quantitation"));
         } else {
-            const QString errorFile = quellmarkErrorFile(job.files().file().QuellmarkProjectPath);
+            const QString errorFile = quellmarkErrorFile(t.files.file().QuellmarkProjectPath);
             if (QFileInfo::exists(errorFile)) {
-                const QString prefix = job.vendorImports().QuantImportOnly
+                const QString prefix = t.vendor.QuantImportOnly
                                            ? QStringLiteral("Sorvex Quellmark search import error: ")
                                            : QStringLiteral("Sorvex Quellmark quantitation error: ");
-                importFailed(job, context, prefix + firstUtf16Line(errorFile));
+                importFailed(t, context, prefix + firstUtf16Line(errorFile));
             } else {
-                importFailed(job, context, QStringLiteral("Sorvex Quellmark exit without error message, presume crashed"));
+                importFailed(t, context, QStringLiteral("Sorvex Quellmark exit without error message, presume crashed"));
             }
         }
     } catch (const std::exception& e) {
-        importFailed(job, context, platform::errorReport(QStringLiteral("(TVS1083) "), e));
+        importFailed(t, context, platform::errorReport(QStringLiteral("(TVS1083) "), e));
     }
-    job.setJob_quanting(false);
-    clsJob_CloseQuantProcessHandles(job);
-    job.TimerOn();
+    t.job.setJob_quanting(false);
+    clsJob_CloseQuantProcessHandles(t);
+    t.job.TimerOn();
 }
 
-void clsJob_CloseQuantProcessHandles(clsJob& job) {
-    std::unique_ptr<platform::Process>& process = job.vendorImports().QuantProcess;
+void clsJob_CloseQuantProcessHandles(const ImportStepTools& t) {
+    std::unique_ptr<platform::Process>& process = t.vendor.QuantProcess;
     if (!process) return;
     process->release();
     process.reset();

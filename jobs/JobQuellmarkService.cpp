@@ -9,7 +9,8 @@
 #include "jobs/JobClock.h"
 #include "jobs/JobImportContext.h"
 #include "jobs/JobQuellmark.h"
-#include "jobs/clsJob.h"
+#include "jobs/JobFiles.h"
+#include "jobs/JobSteps.h"
 #include "platform/Cp1252.h"
 #include "platform/Error.h"
 #include "platform/SharedFile.h"
@@ -54,8 +55,8 @@ private:
 };
 
 // The finished sample's peak lists added to the cache file.
-platform::Done exportSample(clsJob& job, QuellmarkRun& run, const QuellmarkOptions& options, const QString& cacheFile,
-                  const PeakListJobContext& context) {
+platform::Done exportSample(const ImportStepTools& t, QuellmarkRun& run, const QuellmarkOptions& options,
+                            const QString& cacheFile, const PeakListJobContext& context) {
     QuellmarkProcessing& processing = *run.QuellmarkProcessing;
     if (!libraryAtLeast("2")) {
         // An older library gives the lines and the cache file is written
@@ -82,10 +83,10 @@ platform::Done exportSample(clsJob& job, QuellmarkRun& run, const QuellmarkOptio
     if (const QString problem = appendToPeakList(made.fileName(), cacheFile); !problem.isEmpty())
         throw peakListUnwritable(context, cacheFile, problem);
     if (!options.saveProject()) return {};
-    const platform::Result<QString> project = jobPeakListCacheFile(job, QStringLiteral("rov"));
+    const platform::Result<QString> project = jobPeakListCacheFile(t, QStringLiteral("rov"));
     if (!project) return project.failure();
-    job.files().file().QuellmarkProjectPath = *project;
-    createQuellmarkProject(job.files().file().QuellmarkProjectPath, QuellmarkSession, run.QuellmarkSources, processing, context);
+    t.files.file().QuellmarkProjectPath = *project;
+    createQuellmarkProject(t.files.file().QuellmarkProjectPath, QuellmarkSession, run.QuellmarkSources, processing, context);
     return {};
 }
 
@@ -110,75 +111,76 @@ void logUnfinished(QuellmarkProcessing& processing, qint32 status, const PeakLis
 
 // After the last sample: the cache file is the file's peak list when it holds any.
 // Done, or the failure of the current row gone.
-platform::Done finishFile(clsJob& job, const QString& cacheFile, const QString& extension,
+platform::Done finishFile(const ImportStepTools& t, const QString& cacheFile, const QString& extension,
                           const PeakListJobContext& context) {
     importLog(context, EventInfo, QStringLiteral("End Sorvex Quellmark processing"));
-    job.setJob_processing(false);
-    clsJob_ReleaseQuellmarkObjects(job);
+    t.job.setJob_processing(false);
+    clsJob_ReleaseQuellmarkObjects(t);
     if (PeakListSizeRule(cacheFile)) {
-        job.files().file().PeakListFile = cacheFile;
-        if (platform::Done stored = storeJobPeakList(job, cacheFile); !stored) {
+        t.files.file().PeakListFile = cacheFile;
+        if (platform::Done stored = storeJobPeakList(t, cacheFile); !stored) {
             if (JobFiles::isRowGone(stored.failure())) return stored;
-            job.PauseTask(PauseReason(peakListNotRecorded(cacheFile, stored.failure().explanation())));
+            t.job.PauseTask(PauseReason(peakListNotRecorded(cacheFile, stored.failure().explanation())));
             return {};
         }
-        if (job.mergesDataFiles()) {
-            if (platform::Done set = job.files().setCurrentValue(QStringLiteral("next_action"), jetZeroDate()); !set)
+        if (t.job.mergesDataFiles()) {
+            if (platform::Done set = t.files.setCurrentValue(QStringLiteral("next_action"), jetZeroDate()); !set)
                 return set;
-            if (const platform::Done stored = job.files().storeCurrent(); !stored)
-                job.PauseTask(PauseReason(rowNotStored(stored.failure())));
+            if (const platform::Done stored = t.files.storeCurrent(); !stored)
+                t.job.PauseTask(PauseReason(rowNotStored(stored.failure())));
             else
-                job.TimerOn();
+                t.job.TimerOn();
             return {};
         }
     }
     // mzData is no text the stop-mass filter can read.
-    return job.searchOrRetireCurrentFile(kGenericHeader, extension != u"mzData");
+    return t.job.searchOrRetireCurrentFile(kGenericHeader, extension != u"mzData");
 }
 
 // An error of the processing's step (thrown, or the current row gone): said,
 // the processing's objects released, and the task paused; a file that gave
 // no peak lists is retired instead.
-void processingFailed(clsJob& job, const PeakListJobContext& context, const QString& report, bool noPeakLists) {
+void processingFailed(const ImportStepTools& t, const PeakListJobContext& context, const QString& report,
+                      bool noPeakLists) {
     importLog(context, EventError, report);
-    clsJob_ReleaseQuellmarkObjects(job);
-    job.setJob_processing(false);
+    clsJob_ReleaseQuellmarkObjects(t);
+    t.job.setJob_processing(false);
     if (noPeakLists) {
         // Its catch had no answer to the row gone: the tick's.
-        if (const platform::Done retired = retireJobFile(job); !retired) job.tickRowGone(retired.failure());
+        if (const platform::Done retired = retireJobFile(t); !retired) t.job.tickRowGone(retired.failure());
         return;
     }
-    job.dropPauseRequest();
-    if (job.mayGoOn()) job.PauseTask(PauseReason(report));
+    t.job.dropPauseRequest();
+    if (t.job.mayGoOn()) t.job.PauseTask(PauseReason(report));
 }
 
 }  // namespace
 
-void clsJob_ServiceQuellmark(clsJob& job) {
-    const PeakListJobContext context = jobImportContext(job);
-    const std::shared_ptr<QuellmarkRun> run = job.vendorImports().Quellmark;
+void clsJob_ServiceQuellmark(const ImportStepTools& t) {
+    const PeakListJobContext context = jobImportContext(t);
+    const std::shared_ptr<QuellmarkRun> run = t.vendor.Quellmark;
     try {
-        if (job.pauseRequested()) {
-            clsJob_ReleaseQuellmarkObjects(job);  // cancels the processing
-            job.setJob_processing(false);
+        if (t.job.pauseRequested()) {
+            clsJob_ReleaseQuellmarkObjects(t);  // cancels the processing
+            t.job.setJob_processing(false);
             importLog(context, EventWarning, QStringLiteral("Sorvex Quellmark processing cancelled"));
-            job.dropPauseRequest();
-            job.pauseAsAsked();
+            t.job.dropPauseRequest();
+            t.job.pauseAsAsked();
             return;
         }
         if (!run || !run->QuellmarkProcessing)
             throw platform::Error(platform::errnum::ObjectNotSet,
                                   QStringLiteral("Object variable or With block variable not set"));
         const qint32 status = run->QuellmarkProcessing->Status();
-        if (status == QuellmarkProcessing::Running) return job.TimerOn();
+        if (status == QuellmarkProcessing::Running) return t.job.TimerOn();
 
-        const QuellmarkOptions options = readQuellmarkOptions(job.settings.filter_options);
-        const platform::Result<QString> cached = jobPeakListCacheFile(job, run->PeakListExtension);
-        if (!cached) return processingFailed(job, context, cached.failure().report(kProcessingFault), false);
+        const QuellmarkOptions options = readQuellmarkOptions(t.settings.filter_options);
+        const platform::Result<QString> cached = jobPeakListCacheFile(t, run->PeakListExtension);
+        if (!cached) return processingFailed(t, context, cached.failure().report(kProcessingFault), false);
         const QString& cacheFile = *cached;
         if (status == QuellmarkProcessing::Finished) {
-            if (const platform::Done exported = exportSample(job, *run, options, cacheFile, context); !exported)
-                return processingFailed(job, context, exported.failure().report(kProcessingFault), false);
+            if (const platform::Done exported = exportSample(t, *run, options, cacheFile, context); !exported)
+                return processingFailed(t, context, exported.failure().report(kProcessingFault), false);
         } else {
             logUnfinished(*run->QuellmarkProcessing, status, context);
         }
@@ -188,17 +190,17 @@ void clsJob_ServiceQuellmark(clsJob& job) {
         if (run->CurrentSample < run->LastSample) {
             run->QuellmarkSources->CloseAll();
             ++run->CurrentSample;
-            run->QuellmarkSources->Open(options.dataFormat(), job.Data_path(), run->CurrentSample,
+            run->QuellmarkSources->Open(options.dataFormat(), t.dataPath, run->CurrentSample,
                                         run->QuellmarkSourceParams);
             // The scan range is the first sample's alone.
             run->QuellmarkProcessing = run->QuellmarkEngine->CreatePeakLists(run->QuellmarkSources->Scans());
-            return job.TimerOn();
+            return t.job.TimerOn();
         }
-        if (const platform::Done finished = finishFile(job, cacheFile, run->PeakListExtension, context); !finished)
-            processingFailed(job, context, finished.failure().report(kProcessingFault), false);
+        if (const platform::Done finished = finishFile(t, cacheFile, run->PeakListExtension, context); !finished)
+            processingFailed(t, context, finished.failure().report(kProcessingFault), false);
     } catch (const std::exception& e) {
         const auto* error = dynamic_cast<const platform::Error*>(&e);
-        processingFailed(job, context, platform::errorReport(kProcessingFault, e),
+        processingFailed(t, context, platform::errorReport(kProcessingFault, e),
                          error && error->number() == kNoPeakLists);
     }
 }

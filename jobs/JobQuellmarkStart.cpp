@@ -8,7 +8,8 @@
 #include "convert/ImportQuellmarkScans.h"
 #include "jobs/JobImportContext.h"
 #include "jobs/JobQuellmark.h"
-#include "jobs/clsJob.h"
+#include "jobs/JobFiles.h"
+#include "jobs/JobSteps.h"
 #include "platform/SharedFile.h"
 #include "servicecore/DbRows.h"
 #include "servicecore/ServiceHttpGet.h"
@@ -33,9 +34,9 @@ qint16 sampleNumber(qint32 n) {
 
 // The server's version, for the output settings of library 2 and later; ""
 // when it cannot be read.
-QString serverVersion(const clsJob& job) {
+QString serverVersion(const ImportStepTools& t) {
     QByteArray reply;
-    if (!modGlobal_HttpGet(job.serverUrl() + QStringLiteral("client.pl?version"), false, reply)) return QString();
+    if (!modGlobal_HttpGet(t.serverUrl + QStringLiteral("client.pl?version"), false, reply)) return QString();
     return quellmarkServerVersion(reply);
 }
 
@@ -68,12 +69,12 @@ bool startFailed(const PeakListJobContext& context, const platform::Failure& gon
 
 }  // namespace
 
-bool clsJob_ImportQuellmark(clsJob& job, qint32 sample) {
-    const PeakListJobContext context = jobImportContext(job);
+bool clsJob_ImportQuellmark(const ImportStepTools& t, qint32 sample) {
+    const PeakListJobContext context = jobImportContext(t);
     // The objects are the job's from here on: the caller releases them when this fails.
     auto run = std::make_shared<QuellmarkRun>();
-    job.vendorImports().Quellmark = run;
-    const QuellmarkOptions options = readQuellmarkOptions(job.settings.filter_options);
+    t.vendor.Quellmark = run;
+    const QuellmarkOptions options = readQuellmarkOptions(t.settings.filter_options);
     if (const auto failed = platform::tryAutomation([&] {
             run->QuellmarkSources = create<QuellmarkDataSourceCollection>();
             run->QuellmarkSources->setSession(QuellmarkSession);
@@ -83,7 +84,7 @@ bool clsJob_ImportQuellmark(clsJob& job, qint32 sample) {
     }
     try {
         const QString format = options.dataFormat();
-        const QString dataPath = job.Data_path();
+        const QString dataPath = t.dataPath;
         if (sample < 1) {
             run->FirstSample = 1;
             run->LastSample = sampleNumber(run->QuellmarkSources->GetSampleCount(format, dataPath));
@@ -107,15 +108,15 @@ bool clsJob_ImportQuellmark(clsJob& job, qint32 sample) {
 
         run->QuellmarkFormatOptions = create<QuellmarkPeakListFormatOptions>();
         const QString server =
-            common::isVersionAtLeast(QuellmarkLibraryVersion, QStringLiteral("2")) ? serverVersion(job) : QString();
+            common::isVersionAtLeast(QuellmarkLibraryVersion, QStringLiteral("2")) ? serverVersion(t) : QString();
         applyQuellmarkFormatOptions(*run->QuellmarkFormatOptions, options, QuellmarkLibraryVersion, server);
         run->PeakListExtension = quellmarkPeakListExtension(options);
 
         if (const platform::Done set =
-                job.files().setCurrentValue(QStringLiteral("file_comment"), sampleComment(*run, options, dataPath));
+                t.files.setCurrentValue(QStringLiteral("file_comment"), sampleComment(*run, options, dataPath));
             !set)
             return startFailed(context, set.failure());
-        if (!job.files().storeCurrent()) return false;
+        if (!t.files.storeCurrent()) return false;
 
         run->QuellmarkSources->Open(format, dataPath, run->FirstSample, run->QuellmarkSourceParams);
         importLog(context, EventInfo, QStringLiteral("Begin Sorvex Quellmark processing"));
@@ -130,7 +131,7 @@ bool clsJob_ImportQuellmark(clsJob& job, qint32 sample) {
 
         // Every sample's export is added to the cache file: a run starts it
         // empty, so a pause and resume or a retry never sends a spectrum twice.
-        const platform::Result<QString> cached = jobPeakListCacheFile(job, run->PeakListExtension);
+        const platform::Result<QString> cached = jobPeakListCacheFile(t, run->PeakListExtension);
         if (!cached) return startFailed(context, cached.failure());
         const QString& cacheFile = *cached;
         if (const QString why = platform::removeSharedFile(cacheFile); !why.isEmpty()) {
@@ -140,8 +141,8 @@ bool clsJob_ImportQuellmark(clsJob& job, qint32 sample) {
         }
 
         run->QuellmarkProcessing = run->QuellmarkEngine->CreatePeakLists(scans->Subset(range.first, range.last));
-        job.setJob_processing(true);
-        job.TimerOn();
+        t.job.setJob_processing(true);
+        t.job.TimerOn();
         return true;
     } catch (const std::exception& e) {
         importLogError(context, QStringLiteral("(TVS1064) "), e);
@@ -149,11 +150,11 @@ bool clsJob_ImportQuellmark(clsJob& job, qint32 sample) {
     }
 }
 
-void clsJob_ReleaseQuellmarkObjects(clsJob& job) {
-    const std::shared_ptr<QuellmarkRun> run = std::exchange(job.vendorImports().Quellmark, nullptr);
+void clsJob_ReleaseQuellmarkObjects(const ImportStepTools& t) {
+    const std::shared_ptr<QuellmarkRun> run = std::exchange(t.vendor.Quellmark, nullptr);
     if (!run) return;
     // A processing the job no longer polls is not left working for nobody.
-    if (job.Job_processing() && run->QuellmarkProcessing)
+    if (t.job.Job_processing() && run->QuellmarkProcessing)
         platform::tryAutomation([&] { run->QuellmarkProcessing->CancelProcessing(); });
     run->QuellmarkSources.reset();
     run->QuellmarkEngine.reset();

@@ -14,7 +14,8 @@
 #include "jobs/JobClock.h"
 #include "jobs/JobErrors.h"
 #include "jobs/JobImportContext.h"
-#include "jobs/clsJob.h"
+#include "jobs/JobFiles.h"
+#include "jobs/JobSteps.h"
 #include "platform/AutomationComponents.h"
 #include "servicecore/DbRows.h"
 #include "servicecore/Probes.h"
@@ -33,7 +34,7 @@ namespace {
 
 const QString kSampleListFault = QStringLiteral("(TVS1027) ");
 
-void log(clsJob& job, short type, const QString& message) { importLog(jobImportContext(job), type, message); }
+void log(const ImportStepTools& t, short type, const QString& message) { importLog(jobImportContext(t), type, message); }
 
 // The rows the task has, as "file name|sample number" ("" for Null).
 QSet<QString> existingRows(JobFiles& files) {
@@ -53,87 +54,87 @@ QString rowKey(const QString& fileName, std::optional<qint32> sample) {
 
 // The list itself is done: searched no more. The row gone is the step's
 // fault, said as it says any error, and the list is tried again later.
-void retireSampleList(clsJob& job) {
-    JobFiles& files = job.files();
+void retireSampleList(const ImportStepTools& t) {
+    JobFiles& files = t.files;
     if (const platform::Done set = files.setCurrentValue(QStringLiteral("next_action"), jetZeroDate()); !set) {
-        if (job.stepFault(set.failure(), kSampleListFault, clsJob::FaultLog::Conversion))
-            job.setNextActionTime(clsJob_Now().addSecs(LockedOutDelay));
+        if (t.job.stepFault(set.failure(), kSampleListFault, StepFaultLog::Conversion))
+            t.job.setNextActionTime(clsJob_Now().addSecs(LockedOutDelay));
         return;
     }
-    if (files.storeCurrent()) job.setNextActionTime(clsJob_Now());
+    if (files.storeCurrent()) t.job.setNextActionTime(clsJob_Now());
 }
 
 // The samples of a WIFF file not read (its row gone among the reasons).
-qint32 wiffSamplesUnread(clsJob& job, const QString& problem, bool counted) {
+qint32 wiffSamplesUnread(const ImportStepTools& t, const QString& problem, bool counted) {
     const QString reason = QStringLiteral("Unable to access sorvex.dll: ") + problem;
-    log(job, EventError, reason);
+    log(t, EventError, reason);
     // A file that cannot be read gets sample 0: nothing of it is searched.
     // Once the samples were counted, the row keeps no sample number (a
     // count written into it would search one sample and call the file
     // done, and the cursor may stand on another row): the task waits for
     // a resume to try the file again.
-    if (counted) job.PauseTask(PauseReason(reason));
+    if (counted) t.job.PauseTask(PauseReason(reason));
     return 0;
 }
 
 }  // namespace
 
-void clsJob_ExpandMassLynxSampleList(clsJob& job, SampleListReader& reader) {
-    JobFiles& files = job.files();
+void clsJob_ExpandMassLynxSampleList(const ImportStepTools& t, SampleListReader& reader) {
+    JobFiles& files = t.files;
     try {
         const qint32 current = files.number();
-        const SampleListReader::Result read = reader.readAnalysis(job.Data_path());
+        const SampleListReader::Result read = reader.readAnalysis(t.dataPath);
         if (read.status == SampleListReader::Status::ReaderMissing) {
             // Installing the reader brings the list back: it stays due.
-            if (!job.vendorImports().SampleListReaderMissingReported)
-                log(job, EventError, QStringLiteral("Cannot read MassLynx sample list: ") + read.error);
-            job.vendorImports().SampleListReaderMissingReported = true;
-            job.setNextActionTime(clsJob_Now().addSecs(LockedOutDelay));
+            if (!t.vendor.SampleListReaderMissingReported)
+                log(t, EventError, QStringLiteral("Cannot read MassLynx sample list: ") + read.error);
+            t.vendor.SampleListReaderMissingReported = true;
+            t.job.setNextActionTime(clsJob_Now().addSecs(LockedOutDelay));
             return;
         }
-        job.vendorImports().SampleListReaderMissingReported = false;
+        t.vendor.SampleListReaderMissingReported = false;
         const int nameColumn =
             read.status == SampleListReader::Status::Read ? sampleNameColumn(read.table.columns) : -1;
         if (read.status == SampleListReader::Status::NotADatabase ||
             (read.status == SampleListReader::Status::Read && nameColumn < 0)) {
-            log(job, EventError,
+            log(t, EventError,
                 QStringLiteral("Cannot open MassLynx sample list: ") +
                     (nameColumn < 0 && read.status == SampleListReader::Status::Read
                          ? QStringLiteral("the table ANALYSIS has no column file_name")
                          : read.error));
-            job.noteCurrentFileFailed(QStringLiteral("Cannot open MassLynx sample list"));
-            return retireSampleList(job);
+            t.job.currentFileFailed(QStringLiteral("Cannot open MassLynx sample list"));
+            return retireSampleList(t);
         }
         if (read.status == SampleListReader::Status::TableUnavailable) {
-            log(job, EventWarning, read.error);
-            job.setNextActionTime(clsJob_Now().addSecs(LockedOutDelay));
+            log(t, EventWarning, read.error);
+            t.job.setNextActionTime(clsJob_Now().addSecs(LockedOutDelay));
             return;
         }
 
-        const QString folder = common::modUncName_GetLocalPathFromUnc(job.settings.filter_options);
-        const bool monitor = job.scheduleType() == common::ScheduleType::Monitor;
+        const QString folder = common::modUncName_GetLocalPathFromUnc(t.settings.filter_options);
+        const bool monitor = t.scheduleType == common::ScheduleType::Monitor;
         // Only this list's own rows count as expanded: a later list that
         // names a sample again is another batch, searched again.
-        QSet<QString>& made = job.vendorImports().SampleListRowsMade[current];
+        QSet<QString>& made = t.vendor.SampleListRowsMade[current];
         for (const QStringList& row : read.table.rows) {
             const QString name = row.value(nameColumn);
             const QString path = findSamplePeakList(folder, name);
             if (path.isEmpty()) {
-                log(job, EventWarning, QStringLiteral("Sample list names a peak list outside its folder: ") + name);
+                log(t, EventWarning, QStringLiteral("Sample list names a peak list outside its folder: ") + name);
                 continue;
             }
             if (!monitor && !QFileInfo(path).isFile()) continue;
             const QString stored = common::modUncName_GetUncPath(path);
             if (made.contains(stored)) continue;
             common::TaskFileRow sample;
-            sample.task_UID = job.settings.uID;
+            sample.task_UID = t.settings.uID;
             sample.next_action = clsJob_Now();
             sample.file_name = stored;
             if (monitor) {
                 sample.file_size = -1;
                 sample.size_checked = clsJob_Now();
             }
-            const QString comment = sampleComment(job.searchForm().TitleTemplate, read.table.columns, row);
+            const QString comment = sampleComment(t.searchForm.TitleTemplate, read.table.columns, row);
             if (!comment.isEmpty()) sample.file_comment = comment;
             if (files.add(sample) == 0) {
                 // The list stays due; its next expansion adds the samples still missing.
@@ -143,11 +144,11 @@ void clsJob_ExpandMassLynxSampleList(clsJob& job, SampleListReader& reader) {
             made.insert(stored);
         }
         // Later titles come from each sample's own comment.
-        job.dropTitleTemplate();
-        retireSampleList(job);
+        t.job.dropTitleTemplate();
+        retireSampleList(t);
     } catch (const std::exception& e) {
-        job.stepFault(e, kSampleListFault, clsJob::FaultLog::Conversion);
-        job.setNextActionTime(clsJob_Now().addSecs(LockedOutDelay));
+        t.job.stepFault(e, kSampleListFault, StepFaultLog::Conversion);
+        t.job.setNextActionTime(clsJob_Now().addSecs(LockedOutDelay));
     }
 }
 
@@ -156,8 +157,8 @@ QString furtherSamplesNotStored() {
                           "the event log says why");
 }
 
-platform::Result<bool> addFurtherSampleRows(clsJob& job, qint32 count) {
-    JobFiles& files = job.files();
+platform::Result<bool> addFurtherSampleRows(const ImportStepTools& t, qint32 count) {
+    JobFiles& files = t.files;
     QString fileName;
     QString comment;
     QVariant size;
@@ -176,7 +177,7 @@ platform::Result<bool> addFurtherSampleRows(clsJob& job, qint32 count) {
     for (qint32 sample = 2; sample <= count; ++sample) {
         if (existing.contains(rowKey(fileName, sample))) continue;
         common::TaskFileRow further;
-        further.task_UID = job.settings.uID;
+        further.task_UID = t.settings.uID;
         further.file_name = fileName;
         further.next_action = clsJob_Now();
         if (!comment.isEmpty()) further.file_comment = comment;
@@ -195,17 +196,17 @@ platform::Result<bool> addFurtherSampleRows(clsJob& job, qint32 count) {
     return true;
 }
 
-qint32 clsJob_ExpandWiffSamples(clsJob& job) {
+qint32 clsJob_ExpandWiffSamples(const ImportStepTools& t) {
     std::shared_ptr<platform::automation::WiffFileInfo> info;
     try {
         info = platform::automation::create<platform::automation::WiffFileInfo>();
     } catch (const std::exception& e) {
-        log(job, EventError, jobErrorText(QStringLiteral("(TVS1041) "), e));
+        log(t, EventError, jobErrorText(QStringLiteral("(TVS1041) "), e));
         return 0;
     }
     bool counted = false;
     try {
-        info->setFileNameAndIndex(job.Data_path(), 1, 0, 0, clsJob::True);
+        info->setFileNameAndIndex(t.dataPath, 1, 0, 0, kWiffTrue);
         const qint32 count = info->getNumberOfSamples();
         counted = true;
 
@@ -214,10 +215,10 @@ qint32 clsJob_ExpandWiffSamples(clsJob& job) {
             merge = TaskOptionsAnalystMerge == 1;
         } else {
             const filteropts::FilterOptions options =
-                filteropts::readFilterOptions(filteropts::kAnalyst, job.settings.filter_options);
+                filteropts::readFilterOptions(filteropts::kAnalyst, t.settings.filter_options);
             if (options.replaced) {
-                log(job, EventWarning, QStringLiteral("Analyst WIFF import filter options are out of date, using defaults"));
-                job.replaceFilterOptions(filteropts::composeOptions(filteropts::kAnalyst, options.fields));
+                log(t, EventWarning, QStringLiteral("Analyst WIFF import filter options are out of date, using defaults"));
+                t.job.replaceFilterOptions(filteropts::composeOptions(filteropts::kAnalyst, options.fields));
             }
             const QString field = options.fields.value(filteropts::analyst::MergeMultipleSamples);
             const std::optional<bool> read = filteropts::readYesNo(field);
@@ -226,21 +227,21 @@ qint32 clsJob_ExpandWiffSamples(clsJob& job) {
                 const QString reason =
                     QStringLiteral("Analyst WIFF import filter options: the merge field [%1] is not True or False")
                         .arg(field);
-                log(job, EventError, reason);
-                job.PauseTask(PauseReason(reason));
+                log(t, EventError, reason);
+                t.job.PauseTask(PauseReason(reason));
                 return 0;
             }
             merge = *read;
         }
         if (merge || count == 1) return -1;
-        const platform::Result<bool> added = addFurtherSampleRows(job, count);
-        if (!added) return wiffSamplesUnread(job, added.failure().description(), counted);
+        const platform::Result<bool> added = addFurtherSampleRows(t, count);
+        if (!added) return wiffSamplesUnread(t, added.failure().description(), counted);
         if (*added) return 1;
-        job.PauseTask(PauseReason(furtherSamplesNotStored()));
+        t.job.PauseTask(PauseReason(furtherSamplesNotStored()));
         return 0;
     } catch (const std::exception& e) {
         const auto* error = dynamic_cast<const platform::Error*>(&e);
-        return wiffSamplesUnread(job, error ? error->description() : QString::fromUtf8(e.what()), counted);
+        return wiffSamplesUnread(t, error ? error->description() : QString::fromUtf8(e.what()), counted);
     }
 }
 

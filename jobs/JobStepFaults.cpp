@@ -44,7 +44,7 @@ QString clsJob::logStepFault(const QString& text, FaultLog where) {
         log(EventError, text, false);
         break;
     case FaultLog::Conversion:
-        importLog(jobImportContext(*this), EventError, text);
+        importLog(jobImportContext(importTools()), EventError, text);
         break;
     }
     return text;

@@ -216,9 +216,9 @@ void clsJob::takeActionSteps() {
     if (!sessionState().loggedIn() && (keepsOffServer() || !loginSteps())) return;
 
     if (jobSearching_) return pollSearch();
-    if (jobProcessing_) return import_->ServiceQuellmark(*this);
-    if (jobQuanting_) return import_->QuellmarkQuantitateService(*this);
-    if (jobImportWiff_) return import_->SciexWiffService(*this);
+    if (jobProcessing_) return import_->ServiceQuellmark(importTools());
+    if (jobQuanting_) return import_->QuellmarkQuantitateService(importTools());
+    if (jobImportWiff_) return import_->SciexWiffService(importTools());
 
     // A pause asked for while a step ran, that the step could not make.
     if (PleasePause) {
@@ -240,7 +240,7 @@ void clsJob::takeActionSteps() {
     if (!keepRepeatsOnElapsedTime()) return;
 
     if (scheduleType_ == common::ScheduleType::Monitor) {
-        const bool chosen = import_->NextMonitoredFile(*this);
+        const bool chosen = import_->NextMonitoredFile(importTools());
         if (!mayGoOn()) return;
         if (!chosen) return stopWithError(QStringLiteral("The next file of the watched folder could not be chosen"));
     } else if (scheduleType_ == common::ScheduleType::Follower) {
@@ -253,7 +253,7 @@ void clsJob::takeActionSteps() {
             return stopWithError(QStringLiteral("The next data file of the task could not be chosen"));
         case FileChoice::Exhausted:
             if (!mergesDataFiles()) return CompleteTask();
-            if (import_->MergePeakLists(*this)) {
+            if (import_->MergePeakLists(importTools())) {
                 stopMerging();
                 SetTimerInterval(settingsTickIntervalMs());
                 FirstRun = False;
@@ -320,6 +320,7 @@ std::optional<bool> clsJob::goOnWithSubmittedSearch() {
 
 bool clsJob::convertCurrentFile(QString& header) {
     JobImportSteps& import = *import_;
+    const ImportStepTools tools = importTools();
     CurrentFile& file = files_.file();
     if (file.CurrentMethod == FollowUpMethod) {
         const platform::Result<QVariant> stored = files_.currentValue(QStringLiteral("intermediate"));
@@ -349,11 +350,11 @@ bool clsJob::convertCurrentFile(QString& header) {
         break;
     case common::FilterLcq:
         header = kGenericHeader;
-        if (file.PeakListFile.isEmpty()) file.PeakListFile = import.ImportLcq(*this);
+        if (file.PeakListFile.isEmpty()) file.PeakListFile = import.ImportLcq(tools);
         break;
     case common::FilterMassLynx:
         if (dataFile_.toLower().endsWith(QStringLiteral(".spl"))) {
-            import.ExpandMassLynxSampleList(*this);
+            import.ExpandMassLynxSampleList(tools);
             if (mayGoOn()) TimerOn();
             return false;
         }
@@ -366,21 +367,21 @@ bool clsJob::convertCurrentFile(QString& header) {
         if (!sample) return false;
         if (*sample != 0 && file.PeakListFile.isEmpty()) {
             if (wiff) {
-                if (import.Pondrel(*this, *sample)) return false;
+                if (import.Pondrel(tools, *sample)) return false;
             } else {
-                if (import.ImportQuellmark(*this, *sample)) return false;
-                import.ReleaseQuellmarkObjects(*this);
+                if (import.ImportQuellmark(tools, *sample)) return false;
+                import.ReleaseQuellmarkObjects(tools);
             }
         }
         break;
     }
     case common::FilterVoyager:
         header = kGenericHeader;
-        if (file.PeakListFile.isEmpty()) file.PeakListFile = import.ImportVoyager(*this);
+        if (file.PeakListFile.isEmpty()) file.PeakListFile = import.ImportVoyager(tools);
         break;
     case common::FilterTS2Sorvex:
         header = kGenericHeader;
-        if (file.PeakListFile.isEmpty()) file.PeakListFile = import.ImportTS2Sorvex(*this);
+        if (file.PeakListFile.isEmpty()) file.PeakListFile = import.ImportTS2Sorvex(tools);
         break;
     }
     // A list whose row the database took no write of is no file without
@@ -400,7 +401,8 @@ std::optional<qint32> clsJob::currentSample(bool wiff) {
     platform::Result<QVariant> stored = files_.currentValue(QStringLiteral("sample_number"));
     if (stored && stored->isNull()) {
         // The file's samples are counted first (and their rows added).
-        const qint32 sample = wiff ? import.ExpandWiffSamples(*this) : import.CreateNewQuellmarkEntries(*this);
+        const ImportStepTools tools = importTools();
+        const qint32 sample = wiff ? import.ExpandWiffSamples(tools) : import.CreateNewQuellmarkEntries(tools);
         if (!mayGoOn()) return std::nullopt;
         if (const platform::Done set = files_.setCurrentValue(QStringLiteral("sample_number"), sample); !set) {
             tickRowGone(set.failure());

@@ -3,7 +3,6 @@
 // whole, for a service that has the step.
 #include "jobs/JobSteps.h"
 
-#include "jobs/clsJob.h"
 #include "search/JobSession.h"
 #include "servicecore/EventLog.h"
 
@@ -11,51 +10,51 @@ namespace tavrelsvc {
 
 namespace {
 
-void notAvailable(clsJob& job, const QString& what) {
+void notAvailable(const ImportStepTools& t, const QString& what) {
     const QString reason = what + QStringLiteral(" is not available in this service program");
-    modGlobal_WriteEventLog(EventError, job.settings.uID, job.settings.task_label, job.Data_file(), reason);
-    job.PauseTask(PauseReason(reason));
+    modGlobal_WriteEventLog(EventError, t.settings.uID, t.settings.task_label, t.dataFile, reason);
+    t.job.PauseTask(PauseReason(reason));
 }
 
 class DefaultImportSteps final : public JobImportSteps {
 public:
-    bool NextMonitoredFile(clsJob& job) override {
-        notAvailable(job, QStringLiteral("Watching folders"));
+    bool NextMonitoredFile(const ImportStepTools& t) override {
+        notAvailable(t, QStringLiteral("Watching folders"));
         return false;
     }
-    void CloseWatch(clsJob&) override {}
-    bool MergePeakLists(clsJob& job) override {
-        notAvailable(job, QStringLiteral("Merging peak lists"));
+    void CloseWatch(const ImportStepTools&) override {}
+    bool MergePeakLists(const ImportStepTools& t) override {
+        notAvailable(t, QStringLiteral("Merging peak lists"));
         return false;
     }
-    QString ImportLcq(clsJob& job) override { return unavailableImport(job); }
-    QString ImportVoyager(clsJob& job) override { return unavailableImport(job); }
-    QString ImportTS2Sorvex(clsJob& job) override { return unavailableImport(job); }
-    void ExpandMassLynxSampleList(clsJob& job) override { unavailableImport(job); }
-    qint32 ExpandWiffSamples(clsJob& job) override {
-        unavailableImport(job);
+    QString ImportLcq(const ImportStepTools& t) override { return unavailableImport(t); }
+    QString ImportVoyager(const ImportStepTools& t) override { return unavailableImport(t); }
+    QString ImportTS2Sorvex(const ImportStepTools& t) override { return unavailableImport(t); }
+    void ExpandMassLynxSampleList(const ImportStepTools& t) override { unavailableImport(t); }
+    qint32 ExpandWiffSamples(const ImportStepTools& t) override {
+        unavailableImport(t);
         return 0;
     }
-    qint32 CreateNewQuellmarkEntries(clsJob& job) override {
-        unavailableImport(job);
+    qint32 CreateNewQuellmarkEntries(const ImportStepTools& t) override {
+        unavailableImport(t);
         return 0;
     }
-    bool Pondrel(clsJob& job, qint32) override {
-        unavailableImport(job);
+    bool Pondrel(const ImportStepTools& t, qint32) override {
+        unavailableImport(t);
         return false;
     }
-    bool ImportQuellmark(clsJob& job, qint32) override {
-        unavailableImport(job);
+    bool ImportQuellmark(const ImportStepTools& t, qint32) override {
+        unavailableImport(t);
         return false;
     }
-    void ReleaseQuellmarkObjects(clsJob&) override {}
-    void ServiceQuellmark(clsJob& job) override { unavailableImport(job); }
-    void QuellmarkQuantitateService(clsJob& job) override { unavailableImport(job); }
-    void SciexWiffService(clsJob& job) override { unavailableImport(job); }
+    void ReleaseQuellmarkObjects(const ImportStepTools&) override {}
+    void ServiceQuellmark(const ImportStepTools& t) override { unavailableImport(t); }
+    void QuellmarkQuantitateService(const ImportStepTools& t) override { unavailableImport(t); }
+    void SciexWiffService(const ImportStepTools& t) override { unavailableImport(t); }
 
 private:
-    static QString unavailableImport(clsJob& job) {
-        notAvailable(job, QStringLiteral("The import filter \"") + job.import_filter() + QStringLiteral("\""));
+    static QString unavailableImport(const ImportStepTools& t) {
+        notAvailable(t, QStringLiteral("The import filter \"") + t.importFilter + QStringLiteral("\""));
         return QString();
     }
 };

@@ -14,7 +14,8 @@
 // call, what the step works with (SearchStepTools): the task's settings and
 // facts, the Files list, the task's file tally, and the job's answers to what
 // the step came to (SearchStepOutcomes: the timer, a pause, the end of the
-// file's search ...). An import step is handed the job it converts for.
+// file's search ...). An import step is handed the same way what it converts
+// with (ImportStepTools) and what it may lead the job to (ImportStepOutcomes).
 #include "common/ImportFilters.h"
 #include "common/TaskSettings.h"
 #include "common/TaskVocabulary.h"
@@ -26,16 +27,18 @@
 #include "platform/Result.h"
 #include "servicecore/TaskStatusWriter.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 
 namespace tavrelsvc {
 
-class clsJob;
 class JobFiles;
 class JobFileTally;
 class JobSession;
@@ -91,6 +94,98 @@ struct SearchStepTools {
     JobFiles& files;
     JobFileTally& tally;
     SearchStepOutcomes& job;
+};
+
+// Where a step's fault is said in the event log: with the data file, for
+// the task alone, or as a problem of the file's conversion.
+enum class StepFaultLog { DataFile, Task, Conversion };
+
+// What an import step may lead its job to. The job answers: it arms its
+// timer, pauses, takes the busy flag of a conversion that runs over several
+// ticks, moves its next due time, goes on to the search of a converted file.
+class ImportStepOutcomes {
+public:
+    virtual void TimerOn() = 0;
+    virtual void PauseTask(const PauseReason& reason) = 0;
+    virtual void pauseAsAsked() = 0;
+    virtual bool mayGoOn() const = 0;
+    // The user's request to pause, which a running conversion takes.
+    virtual bool pauseRequested() const = 0;
+    virtual void dropPauseRequest() = 0;
+    // The busy flags of the conversions that run over several ticks.
+    virtual qint16 Job_processing() const = 0;
+    virtual void setJob_processing(bool on) = 0;
+    virtual void setJob_quanting(bool on) = 0;
+    virtual void setJob_import_wiff(bool on) = 0;
+    // When the job's next step is due; a watched folder's chooser decides it.
+    virtual QDateTime nextActionTime() const = 0;
+    virtual void setNextActionTime(const QDateTime& when) = 0;
+    // A function that brings the job's next due tick forward from outside
+    // its tick (a change in a watched folder); it does nothing once the job
+    // is gone.
+    virtual std::function<void()> waker() = 0;
+    virtual bool firstRun() const = 0;
+    // Whether this run still merges the task's data files.
+    virtual bool mergesDataFiles() = 0;
+    // A value of the task's search form (or `defaultValue`) for the current file.
+    virtual QString formValue(const QString& name, const QString& defaultValue) = 0;
+    // Later titles come from a sample list's comments, not the form's template.
+    virtual void dropTitleTemplate() = 0;
+    // Filter options found out of date give way to these for the rest of the run.
+    virtual void replaceFilterOptions(const QString& options) = 0;
+    // The current file's peak list is ready: it is searched, or the file
+    // retired. Done, or the failure of the current row gone, which the
+    // step says as its fault.
+    virtual platform::Done searchOrRetireCurrentFile(const QString& searchHeader, bool stopMassFilter) = 0;
+    // A made peak list whose row the task database took no write of: kept,
+    // and recorded when the job comes back to the file.
+    virtual void keepPeakListToRecord(const QString& path) = 0;
+    // The current file counts among the task's failed files, with the first
+    // problem its conversion logged, else `fallback`.
+    virtual void currentFileFailed(const QString& fallback) = 0;
+    // A step's catch block: a fault of the task database as a whole is
+    // thrown on, any other said under `code` and its words handed back.
+    virtual QString stepFault(const std::exception& e, const QString& code, StepFaultLog where) = 0;
+    // The same for the current file's row found gone (the failure JobFiles
+    // hands back): nothing said, and no words, where the task database holds
+    // the jobs; the job waits for it then.
+    virtual std::optional<QString> stepFault(const platform::Failure& gone, const QString& code,
+                                             StepFaultLog where) = 0;
+    // The current file's row gone where the step has no answer of its own:
+    // the tick's, as for an error no step trapped.
+    virtual void tickRowGone(const platform::Failure& gone) = 0;
+    // The size probe of one data item: 0 missing or empty, > 0 present and
+    // free, < 0 present but held by another process (magnitude = size).
+    virtual qint64 GetItemSize(const QString& localPath) = 0;
+    // A column of the task's own row beyond its settings, and storing one.
+    virtual QVariant taskRowValue(const QString& column) = 0;
+    virtual bool storeTaskRowValue(const QString& column, const QVariant& value) = 0;
+
+protected:
+    ~ImportStepOutcomes() = default;
+};
+
+// What an import step is handed at each call: references to the job's
+// own, which stay the job's.
+struct ImportStepTools {
+    const common::TaskSettings& settings;
+    const QString& dataFile;
+    const QString& dataPath;
+    const QString& importFilter;  // the filter's name as stored
+    std::optional<common::ScheduleType> scheduleType;
+    QString peakListCache;
+    QString serverUrl;
+    // What the search steps keep that a conversion reads: the form's title
+    // template and quantitation method, the search's status record and id.
+    const SearchFormState& searchForm;
+    const SearchProgressState& searchProgress;
+    const JobSearch& search;
+    JobFiles& files;
+    JobFileTally& tally;
+    // What the import steps keep of the job between its ticks.
+    WatchedFolderState& watch;
+    VendorImportState& vendor;
+    ImportStepOutcomes& job;
 };
 
 class JobSearchSteps {
@@ -156,33 +251,33 @@ public:
 
     // Watched folders: chooses the next row (see NextBatchFile for the
     // meaning of the answer); CloseWatch ends the folder's watch on cancel.
-    virtual bool NextMonitoredFile(clsJob& job) = 0;
-    virtual void CloseWatch(clsJob& job) = 0;
+    virtual bool NextMonitoredFile(const ImportStepTools& t) = 0;
+    virtual void CloseWatch(const ImportStepTools& t) = 0;
 
     // Merges the peak lists of every row into one new row. False when the
     // merge stopped (pause, shut-down) or its row was not stored.
-    virtual bool MergePeakLists(clsJob& job) = 0;
+    virtual bool MergePeakLists(const ImportStepTools& t) = 0;
 
     // Import filters: the peak-list path made for the current file, or "".
-    virtual QString ImportLcq(clsJob& job) = 0;
-    virtual QString ImportVoyager(clsJob& job) = 0;
-    virtual QString ImportTS2Sorvex(clsJob& job) = 0;
+    virtual QString ImportLcq(const ImportStepTools& t) = 0;
+    virtual QString ImportVoyager(const ImportStepTools& t) = 0;
+    virtual QString ImportTS2Sorvex(const ImportStepTools& t) = 0;
 
     // Sample lists: expand the current file into rows of its own.
-    virtual void ExpandMassLynxSampleList(clsJob& job) = 0;
-    virtual qint32 ExpandWiffSamples(clsJob& job) = 0;          // the row's sample_number
-    virtual qint32 CreateNewQuellmarkEntries(clsJob& job) = 0;  // the row's sample_number
+    virtual void ExpandMassLynxSampleList(const ImportStepTools& t) = 0;
+    virtual qint32 ExpandWiffSamples(const ImportStepTools& t) = 0;          // the row's sample_number
+    virtual qint32 CreateNewQuellmarkEntries(const ImportStepTools& t) = 0;  // the row's sample_number
 
     // Conversions that run over several ticks: True when started (the step
     // has set its busy flag).
-    virtual bool Pondrel(clsJob& job, qint32 sampleNumber) = 0;
-    virtual bool ImportQuellmark(clsJob& job, qint32 sampleNumber) = 0;
-    virtual void ReleaseQuellmarkObjects(clsJob& job) = 0;
+    virtual bool Pondrel(const ImportStepTools& t, qint32 sampleNumber) = 0;
+    virtual bool ImportQuellmark(const ImportStepTools& t, qint32 sampleNumber) = 0;
+    virtual void ReleaseQuellmarkObjects(const ImportStepTools& t) = 0;
 
     // One poll of a busy conversion (its flag is set).
-    virtual void ServiceQuellmark(clsJob& job) = 0;
-    virtual void QuellmarkQuantitateService(clsJob& job) = 0;
-    virtual void SciexWiffService(clsJob& job) = 0;
+    virtual void ServiceQuellmark(const ImportStepTools& t) = 0;
+    virtual void QuellmarkQuantitateService(const ImportStepTools& t) = 0;
+    virtual void SciexWiffService(const ImportStepTools& t) = 0;
 
 private:
     // Declared first: a conversion still running ends before the watch goes.

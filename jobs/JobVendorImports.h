@@ -11,25 +11,28 @@
 
 namespace tavrelsvc {
 
-class clsJob;
+struct ImportStepTools;
 
-QString clsJob_ImportLcq(clsJob& job);
-QString clsJob_ImportVoyager(clsJob& job);
-QString clsJob_ImportTS2Sorvex(clsJob& job);
+QString clsJob_ImportLcq(const ImportStepTools& t);
+QString clsJob_ImportVoyager(const ImportStepTools& t);
+QString clsJob_ImportTS2Sorvex(const ImportStepTools& t);
+
+// The WIFF library's flag for "true", as its callers pass it.
+inline constexpr qint16 kWiffTrue = -1;
 
 // Pondrel: started (true, the job is busy) and polled once per tick.
-bool clsJob_Pondrel(clsJob& job, qint32 sampleNumber, const QString& pondrelProgram);
-void clsJob_SciexWiffService(clsJob& job);
+bool clsJob_Pondrel(const ImportStepTools& t, qint32 sampleNumber, const QString& pondrelProgram);
+void clsJob_SciexWiffService(const ImportStepTools& t);
 
 // Sample lists: the rows of the samples. A retry after a failure half-way
 // adds only the samples that have no row yet.
-void clsJob_ExpandMassLynxSampleList(clsJob& job, SampleListReader& reader);
-qint32 clsJob_ExpandWiffSamples(clsJob& job);
+void clsJob_ExpandMassLynxSampleList(const ImportStepTools& t, SampleListReader& reader);
+qint32 clsJob_ExpandWiffSamples(const ImportStepTools& t);
 // Rows for samples 2 to count of the current row's file, each with the
 // current row's name, comment, size and intermediate file; a sample that has
 // a row already gets none. Whether the rows were stored (the cursor back on
 // the current row either way), or the failure of the current row gone.
-platform::Result<bool> addFurtherSampleRows(clsJob& job, qint32 count);
+platform::Result<bool> addFurtherSampleRows(const ImportStepTools& t, qint32 count);
 // Why a task pauses when those rows were not stored.
 QString furtherSamplesNotStored();
 

@@ -13,7 +13,9 @@
 #include "common/UncName.h"
 #include "jobs/JobClock.h"
 #include "jobs/JobErrors.h"
-#include "jobs/clsJob.h"
+#include "jobs/DataItems.h"
+#include "jobs/JobFiles.h"
+#include "jobs/JobSteps.h"
 #include "platform/AdoErrors.h"
 #include "servicecore/DbRows.h"
 #include "servicecore/EventLog.h"
@@ -23,7 +25,6 @@
 #include "servicecore/TaskDbFaults.h"
 
 #include <QFileInfo>
-#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -53,10 +54,10 @@ const QString kLastWalkColumn = QStringLiteral("last_walk_utc");
 // First due tick: the task's rows are what was seen before, by this job or
 // by an earlier run of the service. A task that walked before (its row says
 // when, or its Files rows what it found) is past its first walk.
-std::shared_ptr<JobFolderWatch> startWatch(clsJob& job, const WatchOptions& options) {
+std::shared_ptr<JobFolderWatch> startWatch(const ImportStepTools& t, const WatchOptions& options) {
     auto watch = std::make_shared<JobFolderWatch>();
-    JobFiles& files = job.files();
-    watch->walkedBefore = files.count() > 0 || !job.taskRowValue(kLastWalkColumn).isNull();
+    JobFiles& files = t.files;
+    watch->walkedBefore = files.count() > 0 || !t.job.taskRowValue(kLastWalkColumn).isNull();
     int name = -1;
     files.walk([&](JobFiles::Row& row) {
         if (name < 0) name = row.column(QStringLiteral("file_name"));
@@ -66,22 +67,18 @@ std::shared_ptr<JobFolderWatch> startWatch(clsJob& job, const WatchOptions& opti
         return Walk::Next;
     });
     if (options.changeNotifications) watch->hub = options.hub;
-    watch->uID = job.settings.uID;
-    watch->taskLabel = job.settings.task_label;
-    QPointer<clsJob> owner(&job);
-    watch->wake = [owner] {
-        // The next tick of the job looks at what changed.
-        if (owner && owner->nextActionTime() > clsJob_Now()) owner->setNextActionTime(clsJob_Now());
-    };
+    watch->uID = t.settings.uID;
+    watch->taskLabel = t.settings.task_label;
+    watch->wake = t.job.waker();
     return watch;
 }
 
 // Stores the new row of an item. True when stored; false, with the row
 // cancelled, when the database refused it. `fault`: the database itself
 // failed (locked, full, lost, damaged: said once elsewhere), not the row.
-bool storeNewRow(clsJob& job, JobFolderWatch& watch, const common::TaskFileRow& row, bool& fault) {
+bool storeNewRow(const ImportStepTools& t, JobFolderWatch& watch, const common::TaskFileRow& row, bool& fault) {
     const QString& unc = row.file_name;
-    const common::NewKeyOutcome stored = job.files().addQuietly(row);
+    const common::NewKeyOutcome stored = t.files.addQuietly(row);
     fault = false;
     if (stored.key != 0) {
         noteTaskDatabaseWrote();
@@ -98,7 +95,7 @@ bool storeNewRow(clsJob& job, JobFolderWatch& watch, const common::TaskFileRow& 
         watch.RefusedNames.insert(unc);
         const QString reason = stored.error ? stored.error->description()
                                             : QStringLiteral("every new key was taken by another writer");
-        modGlobal_WriteEventLog(EventError, job.settings.uID, job.settings.task_label, QStringLiteral(" "),
+        modGlobal_WriteEventLog(EventError, t.settings.uID, t.settings.task_label, QStringLiteral(" "),
                                 QStringLiteral("The watched item ") + unc +
                                     QStringLiteral(" cannot be recorded in the task database (") + reason +
                                     QStringLiteral("); it is tried again at the next look, and the items after "
@@ -110,7 +107,7 @@ bool storeNewRow(clsJob& job, JobFolderWatch& watch, const common::TaskFileRow& 
 // New items become rows. False when the database took no row (locked,
 // full, out of reach): that item and the ones after it stay new for the next
 // walk. A row the database refuses for itself stays new alone.
-bool recordNewItems(clsJob& job, JobFolderWatch& watch, bool searchNone, const QDateTime& now) {
+bool recordNewItems(const ImportStepTools& t, JobFolderWatch& watch, bool searchNone, const QDateTime& now) {
     const QStringList items = watch.NewFiles.order;
     qsizetype done = 0;
     bool stored = true;
@@ -119,18 +116,18 @@ bool recordNewItems(clsJob& job, JobFolderWatch& watch, bool searchNone, const Q
         const QString unc = common::modUncName_GetUncPath(item);
         if (!watch.RecordedNames.contains(unc)) {
             common::TaskFileRow found;
-            found.task_UID = job.settings.uID;
+            found.task_UID = t.settings.uID;
             found.file_name = unc;
             if (searchNone) {
                 found.next_action = jetZeroDate();
             } else {
                 const QFileInfo info(item);
-                found.file_size = info.isDir() || info.isFile() ? std::abs(job.GetItemSize(item)) : -1;
+                found.file_size = info.isDir() || info.isFile() ? std::abs(t.job.GetItemSize(item)) : -1;
                 found.next_action = now;  // with its UTC value: see common/RowTimes.h
                 found.size_checked = now;
             }
             bool fault = false;
-            if (!storeNewRow(job, watch, found, fault)) {
+            if (!storeNewRow(t, watch, found, fault)) {
                 if (fault) {
                     stored = false;
                     break;
@@ -152,20 +149,20 @@ bool recordNewItems(clsJob& job, JobFolderWatch& watch, bool searchNone, const Q
 // Every item the walk found has its row: the task is past its first walk,
 // and its row says so (now and then, with the time), for a restart and for
 // another computer that takes the task up.
-void noteWalk(clsJob& job, JobFolderWatch& watch, const QDateTime& now) {
+void noteWalk(const ImportStepTools& t, JobFolderWatch& watch, const QDateTime& now) {
     watch.walkedBefore = true;
     if (watch.walkNoted.isValid() && watch.walkNoted.secsTo(now) < kLastWalkNoteSeconds) return;
     watch.walkNoted = now;
-    job.storeTaskRowValue(kLastWalkColumn, common::utcColumnValue(now));
+    t.job.storeTaskRowValue(kLastWalkColumn, common::utcColumnValue(now));
 }
 
 // Says what "new files only" left unsearched, so that no item goes unnoticed.
-void reportPresentItems(const clsJob& job, qsizetype count) {
+void reportPresentItems(const ImportStepTools& t, qsizetype count) {
     if (count <= 0) return;
     const QString what = count == 1 ? QStringLiteral("1 item already in the watched folder when the watch started is")
                                     : QStringLiteral("%1 items already in the watched folder when the watch started are")
                                           .arg(count);
-    modGlobal_WriteEventLog(EventInfo, job.settings.uID, job.settings.task_label, QStringLiteral(" "),
+    modGlobal_WriteEventLog(EventInfo, t.settings.uID, t.settings.task_label, QStringLiteral(" "),
                             what + QStringLiteral(" recorded, not searched (new files only)"));
 }
 
@@ -279,10 +276,10 @@ DueRows dueRows(JobFiles& files, qint64 nowMs, bool& rowsWait) {
 // next due time: the picked row's, or sooner when a row waits for its next
 // reading (a new file is never held back by a repeat that is not due).
 // False when a checked size could not be stored.
-bool chooseStableRow(clsJob& job, const QDateTime& now, bool& rowsWait) {
-    JobFiles& files = job.files();
+bool chooseStableRow(const ImportStepTools& t, const QDateTime& now, bool& rowsWait) {
+    JobFiles& files = t.files;
     rowsWait = false;
-    job.setNextActionTime(now.addDays(1));
+    t.job.setNextActionTime(now.addDays(1));
     const qint64 nowMs = now.toMSecsSinceEpoch();
     const qint64 lockedOutMs = qint64(LockedOutDelay) * 1000;
     DueRows due = dueRows(files, nowMs, rowsWait);
@@ -292,13 +289,13 @@ bool chooseStableRow(clsJob& job, const QDateTime& now, bool& rowsWait) {
             const QString name = row.value(QStringLiteral("file_name")).toString();
             const QString item = common::modUncName_GetLocalPathFromUnc(name);
             if (isSymbolicLink(item)) {  // put in the item's place since it was recorded
-                modGlobal_WriteEventLog(EventError, job.settings.uID, job.settings.task_label, QStringLiteral(" "),
+                modGlobal_WriteEventLog(EventError, t.settings.uID, t.settings.task_label, QStringLiteral(" "),
                                         name + kSymbolicLinkMessage);
                 row.setValue(QStringLiteral("next_action"), jetZeroDate());
                 stored = row.store().ok();
                 return stored ? Walk::Next : Walk::Stop;
             }
-            const qint64 size = job.GetItemSize(item);
+            const qint64 size = t.job.GetItemSize(item);
             if (size > 0 && row.value(QStringLiteral("file_size")).toLongLong() == size) return Walk::Pick;
             row.setTime(QStringLiteral("size_checked"), now);
             row.setValue(QStringLiteral("file_size"), std::abs(size));
@@ -309,45 +306,45 @@ bool chooseStableRow(clsJob& job, const QDateTime& now, bool& rowsWait) {
         if (!said || *said == Walk::Next) continue;
         if (*said == Walk::Stop) return false;
         const qint64 dueMs = due.nextReading ? std::min(*due.nextReading, candidate.dueMs) : candidate.dueMs;
-        job.setNextActionTime(dueMs <= nowMs ? now : now.addMSecs(dueMs - nowMs));
+        t.job.setNextActionTime(dueMs <= nowMs ? now : now.addMSecs(dueMs - nowMs));
         return true;
     }
     // Nothing to take yet: no row picked.
-    if (due.nextReading) job.setNextActionTime(now.addMSecs(*due.nextReading - nowMs));
+    if (due.nextReading) t.job.setNextActionTime(now.addMSecs(*due.nextReading - nowMs));
     return true;
 }
 
 }  // namespace
 
-bool clsJob_NextMonitoredFile(clsJob& job, const WatchOptions& options) {
+bool clsJob_NextMonitoredFile(const ImportStepTools& t, const WatchOptions& options) {
     const QDateTime now = clsJob_Now();
     try {
-        std::shared_ptr<JobFolderWatch> watch = job.watchedFolders().FolderWatch;  // kept through the event loop below
-        if (job.firstRun() || !watch) {
-            watch = startWatch(job, options);
-            job.watchedFolders().FolderWatch = watch;
+        std::shared_ptr<JobFolderWatch> watch = t.watch.FolderWatch;  // kept through the event loop below
+        if (t.job.firstRun() || !watch) {
+            watch = startWatch(t, options);
+            t.watch.FolderWatch = watch;
         }
         const bool everything = !watch->hub || watch->lost || !watch->lastFullWalk.isValid() ||
                                 watch->lastFullWalk.secsTo(now) >= options.fullWalkSeconds;
-        if (!lookForNewItems(job, *watch, everything, now)) return true;  // paused, cancelled or shutting down
+        if (!lookForNewItems(t, *watch, everything, now)) return true;  // paused, cancelled or shutting down
         if (!watch->NewFiles.isEmpty()) {
             // With new files only, what the folders hold at the task's first
             // walk is recorded and never searched. A job made again after a
             // restart is past it: what arrived while the service was down is
             // new. Rows recorded before stay as they were.
-            const bool searchNone = !watch->walkedBefore && job.settings.new_files_only != 0;
+            const bool searchNone = !watch->walkedBefore && t.settings.new_files_only != 0;
             const qsizetype found = watch->NewFiles.size();
-            const bool stored = recordNewItems(job, *watch, searchNone, now);
-            if (searchNone) reportPresentItems(job, found - watch->NewFiles.size());
+            const bool stored = recordNewItems(t, *watch, searchNone, now);
+            if (searchNone) reportPresentItems(t, found - watch->NewFiles.size());
             if (!stored) {
-                job.setNextActionTime(now.addSecs(monitorDelaySeconds()));
+                t.job.setNextActionTime(now.addSecs(monitorDelaySeconds()));
                 return true;
             }
         }
-        noteWalk(job, *watch, now);
+        noteWalk(t, *watch, now);
         bool rowsWait = false;
-        if (!chooseStableRow(job, now, rowsWait)) {
-            job.setNextActionTime(now.addSecs(monitorDelaySeconds()));
+        if (!chooseStableRow(t, now, rowsWait)) {
+            t.job.setNextActionTime(now.addSecs(monitorDelaySeconds()));
             return true;
         }
         // With no row waiting, a look before the next whole walk would find
@@ -356,20 +353,20 @@ bool clsJob_NextMonitoredFile(clsJob& job, const WatchOptions& options) {
         if (!rowsWait && watch->toldOfEveryChange())
             latest = std::max(latest, watch->lastFullWalk.addSecs(options.fullWalkSeconds));
         if (!watch->unreadable.isEmpty()) latest = std::min(latest, now.addSecs(kUnreadableLookSeconds));
-        if (job.nextActionTime() > latest) job.setNextActionTime(latest);
+        if (t.job.nextActionTime() > latest) t.job.setNextActionTime(latest);
         // What was notified while this tick ran is looked at on the next one
         // (not on this one: the row chosen above may not be due yet).
-        if (watch->hasNews() && watch->wake) QTimer::singleShot(0, &job, watch->wake);
+        if (watch->hasNews() && watch->wake) QTimer::singleShot(0, watch->wake);
         return true;
     } catch (const std::exception& e) {
-        job.stepFault(e, QStringLiteral("(TVS1029) "), clsJob::FaultLog::Task);
-        job.setNextActionTime(now.addSecs(monitorDelaySeconds()));
+        t.job.stepFault(e, QStringLiteral("(TVS1029) "), StepFaultLog::Task);
+        t.job.setNextActionTime(now.addSecs(monitorDelaySeconds()));
         return true;
     }
 }
 
-void clsJob_CloseWatch(clsJob& job) {
-    std::shared_ptr<JobFolderWatch>& watch = job.watchedFolders().FolderWatch;
+void clsJob_CloseWatch(const ImportStepTools& t) {
+    std::shared_ptr<JobFolderWatch>& watch = t.watch.FolderWatch;
     if (!watch) return;
     watch->closed = true;
     if (watch->hub) watch->hub->removeAll(*watch);

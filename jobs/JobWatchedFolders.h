@@ -30,7 +30,7 @@
 
 namespace tavrelsvc {
 
-class clsJob;
+struct ImportStepTools;
 class FolderWatchHub;
 
 // A set that keeps the order in which items were added.
@@ -118,10 +118,10 @@ struct WatchOptions {
 
 // One due tick of a "monitor" task. Leaves the job's Files list on the chosen row
 // (or at its end) and sets the job's next due time. Always true.
-bool clsJob_NextMonitoredFile(clsJob& job, const WatchOptions& options = {});
+bool clsJob_NextMonitoredFile(const ImportStepTools& t, const WatchOptions& options = {});
 
 // Ends the folder watch of a cancelled task.
-void clsJob_CloseWatch(clsJob& job);
+void clsJob_CloseWatch(const ImportStepTools& t);
 
 // What a walk asks of its caller; every hook may be empty.
 struct FolderWalkHooks {

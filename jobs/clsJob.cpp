@@ -16,6 +16,7 @@
 #include "common/Preferences.h"
 
 #include <QEvent>
+#include <QPointer>
 
 #include <algorithm>
 #include <limits>
@@ -109,10 +110,35 @@ QString clsJob::formValue(const QString& name, const QString& defaultValue) {
     return search_->GetFormValue(searchTools(), name, defaultValue);
 }
 
-bool clsJob::recordSearchInProject() { return clsJob_UpdateQuellmarkProjectStatus(*this); }
+ImportStepTools clsJob::importTools() {
+    return ImportStepTools{settings_,
+                           dataFile_,
+                           dataPath_,
+                           importFilterName_,
+                           scheduleType_,
+                           peakListCache_.toString(),
+                           serverUrl(),
+                           search_->searchForm(),
+                           search_->searchProgress(),
+                           search_->search(),
+                           files_,
+                           fileTally_,
+                           import_->watchedFolders(),
+                           import_->vendorImports(),
+                           *this};
+}
+
+std::function<void()> clsJob::waker() {
+    return [owner = QPointer<clsJob>(this)] {
+        // The next tick of the job looks at what changed.
+        if (owner && owner->nextActionTime() > clsJob_Now()) owner->setNextActionTime(clsJob_Now());
+    };
+}
+
+bool clsJob::recordSearchInProject() { return clsJob_UpdateQuellmarkProjectStatus(importTools()); }
 
 void clsJob::quantitateSearch() {
-    clsJob_QuellmarkQuantitateInit(*this);
+    clsJob_QuellmarkQuantitateInit(importTools());
 }
 
 void clsJob::TimerOn() {

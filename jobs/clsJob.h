@@ -6,6 +6,7 @@
 #include "common/ImportFilters.h"
 #include "common/TaskSettings.h"
 #include "common/TaskVocabulary.h"
+#include "jobs/DataItems.h"
 #include "jobs/JobClock.h"
 #include "jobs/JobFileTally.h"
 #include "jobs/JobFiles.h"
@@ -41,7 +42,7 @@ enum class FileChoice {
     Failed,     // the chooser could not go on (a row could not be stored, an error); logged
 };
 
-class clsJob : public QObject, public SearchStepOutcomes {
+class clsJob : public QObject, public SearchStepOutcomes, public ImportStepOutcomes {
     Q_OBJECT
 
 public:
@@ -64,7 +65,7 @@ public:
     void setSettings(common::TaskSettings taskSettings);
     // Import filter options found out of date give way to their defaults for
     // the rest of the run, so later files take them without a new warning.
-    void replaceFilterOptions(const QString& options) { settings_.filter_options = options; }
+    void replaceFilterOptions(const QString& options) override { settings_.filter_options = options; }
     // A pause the user asked for: taken at the job's next step that can stop.
     void askPause() { PleasePause = True; }
     bool pauseRequested() const override { return PleasePause != False; }
@@ -123,7 +124,7 @@ public:
     qint16 Control_index() const { return controlIndex_; }
     QString JobKey() const { return QStringLiteral("T") + QString::number(controlIndex_); }
     qint16 Job_searching() const { return jobSearching_; }
-    qint16 Job_processing() const { return jobProcessing_; }
+    qint16 Job_processing() const override { return jobProcessing_; }
     qint16 Job_quanting() const { return jobQuanting_; }
     qint16 Job_import_wiff() const { return jobImportWiff_; }
     bool isBusy() const { return jobSearching_ || jobProcessing_ || jobQuanting_ || jobImportWiff_; }
@@ -169,6 +170,9 @@ public:
     // conversion steps read and write through their owner
     JobFiles& files() { return files_; }
     const JobFiles& files() const { return files_; }
+    // What the import steps are handed at a call (a test takes a step alone
+    // through it).
+    ImportStepTools importTools();
 
     static inline const QString FollowUpMethod = QStringLiteral("Follow-up search of selected queries");
 
@@ -176,12 +180,12 @@ public:
     const JobSearchSteps& searchSteps() const { return *search_; }
     JobImportSteps& importSteps() { return *import_; }
     // A value of the task's search form (or `defaultValue`) for the current file.
-    QString formValue(const QString& name, const QString& defaultValue);
+    QString formValue(const QString& name, const QString& defaultValue) override;
     const JobSessionState& sessionState() const { return search_->sessionState(); }
     const SearchFormState& searchForm() const { return search_->searchForm(); }
     // The titles of later searches come from somewhere else (a sample
     // list's comments): the form's title template is no longer used.
-    void dropTitleTemplate() { search_->searchForm().TitleTemplate.clear(); }
+    void dropTitleTemplate() override { search_->searchForm().TitleTemplate.clear(); }
     const SearchProgressState& searchProgress() const { return search_->searchProgress(); }
     WatchedFolderState& watchedFolders() { return import_->watchedFolders(); }
     VendorImportState& vendorImports() { return import_->vendorImports(); }
@@ -194,20 +198,23 @@ public:
     void clockStepped(qint64 stepMs);
     void SetTimerInterval(int milliseconds);
     void setJob_searching(bool on) override { jobSearching_ = on ? True : False; }
-    void setJob_processing(bool on) { jobProcessing_ = on ? True : False; }
-    void setJob_quanting(bool on) { jobQuanting_ = on ? True : False; }
-    void setJob_import_wiff(bool on) { jobImportWiff_ = on ? True : False; }
+    void setJob_processing(bool on) override { jobProcessing_ = on ? True : False; }
+    void setJob_quanting(bool on) override { jobQuanting_ = on ? True : False; }
+    void setJob_import_wiff(bool on) override { jobImportWiff_ = on ? True : False; }
     void setData_file(const QString& name) { dataFile_ = name; }
-    QDateTime nextActionTime() const { return NextActionTime.dateTime(); }
+    QDateTime nextActionTime() const override { return NextActionTime.dateTime(); }
     // The watched-folder chooser decides the job's next due time, and a
     // change in a watched folder brings it forward.
-    void setNextActionTime(const QDateTime& when);
-    bool firstRun() const { return FirstRun != False; }
+    void setNextActionTime(const QDateTime& when) override;
+    // Brings the next due tick forward (once it is later than now) from
+    // outside the job's tick; nothing once the job is gone.
+    std::function<void()> waker() override;
+    bool firstRun() const override { return FirstRun != False; }
     // Whether this run still merges the task's data files: the task's
     // setting until the run merged them, or found them not to be merged
     // (one file, a merged list already made, a search submitted already).
     // The setting itself stays as the task row gave it.
-    bool mergesDataFiles() {
+    bool mergesDataFiles() override {
         if (!mergesDataFiles_) mergesDataFiles_ = settings_.merge_data_files != False;
         return *mergesDataFiles_;
     }
@@ -224,7 +231,7 @@ public:
     // stop-mass filter (a format the filter cannot read).
     // Done, or the failure of the current row gone, which the caller says as
     // its step's fault.
-    platform::Done searchOrRetireCurrentFile(const QString& searchHeader, bool stopMassFilter = true);
+    platform::Done searchOrRetireCurrentFile(const QString& searchHeader, bool stopMassFilter = true) override;
     const QStringList& ActionPlaceholders() const { return actionPlaceholders_; }
     // The task's table, and the current file's placeholders (commands and
     // the search title use both).
@@ -235,13 +242,13 @@ public:
     // free, < 0 present but held by another process (magnitude = size): one
     // that keeps it open under a lock that denies reading, or an advisory
     // lock that a reader would wait for.
-    qint64 GetItemSize(const QString& localPath);
+    qint64 GetItemSize(const QString& localPath) override;
 
     // A column of the task's own row beyond its settings (Null when the row
     // or the column is missing), and storing one: false when it could not be
     // stored (the row helper said why) or the table lacks the column.
-    QVariant taskRowValue(const QString& column);
-    bool storeTaskRowValue(const QString& column, const QVariant& value);
+    QVariant taskRowValue(const QString& column) override;
+    bool storeTaskRowValue(const QString& column, const QVariant& value) override;
 
     // What became of the task's files in this run: searched, or given up.
     // A problem of the current file's conversion, kept for its failure note.
@@ -264,16 +271,16 @@ public:
     // no write of (a lock, a full disk): kept, and recorded when the job
     // comes back to the file, rather than made again or the file taken for
     // one without data (JobImportContext.cpp).
-    void keepPeakListToRecord(const QString& path);
+    void keepPeakListToRecord(const QString& path) override;
 
     // A step's catch block. A fault of the task database as a whole is
     // thrown on (holdOnDatabaseFault), for the tick holds its step and waits
     // it out (Take_Action); any other is said in the event log under `code`
     // (with the data file, the task alone, or as a problem of the file's
     // conversion) and its words handed back.
-    enum class FaultLog { DataFile, Task, Conversion };
+    using FaultLog = StepFaultLog;
     static void holdOnDatabaseFault(const std::exception& e);
-    QString stepFault(const std::exception& e, const QString& code, FaultLog where = FaultLog::DataFile);
+    QString stepFault(const std::exception& e, const QString& code, FaultLog where = FaultLog::DataFile) override;
     // The same, and the task pauses for it: its search no longer runs, and a
     // pause asked for is this one.
     void pauseForStepFault(const std::exception& e, const QString& code, FaultLog where = FaultLog::DataFile);
@@ -282,7 +289,7 @@ public:
     // task database holds the jobs, the job waits for it at once
     // (retryAfterTheDatabase) and nothing is said: no words then.
     std::optional<QString> stepFault(const platform::Failure& gone, const QString& code,
-                                     FaultLog where = FaultLog::DataFile);
+                                     FaultLog where = FaultLog::DataFile) override;
     void pauseForStepFault(const platform::Failure& gone, const QString& code, FaultLog where = FaultLog::DataFile);
     // True when the task database holds the jobs as the row was found gone
     // (its connection lost, its tables missing): the job waits for it.
@@ -291,7 +298,7 @@ public:
     // gone where its step has no answer of its own: the job waits for a task
     // database that holds, else the error is said and the task pauses.
     void tickFault(const std::exception& e);
-    void tickRowGone(const platform::Failure& gone);
+    void tickRowGone(const platform::Failure& gone) override;
 
     // False once the job was paused, cancelled or completed, or the service
     // shuts down: a step that waited with the event loop running stops then.
@@ -329,6 +336,8 @@ private:
     bool isRunning() const override { return status_ == common::TaskStatus::Running; }
     bool recordSearchInProject() override;
     void quantitateSearch() override;
+    // A conversion gave the current file up (ImportStepOutcomes).
+    void currentFileFailed(const QString& fallback) override { noteCurrentFileFailed(fallback); }
     // The current file's search ended: its row is released and the job goes on.
     void EndFileSearch() override;
     // The server no longer knows the current file's search: the file is
@@ -517,10 +526,5 @@ private:
     std::unique_ptr<JobSearchSteps> search_;
     std::unique_ptr<JobImportSteps> import_;
 };
-
-// Data items are taken as they lie on disk: a symbolic link is never
-// followed, so nothing it points at is ever searched.
-bool isSymbolicLink(const QString& localPath);
-inline const QString kSymbolicLinkMessage = QStringLiteral(" is a symbolic link, which is never followed");
 
 }  // namespace tavrelsvc

@@ -53,6 +53,17 @@ expected_layers='jobs/tests/Planted.cpp:2: includes "clientcore/TaskDbSchema.h" 
 jobs/CMakeLists.txt: the tests of jobs link clientcore (clientcore)
 jobs/CMakeLists.txt: the tests of jobs link status (status)'
 
+# The job's steps name no clsJob; the job's own files may.
+cat >"$tree/jobs/JobWiff.cpp" <<'CPP'
+#include "jobs/clsJob.h"
+bool clsJob_Pondrel(const ImportStepTools& t);  // a step's old name is no job
+void convert(clsJob& job);
+// a comment may say clsJob
+CPP
+printf '#include "jobs/clsJob.h"\nvoid clsJob::Take_Action() {}\n' >"$tree/jobs/JobStepMachine.cpp"
+expected_steps='jobs/JobWiff.cpp:1: a step names clsJob
+jobs/JobWiff.cpp:3: a step names clsJob'
+
 expected="client/Planted.cpp:2: connect() runs a handler without guarded()
 client/Planted.cpp:3: connect() runs a handler without guarded()
 client/Planted.cpp:3: connect() names no context object for its handler
@@ -84,4 +95,12 @@ if [[ $layers != "$(sort <<<"$expected_layers")" ]]; then
   echo "$expected_layers"
   exit 1
 fi
-echo "guard and test layering rules: every planted fault caught, nothing else"
+steps=$(grep ': a step names' <<<"$output" | sed 's/;.*//' | sort)
+if [[ $steps != "$(sort <<<"$expected_steps")" ]]; then
+  echo "check-layering.sh reported:"
+  echo "$output"
+  echo "expected the step faults:"
+  echo "$expected_steps"
+  exit 1
+fi
+echo "guard, test layering and step rules: every planted fault caught, nothing else"

@@ -5,7 +5,7 @@
 # when a library without forms uses or links Qt Widgets, when a library of
 # the service's side links Qt Gui or a library its folder may not include, or
 # when a handler the client connects has no handler guard or no context
-# object. The layers, lowest first (each may include what stands to its left):
+# object, or when a file of the job's steps in jobs/ names the job's class. The layers, lowest first (each may include what stands to its left):
 #   platform <- common <- filteropts <- servicecore <- convert <- search <- jobs
 #            <- servicehost
 #   filteropts, common <- pondrel
@@ -294,6 +294,23 @@ for core in "${!may[@]}"; do
     done
   done
 done
+
+# The job's steps are handed what they work with (SearchStepTools,
+# ImportStepTools) and answer through the narrow outcomes interfaces of
+# jobs/JobSteps.h: no file of theirs names the job's class, so no step holds
+# the job or takes it at a call.
+while IFS= read -r file; do
+  case $file in
+    jobs/tests/*) continue ;;
+    jobs/SearchSteps* | jobs/ImportSteps* | jobs/JobSteps.* | jobs/JobImportContext.* | jobs/JobVendorImports.* | \
+      jobs/JobWiff.* | jobs/JobSampleLists.* | jobs/JobQuellmark* | jobs/JobMerge.* | jobs/JobWatchedFolders.* | \
+      jobs/JobFolderLook.* | jobs/JobFolderWalk.*) ;;
+    *) continue ;;
+  esac
+  while IFS=: read -r line _; do
+    fail "$file:$line: a step names clsJob; it takes its tools and answers through its outcomes (jobs/JobSteps.h)"
+  done < <(sed 's#//.*##' "$file" | grep -nE '(^|[^A-Za-z0-9_])clsJob([^A-Za-z0-9_]|$)' || true)
+done < <(source_files)
 
 if ((failures)); then
   echo "$failures layering fault(s)"

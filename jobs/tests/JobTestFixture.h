@@ -111,21 +111,21 @@ class FakeImport : public JobImportSteps {
 public:
     explicit FakeImport(std::shared_ptr<ImportScript> script) : script_(std::move(script)) {}
 
-    bool NextMonitoredFile(clsJob&) override { return false; }
-    void CloseWatch(clsJob&) override {}
-    bool MergePeakLists(clsJob&) override { return script_->mergeResult; }
-    QString ImportLcq(clsJob&) override { return {}; }
-    QString ImportVoyager(clsJob&) override { return {}; }
-    QString ImportTS2Sorvex(clsJob&) override { return {}; }
-    void ExpandMassLynxSampleList(clsJob&) override {}
-    qint32 ExpandWiffSamples(clsJob&) override { return 0; }
-    qint32 CreateNewQuellmarkEntries(clsJob&) override { return 0; }
-    bool Pondrel(clsJob&, qint32) override { return false; }
-    bool ImportQuellmark(clsJob&, qint32) override { return false; }
-    void ReleaseQuellmarkObjects(clsJob&) override {}
-    void ServiceQuellmark(clsJob&) override {}
-    void QuellmarkQuantitateService(clsJob&) override {}
-    void SciexWiffService(clsJob&) override {}
+    bool NextMonitoredFile(const ImportStepTools&) override { return false; }
+    void CloseWatch(const ImportStepTools&) override {}
+    bool MergePeakLists(const ImportStepTools&) override { return script_->mergeResult; }
+    QString ImportLcq(const ImportStepTools&) override { return {}; }
+    QString ImportVoyager(const ImportStepTools&) override { return {}; }
+    QString ImportTS2Sorvex(const ImportStepTools&) override { return {}; }
+    void ExpandMassLynxSampleList(const ImportStepTools&) override {}
+    qint32 ExpandWiffSamples(const ImportStepTools&) override { return 0; }
+    qint32 CreateNewQuellmarkEntries(const ImportStepTools&) override { return 0; }
+    bool Pondrel(const ImportStepTools&, qint32) override { return false; }
+    bool ImportQuellmark(const ImportStepTools&, qint32) override { return false; }
+    void ReleaseQuellmarkObjects(const ImportStepTools&) override {}
+    void ServiceQuellmark(const ImportStepTools&) override {}
+    void QuellmarkQuantitateService(const ImportStepTools&) override {}
+    void SciexWiffService(const ImportStepTools&) override {}
 
 private:
     std::shared_ptr<ImportScript> script_;

@@ -130,7 +130,7 @@ TEST_P(QuellmarkRows, SamplesBecomeRowsUnlessMergedOrSingle) {
     EXPECT_TRUE(calls("QELD.DataSourceCollection.GetSampleCount").value(0).startsWith("0 ")) << "format code 0";
     clsJob* job = JobCollection.items().value(0);
     ASSERT_TRUE(job);
-    EXPECT_EQ(job->importSteps().CreateNewQuellmarkEntries(*job), 1) << "a retry";
+    EXPECT_EQ(job->importSteps().CreateNewQuellmarkEntries(job->importTools()), 1) << "a retry";
     EXPECT_EQ(sampleNumbers(), (QStringList{"1", "2"})) << "no sample twice";
 }
 
@@ -463,7 +463,7 @@ TEST_F(QuellmarkProgram, ImportAndQuantitationEndWithTheProgramsAnswer) {
         testsupport::writeFile(project + ".err", "stale");
         clsJob* job = jobOnProject(c.dataLines, options("0", "1", "0", QStringLiteral(",%1").arg(c.quantitation).toLatin1()),
                                    QString::fromLatin1(c.method));
-        ASSERT_TRUE(clsJob_QuellmarkQuantitateInit(*job));
+        ASSERT_TRUE(clsJob_QuellmarkQuantitateInit(job->importTools()));
         ASSERT_TRUE(job->Job_quanting());
         pollUntilEnd(job);
         EXPECT_FALSE(job->vendorImports().QuantProcess);
@@ -492,7 +492,7 @@ TEST_F(QuellmarkProgram, ThePasswordNeverStandsOnTheCommandLine) {
     SorvexUserName = QStringLiteral("ann");
     SorvexPassword = QStringLiteral("s3cret word");
     clsJob* job = jobOnProject("", options());
-    ASSERT_TRUE(clsJob_QuellmarkQuantitateInit(*job));
+    ASSERT_TRUE(clsJob_QuellmarkQuantitateInit(job->importTools()));
     pollUntilEnd(job);
     const QList<QStringList> recorded = programCalls();
     ASSERT_EQ(recorded.size(), 2);
@@ -508,7 +508,7 @@ TEST_F(QuellmarkProgram, ThePasswordNeverStandsOnTheCommandLine) {
 
 TEST_F(QuellmarkProgram, APauseLetsTheProgramFinishOnItsOwn) {
     clsJob* job = jobOnProject("program-delay 1500\n", options("0", "1", "0", ",3-8"), QStringLiteral("iTRAQ"));
-    ASSERT_TRUE(clsJob_QuellmarkQuantitateInit(*job));
+    ASSERT_TRUE(clsJob_QuellmarkQuantitateInit(job->importTools()));
     job->askPause();
     job->Take_Action();
     EXPECT_FALSE(job->Job_quanting());
@@ -522,13 +522,13 @@ TEST_F(QuellmarkProgram, APauseLetsTheProgramFinishOnItsOwn) {
 TEST_F(QuellmarkProgram, NothingStartsWithoutTheProjectOrTheProgram) {
     clsJob* job = vendorJob(kQuellmark, options());
     job->files().file().QuellmarkProjectPath = project;
-    EXPECT_FALSE(clsJob_QuellmarkQuantitateInit(*job));
+    EXPECT_FALSE(clsJob_QuellmarkQuantitateInit(job->importTools()));
     EXPECT_TRUE(eventLog().contains("Sorvex Quellmark project file not found: " + project));
 
     JobCollection.clear();
     clsJob* onProject = jobOnProject("", options());
     QuellmarkFolder = home.file(QStringLiteral("nowhere"));
-    EXPECT_FALSE(clsJob_QuellmarkQuantitateInit(*onProject));
+    EXPECT_FALSE(clsJob_QuellmarkQuantitateInit(onProject->importTools()));
     EXPECT_FALSE(onProject->Job_quanting());
     // The event log doubles the quotes of the command line.
     EXPECT_TRUE(eventLog().contains("Failed to execute Quellmark using command line: \"\"" +

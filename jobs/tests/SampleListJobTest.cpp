@@ -87,7 +87,7 @@ TEST_P(SampleListJob, AWatchedTaskGetsEverySampleAtOnceWaitingForItsFile) {
     ASSERT_TRUE(sampleRows().isEmpty());
     reader->next = read;
     job->set_schedule_type(QStringLiteral("monitor"));
-    job->importSteps().ExpandMassLynxSampleList(*job);
+    job->importSteps().ExpandMassLynxSampleList(job->importTools());
     EXPECT_EQ(sampleRows(), (QStringList{"liver_01.pkl||-1", "liver_02.pkl||-1", "liver_03.pkl||-1"}))
         << "every sample inside the folder, its size to be watched";
 }
@@ -102,7 +102,7 @@ TEST_P(SampleListJob, ARetryAfterAFailureHalfWayAddsNoSampleTwice) {
     testsupport::writeFile(pkl + "/liver_02.pkl", "645.5 1000 2\r\n400.1 5\r\n");
     job->files().requery();
     ASSERT_TRUE(job->files().chooseFile(1));
-    job->importSteps().ExpandMassLynxSampleList(*job);
+    job->importSteps().ExpandMassLynxSampleList(job->importTools());
     EXPECT_EQ(sampleRows(), (QStringList{"liver_01.pkl||", "liver_03.pkl||", "liver_02.pkl||"}))
         << "only the sample whose peak list has come since";
 }
@@ -117,7 +117,7 @@ TEST_P(SampleListJob, ALaterListThatNamesASampleAgainGetsItsSearch) {
     job->files().requery();
     ASSERT_TRUE(job->files().chooseFile(2));
     reader->next.table.rows = {{"liver_01", "S1", "again"}};
-    job->importSteps().ExpandMassLynxSampleList(*job);
+    job->importSteps().ExpandMassLynxSampleList(job->importTools());
     EXPECT_EQ(sampleRows().filter("liver_01.pkl").size(), 2) << "the later batch's sample is searched too";
     EXPECT_EQ(fileColumn(2, "next_action").toDateTime(), jetZeroDate());
 }
@@ -137,7 +137,7 @@ TEST_P(SampleListJob, TheNameColumnAndThePeakListsAreFoundInAnyLetterCase) {
     job->files().requery();
     ASSERT_TRUE(job->files().chooseFile(1));
     reader->next.table.columns = QStringList{"name", "SampleID", "Text"};
-    job->importSteps().ExpandMassLynxSampleList(*job);
+    job->importSteps().ExpandMassLynxSampleList(job->importTools());
     EXPECT_TRUE(eventLog().contains("Cannot open MassLynx sample list: the table ANALYSIS has no column file_name"));
     EXPECT_TRUE(sampleRows().isEmpty());
     EXPECT_EQ(fileColumn(1, "next_action").toDateTime(), jetZeroDate());

@@ -151,19 +151,19 @@ TEST_F(WiffJob, SamplesBecomeRowsOnceAndTheMergeFlagKeepsOneRow) {
     waitForPondrel(job);
     EXPECT_EQ(pondrelArguments().value(0), "1");
     EXPECT_EQ(job->files().standingValue("file_number"), QVariant(1)) << "back on the expanded row";
-    ASSERT_EQ(job->importSteps().ExpandWiffSamples(*job), 1) << "a retry";
+    ASSERT_EQ(job->importSteps().ExpandWiffSamples(job->importTools()), 1) << "a retry";
     EXPECT_EQ(sampleNumbers(), (QStringList{"1", "2", "3", "4"})) << "no sample twice";
 
     changeSettings(*job, [&](common::TaskSettings& s) { s.filter_options = QStringLiteral("1,1"); });
-    EXPECT_EQ(job->importSteps().ExpandWiffSamples(*job), -1) << "the default merges all samples";
+    EXPECT_EQ(job->importSteps().ExpandWiffSamples(job->importTools()), -1) << "the default merges all samples";
     EXPECT_EQ(job->settings.filter_options, filteropts::builtInOptions(filteropts::kAnalyst));
     EXPECT_TRUE(eventLog().contains("Analyst WIFF import filter options are out of date, using defaults"));
 
     SciexOwnOptions = true;
     TaskOptionsAnalystMerge = 0;
-    EXPECT_EQ(job->importSteps().ExpandWiffSamples(*job), 1);
+    EXPECT_EQ(job->importSteps().ExpandWiffSamples(job->importTools()), 1);
     TaskOptionsAnalystMerge = 1;
-    EXPECT_EQ(job->importSteps().ExpandWiffSamples(*job), -1);
+    EXPECT_EQ(job->importSteps().ExpandWiffSamples(job->importTools()), -1);
     TaskOptionsAnalystMerge = 0;
 }
 
