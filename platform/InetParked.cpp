@@ -161,14 +161,19 @@ void ParkedTransfers::wantTimeout(long timeoutMs) {
         curlTimer_.stop();
         return;
     }
-    const qint64 due = clock_.elapsed() + std::min<long>(timeoutMs, 24L * 3600 * 1000);
+    // One reading of the clock: a second one may lie a millisecond on, and
+    // a timer set for a moment gone is never started (the request would
+    // wait for ever).
+    const qint64 now = clock_.elapsed();
+    const long timeout = std::min<long>(timeoutMs, 24L * 3600 * 1000);
+    const qint64 due = now + timeout;
     curlDue_ = due;
     // A timer set for no later stays as it is: when it comes it is set again
     // for what curl asked last (curlTimerDue). Starting it anew at each ask
     // cost more than many of the steps curl asked for it in.
     if (curlTimer_.isActive() && armedDue_ <= due) return;
     armedDue_ = due;
-    curlTimer_.start(int(due - clock_.elapsed()));
+    curlTimer_.start(int(timeout));
 }
 
 void ParkedTransfers::curlTimerDue() {

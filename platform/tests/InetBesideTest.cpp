@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QProcess>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -200,6 +201,30 @@ TEST(RequestsBeside, FinishingCutsEveryWaitAndRunsTheBodiesToTheirEnd) {
     EXPECT_EQ(first.error, inet_err::OperationCancelled);
     EXPECT_EQ(second.error, inet_err::OperationCancelled);
     EXPECT_EQ(bodiesAwaitingReplies(), 0);
+}
+
+// A body's requests go out whatever the clock does between two of its
+// readings: a timer curl asks for "now" is set for now, never for a moment
+// already gone by the time it is set (the event loop starts no such timer,
+// and the request would wait for a reply it never asked for). The child's
+// clock moves on at every reading, as a loaded machine's does now and then.
+TEST(RequestsBeside, EachRequestGoesOutWhenTheClockMovesBetweenTwoReadings) {
+    SpoilingServer server;
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LD_PRELOAD", QCoreApplication::applicationDirPath() + "/tavrel-test-clockstep.so");
+    child.setProcessEnvironment(environment);
+    child.start(testsupport::binPath("tavrel-test-parked"), {server.url("/ok"), "20"});
+    ASSERT_TRUE(child.waitForStarted()) << qPrintable(child.errorString());
+    const bool ended = child.waitForFinished(30000);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished();
+    }
+    const QByteArray errors = child.readAllStandardError();
+    ASSERT_TRUE(ended) << "a request waits for ever: " << errors.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << errors.toStdString();
+    EXPECT_EQ(child.readAllStandardOutput().trimmed().toStdString(), "20 replies");
 }
 
 // A server that notes how many of its requests are under way at once, on
