@@ -125,10 +125,6 @@ public:
     // holds no such row.
     bool chooseFile(qint32 fileNumber);
     qint32 number() const { return number_; }
-    // The list on the current file's row again (rows were added, a walk went
-    // past it); where it stands already, a change pending on the row is
-    // kept. False when the list has no rows or the row is gone.
-    bool toCurrent();
     // The current row's column, and a change of it. The current row gone
     // (deleted by another program, or the list read again without it) is a
     // failure the caller must handle, never a read or a write of another
@@ -156,6 +152,10 @@ public:
     const CurrentFile& file() const { return file_; }
 
 private:
+    // The list on the current file's row again (rows were added, a walk went
+    // past it); where it stands already, a change pending on the row is
+    // kept. False when the list has no rows or the row is gone.
+    bool toCurrent();
     // The cursor on the row of `fileNumber`; false, at the end of the list,
     // when the list holds no such row.
     bool toFile(qint32 fileNumber);

@@ -138,7 +138,6 @@ void clsJob_ExpandMassLynxSampleList(const ImportStepTools& t, SampleListReader&
             if (!comment.isEmpty()) sample.file_comment = comment;
             if (files.add(sample) == 0) {
                 // The list stays due; its next expansion adds the samples still missing.
-                files.toCurrent();
                 return;
             }
             made.insert(stored);
@@ -188,11 +187,9 @@ platform::Result<bool> addFurtherSampleRows(const ImportStepTools& t, qint32 cou
         if (files.add(further) == 0) {
             // Nothing is written into the current row: it is expanded again
             // after the resume, for the samples still missing.
-            files.toCurrent();
             return false;
         }
     }
-    files.toCurrent();
     return true;
 }
 

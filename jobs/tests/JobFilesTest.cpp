@@ -111,7 +111,7 @@ TEST_F(JobFilesTest, AWalkPicksTheRowItsVisitSaysAndChooseTakesIt) {
     }
     walk();
     EXPECT_FALSE(files.standingValue("file_name")) << "a walk went past the current row";
-    ASSERT_TRUE(files.toCurrent());
+    ASSERT_TRUE(files.currentValue("file_name")) << "reading the current row goes back to it";
     EXPECT_EQ(files.standingValue("file_name"), QVariant("c.raw"));
 }
 
@@ -201,7 +201,7 @@ TEST_F(JobFilesTest, ACurrentRowThatIsGoneIsAFailureNeverAnotherRow) {
             EXPECT_EQ(failure->number(), platform::adoerr::NoCurrentRecord);
             EXPECT_TRUE(failure->description().contains("file 2")) << failure->description().toStdString();
             EXPECT_TRUE(JobFiles::isRowGone(*failure));
-            EXPECT_FALSE(files.toCurrent());
+            EXPECT_FALSE(files.currentValue("file_name"));
             for (int other : {1, 3}) {
                 EXPECT_TRUE(stored(other, "sample_number").isNull()) << other;
                 EXPECT_TRUE(stored(other, "sorvex_task_id").isNull()) << other;
@@ -221,7 +221,7 @@ TEST_F(JobFilesTest, ACurrentRowThatIsGoneIsAFailureNeverAnotherRow) {
     TaskDbConnection.execute("DELETE FROM Sorvex_Tavrel_Files WHERE task_UID = 5");
     files.requery();
     EXPECT_TRUE(files.isEmpty());
-    EXPECT_FALSE(files.toCurrent());
+    EXPECT_FALSE(files.currentValue("file_name"));
     EXPECT_FALSE(files.storeCurrent());
 }
 
