@@ -79,6 +79,23 @@ std::optional<int> answerWithoutRunning(const ServiceSwitches& switches, int& ar
     return std::nullopt;
 }
 
+// The service without a window runs Qt's own event loop, not GLib's: its
+// requests' sockets join and leave the loop a few times a request, and GLib
+// wakes its loop with a write at each of them, thousands a minute under a
+// full load of searches. The programs it starts are told nothing of this.
+std::unique_ptr<QCoreApplication> makeWindowlessApplication(int& argc, char* argv[]) {
+    static const char kNoGlib[] = "QT_NO_GLIB";
+    const std::optional<QByteArray> before =
+        qEnvironmentVariableIsSet(kNoGlib) ? std::optional(qgetenv(kNoGlib)) : std::nullopt;
+    qputenv(kNoGlib, "1");
+    auto app = std::make_unique<platform::StackAwareApplication<QCoreApplication>>(argc, argv);
+    if (before)
+        qputenv(kNoGlib, *before);
+    else
+        qunsetenv(kNoGlib);
+    return app;
+}
+
 // The application the mode runs in; nothing (said why) when it may not run.
 // The tray service is one user's, on that user's desktop: it runs every task
 // of the computer as that user, so never in a folder that other accounts
@@ -87,7 +104,7 @@ std::optional<int> answerWithoutRunning(const ServiceSwitches& switches, int& ar
 std::unique_ptr<QCoreApplication> makeApplication(RunMode mode, const QString& self, int& argc, char* argv[]) {
     if (mode != RunMode::SysTray) {
         // The jobs' requests wait beside each other (platform/InetWait.h).
-        return std::make_unique<platform::StackAwareApplication<QCoreApplication>>(argc, argv);
+        return makeWindowlessApplication(argc, argv);
     }
     if (const QString refused = common::trayServiceRefusal(self); !refused.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(refused));
