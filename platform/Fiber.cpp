@@ -11,8 +11,18 @@
 #include <vector>
 
 #include <sys/mman.h>
-#include <ucontext.h>
 #include <unistd.h>
+
+// A switch of stacks of our own where the processor is known: the C
+// library's swapcontext also saves and sets the signal mask, a system call
+// each way, and a search sets its body aside some fifty times. Elsewhere (and
+// where the processor keeps a shadow stack of return addresses, which a
+// switch of our own would not follow) the C library's.
+#if defined(__x86_64__) && !defined(__CET__)
+#define TAVREL_FIBER_OWN_SWITCH 1
+#else
+#include <ucontext.h>
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TAVREL_FIBER_ASAN 1
@@ -22,8 +32,65 @@
 #endif
 #endif
 #ifdef TAVREL_FIBER_ASAN
+#include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #include <sanitizer/lsan_interface.h>
+#endif
+
+
+#ifdef TAVREL_FIBER_OWN_SWITCH
+// Saves what a called function must keep (rbx, rbp, r12-r15, the SSE and x87
+// control words) on the running stack, stores that stack's pointer in *from,
+// and goes on from the stack `to` names, as it was saved. A new stack is set
+// up (Fiber::resume) so that its first switch "returns" into
+// tavrel_fiber_entry with the fiber's state in r12.
+extern "C" void tavrel_fiber_switch(void** from, void* to);
+extern "C" void tavrel_fiber_entry();
+extern "C" __attribute__((visibility("hidden"), noreturn, used)) void tavrel_fiber_run(void* state);
+
+asm(R"(
+    .text
+    .globl tavrel_fiber_switch
+    .hidden tavrel_fiber_switch
+    .type tavrel_fiber_switch, @function
+    .p2align 4
+tavrel_fiber_switch:
+    pushq %rbp
+    pushq %rbx
+    pushq %r12
+    pushq %r13
+    pushq %r14
+    pushq %r15
+    subq $16, %rsp
+    stmxcsr 8(%rsp)
+    fnstcw 12(%rsp)
+    movq %rsp, (%rdi)
+    movq %rsi, %rsp
+    ldmxcsr 8(%rsp)
+    fldcw 12(%rsp)
+    addq $16, %rsp
+    popq %r15
+    popq %r14
+    popq %r13
+    popq %r12
+    popq %rbx
+    popq %rbp
+    ret
+    .size tavrel_fiber_switch, .-tavrel_fiber_switch
+
+    .globl tavrel_fiber_entry
+    .hidden tavrel_fiber_entry
+    .type tavrel_fiber_entry, @function
+    .p2align 4
+tavrel_fiber_entry:
+    .cfi_startproc
+    .cfi_undefined rip
+    movq %r12, %rdi
+    call tavrel_fiber_run@PLT
+    ud2
+    .cfi_endproc
+    .size tavrel_fiber_entry, .-tavrel_fiber_entry
+)");
 #endif
 
 namespace platform {
@@ -38,8 +105,12 @@ constexpr std::size_t kStackBytes = std::size_t(4) << 20;
 #else
 constexpr std::size_t kStackBytes = std::size_t(1) << 20;
 #endif
-// Stacks kept for the next fibers: a thousand jobs tick every few seconds.
-constexpr std::size_t kStacksKept = 16;
+// Stacks kept for the next fibers: a thousand jobs tick every few seconds,
+// and their bodies wait for the server beside each other in bursts. A stack
+// mapped anew costs its pages' faults on first use, and one given back to
+// the system a flush of every thread's view of it; a kept one holds only
+// the pages its bodies touched.
+constexpr std::size_t kStacksKept = 512;
 
 FiberStackProblemHandler& stackProblemHandler() {
     static FiberStackProblemHandler handler;
@@ -137,8 +208,13 @@ Fiber*& runningFiber() {
 struct Fiber::State {
     std::function<void()> body;
     std::unique_ptr<Stack> stack;
+#ifdef TAVREL_FIBER_OWN_SWITCH
+    void* ownSp = nullptr;     // where the body's stack was set aside
+    void* callerSp = nullptr;  // where the stack that resumed it was
+#else
     ucontext_t own{};
     ucontext_t caller{};
+#endif
     StackLocals locals;
     bool started = false;
     bool finished = false;
@@ -152,8 +228,7 @@ struct Fiber::State {
 
 namespace {
 
-void enterBody(unsigned high, unsigned low) {
-    auto* state = reinterpret_cast<Fiber::State*>((std::uintptr_t(high) << 32) | std::uintptr_t(low));
+void runBody(Fiber::State* state) {
 #ifdef TAVREL_FIBER_ASAN
     __sanitizer_finish_switch_fiber(nullptr, &state->callerBottom, &state->callerSize);
 #endif
@@ -170,8 +245,38 @@ void enterBody(unsigned high, unsigned low) {
     // No way back: the sanitizer forgets this stack's fake frames.
     __sanitizer_start_switch_fiber(nullptr, state->callerBottom, state->callerSize);
 #endif
+}
+
+#ifdef TAVREL_FIBER_OWN_SWITCH
+// A new stack's first frames, as tavrel_fiber_switch leaves a stack it sets
+// aside: the control words, the saved registers (r12 the fiber's state) and
+// the address it goes on at.
+void* firstFrame(void* bottom, std::size_t size, Fiber::State* state) {
+#ifdef TAVREL_FIBER_ASAN
+    // A kept stack still bears the sanitizer's marks of the frames its last
+    // body left on it (that body never returned through them).
+    __asan_unpoison_memory_region(bottom, size);
+#endif
+    const auto top = (reinterpret_cast<std::uintptr_t>(bottom) + size) & ~std::uintptr_t(15);
+    // Once tavrel_fiber_entry has been "returned" into, the stack pointer is
+    // on a 16-byte boundary, as a call instruction expects it.
+    auto* frame = reinterpret_cast<std::uint64_t*>(top - 88);
+    constexpr std::uint64_t kMxcsr = 0x1F80;     // all exceptions masked, round to nearest
+    constexpr std::uint64_t kFpuControl = 0x037F;  // the same for the x87 unit, extended precision
+    frame[0] = 0;
+    frame[1] = kMxcsr | (kFpuControl << 32);
+    frame[2] = frame[3] = frame[4] = 0;                            // r15, r14, r13
+    frame[5] = reinterpret_cast<std::uintptr_t>(state);            // r12
+    frame[6] = frame[7] = 0;                                       // rbx, rbp
+    frame[8] = reinterpret_cast<std::uintptr_t>(&tavrel_fiber_entry);
+    return frame;
+}
+#else
+void enterBody(unsigned high, unsigned low) {
+    runBody(reinterpret_cast<Fiber::State*>((std::uintptr_t(high) << 32) | std::uintptr_t(low)));
     // Returning goes on at `caller` (uc_link).
 }
+#endif
 
 }  // namespace
 
@@ -221,6 +326,9 @@ void Fiber::resume() {
     if (!s.started) {
         s.stack = takeStack();
         if (!s.stack) return runOnCallersStack();
+#ifdef TAVREL_FIBER_OWN_SWITCH
+        s.ownSp = firstFrame(s.stack->bottom(), s.stack->size(), &s);
+#else
         getcontext(&s.own);
         s.own.uc_stack.ss_sp = s.stack->bottom();
         s.own.uc_stack.ss_size = s.stack->size();
@@ -228,6 +336,7 @@ void Fiber::resume() {
         const auto address = reinterpret_cast<std::uintptr_t>(&s);
         makecontext(&s.own, reinterpret_cast<void (*)()>(&enterBody), 2, unsigned(address >> 32),
                     unsigned(address & 0xFFFFFFFFu));
+#endif
         s.started = true;
     }
     Fiber* const previousFiber = std::exchange(runningFiber(), this);
@@ -237,7 +346,11 @@ void Fiber::resume() {
     void* callerFakeStack = nullptr;
     __sanitizer_start_switch_fiber(&callerFakeStack, s.stack->bottom(), s.stack->size());
 #endif
+#ifdef TAVREL_FIBER_OWN_SWITCH
+    tavrel_fiber_switch(&s.callerSp, s.ownSp);
+#else
     swapcontext(&s.caller, &s.own);
+#endif
 #ifdef TAVREL_FIBER_ASAN
     __sanitizer_finish_switch_fiber(callerFakeStack, nullptr, nullptr);
 #endif
@@ -254,10 +367,26 @@ void Fiber::suspend() {
 #ifdef TAVREL_FIBER_ASAN
     __sanitizer_start_switch_fiber(&s.ownFakeStack, s.callerBottom, s.callerSize);
 #endif
+#ifdef TAVREL_FIBER_OWN_SWITCH
+    tavrel_fiber_switch(&s.ownSp, s.callerSp);
+#else
     swapcontext(&s.own, &s.caller);
+#endif
 #ifdef TAVREL_FIBER_ASAN
     __sanitizer_finish_switch_fiber(s.ownFakeStack, &s.callerBottom, &s.callerSize);
 #endif
 }
 
 }  // namespace platform
+
+#ifdef TAVREL_FIBER_OWN_SWITCH
+// The body's first frame: runs it, then goes back to the stack that resumed
+// it last, for good (its stack is given back there).
+extern "C" void tavrel_fiber_run(void* state) {
+    auto* s = static_cast<platform::Fiber::State*>(state);
+    platform::runBody(s);
+    void* unused = nullptr;
+    tavrel_fiber_switch(&unused, s->callerSp);
+    __builtin_unreachable();
+}
+#endif
