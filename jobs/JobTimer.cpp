@@ -17,8 +17,10 @@ namespace {
 
 constexpr qint64 kSlotMs = 200;
 constexpr qint64 kCoalesceFromMs = 1000;
-// How often due ticks look whether a request's wait has ended.
+// How often due ticks look whether a request's wait has ended, and whether
+// the jobs' requests keep their servers busy no longer.
 constexpr int kWhileRequestWaitsMs = 10;
+constexpr int kWhileServersBusyMs = 1;
 // How often the queue looks at the wall clock while a timer waits, and the
 // least change of it taken as a step (a time server's slewing is far less).
 constexpr qint64 kClockLookMs = 2000;
@@ -87,6 +89,13 @@ void JobTickQueue::fireOne() {
     // own requests. Due ticks keep their order and come as soon as the wait
     // is over. (A tick's request that waits beside the others holds nothing.)
     if (platform::requestWaiting()) return timer_->start(kWhileRequestWaitsMs);
+    // While enough jobs' requests wait for servers that answer apace, a tick
+    // would only add its request to their line, and each tick started meanwhile
+    // is resumed later with its data gone cold: thousands of ticks waiting
+    // beside each other cost the service far more per search than the few
+    // that keep the servers busy. Due ticks keep their order and come as
+    // replies come in. A server that may hang holds no tick back.
+    if (platform::bodiesKeepServersBusy()) return timer_->start(kWhileServersBusyMs);
     JobTimer* timer = first->second;
     due_.erase(first);
     timer->active_ = false;

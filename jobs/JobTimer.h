@@ -7,9 +7,10 @@
 // tick per pass of the event loop, so what else waits (a request to the
 // service) is served between two jobs' ticks; while a wait serves events on
 // the running stack (a database step, a request that cannot wait beside the
-// others), due ticks wait for it to end. Ticks a second or more ahead
-// are served in slots of 200 ms: the program wakes at most five times a
-// second for them, however many jobs there are.
+// others), due ticks wait for it to end, and while enough jobs' requests
+// wait for servers that answer apace, for their line to shorten. Ticks a
+// second or more ahead are served in slots of 200 ms: the program wakes at
+// most five times a second for them, however many jobs there are.
 //
 // The ticks count on the monotonic clock, while what they wait for (a task's
 // start time, a row's due time) is a time of the wall clock. The queue looks

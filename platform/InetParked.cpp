@@ -44,6 +44,9 @@ constexpr int kResumeAgainMs = 10;
 constexpr std::size_t kAtOncePerServer = 2;
 constexpr qint64 kSlowAfterMs = 2000;
 constexpr int kMostConnectionsPerServer = 8;
+// So many bodies waiting for servers that answer apace keep those servers
+// and this thread busy: a body started now would only join a line.
+constexpr std::size_t kBusyWithBodies = 16;
 
 class ParkedTransfers : public QObject {
 public:
@@ -52,6 +55,7 @@ public:
     CURLcode park(CURL* easy, TransferWatch& watch, const RequestWaitPolicy& rule, const RequestObserver& observer);
     void run(std::function<void()> body);
     int waiting() const { return int(parkedCount_ + ready_.size()); }
+    bool busy() const;
     void finishAll();
     ~ParkedTransfers() override;
 
@@ -277,6 +281,18 @@ void ParkedTransfers::dispatchBeside(Server& server) {
     dispatch(server.line.front());
 }
 
+bool ParkedTransfers::busy() const {
+    std::size_t bodies = ready_.size();
+    for (const auto& entry : servers_) {
+        const Server& server = entry.second;
+        // A server whose oldest request out has taken long may hang: what
+        // waits for it keeps nobody busy, and must hold nothing else back.
+        if (server.out.empty() || server.out.front()->watch->elapsedMs() >= kSlowAfterMs) continue;
+        bodies += server.out.size() + server.line.size();
+    }
+    return bodies >= kBusyWithBodies;
+}
+
 void ParkedTransfers::cutOrBound(Parked* p) {
     if (p->ended) return;
     if (finishing_ || (p->rule.cancelled && p->rule.cancelled()))
@@ -400,6 +416,11 @@ void runBesideRequests(std::function<void()> body) {
 int bodiesAwaitingReplies() {
     ParkedTransfers* driver = ParkedTransfers::instance();
     return driver ? driver->waiting() : 0;
+}
+
+bool bodiesKeepServersBusy() {
+    ParkedTransfers* driver = ParkedTransfers::instance();
+    return driver && driver->busy();
 }
 
 void finishBodiesAwaitingReplies() {

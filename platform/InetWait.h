@@ -52,6 +52,11 @@ private:
 void runBesideRequests(std::function<void()> body);
 // Bodies set aside for their requests now.
 int bodiesAwaitingReplies();
+// True while enough bodies wait for servers that answer apace (their oldest
+// request out is young) to keep those servers busy: a body started now would
+// only wait its turn behind them. Bodies that wait for a server that may hang
+// are not counted.
+bool bodiesKeepServersBusy();
 // Ends them all: each request is cut short (12017), each body runs to its
 // end. For a shut-down, before what the bodies use goes away.
 void finishBodiesAwaitingReplies();

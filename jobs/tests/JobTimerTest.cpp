@@ -182,4 +182,36 @@ TEST_F(JobTimers, TicksHeldBackByAWaitingTickComeOnTheNextPass) {
     EXPECT_EQ(fired, (QStringList{QStringLiteral("waiting"), QStringLiteral("due")}));
 }
 
+// While enough jobs' requests wait for a server that answers apace, a due
+// tick waits for their line to shorten rather than add its request to it;
+// once the oldest request out has taken long (the server may hang), the
+// requests keep nobody busy and ticks come again.
+TEST_F(JobTimers, TicksWaitWhileRequestsKeepAServerBusyButNotForOneThatMayHang) {
+    QTcpServer silent;  // takes the connections and never answers
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    bool stop = false;
+    const platform::RequestWaitPolicy previous = platform::setRequestWaitPolicy({true, [&] { return stop; }});
+    const QString url = QStringLiteral("http://127.0.0.1:%1/hang").arg(silent.serverPort());
+    int bodies = 0;
+    while (!platform::bodiesKeepServersBusy() && bodies < 100) {
+        platform::runBesideRequests([&] {
+            QByteArray document;
+            tavrelsvc::modGlobal_HttpGet(url, true, document);
+        });
+        ++bodies;
+    }
+    ASSERT_TRUE(platform::bodiesKeepServersBusy()) << bodies << " bodies wait";
+    QElapsedTimer clock;
+    clock.start();
+    auto due = timer(QStringLiteral("due"));
+    due->start(0);
+    const bool came = firedAll(1);
+    const qint64 waited = clock.elapsed();
+    stop = true;
+    platform::finishBodiesAwaitingReplies();
+    platform::setRequestWaitPolicy(previous);
+    ASSERT_TRUE(came) << "held while the server hangs";
+    EXPECT_GE(waited, 1900) << "came while " << bodies << " requests to a server that answered apace waited";
+}
+
 }  // namespace
