@@ -46,7 +46,7 @@ constexpr qint64 kSlowAfterMs = 2000;
 constexpr int kMostConnectionsPerServer = 8;
 // So many bodies waiting for servers that answer apace keep those servers
 // and this thread busy: a body started now would only join a line.
-constexpr std::size_t kBusyWithBodies = 16;
+constexpr std::size_t kBusyWithBodies = 8;
 
 class ParkedTransfers : public QObject {
 public:
